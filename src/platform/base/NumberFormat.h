@@ -1,0 +1,17 @@
+#pragma once
+// Locale-independent number texts ("." decimal separator, no grouping), like C's "%.Nf".
+#include <cstdint>
+#include <string>
+
+namespace dorvik::numfmt {
+
+// Fixed-point with `decimals` digits after the point: fixed(1.005, 2) == "1.00" or "1.01" exactly as printf rounds.
+std::string fixed(double value, int decimals);
+
+// Shortest text that reads back as the same double ("0.1", "1e+300").
+std::string shortest(double value);
+
+// Integer text.
+std::string integer(int64_t value);
+
+}  // namespace dorvik::numfmt

@@ -1,0 +1,37 @@
+#pragma once
+// Unicode-correct text helpers shared by the model and the services.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dorvik::text {
+
+// Canonical composition (NFC). Invalid UTF-8 is returned unchanged.
+std::string nfc(std::string_view utf8);
+
+// True when the two texts are canonically equivalent (equal after NFC).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Removes Unicode white space and newlines (the White_Space property) from both ends.
+std::string trimmed(std::string_view utf8);
+
+// The first `maxClusters` extended grapheme clusters of the text.
+std::string prefixGraphemes(std::string_view utf8, std::size_t maxClusters);
+
+// Number of extended grapheme clusters (what a user sees as characters).
+std::size_t graphemeCount(std::string_view utf8);
+
+// Length in bytes of the UTF-8 encoding.
+inline std::size_t utf8ByteLength(std::string_view utf8) { return utf8.size(); }
+
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// Orders file names the way a file manager lists them: case-insensitive, digits compared as
+// numbers, by the rules of the current locale. Negative, zero or positive like strcmp.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+
+// ASCII lower-casing, for extensions and fixed identifiers.
+std::string asciiLower(std::string_view s);
+
+}  // namespace dorvik::text

@@ -1,0 +1,67 @@
+#include "platform/base/NumberFormat.h"
+#include "platform/base/Text.h"
+#include "platform/base/Uuid.h"
+
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+
+TEST(Text, NfcComposesAndComparesCanonically) {
+    const std::string decomposed = "Cafe\xCC\x81";  // e + combining acute
+    const std::string composed = "Caf\xC3\xA9";
+    EXPECT_EQ(text::nfc(decomposed), composed);
+    EXPECT_TRUE(text::canonicallyEqual(decomposed, composed));
+    EXPECT_FALSE(text::canonicallyEqual("Cafe", composed));
+    EXPECT_EQ(text::nfc("\xFF\xFE"), "\xFF\xFE");  // invalid UTF-8 is left alone
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceAndNewlines) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"  a b  ", "a b"},
+        {"\n\t x\r\n", "x"},
+        {"\xC2\xA0" "x" "\xE2\x80\x83", "x"},   // no-break space, em space
+        {"\xE2\x80\xA8" "y" "\xC2\x85", "y"},   // line separator, next line
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::trimmed(c.in), c.out) << c.in;
+}
+
+TEST(Text, GraphemePrefixKeepsClustersWhole) {
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";  // two regional indicators, one cluster
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // ZWJ sequence
+    EXPECT_EQ(text::prefixGraphemes(flag + "ab", 1), flag);
+    EXPECT_EQ(text::prefixGraphemes(family + "x", 1), family);
+    EXPECT_EQ(text::prefixGraphemes("e\xCC\x81z", 1), "e\xCC\x81");
+    EXPECT_EQ(text::prefixGraphemes("abc", 5), "abc");
+    EXPECT_EQ(text::prefixGraphemes("abc", 0), "");
+    EXPECT_EQ(text::graphemeCount(flag + family + "a"), 3u);
+    EXPECT_EQ(text::utf8ByteLength(flag), 8u);
+}
+
+TEST(Text, FileNamesCompareLikeAFileManager) {
+    EXPECT_LT(text::localizedStandardCompare("Clip 2.mov", "Clip 10.mov"), 0);
+    EXPECT_EQ(text::localizedStandardCompare("clip.mov", "CLIP.mov"), 0);
+    EXPECT_GT(text::localizedStandardCompare("b", "A"), 0);
+}
+
+TEST(Uuid, UpperCaseVersion4) {
+    const std::string a = newUuidString();
+    const std::string b = newUuidString();
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(isUuidString(a));
+    EXPECT_EQ(a[14], '4');
+    for (char c : a) EXPECT_FALSE(c >= 'a' && c <= 'z') << a;
+    EXPECT_FALSE(isUuidString("not-a-uuid"));
+}
+
+TEST(NumberFormat, IsLocaleIndependent) {
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(numfmt::fixed(1.5, 2), "1.50");
+    EXPECT_EQ(numfmt::fixed(-0.25, 1), "-0.2");  // round-half-even like printf on binary values
+    EXPECT_EQ(numfmt::fixed(1234567.0, 0), "1234567");
+    EXPECT_EQ(numfmt::shortest(0.1), "0.1");
+    EXPECT_EQ(numfmt::integer(-42), "-42");
+    std::setlocale(LC_NUMERIC, "C");
+}
