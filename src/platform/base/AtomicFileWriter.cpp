@@ -1,0 +1,94 @@
+#include "platform/base/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace dorvik {
+namespace {
+
+// The process umask, read without changing it (umask() would race with other threads creating files).
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raw < 0) return;  // the rename already happened; a folder we cannot open cannot be synced either
+    FileDescriptor fd(raw);
+    ::fsync(fd.get());
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    // Hidden, and short enough to stay a valid name whatever the length of the target's name.
+    const std::string name = target_.filename().string().substr(0, 200);
+    std::string pattern = (folder / ("." + name + ".tmp-XXXXXX")).string();
+    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
+    fd_ = FileDescriptor(raw);
+    temporary_ = pattern;
+
+    // mkostemp makes the file private; give it the mode the target has, or the usual mode of a new file.
+    struct stat st {};
+    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(fd_.get(), mode) != 0) fail(lastError());
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(lastError());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void AtomicFileWriter::commit() {
+    if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    if (::fsync(fd_.get()) != 0) fail(lastError());
+    if (fd_.reset() != 0) fail(lastError());
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+    temporary_.clear();
+    std::filesystem::path folder = target_.parent_path();
+    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::string_view bytes) {
+    AtomicFileWriter writer(target);
+    writer.write(bytes);
+    writer.commit();
+}
+
+void AtomicFileWriter::fail(std::error_code code) {
+    discard();
+    throw FileError(FileError::Kind::writeFailed, target_, code);
+}
+
+void AtomicFileWriter::discard() noexcept {
+    fd_.reset();
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+}  // namespace dorvik

@@ -1,0 +1,42 @@
+#pragma once
+// Replaces a file all at once: the new content goes to a temporary file beside the target, is synced, and is
+// then renamed over the target, so a crash or failure leaves either the old file or the new one, never a mix.
+#include "platform/base/FileDescriptor.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace dorvik {
+
+class AtomicFileWriter {
+public:
+    // Creates the temporary file in the target's folder. Throws FileError writeFailed.
+    explicit AtomicFileWriter(std::filesystem::path target);
+    // Without a commit the temporary file is removed and the target is left as it was.
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Appends bytes to the temporary file. Throws FileError writeFailed.
+    void write(std::string_view bytes);
+
+    // Syncs the temporary file, renames it over the target and syncs the folder. Throws FileError writeFailed;
+    // the target is then unchanged and the temporary file removed.
+    void commit();
+
+    // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
+    static void writeFile(const std::filesystem::path& target, std::string_view bytes);
+
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+private:
+    [[noreturn]] void fail(std::error_code code);
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    FileDescriptor fd_;
+};
+
+}  // namespace dorvik

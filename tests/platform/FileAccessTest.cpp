@@ -1,0 +1,116 @@
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/CappedFileReader.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+FileError::Kind readFailure(const fs::path& path, std::uint64_t limit) {
+    try {
+        CappedFileReader::read(path, limit);
+    } catch (const FileError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no failure reading " << path;
+    return FileError::Kind::writeFailed;
+}
+
+std::size_t entriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(CappedFileReader, ExactLimitPassesAndOneMoreByteIsRefused) {
+    test::TempDir dir;
+    test::writeFile(dir / "a", std::string(1000, 'x'));
+    EXPECT_EQ(CappedFileReader::read(dir / "a", 1000).size(), 1000u);
+    EXPECT_EQ(readFailure(dir / "a", 999), FileError::Kind::tooLarge);
+    test::writeFile(dir / "empty", "");
+    EXPECT_EQ(CappedFileReader::read(dir / "empty", 0), "");
+    EXPECT_EQ(readFailure(dir / "a", 0), FileError::Kind::tooLarge);
+}
+
+TEST(CappedFileReader, RefusesWhatIsNotARegularFileWithoutReadingIt) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(readFailure(dir / "fifo", 100), FileError::Kind::notRegularFile);  // would block forever if opened
+    EXPECT_EQ(readFailure("/dev/zero", 100), FileError::Kind::notRegularFile);  // would never end
+    EXPECT_EQ(readFailure(dir.path(), 100), FileError::Kind::notRegularFile);
+}
+
+TEST(CappedFileReader, MissingFileIsAReadFailureThatSaysNotFound) {
+    test::TempDir dir;
+    try {
+        CappedFileReader::read(dir / "nope.json", 10);
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::readFailed);
+        EXPECT_TRUE(e.isNotFound());
+        EXPECT_EQ(std::string(e.what()), "Failed to read " + (dir / "nope.json").string() + ": No such file or directory");
+    }
+}
+
+TEST(CappedFileReader, FollowsSymbolicLinksToRegularFiles) {
+    test::TempDir dir;
+    test::writeFile(dir / "real", "abc");
+    fs::create_symlink(dir / "real", dir / "link");
+    EXPECT_EQ(CappedFileReader::read(dir / "link", 3), "abc");
+}
+
+TEST(AtomicFileWriter, CreatesAndReplacesKeepingTheTargetsMode) {
+    test::TempDir dir;
+    const fs::path target = dir / "project.json";
+    AtomicFileWriter::writeFile(target, "first");
+    EXPECT_EQ(test::readFile(target), "first");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    AtomicFileWriter::writeFile(target, "second, longer");
+    EXPECT_EQ(test::readFile(target), "second, longer");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);  // no temporary file left behind
+}
+
+TEST(AtomicFileWriter, FailedRenameLeavesTheOldContentAndNoTemporaryFile) {
+    test::TempDir dir;
+    const fs::path target = dir / "taken";
+    fs::create_directory(target);
+    test::writeFile(target / "inside", "old");
+    try {
+        AtomicFileWriter::writeFile(target, "new");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::writeFailed);
+        EXPECT_EQ(std::string(e.what()).rfind("Failed to write " + target.string() + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(test::readFile(target / "inside"), "old");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFileWriter, MissingFolderFailsAndAbandonedWriteRemovesItsTemporaryFile) {
+    test::TempDir dir;
+    EXPECT_THROW(AtomicFileWriter::writeFile(dir / "no" / "such" / "file", "x"), FileError);
+    test::writeFile(dir / "keep", "old");
+    {
+        AtomicFileWriter writer(dir / "keep");
+        writer.write("half of the new");
+        EXPECT_TRUE(fs::exists(writer.temporaryPath()));
+        EXPECT_EQ(writer.temporaryPath().parent_path(), dir.path());
+    }
+    EXPECT_EQ(test::readFile(dir / "keep"), "old");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFileWriter, VeryLongTargetNamesStillGetATemporaryFile) {
+    test::TempDir dir;
+    const fs::path target = dir / std::string(250, 'n');
+    AtomicFileWriter::writeFile(target, "ok");
+    EXPECT_EQ(test::readFile(target), "ok");
+}
