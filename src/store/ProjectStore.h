@@ -1,0 +1,145 @@
+#pragma once
+// The one observable store of the open project. Every screen reads the project from it and
+// changes it only through its edit protocol: snapshot for undo when undoable, copy, change,
+// stamp updatedAt, assign (observers hear only real changes), mark dirty, schedule a save.
+#include "store/ProjectStoreError.h"
+#include "store/ProjectStoreServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dorvik {
+
+struct Project;
+struct Subclip;
+struct ColorAdjustment;
+
+class ProjectStore : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::chrono::system_clock;
+    using TimePoint = Clock::time_point;
+    using SubclipRef = std::pair<std::string, std::string>;  // clip id, subclip id
+
+    static constexpr int kUndoLimit = 50;
+
+    explicit ProjectStore(ProjectStoreServices services, QObject* parent = nullptr);
+    ~ProjectStore() override;
+
+    // Observed state. Setters notify only when the value differs; lastError notifies on every
+    // assignment.
+    const Project* project() const;  // null when no project is open
+    void setProject(std::optional<Project> project);
+    const std::optional<std::filesystem::path>& fileURL() const;
+    void setFileURL(std::optional<std::filesystem::path> url);
+    bool isDirty() const;
+    void setDirty(bool dirty);
+    bool isSaving() const;
+    const std::optional<TimePoint>& lastSavedAt() const;
+    const std::optional<ProjectStoreError>& lastError() const;
+    void setLastError(std::optional<ProjectStoreError> error);
+    const std::optional<QString>& statusMessage() const;
+    void setStatusMessage(std::optional<QString> text);
+    void clearStatusMessage();
+    bool pendingImportOnLoad() const;
+    void setPendingImportOnLoad(bool pending);
+
+    // The services, for the screens that use them directly (the new-project form, imports, runs).
+    ProjectStoreServices::FileIO& io() const;
+    ProjectStoreServices::Registry& registry() const;
+    ProjectStoreServices::Backups& backups() const;
+    ProjectStoreServices::MediaRoots& approvedMediaRoots() const;
+
+    // Opening, saving and closing. Failures go to lastError; none throws.
+    QCoro::Task<> open(std::filesystem::path file);
+    QCoro::Task<> save();
+    QCoro::Task<> flushAndSave();
+    QCoro::Task<> close();
+    QCoro::Task<> backupNow();
+    // Writes a new project's first file (the guard stays on) and makes it the open project.
+    // Returns false, with lastError set to createFailed, when the file cannot be written.
+    QCoro::Task<bool> createProject(Project project, std::filesystem::path file);
+    QCoro::Task<> importSelloSelects(std::filesystem::path selectsFile, std::filesystem::path projectFile);
+    QCoro::Task<> importLegacyProject(std::filesystem::path legacyFile, std::filesystem::path projectFile);
+    QCoro::Task<> refreshRecentProjects();
+    QCoro::Task<> forgetRecentProject(std::string filePath);
+
+    // History.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    std::size_t undoDepth() const;
+    std::size_t redoDepth() const;
+    void recordUndoSnapshot();
+    // Runs the edits of a multi-selection under one undo snapshot.
+    void batch(const std::function<void()>& edits);
+    // Lets the next save write fewer clips or subclips than the file on disk holds.
+    void allowNextSaveDecrease();
+
+    // The edit protocol for edits made outside the store (grading, the import commit, export
+    // records, derivatives, transcripts, the log-format back-fill).
+    void edit(bool undoable, const std::function<void(Project&)>& change);
+
+    // Clip edits.
+    void setRating(const std::string& clipId, int rating);
+    void toggleFavorite(const std::string& clipId);
+    void toggleSelectedForExport(const std::string& clipId);
+    void toggleReviewed(const std::string& clipId);
+    void toggleRejected(const std::string& clipId);
+    void toggleSpeechMark(const std::string& clipId);
+    void setNotes(const std::string& clipId, const std::string& text);
+    void addTag(const std::string& clipId, const std::string& tag);
+    void removeTag(const std::string& clipId, const std::string& tag);
+    void setManualRotation(const std::string& clipId, std::optional<int> degrees);
+    void setColorAdjustment(const std::string& clipId, const std::optional<ColorAdjustment>& grade);
+    void applyColorAdjustmentToVideos(const std::vector<std::string>& clipIds,
+                                      const std::optional<ColorAdjustment>& grade);
+    void dismissLogSuggestion(const std::string& clipId);
+    void markLogFormatBackfillCompleted();
+    int markVideosSelected(const std::vector<std::string>& clipIds);
+    int clearVideoSelects(const std::vector<std::string>& clipIds);
+
+    // Subclip edits.
+    std::optional<Subclip> addSubclip(const std::string& clipId, double inSeconds, double outSeconds);
+    void setSubclipRange(const std::string& clipId, const std::string& subclipId, double inSeconds, double outSeconds);
+    void renameSubclip(const std::string& clipId, const std::string& subclipId, const std::optional<std::string>& label);
+    void setSubclipRating(const std::string& clipId, const std::string& subclipId, int rating);
+    void toggleSubclipFavorite(const std::string& clipId, const std::string& subclipId);
+    void toggleSubclipSelected(const std::string& clipId, const std::string& subclipId);
+    int markSubclipsSelected(const std::vector<SubclipRef>& refs);
+    int clearSubclipSelects(const std::vector<SubclipRef>& refs);
+    void deleteSubclip(const std::string& clipId, const std::string& subclipId);
+    void deleteSubclips(const std::vector<SubclipRef>& refs);
+
+signals:
+    void projectChanged();
+    void fileURLChanged();
+    void isDirtyChanged();
+    void isSavingChanged();
+    void lastSavedAtChanged();
+    void lastErrorChanged();
+    void statusMessageChanged();
+    void recentProjectsChanged();
+    void pendingImportOnLoadChanged();
+    // The undo or redo stack changed (menus enable Undo and Redo from canUndo and canRedo).
+    void historyChanged();
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+}  // namespace dorvik

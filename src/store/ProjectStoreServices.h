@@ -1,0 +1,72 @@
+#pragma once
+// The services the project store works through. Each is a narrow interface so that the store's
+// protocol can be exercised with fakes; the application wires the real services behind them.
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct Project;
+struct ProjectSummary;
+
+struct ProjectStoreServices {
+    // Reads and writes project files; calls run one at a time off the GUI thread.
+    class FileIO {
+    public:
+        virtual ~FileIO() = default;
+        virtual QCoro::Task<Project> load(std::filesystem::path file) = 0;
+        // allowDecrease switches off the guard against overwriting a fuller file for this save.
+        virtual QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) = 0;
+        // Converts a legacy project into a new file and returns the new file's location.
+        virtual QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
+                                                                        std::filesystem::path destination) = 0;
+    };
+
+    // The recent-projects list.
+    class Registry {
+    public:
+        virtual ~Registry() = default;
+        virtual QCoro::Task<> record(Project project, std::filesystem::path file) = 0;
+        virtual QCoro::Task<> forget(std::string filePath) = 0;
+        virtual QCoro::Task<std::vector<ProjectSummary>> recentSummaries() = 0;
+    };
+
+    // Timestamped copies of the project beside its file.
+    class Backups {
+    public:
+        virtual ~Backups() = default;
+        // The location of the backup just written.
+        virtual QCoro::Task<std::filesystem::path> writeBackup(Project project) = 0;
+    };
+
+    // The per-project list of media folders the user approved.
+    class MediaRoots {
+    public:
+        virtual ~MediaRoots() = default;
+        virtual void approveRoot(const std::filesystem::path& root, const std::string& projectFilePath) = 0;
+    };
+
+    // The debounced saver of the open project.
+    class Saver {
+    public:
+        virtual ~Saver() = default;
+        virtual void schedule() = 0;
+        // Runs a pending save at once and returns when it has finished; returns at once when idle.
+        virtual QCoro::Task<> flush() = 0;
+    };
+    // Makes the saver of a newly opened project around the store's save action.
+    using SaverFactory = std::function<std::unique_ptr<Saver>(std::function<QCoro::Task<>()> saveAction)>;
+
+    std::shared_ptr<FileIO> io;
+    std::shared_ptr<Registry> registry;
+    std::shared_ptr<Backups> backups;
+    std::shared_ptr<MediaRoots> approvedMediaRoots;
+    SaverFactory makeSaver;
+};
+
+}  // namespace dorvik
