@@ -1,0 +1,109 @@
+#include "model/JSONValue.h"
+
+#include "model/Hasher.h"
+#include "model/JsonRead.h"
+#include "model/JsonWriter.h"
+
+namespace dorvik {
+
+std::size_t JSONValue::hash() const {
+    Hasher h;
+    h.mix(uint64_t(v_.index()));
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            } else if constexpr (std::is_same_v<T, Array>) {
+                h.mix(uint64_t(x.size()));
+                for (const auto& e : x) h.mix(uint64_t(e.hash()));
+            } else if constexpr (std::is_same_v<T, Object>) {
+                // Sum of member hashes: independent of the order members are visited in.
+                uint64_t sum = 0;
+                for (const auto& [k, e] : x) {
+                    Hasher m;
+                    m.mix(k);
+                    m.mix(uint64_t(e.hash()));
+                    sum += m.result();
+                }
+                h.mix(uint64_t(x.size()));
+                h.mix(sum);
+            } else {
+                h.mix(x);
+            }
+        },
+        v_);
+    return h.result();
+}
+
+void JSONValue::writeJson(JsonWriter& w) const {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                w.nullValue();
+            } else if constexpr (std::is_same_v<T, Array>) {
+                w.beginArray();
+                for (const auto& e : x) e.writeJson(w);
+                w.endArray();
+            } else if constexpr (std::is_same_v<T, Object>) {
+                w.beginObject();
+                for (const auto& [k, e] : x) {
+                    w.key(k);
+                    e.writeJson(w);
+                }
+                w.endObject();
+            } else {
+                w.value(x);
+            }
+        },
+        v_);
+}
+
+JSONValue JSONValue::fromJson(const boost::json::value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::null:
+            return JSONValue();
+        case boost::json::kind::bool_:
+            return JSONValue(v.get_bool());
+        case boost::json::kind::int64:
+            return JSONValue(v.get_int64());
+        case boost::json::kind::uint64:
+            // Beyond the 64-bit signed range an integer reads as the floating-point number it is.
+            if (v.get_uint64() <= uint64_t(INT64_MAX)) return JSONValue(int64_t(v.get_uint64()));
+            return JSONValue(double(v.get_uint64()));
+        case boost::json::kind::double_:
+            return JSONValue(v.get_double());
+        case boost::json::kind::string:
+            return JSONValue(std::string(v.get_string()));
+        case boost::json::kind::array: {
+            const auto& a = v.get_array();
+            Array out;
+            out.reserve(a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                try {
+                    out.push_back(fromJson(a[i]));
+                } catch (JsonDecodeError& e) {
+                    e.prependIndex(i);
+                    throw;
+                }
+            }
+            return JSONValue(std::move(out));
+        }
+        case boost::json::kind::object: {
+            Object out;
+            for (const auto& member : v.get_object()) {
+                try {
+                    // A duplicated key keeps its last value, as a map would on repeated assignment.
+                    out.insert_or_assign(std::string(member.key()), fromJson(member.value()));
+                } catch (JsonDecodeError& e) {
+                    e.prependKey(member.key());
+                    throw;
+                }
+            }
+            return JSONValue(std::move(out));
+        }
+    }
+    throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, "Unsupported JSON value");
+}
+
+}  // namespace dorvik

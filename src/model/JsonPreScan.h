@@ -1,0 +1,16 @@
+#pragma once
+// Raw-byte screens for untrusted JSON, run before any parser builds a tree. Each is one pass with no
+// allocation that skips quoted strings (honouring backslash escapes) and stops at the first excess.
+// Neither checks well-formedness; the parser does that afterwards. A limit of N lets exactly N pass.
+#include <cstddef>
+#include <string_view>
+
+namespace dorvik {
+
+// True when `[`/`{` nesting goes deeper than `limit`. A closing bracket at depth 0 is ignored.
+bool jsonNestingDepthExceeds(std::string_view bytes, std::size_t limit) noexcept;
+
+// True when the count of `,`, `[` and `{` outside strings exceeds `limit`.
+bool jsonTokenCountExceeds(std::string_view bytes, std::size_t limit) noexcept;
+
+}  // namespace dorvik

@@ -1,0 +1,140 @@
+#pragma once
+// Strict readers for the document records. A required key that is missing, holds null or holds the wrong
+// JSON type throws JsonDecodeError; an optional key that is missing or null reads as absent, but a wrong type
+// under it still throws. Unknown keys are ignored. Enumerations read only their exact stored strings.
+// Errors carry the path of the failing value, added while they unwind.
+//
+//   const auto& o = json::asObject(v);
+//   r.name = json::required<std::string>(o, "name");
+//   r.notes = json::optional<std::string>(o, "notes");
+//   r.videos = json::required<std::vector<VideoItem>>(o, "videos");
+#include "model/Iso8601Date.h"
+#include "model/JsonError.h"
+#include "model/StringEnum.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace dorvik::json {
+
+[[noreturn]] void throwTypeMismatch(std::string_view expected, const boost::json::value& found);
+[[noreturn]] void throwUnknownEnumString(std::string_view typeName, std::string_view text);
+
+const boost::json::object& asObject(const boost::json::value& v);
+const boost::json::array& asArray(const boost::json::value& v);
+bool readBool(const boost::json::value& v);
+int64_t readInt64(const boost::json::value& v);  // an integral number; 1.0 reads as 1, 1.5 fails
+double readDouble(const boost::json::value& v);  // any number
+std::string_view readStringView(const boost::json::value& v);
+Date readDate(const boost::json::value& v);
+
+template <class T>
+T read(const boost::json::value& v);
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+std::vector<T> readArray(const boost::json::value& v) {
+    const auto& a = asArray(v);
+    std::vector<T> out;
+    out.reserve(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        try {
+            out.push_back(read<T>(a[i]));
+        } catch (JsonDecodeError& e) {
+            e.prependIndex(i);
+            throw;
+        }
+    }
+    return out;
+}
+
+// Reads a value of type T: bool, integers, double, std::string, Date, a string enumeration, a vector of
+// these, or any type with `static T fromJson(const boost::json::value&)`.
+template <class T>
+T read(const boost::json::value& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return readBool(v);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return readDouble(v);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        return readInt64(v);
+    } else if constexpr (std::is_same_v<T, int>) {
+        const int64_t i = readInt64(v);
+        if (i < INT32_MIN || i > INT32_MAX) {
+            throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
+                                  "the number " + std::to_string(i) + " does not fit in a 32-bit integer");
+        }
+        return int(i);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return std::string(readStringView(v));
+    } else if constexpr (std::is_same_v<T, Date>) {
+        return readDate(v);
+    } else if constexpr (StringEnum<T>) {
+        const std::string_view text = readStringView(v);
+        if (auto e = enumFromString<T>(text)) return *e;
+        throwUnknownEnumString(EnumStrings<T>::name, text);
+    } else if constexpr (IsVector<T>::value) {
+        return readArray<typename T::value_type>(v);
+    } else {
+        return T::fromJson(v);
+    }
+}
+
+// The value under a required key (missing or null throws).
+const boost::json::value& requiredValue(const boost::json::object& o, std::string_view key);
+// The value under an optional key, or nullptr when it is missing or null.
+inline const boost::json::value* optionalValue(const boost::json::object& o, std::string_view key) {
+    const boost::json::value* v = o.if_contains(key);
+    return (v && !v->is_null()) ? v : nullptr;
+}
+
+template <class T>
+T required(const boost::json::object& o, std::string_view key) {
+    const boost::json::value& v = requiredValue(o, key);
+    try {
+        return read<T>(v);
+    } catch (JsonDecodeError& e) {
+        e.prependKey(key);
+        throw;
+    }
+}
+
+template <class T>
+std::optional<T> optional(const boost::json::object& o, std::string_view key) {
+    const boost::json::value* v = optionalValue(o, key);
+    if (!v) return std::nullopt;
+    try {
+        return read<T>(*v);
+    } catch (JsonDecodeError& e) {
+        e.prependKey(key);
+        throw;
+    }
+}
+
+}  // namespace dorvik::json
+
+namespace dorvik {
+
+// Parses JSON text (no pre-scan: callers that read outside files scan first). Malformed text throws
+// JsonDecodeError (data corrupted).
+boost::json::value parseJsonText(std::string_view text);
+
+// Parses the text and reads it as T.
+template <class T>
+T decodeJsonText(std::string_view text) {
+    return json::read<T>(parseJsonText(text));
+}
+
+}  // namespace dorvik

@@ -1,0 +1,193 @@
+#include "model/JsonWriter.h"
+
+#include "model/JsonError.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace dorvik {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes that must be escaped inside a JSON string: quote, backslash and control characters.
+inline bool needsEscape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+// Length of the well-formed UTF-8 sequence starting at `i` (lead byte >= 0x80), or 0 when it is malformed
+// (overlong forms, surrogates and code points above U+10FFFF included).
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return len;
+}
+
+}  // namespace
+
+void JsonWriter::newline() {
+    out_ += '\n';
+    out_.append(std::size_t(depth_) * 2, ' ');
+}
+
+void JsonWriter::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (depth_ == 0) return;
+    if (!first_) out_ += ',';
+    first_ = false;
+    newline();
+}
+
+void JsonWriter::beginObject() {
+    beforeValue();
+    out_ += '{';
+    ++depth_;
+    first_ = true;
+}
+
+void JsonWriter::endObject() {
+    --depth_;
+    if (!first_) newline();
+    out_ += '}';
+    first_ = false;
+}
+
+void JsonWriter::beginArray() {
+    beforeValue();
+    out_ += '[';
+    ++depth_;
+    first_ = true;
+}
+
+void JsonWriter::endArray() {
+    --depth_;
+    if (!first_) newline();
+    out_ += ']';
+    first_ = false;
+}
+
+void JsonWriter::key(std::string_view key) {
+    beforeValue();
+    appendString(key);
+    out_ += ": ";
+    afterKey_ = true;
+}
+
+void JsonWriter::nullValue() {
+    beforeValue();
+    out_ += "null";
+}
+
+void JsonWriter::value(bool v) {
+    beforeValue();
+    out_ += v ? "true" : "false";
+}
+
+void JsonWriter::value(int64_t v) {
+    beforeValue();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr);
+}
+
+void JsonWriter::value(double v) {
+    if (!std::isfinite(v)) throw JsonEncodeError("a number is not finite");
+    beforeValue();
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr);
+    // Keep doubles recognisable as such when read back: 1.0 is written "1.0", not "1".
+    bool integral = true;
+    for (const char* p = buf; p != res.ptr; ++p) {
+        if (*p == '.' || *p == 'e') {
+            integral = false;
+            break;
+        }
+    }
+    if (integral) out_ += ".0";
+}
+
+void JsonWriter::value(std::string_view v) {
+    beforeValue();
+    appendString(v);
+}
+
+void JsonWriter::appendString(std::string_view v) {
+    out_ += '"';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto c = static_cast<unsigned char>(v[i]);
+        if (c >= 0x80) {
+            // A text the reader would refuse must not reach the file: check multi-byte sequences here.
+            const std::size_t len = utf8SequenceLength(v, i);
+            if (len == 0) throw JsonEncodeError("a text is not valid UTF-8");
+            i += len - 1;
+            continue;
+        }
+        if (!needsEscape(c)) continue;
+        out_.append(v.data() + start, i - start);
+        start = i + 1;
+        switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            default:
+                out_ += "\\u00";
+                out_ += kHex[c >> 4];
+                out_ += kHex[c & 0xF];
+        }
+    }
+    out_.append(v.data() + start, v.size() - start);
+    out_ += '"';
+}
+
+void JsonWriter::value(Date v) {
+    beforeValue();
+    out_ += '"';
+    appendISO8601Date(out_, v);
+    out_ += '"';
+}
+
+}  // namespace dorvik

@@ -1,0 +1,90 @@
+#pragma once
+// The shared document encoder: a streaming, pretty-printing JSON writer. Keys come out in the order the
+// caller writes them (records write their fields in declaration order), "/" is not escaped, dates are
+// ISO-8601 with milliseconds, and a number that is not finite makes writing throw JsonEncodeError.
+//
+//   std::string text;
+//   JsonWriter w(text);
+//   w.beginObject();
+//   w.field("name", name);
+//   w.optionalField("notes", notes);   // left out when absent, never written as null
+//   w.endObject();
+#include "model/Iso8601Date.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace dorvik {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // Writes the key of the next member; the value follows with one of the value calls.
+    void key(std::string_view key);
+
+    void nullValue();
+    void value(bool v);
+    void value(int v) { value(int64_t(v)); }
+    void value(int64_t v);
+    void value(double v);  // throws JsonEncodeError when not finite
+    void value(std::string_view v);
+    void value(const std::string& v) { value(std::string_view(v)); }
+    void value(const char* v) { value(std::string_view(v)); }
+    void value(Date v);
+
+    // Any type with `void writeJson(JsonWriter&) const` (the records, JSONValue).
+    template <class T>
+    requires requires(const T& t, JsonWriter& w) { t.writeJson(w); }
+    void value(const T& v) { v.writeJson(*this); }
+    // Enumerations with a stored-string table (see StringEnum.h) write their stored string.
+    template <class E>
+    requires std::is_enum_v<E> && requires(E e) { toString(e); }
+    void value(E e) { value(toString(e)); }
+    template <class T>
+    void value(const std::vector<T>& list) {
+        beginArray();
+        for (const auto& element : list) value(element);
+        endArray();
+    }
+
+    template <class T>
+    void field(std::string_view name, const T& v) {
+        key(name);
+        value(v);
+    }
+    template <class T>
+    void optionalField(std::string_view name, const std::optional<T>& v) {
+        if (v) field(name, *v);
+    }
+
+private:
+    void beforeValue();
+    void appendString(std::string_view v);
+    void newline();
+
+    std::string& out_;
+    int depth_ = 0;
+    bool first_ = true;      // no member or element written yet in the innermost container
+    bool afterKey_ = false;  // a key was written and waits for its value
+};
+
+// Writes one value (usually a record) as a complete pretty-printed document.
+template <class T>
+std::string encodeJsonText(const T& v) {
+    std::string out;
+    JsonWriter w(out);
+    w.value(v);
+    out += '\n';
+    return out;
+}
+
+}  // namespace dorvik

@@ -1,0 +1,205 @@
+#include "model/Iso8601Date.h"
+#include "model/JsonPreScan.h"
+#include "model/JsonRead.h"
+#include "model/JsonWriter.h"
+#include "model/OutputMode.h"
+#include "model/SidecarType.h"
+#include "model/SourceImportMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dorvik;
+using namespace std::chrono;
+
+namespace {
+
+Date utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms) {
+    return Date{sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms}};
+}
+
+}  // namespace
+
+TEST(Iso8601Date, WritesUtcWithMilliseconds) {
+    EXPECT_EQ(encodeISO8601Date(utc(2025, 3, 14, 9, 26, 53, 589)), "2025-03-14T09:26:53.589Z");
+    EXPECT_EQ(encodeISO8601Date(utc(1999, 12, 31, 23, 59, 59, 0)), "1999-12-31T23:59:59.000Z");
+    // Finer precision is dropped toward the past, also before the epoch.
+    EXPECT_EQ(encodeISO8601Date(utc(2025, 3, 14, 9, 26, 53, 589) + microseconds{999}), "2025-03-14T09:26:53.589Z");
+    EXPECT_EQ(encodeISO8601Date(Date{} - microseconds{1}), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(Iso8601Date, ReadsTheProfileWithAndWithoutFractions) {
+    const Date t = utc(2025, 3, 14, 9, 26, 53, 0);
+    struct Case {
+        const char* text;
+        Date expected;
+    };
+    const Case cases[] = {
+        {"2025-03-14T09:26:53Z", t},
+        {"2025-03-14T09:26:53.000Z", t},
+        {"2025-03-14T09:26:53.5Z", t + milliseconds{500}},
+        {"2025-03-14T09:26:53.58912Z", t + milliseconds{589}},
+        {"2025-03-14T11:26:53+02:00", t},
+        {"2025-03-14T04:56:53.000-0430", t},
+        {"2025-03-14t09:26:53z", t},
+        {"2024-02-29T00:00:00Z", utc(2024, 2, 29, 0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        auto d = parseISO8601Date(c.text);
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(*d, c.expected) << c.text;
+    }
+    const Date written = utc(2025, 3, 14, 9, 26, 53, 589) + microseconds{250};
+    EXPECT_EQ(decodeISO8601Date(encodeISO8601Date(written)), toStoredPrecision(written));
+}
+
+TEST(Iso8601Date, RefusesEverythingElse) {
+    for (const char* text :
+         {"2025-03-14", "", "2025-03-14T09:26:53", "2025-03-14 09:26:53Z", "2025-13-01T00:00:00Z",
+          "2025-02-29T00:00:00Z", "2025-03-14T24:00:00Z", "2025-03-14T09:26:53.Z", "2025-03-14T09:26:53Zjunk",
+          " 2025-03-14T09:26:53Z", "9999-01-01T00:00:00Z", "2025-03-14T09:26:53+25:00"}) {
+        EXPECT_FALSE(parseISO8601Date(text)) << text;
+    }
+    try {
+        decodeISO8601Date("2025-03-14");
+        FAIL();
+    } catch (const JsonDecodeError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodeError::Kind::dataCorrupted);
+        EXPECT_EQ(e.detail(), "Invalid ISO-8601 date: 2025-03-14");
+    }
+}
+
+TEST(JsonWriter, PrettyPrintsInWriteOrderWithoutEscapingSlashes) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.field("zeta", "/Volumes/Card A/clip.mov");
+    w.field("alpha", std::vector<int>{1, 2});
+    w.key("empty");
+    w.beginObject();
+    w.endObject();
+    w.field("none", std::vector<std::string>{});
+    w.field("d", 1.0);
+    w.field("e", 0.1);
+    w.field("text", std::string("q\"\\\n\x01") + "\xC3\xA9");
+    w.field("when", utc(2025, 3, 14, 9, 26, 53, 589));
+    w.field("mode", OutputMode::primaryAndHd);
+    w.endObject();
+    EXPECT_EQ(out,
+              "{\n"
+              "  \"zeta\": \"/Volumes/Card A/clip.mov\",\n"
+              "  \"alpha\": [\n    1,\n    2\n  ],\n"
+              "  \"empty\": {},\n"
+              "  \"none\": [],\n"
+              "  \"d\": 1.0,\n"
+              "  \"e\": 0.1,\n"
+              "  \"text\": \"q\\\"\\\\\\n\\u0001\xC3\xA9\",\n"
+              "  \"when\": \"2025-03-14T09:26:53.589Z\",\n"
+              "  \"mode\": \"primary-and-hd\"\n"
+              "}");
+    // What the writer wrote, the parser reads back.
+    EXPECT_EQ(parseJsonText(out).at("text").as_string(), std::string("q\"\\\n\x01\xC3\xA9"));
+}
+
+TEST(JsonWriter, RefusesWhatCouldNotBeReadBack) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        std::string out;
+        JsonWriter w(out);
+        EXPECT_THROW(w.value(bad), JsonEncodeError);
+    }
+    for (const char* bad : {"\xFF", "a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        std::string out;
+        JsonWriter w(out);
+        EXPECT_THROW(w.value(std::string_view(bad)), JsonEncodeError) << bad;
+    }
+}
+
+TEST(StoredEnumerations, ReadOnlyTheirExactStrings) {
+    EXPECT_EQ(decodeJsonText<SidecarType>("\"other\""), SidecarType::other);
+    EXPECT_EQ(decodeJsonText<SourceImportMode>("\"in-place\""), SourceImportMode::inPlace);
+    EXPECT_EQ(decodeJsonText<OutputMode>("\"hd-only\""), OutputMode::hdOnly);
+    EXPECT_EQ(encodeJsonText(SidecarType::other), "\"other\"\n");
+    for (const char* bad : {"\"Other\"", "\" other\"", "\"other \"", "\"\"", "3", "null", "[\"xml\"]"}) {
+        EXPECT_THROW(decodeJsonText<SidecarType>(bad), JsonDecodeError) << bad;
+    }
+    EXPECT_EQ(enumFromString<OutputMode>("primary-only"), OutputMode::primaryOnly);
+    EXPECT_FALSE(enumFromString<OutputMode>("PRIMARY-ONLY"));
+    EXPECT_EQ(toString(SourceImportMode::copied), "copied");
+}
+
+TEST(StrictReading, ReportsKindAndPath) {
+    struct Case {
+        const char* json;
+        JsonDecodeError::Kind kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {R"({"list":[{"n":1},{}]})", JsonDecodeError::Kind::keyNotFound, "list[1]"},
+        {R"({"list":[{"n":null}]})", JsonDecodeError::Kind::valueNotFound, "list[0]"},
+        {R"({"list":[{"n":"1"}]})", JsonDecodeError::Kind::typeMismatch, "list[0].n"},
+        {R"({"list":[{"n":1.5}]})", JsonDecodeError::Kind::dataCorrupted, "list[0].n"},
+        {R"({"list":{}})", JsonDecodeError::Kind::typeMismatch, "list"},
+    };
+    struct Item {
+        int64_t n;
+        static Item fromJson(const boost::json::value& v) { return {json::required<int64_t>(json::asObject(v), "n")}; }
+    };
+    for (const auto& c : cases) {
+        try {
+            json::required<std::vector<Item>>(json::asObject(parseJsonText(c.json)), "list");
+            ADD_FAILURE() << c.json;
+        } catch (const JsonDecodeError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.json;
+            EXPECT_EQ(e.path(), c.path) << c.json;
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos);
+        }
+    }
+    // Integral numbers read as integers whatever their spelling; optional null reads as absent.
+    const auto o = parseJsonText(R"({"a":3.0,"b":null,"c":1e3})").as_object();
+    EXPECT_EQ(json::required<int64_t>(o, "a"), 3);
+    EXPECT_EQ(json::required<int>(o, "c"), 1000);
+    EXPECT_FALSE(json::optional<int64_t>(o, "b"));
+    EXPECT_FALSE(json::optional<int64_t>(o, "missing"));
+    EXPECT_THROW(json::optional<std::string>(o, "a"), JsonDecodeError);
+    EXPECT_THROW(parseJsonText("{\"a\":"), JsonDecodeError);
+}
+
+TEST(JsonPreScan, CountsOnlyOutsideStrings) {
+    struct Case {
+        std::string bytes;
+        std::size_t limit;
+        bool depthExceeds;
+        bool tokensExceed;
+    };
+    const std::string thousand(1000, '[');
+    const Case cases[] = {
+        {"", 0, false, false},
+        {"[]", 0, true, true},
+        {"[]", 1, false, false},
+        {"[\"" + thousand + "\"]", 1, false, false},
+        {R"(["a\"[[[,,,"])", 1, false, false},  // escaped quote keeps the string open
+        {R"(["a\\",[[]])", 2, true, true},      // escaped backslash, then the quote closes
+        {"]]][[", 2, false, false},             // stray closers at depth 0 are ignored
+        {"]]][[", 1, true, true},
+        {"{\"a\":1,\"b\":[1,2]}", 3, false, true},  // 1 brace, 2 commas, 1 bracket = 4 tokens
+        {"{\"a\":1,\"b\":[1,2]}", 4, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(jsonNestingDepthExceeds(c.bytes, c.limit), c.depthExceeds) << c.bytes << " / " << c.limit;
+        EXPECT_EQ(jsonTokenCountExceeds(c.bytes, c.limit), c.tokensExceed) << c.bytes << " / " << c.limit;
+    }
+}
+
+TEST(JsonPreScan, LimitsAreInclusive) {
+    auto nested = [](int n) { return std::string(std::size_t(n), '[') + std::string(std::size_t(n), ']'); };
+    EXPECT_FALSE(jsonNestingDepthExceeds(nested(100), 100));
+    EXPECT_TRUE(jsonNestingDepthExceeds(nested(101), 100));
+
+    std::string tokens = "[" + std::string(7'999'999, ',') + "]";  // 8,000,000 counted tokens
+    EXPECT_FALSE(jsonTokenCountExceeds(tokens, 8'000'000));
+    tokens.insert(1, "{");
+    EXPECT_TRUE(jsonTokenCountExceeds(tokens, 8'000'000));
+}
