@@ -54,6 +54,13 @@ dorvik_layer(dorvik_core SOURCES ${CORE_SOURCES} LINK dorvik_platform Qt6::Multi
 
 dorvik_layer(dorvik_widgets SOURCES ${WIDGET_SOURCES} LINK dorvik_core Qt6::Widgets)
 
+# Compiled resources go straight into every executable that links the core (the application and the
+# tests), so that the linker never drops their static registration from an archive.
 file(GLOB_RECURSE RESOURCE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.qrc)
-add_executable(quivane-dorvik ${SRC}/app/main.cpp ${RESOURCE_FILES})
+if(RESOURCE_FILES)
+  add_library(dorvik_resources OBJECT ${RESOURCE_FILES})
+  target_link_libraries(dorvik_resources PRIVATE Qt6::Core)
+  target_sources(dorvik_core INTERFACE $<TARGET_OBJECTS:dorvik_resources>)
+endif()
+add_executable(quivane-dorvik ${SRC}/app/main.cpp)
 target_link_libraries(quivane-dorvik PRIVATE dorvik_widgets)

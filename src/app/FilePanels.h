@@ -1,0 +1,32 @@
+#pragma once
+// Open and save panels behind a small interface, so that the flows that use them are tested
+// without dialogs.
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+
+namespace dorvik {
+
+struct FilePanelRequest {
+    QString title;
+    QString message;
+    QString prompt;          // the default button's label
+    QString nameFieldLabel;  // save panels
+    QString defaultName;     // save panels
+    QString directory;       // starting folder; empty for the panel's own choice
+    QStringList nameFilters; // empty: every file
+    QString defaultSuffix;   // appended by the panel when the typed name has none
+};
+
+class FilePanels {
+public:
+    virtual ~FilePanels() = default;
+    // One existing regular file, or none when cancelled.
+    virtual std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) = 0;
+    // A location to write to, or none when cancelled.
+    virtual std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& request) = 0;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,297 @@
+#include "app/GuideTypesetter.h"
+
+#include "app/GuideSearch.h"
+#include "app/InlineMarkdown.h"
+#include "app/Styling.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace dorvik {
+namespace {
+
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPointSizeF(size);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont monoFont(double size) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(size);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+QTextCharFormat charFormat(const QFont& font, const QColor& color) {
+    QTextCharFormat f;
+    f.setFont(font);
+    f.setForeground(color);
+    return f;
+}
+
+// Inserts inline Markdown with the base font and colour; strong text takes the semibold face,
+// emphasis the italic one, code spans the monospaced face, links `linkColor` and an underline.
+void insertInline(QTextCursor& cursor, const QString& text, const QFont& base, const QColor& color,
+                  const QColor& linkColor, QFont::Weight strongWeight) {
+    for (const InlineRun& run : parseInlineMarkdown(text)) {
+        QFont font = run.code ? monoFont(base.pointSizeF() * 0.9) : base;
+        if (run.strong) font.setWeight(strongWeight);
+        if (run.emphasis) font.setItalic(true);
+        QTextCharFormat f = charFormat(font, run.link.isEmpty() ? color : linkColor);
+        if (!run.link.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorHref(run.link);
+            f.setFontUnderline(true);
+        }
+        if (run.code) f.setBackground(QColor(255, 255, 255, 24));
+        cursor.insertText(run.text.normalized(QString::NormalizationForm_C), f);
+    }
+}
+
+QTextBlockFormat blockFormat(double above, double below, double lineSpacing = 0) {
+    QTextBlockFormat b;
+    b.setTopMargin(above);
+    b.setBottomMargin(below);
+    if (lineSpacing > 0) b.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    return b;
+}
+
+void highlight(QTextDocument& doc, int blockPosition, const QString& blockText, int chunkIndex,
+               const GuideSearch& search) {
+    const QString query = search.normalizedQuery();
+    if (query.isEmpty()) return;
+    const auto active = search.activeOccurrence(chunkIndex);
+    const auto hits = guideOccurrences(blockText, query);
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+        QTextCursor c(&doc);
+        c.setPosition(blockPosition + static_cast<int>(hits[k].first));
+        c.setPosition(blockPosition + static_cast<int>(hits[k].first + hits[k].second), QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        if (active && *active == static_cast<int>(k)) {
+            f.setBackground(QColor(255, 149, 0));
+            f.setForeground(Qt::black);
+        } else {
+            f.setBackground(QColor(255, 204, 0, 89));
+        }
+        c.mergeCharFormat(f);
+    }
+}
+
+}  // namespace
+
+ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const GuideSearch* search, double bodySize) {
+    ScreenGuide out;
+    out.document = std::make_unique<QTextDocument>();
+    QTextDocument& doc = *out.document;
+    doc.setDocumentMargin(0);
+    QTextCursor cursor(&doc);
+    const QColor primary(255, 255, 255, 230);
+    const QColor accent = style::appAccentColor();
+    const QColor link(100, 180, 255);
+    bool first = true;
+    for (const GuideChunk& chunk : chunks) {
+        QTextBlockFormat b;
+        switch (chunk.kind) {
+            case GuideChunk::Kind::Header:
+                if (chunk.level == 1) {
+                    b = blockFormat(0, 12);
+                    b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                  QTextLength(QTextLength::PercentageLength, 100));
+                } else if (chunk.level == 2) {
+                    b = blockFormat(28, 8);
+                    b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                  QTextLength(QTextLength::PercentageLength, 100));
+                } else {
+                    b = blockFormat(16, 4);
+                }
+                break;
+            case GuideChunk::Kind::Paragraph: b = blockFormat(4, 4, 4); break;
+            case GuideChunk::Kind::Bullet:
+                b = blockFormat(2, 2, 4);
+                b.setLeftMargin(8 + 20);
+                b.setTextIndent(-20);
+                break;
+            case GuideChunk::Kind::CodeBlock:
+                b = blockFormat(8, 8, 2);
+                b.setBackground(QColor(255, 255, 255, 10));
+                b.setLeftMargin(12);
+                b.setRightMargin(12);
+                break;
+            case GuideChunk::Kind::Spacer:
+                b = blockFormat(0, 0);
+                b.setLineHeight(8, QTextBlockFormat::FixedHeight);
+                break;
+        }
+        if (first) {
+            cursor.setBlockFormat(b);
+            first = false;
+        } else {
+            cursor.insertBlock(b);
+        }
+        out.blockPositions.push_back(cursor.position());
+        switch (chunk.kind) {
+            case GuideChunk::Kind::Header: {
+                const double size = chunk.level == 1 ? 34 : chunk.level == 2 ? 22 : 17;
+                const auto weight = chunk.level == 1 ? QFont::Bold : QFont::DemiBold;
+                insertInline(cursor, chunk.text, systemFont(size, weight), chunk.level == 1 ? accent : primary, link,
+                             QFont::Bold);
+                break;
+            }
+            case GuideChunk::Kind::Paragraph:
+                insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
+                break;
+            case GuideChunk::Kind::Bullet:
+                cursor.insertText(QStringLiteral("•\u2003"), charFormat(systemFont(bodySize, QFont::Bold), accent));
+                insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
+                break;
+            case GuideChunk::Kind::CodeBlock:
+                cursor.insertText(chunk.text.normalized(QString::NormalizationForm_C),
+                                  charFormat(monoFont(12), QColor(255, 255, 255, 217)));
+                break;
+            case GuideChunk::Kind::Spacer: cursor.setCharFormat(charFormat(systemFont(1), primary)); break;
+        }
+    }
+    if (search) {
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const QTextBlock block = doc.findBlock(out.blockPositions[i]);
+            QString text = block.text();
+            if (chunks[i].kind == GuideChunk::Kind::Bullet) text = text.mid(2);  // past "•" and its gap
+            const int offset = chunks[i].kind == GuideChunk::Kind::Bullet ? 2 : 0;
+            highlight(doc, out.blockPositions[i] + offset, text, static_cast<int>(i), *search);
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk>& chunks) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    QTextCursor cursor(doc.get());
+    const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
+    const QColor codeText = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+    const QColor accent = QColor::fromRgbF(0.0f, 0.55f, 0.65f);
+    const QColor codeBackground = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
+    QColor rule1 = accent;
+    rule1.setAlphaF(0.45f);
+    const QColor rule2 = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
+    const QColor link = QColor::fromRgbF(0.0f, 0.4f, 0.85f);
+    const QFont body = systemFont(11);
+    bool first = true;
+    auto startBlock = [&](const QTextBlockFormat& b, const QTextCharFormat& c = {}) {
+        if (first) {
+            cursor.setBlockFormat(b);
+            cursor.setBlockCharFormat(c);
+            first = false;
+        } else {
+            cursor.insertBlock(b, c);
+        }
+    };
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const GuideChunk& chunk = chunks[i];
+        switch (chunk.kind) {
+            case GuideChunk::Kind::Header: {
+                const int level = chunk.level;
+                const double size = level == 1 ? 26 : level == 2 ? 17 : 13.5;
+                const QColor color = level == 1 ? accent : ink;
+                const double before = level == 1 ? (i == 0 ? 0 : 26) : level == 2 ? 22 : 12;
+                const double after = level == 1 ? 4 : level == 2 ? 2 : 1;
+                startBlock(blockFormat(before, after, 2));
+                insertInline(cursor, chunk.text, systemFont(size, level == 1 ? QFont::Bold : QFont::DemiBold), color,
+                             color, QFont::Bold);
+                if (level <= 2) {
+                    startBlock(blockFormat(0, level == 1 ? 12 : 6));
+                    cursor.insertText(QString(80, QChar(0x2500)), charFormat(systemFont(level == 1 ? 4 : 3),
+                                                                             level == 1 ? rule1 : rule2));
+                }
+                break;
+            }
+            case GuideChunk::Kind::Bullet: {
+                QTextBlockFormat b = blockFormat(0, 4, 3);
+                b.setLeftMargin(28);
+                b.setTextIndent(-16);
+                b.setTabPositions({QTextOption::Tab(0, QTextOption::LeftTab)});
+                startBlock(b);
+                cursor.insertText(QStringLiteral("•\t"), charFormat(systemFont(11, QFont::Bold), accent));
+                insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
+                break;
+            }
+            case GuideChunk::Kind::Paragraph:
+                startBlock(blockFormat(0, 8, 3));
+                insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
+                break;
+            case GuideChunk::Kind::CodeBlock: {
+                QTextBlockFormat b = blockFormat(8, 12, 1);
+                b.setLeftMargin(14);
+                b.setRightMargin(14);
+                b.setBackground(codeBackground);
+                startBlock(b);
+                QString text = chunk.text;
+                while (text.startsWith(u'\n')) text.remove(0, 1);
+                while (text.endsWith(u'\n')) text.chop(1);
+                QTextCharFormat f = charFormat(monoFont(9.5), codeText);
+                // Line breaks inside one block keep the code's background in one piece.
+                cursor.insertText(text.replace(u'\n', QChar::LineSeparator), f);
+                break;
+            }
+            case GuideChunk::Kind::Spacer:
+                startBlock(QTextBlockFormat(), charFormat(systemFont(4), ink));
+                cursor.setCharFormat(charFormat(systemFont(4), ink));
+                break;
+        }
+    }
+    return doc;
+}
+
+namespace guide {
+
+bool writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path& destination) {
+    QSaveFile file(QString::fromStdString(destination.string()));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(72);  // one device unit per point
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                         QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Point));
+        writer.setTitle(QStringLiteral("Quivane Dorvik User Guide"));
+        writer.setCreator(QStringLiteral("Quivane Dorvik"));
+        auto doc = typesetGuideForPrint(chunks);
+        doc->documentLayout()->setPaintDevice(&writer);
+        const double pageWidth = kPaperWidth - 2 * kMargin;
+        const double pageHeight = kPaperHeight - 2 * kMargin;
+        doc->setPageSize(QSizeF(pageWidth, pageHeight));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            return false;
+        }
+        const int pages = std::max(1, doc->pageCount());
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) writer.newPage();
+            painter.save();
+            const QRectF clip(0, page * pageHeight, pageWidth, pageHeight);
+            painter.translate(0, -clip.top());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = clip;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            painter.setClipRect(clip);
+            doc->documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        painter.end();
+    }
+    return file.commit();
+}
+
+}  // namespace guide
+}  // namespace dorvik

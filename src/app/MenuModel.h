@@ -1,0 +1,79 @@
+#pragma once
+// The menu commands: labels, key equivalents, enablement and help tags, computed from the open
+// project and the stored text size each time either changes.
+#include "app/TextSizePreset.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace dorvik {
+
+enum class MenuCommand {
+    About,
+    CheckForUpdates,
+    Quit,
+    NewProject,
+    OpenProject,
+    OpenRecent,
+    ImportFromSello,
+    SaveProject,
+    CloseProject,
+    ImportFootage,
+    Export,
+    SelectsHandoff,
+    LargerText,
+    SmallerText,
+    ActualSize,
+    UserGuide,
+    Welcome,
+    ResetTips,
+};
+
+struct RecentMenuEntry {
+    QString title;     // the project's name as stored
+    QString filePath;  // identifies the entry and is what opening it uses
+};
+
+struct MenuInputs {
+    bool projectOpen = false;
+    bool hasSelects = false;
+    QString textSizeRaw = QStringLiteral("default");
+    std::vector<RecentMenuEntry> recentProjects;  // newest first
+};
+
+struct MenuItemState {
+    MenuCommand command;
+    QString label;
+    QString shortcut;  // portable key-sequence text ("Ctrl+Shift+E"); empty for none
+    bool enabled = true;
+    QString toolTip;
+};
+
+struct MenuGroup {
+    QString menuTitle;
+    std::vector<std::optional<MenuItemState>> items;  // nullopt is a divider
+};
+
+struct MenuState {
+    std::vector<MenuGroup> menus;
+    // The "Open Recent" submenu; empty means it shows the inert "No recent projects" item.
+    std::vector<RecentMenuEntry> recent;
+
+    const MenuItemState* item(MenuCommand command) const;
+};
+
+namespace menu {
+inline const QString kNoRecentProjects = QStringLiteral("No recent projects");
+
+MenuState state(const MenuInputs& inputs);
+
+// The notification a command posts, if it is one of the posting commands.
+std::optional<QString> notificationFor(MenuCommand command);
+
+// The preset a text-size command stores, given the stored raw value.
+std::optional<TextSizePreset> textSizeTarget(MenuCommand command, const QString& storedRaw);
+}  // namespace menu
+
+}  // namespace dorvik

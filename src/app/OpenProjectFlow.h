@@ -1,0 +1,33 @@
+#pragma once
+// Picking a project file from disk: a project file is opened, a legacy ".quivane" file is first
+// converted into a new project file at a place the user picks. The panels only collect locations;
+// opening and converting are the store's work.
+#include "app/FilePanels.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace dorvik {
+
+struct ProjectOpenActions {
+    std::function<void(const std::filesystem::path&)> open;
+    std::function<void(const std::filesystem::path& legacy, const std::filesystem::path& destination)> importLegacy;
+};
+
+namespace openflow {
+
+FilePanelRequest openPanelRequest();
+FilePanelRequest legacyImportPanelRequest(const std::filesystem::path& legacyFile);
+
+// True for a file whose extension, lower-cased, is "quivane".
+bool isLegacyProjectFile(const std::filesystem::path& file);
+// Appends ".qvdorvik" unless the extension already is "qvdorvik" in any letter case.
+std::filesystem::path withProjectExtension(const std::filesystem::path& chosen);
+
+void openProjectWithPanel(FilePanels& panels, const ProjectOpenActions& actions);
+void openOrImportProjectFile(const std::filesystem::path& file, FilePanels& panels, const ProjectOpenActions& actions);
+void importLegacyProjectWithPanel(const std::filesystem::path& legacyFile, FilePanels& panels,
+                                  const ProjectOpenActions& actions);
+
+}  // namespace openflow
+}  // namespace dorvik

@@ -1,0 +1,24 @@
+#include "app/Styling.h"
+
+#include <algorithm>
+
+namespace dorvik::style {
+
+const QColor& appAccentColor() {
+    static const QColor color = QColor::fromRgb(34, 211, 238);
+    return color;
+}
+
+TextLevel secondaryLevel(bool increasedContrast) {
+    return increasedContrast ? TextLevel::Primary : TextLevel::Secondary;
+}
+
+TextLevel tertiaryLevel(bool increasedContrast) {
+    return increasedContrast ? TextLevel::Secondary : TextLevel::Tertiary;
+}
+
+double controlBorderOpacity(double base, bool increasedContrast) {
+    return increasedContrast ? std::min(base + 0.4, 0.9) : base;
+}
+
+}  // namespace dorvik::style

@@ -1,0 +1,40 @@
+#pragma once
+// The signed update feed: a JSON object {"payload": <base64>, "signature": <base64>} whose payload is
+// a JSON object {"version", "notes", "page"} signed with Ed25519. A feed only ever tells that a newer
+// version exists; nothing is downloaded or run from it.
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace dorvik {
+
+struct UpdateFeedEntry {
+    QString version;
+    QString notes;
+    QUrl page;  // where the user can read about and get the new version
+};
+
+class UpdateFeedError : public std::runtime_error {
+public:
+    enum class Kind { TooLarge, Malformed, BadKey, BadSignature };
+    UpdateFeedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+namespace updatefeed {
+inline constexpr qsizetype kMaxFeedBytes = 256 * 1024;
+
+// Checks the signature with the base64 raw Ed25519 public key, then reads the payload. Throws
+// UpdateFeedError; nothing of the payload is looked at before the signature holds.
+UpdateFeedEntry verify(const QByteArray& feed, const QByteArray& publicKeyBase64);
+
+// True when `candidate` is a later version than `current` (numeric, segment by segment).
+bool isNewer(const QString& candidate, const QString& current);
+}  // namespace updatefeed
+
+}  // namespace dorvik

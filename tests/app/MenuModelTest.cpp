@@ -1,0 +1,97 @@
+#include "app/CommandBus.h"
+#include "app/MenuModel.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+using C = MenuCommand;
+
+namespace {
+bool enabled(const MenuState& s, C c) { return s.item(c)->enabled; }
+}  // namespace
+
+TEST(MenuModel, WithoutProjectOnlyTheWaysIntoAProjectAreEnabled) {
+    const MenuState s = menu::state({});
+    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello, C::CheckForUpdates, C::UserGuide,
+                C::Welcome, C::ResetTips})
+        EXPECT_TRUE(enabled(s, c)) << static_cast<int>(c);
+    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export, C::SelectsHandoff})
+        EXPECT_FALSE(enabled(s, c)) << static_cast<int>(c);
+    EXPECT_EQ(s.item(C::SelectsHandoff)->toolTip, "Mark clips with the S flag in Review first");
+    EXPECT_TRUE(s.recent.empty());
+}
+
+TEST(MenuModel, WithProjectTheProjectCommandsAreEnabledAndHandoffNeedsSelects) {
+    MenuInputs in;
+    in.projectOpen = true;
+    MenuState s = menu::state(in);
+    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_FALSE(enabled(s, c));
+    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export}) EXPECT_TRUE(enabled(s, c));
+    EXPECT_FALSE(enabled(s, C::SelectsHandoff));
+
+    in.hasSelects = true;
+    s = menu::state(in);
+    EXPECT_TRUE(enabled(s, C::SelectsHandoff));
+    EXPECT_EQ(s.item(C::SelectsHandoff)->toolTip,
+              "Bundle selects + their media + cache into a portable .qvdorvik package");
+    EXPECT_EQ(s.item(C::SelectsHandoff)->shortcut, "Ctrl+Shift+E");
+    EXPECT_EQ(s.item(C::CloseProject)->shortcut, "Ctrl+Shift+W");
+}
+
+TEST(MenuModel, RecentProjectsKeepOrderAndDuplicateNames) {
+    MenuInputs in;
+    in.recentProjects = {{"Shoot", "/a/Shoot.qvdorvik"}, {"Shoot", "/b/Shoot.qvdorvik"}};
+    const MenuState s = menu::state(in);
+    ASSERT_EQ(s.recent.size(), 2u);
+    EXPECT_EQ(s.recent[1].filePath, "/b/Shoot.qvdorvik");
+}
+
+TEST(MenuModel, TextSizeLadder) {
+    struct Case {
+        const char* stored;
+        bool largerOn, smallerOn, actualOn;
+        const char* larger;
+        const char* smaller;
+    };
+    const Case cases[] = {{"small", true, false, true, "default", "small"},
+                          {"default", true, true, false, "large", "small"},
+                          {"large", false, true, true, "large", "default"},
+                          {"Large", true, true, false, "large", "small"},
+                          {"huge", true, true, false, "large", "small"}};
+    for (const Case& c : cases) {
+        MenuInputs in;
+        in.textSizeRaw = c.stored;
+        const MenuState s = menu::state(in);
+        EXPECT_EQ(enabled(s, C::LargerText), c.largerOn) << c.stored;
+        EXPECT_EQ(enabled(s, C::SmallerText), c.smallerOn) << c.stored;
+        EXPECT_EQ(enabled(s, C::ActualSize), c.actualOn) << c.stored;
+        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::LargerText, c.stored)), c.larger) << c.stored;
+        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::SmallerText, c.stored)), c.smaller) << c.stored;
+        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::ActualSize, c.stored)), "default");
+    }
+    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("small"), 1.0);
+    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("default"), 1.12);
+    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("large"), 1.28);
+    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("Large"), 1.12);
+    EXPECT_DOUBLE_EQ(12 * textsize::scaleForRaw("large"), 15.36);
+}
+
+TEST(CommandBus, PostsEachOfTheEightNamesSynchronously) {
+    CommandBus bus;
+    QSignalSpy spy(&bus, &CommandBus::posted);
+    int welcome = 0;
+    QObject::connect(&bus, &CommandBus::showWelcomeTourRequested, [&] { ++welcome; });
+    for (const QString& name : command::allNames()) {
+        EXPECT_TRUE(name.startsWith("Quivane.") && name.endsWith("Requested"));
+        EXPECT_TRUE(bus.post(name));
+    }
+    EXPECT_EQ(spy.count(), 8);
+    EXPECT_EQ(welcome, 1);
+    EXPECT_FALSE(bus.post("Quivane.SomethingElseRequested"));
+    for (C c : {C::NewProject, C::OpenProject, C::ImportFromSello, C::ImportFootage, C::Export, C::SelectsHandoff,
+                C::Welcome, C::ResetTips})
+        EXPECT_TRUE(menu::notificationFor(c).has_value());
+    EXPECT_EQ(*menu::notificationFor(C::ImportFromSello), "Quivane.ImportSelloSelectsRequested");
+    EXPECT_FALSE(menu::notificationFor(C::SaveProject).has_value());
+}
