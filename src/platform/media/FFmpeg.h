@@ -1,0 +1,76 @@
+#pragma once
+// Private to the media layer: FFmpeg headers, owning handles and error texts.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace dorvik::ff {
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+// FFmpeg's own text for an error code.
+std::string errorText(int code);
+
+// Opens a container and reads its stream parameters; throws MediaError(cannotOpen) with the file's name.
+// `interrupt` (optional) aborts blocking reads when it becomes true.
+InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* interrupt = nullptr);
+
+// Opens a decoder for a stream, letting FFmpeg choose its threads.
+CodecPtr openDecoder(const AVStream* stream, int threads = 0);
+
+// Whether the stream is an audio or video track (cover art and thumbnails are not).
+bool isMediaTrack(const AVStream* stream);
+
+inline MediaTime toMediaTime(int64_t ts, AVRational tb) {
+    if (ts == AV_NOPTS_VALUE || tb.den <= 0) return MediaTime::invalid();
+    if (tb.num == 1 && tb.den <= INT32_MAX) return {ts, static_cast<int32_t>(tb.den)};
+    return {av_rescale_q(ts, tb, AVRational{1, 90000}), 90000};
+}
+inline int64_t fromMediaTime(const MediaTime& t, AVRational tb) {
+    return av_rescale_q_rnd(t.value, AVRational{1, t.timescale}, tb,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+}  // namespace dorvik::ff

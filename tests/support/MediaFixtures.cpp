@@ -1,0 +1,51 @@
+#include "support/MediaFixtures.h"
+
+namespace dorvik::test {
+
+std::filesystem::path makeClip(const TempDir& dir, const std::string& name, double seconds) {
+    const auto out = dir / name;
+    const QString dur = QString::number(seconds);
+    generateMedia(out, {"-f", "lavfi", "-i", QString("testsrc2=size=320x240:rate=30:duration=%1").arg(dur), "-f",
+                        "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(dur), "-c:v",
+                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30", "-c:a", "aac",
+                        "-metadata", "title=Test Clip", "-metadata", "creation_time=2024-05-06T07:08:09Z", "-shortest"});
+    return out;
+}
+
+std::filesystem::path makeRotatedClip(const TempDir& dir) {
+    const auto plain = dir / "halves.mp4";
+    generateMedia(plain, {"-f", "lavfi", "-i", "color=red:size=320x120:rate=30:duration=2,pad=320:240:0:0:blue",
+                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30"});
+    const auto out = dir / "rotated.mp4";
+    generateMedia(out, {"-i", QString::fromStdString(plain.string()), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    return out;
+}
+
+std::filesystem::path makeAudioOnly(const TempDir& dir) {
+    const auto out = dir / "tone.m4a";
+    generateMedia(out, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac"});
+    return out;
+}
+
+std::filesystem::path makeHevcClip(const TempDir& dir) {
+    const auto out = dir / "hevc.mp4";
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx265", "-preset",
+                        "ultrafast", "-x265-params", "log-level=none", "-tag:v", "hvc1", "-pix_fmt", "yuv420p"});
+    return out;
+}
+
+std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name) {
+    const auto out = dir / name;
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-c:v", "libx264", "-preset",
+                        "ultrafast", "-pix_fmt", "yuv420p", "-color_trc", transfer, "-color_primaries", "bt709",
+                        "-colorspace", "bt709"});
+    return out;
+}
+
+std::filesystem::path makeTextMov(const TempDir& dir) {
+    const auto out = dir / "notes.mov";
+    writeFile(out, "These are not the frames you are looking for.\n");
+    return out;
+}
+
+}  // namespace dorvik::test

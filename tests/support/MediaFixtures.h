@@ -1,0 +1,23 @@
+#pragma once
+// Media files for tests of the media layer and its users, generated with the ffmpeg command into a folder.
+#include "support/Fixtures.h"
+
+#include <filesystem>
+
+namespace dorvik::test {
+
+// 2 s, 320×240 at 30 fps, H.264 in MP4 with a 48 kHz AAC tone; a keyframe every second.
+std::filesystem::path makeClip(const TempDir& dir, const std::string& name = "clip.mp4", double seconds = 2.0);
+// A landscape 320×240 clip, top half red and bottom half blue, stored with a quarter-turn display matrix.
+std::filesystem::path makeRotatedClip(const TempDir& dir);
+// AAC audio only, in an .m4a.
+std::filesystem::path makeAudioOnly(const TempDir& dir);
+// HEVC ('hvc1') without audio.
+std::filesystem::path makeHevcClip(const TempDir& dir);
+// H.264 tagged with the given transfer characteristic ("bt709", "arib-std-b67", …).
+std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
+// A text file with a video extension.
+std::filesystem::path makeTextMov(const TempDir& dir);
+
+
+}  // namespace dorvik::test
