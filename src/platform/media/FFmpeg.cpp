@@ -47,7 +47,7 @@ InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* i
     return input;
 }
 
-CodecPtr openDecoder(const AVStream* stream, int threads) {
+CodecPtr openDecoder(const AVStream* stream, int threads, bool frameThreads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         throw MediaError(MediaError::Kind::decodeFailed,
@@ -59,6 +59,7 @@ CodecPtr openDecoder(const AVStream* stream, int threads) {
     }
     ctx->pkt_timebase = stream->time_base;
     ctx->thread_count = threads;
+    ctx->thread_type = frameThreads ? (FF_THREAD_FRAME | FF_THREAD_SLICE) : FF_THREAD_SLICE;
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) throw MediaError(MediaError::Kind::decodeFailed, "Cannot open the decoder: " + errorText(rc) + ".");
     return ctx;
@@ -69,6 +70,41 @@ bool isMediaTrack(const AVStream* stream) {
     if (type == AVMEDIA_TYPE_AUDIO) return true;
     if (type != AVMEDIA_TYPE_VIDEO) return false;
     return !(stream->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS));
+}
+
+namespace {
+int swsColorspace(AVColorSpace space, int height) {
+    if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED || space == AVCOL_SPC_RGB)
+        return height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    return static_cast<int>(space);
+}
+bool isYuv(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3;
+}
+}  // namespace
+
+void Scaler::convert(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
+                     AVPixelFormat format, int flags) {
+    const auto srcFmt = static_cast<AVPixelFormat>(src->format);
+    if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstW_ != width ||
+        dstH_ != height || dstFmt_ != format || flags_ != flags || space_ != src->colorspace ||
+        range_ != src->color_range) {
+        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | SWS_ACCURATE_RND,
+                                  nullptr, nullptr, nullptr));
+        if (!ctx_) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
+        srcW_ = src->width, srcH_ = src->height, srcFmt_ = srcFmt;
+        dstW_ = width, dstH_ = height, dstFmt_ = format, flags_ = flags;
+        space_ = src->colorspace, range_ = src->color_range;
+        const int cs = swsColorspace(src->colorspace, src->height);
+        const int srcFull = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        const int dstFull = isYuv(format) ? srcFull : 1;
+        if (isYuv(srcFmt) || isYuv(format)) {
+            sws_setColorspaceDetails(ctx_.get(), sws_getCoefficients(cs), srcFull, sws_getCoefficients(cs), dstFull, 0,
+                                     1 << 16, 1 << 16);
+        }
+    }
+    sws_scale(ctx_.get(), src->data, src->linesize, 0, src->height, dst, dstStride);
 }
 
 }  // namespace dorvik::ff

@@ -57,11 +57,32 @@ std::string errorText(int code);
 // `interrupt` (optional) aborts blocking reads when it becomes true.
 InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* interrupt = nullptr);
 
-// Opens a decoder for a stream, letting FFmpeg choose its threads.
-CodecPtr openDecoder(const AVStream* stream, int threads = 0);
+// Opens a decoder for a stream; 0 threads lets FFmpeg choose. Frame threads raise throughput but hold back
+// the first pictures, so short grabs use slice threads only.
+CodecPtr openDecoder(const AVStream* stream, int threads = 0, bool frameThreads = true);
 
 // Whether the stream is an audio or video track (cover art and thumbnails are not).
 bool isMediaTrack(const AVStream* stream);
+
+// Converts pictures between sizes and pixel formats with the source's colour matrix and range,
+// reusing its scaler while the formats stay the same.
+class Scaler {
+public:
+    // Scales `src` into planes of `width` × `height` in `format`.
+    void convert(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
+                 AVPixelFormat format, int flags = SWS_BICUBIC);
+    // Scales `src` into an allocated frame (its format and size decide the conversion).
+    void convert(const AVFrame* src, AVFrame* dst, int flags = SWS_BICUBIC) {
+        convert(src, dst->data, dst->linesize, dst->width, dst->height, static_cast<AVPixelFormat>(dst->format), flags);
+    }
+
+private:
+    SwsPtr ctx_;
+    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, flags_ = 0;
+    AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
+    AVColorSpace space_ = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range_ = AVCOL_RANGE_UNSPECIFIED;
+};
 
 inline MediaTime toMediaTime(int64_t ts, AVRational tb) {
     if (ts == AV_NOPTS_VALUE || tb.den <= 0) return MediaTime::invalid();

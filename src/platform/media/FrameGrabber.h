@@ -1,0 +1,61 @@
+#pragma once
+// Pictures from a video file at given times: fitted inside a maximum size, upright when asked, and several
+// times in one pass over the file (decoding forward between nearby times, seeking only past keyframes).
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/StopFlag.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace dorvik {
+
+class FrameGrabber {
+public:
+    struct Result {
+        MediaTime requestedTime;
+        MediaTime actualTime;  // the presentation time of the picture delivered
+        QImage image;          // null when `error` is set
+        std::optional<MediaError> error;
+        bool ok() const { return !error.has_value(); }
+    };
+
+    explicit FrameGrabber(std::filesystem::path source) : source_(std::move(source)) {}
+
+    // Turns the picture by the first video track's preferred transform (off by default).
+    void setAppliesPreferredTrackTransform(bool on) { applyTransform_ = on; }
+    // The picture is scaled down, keeping its aspect, to fit inside this box (after the transform); 0 = no limit.
+    void setMaximumSize(int width, int height) { maxWidth_ = width, maxHeight_ = height; }
+    // How far from a requested time the delivered picture may lie; zero (the default) asks for the exact frame.
+    void setToleranceBefore(MediaTime t) { toleranceBefore_ = t; }
+    void setToleranceAfter(MediaTime t) { toleranceAfter_ = t; }
+    // Stops the work at the next frame; results not yet delivered are not delivered.
+    void setStopFlag(StopFlagPtr stop) { stop_ = std::move(stop); }
+
+    // Blocking: produces one result per requested time, in ascending time order, each passed to `deliver`
+    // as soon as it is ready (on the calling thread). A file that cannot be opened or has no video track
+    // gives a failed result for every time. Throws MediaError(cancelled) when the stop flag is raised.
+    void generateImages(std::vector<MediaTime> times, const std::function<void(Result)>& deliver) const;
+
+    // Blocking: one picture; throws the result's error.
+    QImage imageAt(MediaTime time, MediaTime* actualTime = nullptr) const;
+
+    // The same as generateImages, on a worker thread; the results come back in delivery order.
+    QCoro::Task<std::vector<Result>> images(std::vector<MediaTime> times) const;
+    QCoro::Task<Result> image(MediaTime time) const;
+
+private:
+    std::filesystem::path source_;
+    bool applyTransform_ = false;
+    int maxWidth_ = 0, maxHeight_ = 0;
+    MediaTime toleranceBefore_ = MediaTime::zero();
+    MediaTime toleranceAfter_ = MediaTime::zero();
+    StopFlagPtr stop_;
+};
+
+}  // namespace dorvik

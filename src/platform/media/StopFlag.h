@@ -1,0 +1,23 @@
+#pragma once
+// A one-way stop request shared between whoever owns a media job and the threads doing it.
+// Media work polls it between packets and frames; FFmpeg's blocking reads poll it too.
+#include <atomic>
+#include <memory>
+
+namespace dorvik {
+
+class StopFlag {
+public:
+    void requestStop() { stop_.store(true, std::memory_order_release); }
+    bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
+    const std::atomic<bool>& flag() const { return stop_; }
+
+    static std::shared_ptr<StopFlag> make() { return std::make_shared<StopFlag>(); }
+
+private:
+    std::atomic<bool> stop_{false};
+};
+
+using StopFlagPtr = std::shared_ptr<StopFlag>;
+
+}  // namespace dorvik
