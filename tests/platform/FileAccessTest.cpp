@@ -114,3 +114,23 @@ TEST(AtomicFileWriter, VeryLongTargetNamesStillGetATemporaryFile) {
     AtomicFileWriter::writeFile(target, "ok");
     EXPECT_EQ(test::readFile(target), "ok");
 }
+
+TEST(AtomicFileWriter, CommitWithoutReplacingKeepsAnExistingTarget) {
+    test::TempDir dir;
+    {
+        AtomicFileWriter writer(dir / "new");
+        writer.write("created");
+        writer.commitWithoutReplacing();
+    }
+    EXPECT_EQ(test::readFile(dir / "new"), "created");
+    try {
+        AtomicFileWriter writer(dir / "new");
+        writer.write("replacement");
+        writer.commitWithoutReplacing();
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), std::errc::file_exists);
+    }
+    EXPECT_EQ(test::readFile(dir / "new"), "created");
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -62,11 +63,22 @@ void AtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::commit() { finish(true); }
+
+void AtomicFileWriter::commitWithoutReplacing() { finish(false); }
+
+void AtomicFileWriter::finish(bool replace) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
     if (::fsync(fd_.get()) != 0) fail(lastError());
     if (fd_.reset() != 0) fail(lastError());
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+    if (replace) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+    } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        // File systems without the flag: a hard link also refuses an existing name.
+        if (errno != EINVAL && errno != ENOSYS) fail(lastError());
+        if (::link(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+        ::unlink(temporary_.c_str());
+    }
     temporary_.clear();
     std::filesystem::path folder = target_.parent_path();
     syncFolder(folder.empty() ? std::filesystem::path(".") : folder);

@@ -24,6 +24,10 @@ public:
     // the target is then unchanged and the temporary file removed.
     void commit();
 
+    // As commit, but fails with the error code file_exists, keeping what is there, when the target exists by
+    // then (for creating a file that must not replace anything).
+    void commitWithoutReplacing();
+
     // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
     static void writeFile(const std::filesystem::path& target, std::string_view bytes);
 
@@ -31,6 +35,7 @@ public:
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
 private:
+    void finish(bool replace);
     [[noreturn]] void fail(std::error_code code);
     void discard() noexcept;
 

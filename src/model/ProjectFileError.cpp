@@ -1,0 +1,158 @@
+#include "model/ProjectFileError.h"
+
+#include "model/ProjectMigration.h"
+
+namespace dorvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string failedTo(const char* verb, const fs::path& file, const std::string& errorText) {
+    return std::string("Failed to ") + verb + " " + file.string() + ": " + errorText;
+}
+
+std::string notValidJson(const fs::path& file, const char* extension) {
+    return file.string() + " is not a valid `" + extension + "` JSON document.";
+}
+
+std::string futureSchema(const fs::path& file, std::int64_t version) {
+    return file.string() + " uses schema version " + std::to_string(version) + ", which is " +
+           "newer than this build supports (" + std::to_string(ProjectMigration::currentSchemaVersion) + "). " +
+           "Update Quivane Dorvik to open this file.";
+}
+
+std::string tooLargeText(const fs::path& file) {
+    return file.string() + " exceeds the maximum project file size (64 MB) and was refused.";
+}
+
+std::string unsafeText(const fs::path& file, const std::string& detail) {
+    return file.string() + " was refused: the file " + detail + ". It may be corrupt or hand-edited.";
+}
+
+std::string guardText(std::int64_t inMemory, const char* what, std::int64_t onDisk) {
+    return "Save aborted: in-memory has " + std::to_string(inMemory) + " " + what + " but disk has " +
+           std::to_string(onDisk) + ". Refusing to overwrite a fuller file.";
+}
+
+}  // namespace
+
+ProjectLoadError::ProjectLoadError(Kind kind, fs::path file, std::string detail, std::error_code code,
+                                   std::int64_t schemaVersion, const std::string& text)
+    : std::runtime_error(text),
+      kind_(kind),
+      file_(std::move(file)),
+      detail_(std::move(detail)),
+      code_(code),
+      schemaVersion_(schemaVersion) {}
+
+ProjectLoadError ProjectLoadError::readFailed(fs::path file, std::string errorText, std::error_code code) {
+    const auto text = failedTo("read", file, errorText);
+    return {Kind::readFailed, std::move(file), std::move(errorText), code, 0, text};
+}
+
+ProjectLoadError ProjectLoadError::invalidJSON(fs::path file) {
+    const auto text = notValidJson(file, ".qvdorvik");
+    return {Kind::invalidJSON, std::move(file), {}, {}, 0, text};
+}
+
+ProjectLoadError ProjectLoadError::decodeFailed(fs::path file, std::string errorText) {
+    const auto text = failedTo("decode", file, errorText);
+    return {Kind::decodeFailed, std::move(file), std::move(errorText), {}, 0, text};
+}
+
+ProjectLoadError ProjectLoadError::unknownFutureSchema(fs::path file, std::int64_t version) {
+    const auto text = futureSchema(file, version);
+    return {Kind::unknownFutureSchema, std::move(file), {}, {}, version, text};
+}
+
+ProjectLoadError ProjectLoadError::tooLarge(fs::path file) {
+    const auto text = tooLargeText(file);
+    return {Kind::tooLarge, std::move(file), {}, {}, 0, text};
+}
+
+ProjectLoadError ProjectLoadError::unsafeContent(fs::path file, std::string detail) {
+    const auto text = unsafeText(file, detail);
+    return {Kind::unsafeContent, std::move(file), std::move(detail), {}, 0, text};
+}
+
+ProjectImportError::ProjectImportError(Kind kind, fs::path file, std::string detail, std::int64_t schemaVersion,
+                                       const std::string& text)
+    : std::runtime_error(text),
+      kind_(kind),
+      file_(std::move(file)),
+      detail_(std::move(detail)),
+      schemaVersion_(schemaVersion) {}
+
+ProjectImportError ProjectImportError::sourceModified(fs::path source) {
+    const auto text = "Import aborted: " + source.string() + " was modified during import. " +
+                      "Quivane Dorvik refuses to consider an import valid if the " +
+                      "source `.quivane` file is not byte-identical before and after.";
+    return {Kind::sourceModified, std::move(source), {}, 0, text};
+}
+
+ProjectImportError ProjectImportError::sourceMissing(fs::path source) {
+    const auto text = "Could not find source file " + source.string() + ".";
+    return {Kind::sourceMissing, std::move(source), {}, 0, text};
+}
+
+ProjectImportError ProjectImportError::destinationExists(fs::path destination) {
+    const auto text =
+        "A project already exists at " + destination.string() + ". Choose a different name or location.";
+    return {Kind::destinationExists, std::move(destination), {}, 0, text};
+}
+
+ProjectImportError ProjectImportError::readFailed(fs::path file, std::string errorText) {
+    const auto text = failedTo("read", file, errorText);
+    return {Kind::readFailed, std::move(file), std::move(errorText), 0, text};
+}
+
+ProjectImportError ProjectImportError::writeFailed(fs::path file, std::string errorText) {
+    const auto text = failedTo("write", file, errorText);
+    return {Kind::writeFailed, std::move(file), std::move(errorText), 0, text};
+}
+
+ProjectImportError ProjectImportError::fromLoadError(const ProjectLoadError& error) {
+    using L = ProjectLoadError::Kind;
+    const auto& file = error.file();
+    switch (error.kind()) {
+        case L::readFailed: return readFailed(file, error.detail());
+        case L::invalidJSON: return {Kind::invalidJSON, file, {}, 0, notValidJson(file, ".quivane")};
+        case L::decodeFailed: return {Kind::decodeFailed, file, error.detail(), 0, error.what()};
+        case L::unknownFutureSchema:
+            return {Kind::unknownFutureSchema, file, {}, error.schemaVersion(), error.what()};
+        case L::tooLarge: return {Kind::tooLarge, file, {}, 0, error.what()};
+        case L::unsafeContent: return {Kind::unsafeContent, file, error.detail(), 0, error.what()};
+    }
+    return readFailed(file, error.what());
+}
+
+ProjectSaveError::ProjectSaveError(Kind kind, fs::path file, std::string detail, std::int64_t inMemory,
+                                   std::int64_t onDisk, const std::string& text)
+    : std::runtime_error(text),
+      kind_(kind),
+      file_(std::move(file)),
+      detail_(std::move(detail)),
+      inMemory_(inMemory),
+      onDisk_(onDisk) {}
+
+ProjectSaveError ProjectSaveError::diskGuardTripped(std::int64_t inMemoryVideos, std::int64_t onDiskVideos) {
+    return {Kind::diskGuardTripped, {}, {}, inMemoryVideos, onDiskVideos,
+            guardText(inMemoryVideos, "videos", onDiskVideos)};
+}
+
+ProjectSaveError ProjectSaveError::diskGuardTrippedSubclips(std::int64_t inMemory, std::int64_t onDisk) {
+    return {Kind::diskGuardTrippedSubclips, {}, {}, inMemory, onDisk, guardText(inMemory, "subclips", onDisk)};
+}
+
+ProjectSaveError ProjectSaveError::diskCorruptAbort(fs::path file, std::string errorText) {
+    const auto text = "Save aborted: existing " + file.string() + " is corrupt or unreadable " + "(" + errorText +
+                      "). Inspect the file and " + "recover from a `.qvdorvik.bak` if needed.";
+    return {Kind::diskCorruptAbort, std::move(file), std::move(errorText), 0, 0, text};
+}
+
+ProjectSaveError ProjectSaveError::writeFailed(fs::path file, std::string errorText) {
+    const auto text = failedTo("write", file, errorText);
+    return {Kind::writeFailed, std::move(file), std::move(errorText), 0, 0, text};
+}
+
+}  // namespace dorvik
