@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include <system_error>
@@ -7,8 +8,9 @@
 namespace dorvik::paths {
 namespace {
 std::filesystem::path ensure(QStandardPaths::StandardLocation location) {
-    std::filesystem::path dir =
-        std::filesystem::path(QStandardPaths::writableLocation(location).toStdString()) / "Quivane Dorvik";
+    QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty()) base = QDir::tempPath();  // no such folder on this system: use the temporary one
+    std::filesystem::path dir = std::filesystem::path(base.toStdString()) / "Quivane Dorvik";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;

@@ -1,0 +1,12 @@
+#pragma once
+// Keeps a file that the application cannot use (an undecodable list of its own) instead of overwriting it.
+#include <filesystem>
+#include <string_view>
+
+namespace dorvik {
+
+// Moves `path` aside, beside itself, as "<name><suffix>" (then "<name><suffix>-2", "-3", … when those are
+// taken), never replacing anything. Returns the new path. Throws FileError writeFailed.
+std::filesystem::path setFileAside(const std::filesystem::path& path, std::string_view suffix);
+
+}  // namespace dorvik

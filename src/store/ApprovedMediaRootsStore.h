@@ -1,0 +1,52 @@
+#pragma once
+// Remembers, per project file, the folders (or single files) the user approved as sources of the
+// project's media: the allow-list that MediaSourceGuard checks before a long run reads a clip.
+// Kept in memory and mirrored whole to one compact JSON file after every change. Used on the GUI
+// thread only; its file is read and written synchronously inside the calls.
+#include "store/ProjectStoreServices.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dorvik {
+
+class ApprovedMediaRootsStore : public ProjectStoreServices::MediaRoots {
+public:
+    // The file "approved-media-roots.json" in the application-support folder (created when missing).
+    ApprovedMediaRootsStore();
+    // The given file, used as it is; nothing is created.
+    explicit ApprovedMediaRootsStore(std::filesystem::path file);
+
+    // Adds the standardised root to the standardised project's list and writes the file, unless the
+    // list holds it already. `projectFilePath` is the project file itself, not its folder.
+    void approveRoot(const std::filesystem::path& root, const std::string& projectFilePath) override;
+
+    // The roots approved for the project file reached by this path (after standardisation), in the
+    // order of approval; empty when there are none.
+    std::vector<std::string> roots(std::string_view projectFilePath) const;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Above this size the file is not read (it is set aside like an undecodable one).
+    static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+
+private:
+    using Entry = std::pair<std::string, std::vector<std::string>>;
+
+    void loadRoots();
+    void persist();
+    Entry* find(std::string_view key);
+    const Entry* find(std::string_view key) const;
+
+    std::filesystem::path file_;
+    // Project path → roots; keys and roots compare under canonical equivalence, so a vector, not a map.
+    std::vector<Entry> rootsByProject_;
+    // The file on disk could not be decoded: move it aside before the first write replaces it.
+    bool setAsideBeforeWrite_ = false;
+};
+
+}  // namespace dorvik
