@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/StringEnum.h"
 
@@ -37,6 +38,18 @@ public:
     template <StringEnum E>
     void mix(E e) {
         mix(toString(e));
+    }
+
+    // Records and JSONValue mix their own hash.
+    template <class T>
+    requires requires(const T& t) { t.hash(); }
+    void mix(const T& v) { mix(uint64_t(v.hash())); }
+
+    // A list mixes its length, then each element.
+    template <class T>
+    void mix(const std::vector<T>& list) {
+        mix(uint64_t(list.size()));
+        for (const auto& e : list) mix(e);
     }
 
     template <class T>

@@ -17,22 +17,51 @@ std::size_t JSONValue::hash() const {
                 h.mix(uint64_t(x.size()));
                 for (const auto& e : x) h.mix(uint64_t(e.hash()));
             } else if constexpr (std::is_same_v<T, Object>) {
-                // Sum of member hashes: independent of the order members are visited in.
-                uint64_t sum = 0;
-                for (const auto& [k, e] : x) {
-                    Hasher m;
-                    m.mix(k);
-                    m.mix(uint64_t(e.hash()));
-                    sum += m.result();
-                }
-                h.mix(uint64_t(x.size()));
-                h.mix(sum);
+                h.mix(uint64_t(hashObject(x)));
             } else {
                 h.mix(x);
             }
         },
         v_);
     return h.result();
+}
+
+std::size_t JSONValue::hashObject(const Object& object) {
+    // Sum of member hashes: independent of the order members are visited in.
+    uint64_t sum = 0;
+    for (const auto& [k, e] : object) {
+        Hasher m;
+        m.mix(k);
+        m.mix(uint64_t(e.hash()));
+        sum += m.result();
+    }
+    Hasher h;
+    h.mix(uint64_t(object.size()));
+    h.mix(sum);
+    return h.result();
+}
+
+void JSONValue::writeObject(JsonWriter& w, const Object& object) {
+    w.beginObject();
+    for (const auto& [k, e] : object) {
+        w.key(k);
+        e.writeJson(w);
+    }
+    w.endObject();
+}
+
+JSONValue::Object JSONValue::objectFromJson(const boost::json::value& v) {
+    Object out;
+    for (const auto& member : json::asObject(v)) {
+        try {
+            // A duplicated key keeps its last value, as a map would on repeated assignment.
+            out.insert_or_assign(std::string(member.key()), fromJson(member.value()));
+        } catch (JsonDecodeError& e) {
+            e.prependKey(member.key());
+            throw;
+        }
+    }
+    return out;
 }
 
 void JSONValue::writeJson(JsonWriter& w) const {
@@ -46,12 +75,7 @@ void JSONValue::writeJson(JsonWriter& w) const {
                 for (const auto& e : x) e.writeJson(w);
                 w.endArray();
             } else if constexpr (std::is_same_v<T, Object>) {
-                w.beginObject();
-                for (const auto& [k, e] : x) {
-                    w.key(k);
-                    e.writeJson(w);
-                }
-                w.endObject();
+                writeObject(w, x);
             } else {
                 w.value(x);
             }
@@ -89,19 +113,8 @@ JSONValue JSONValue::fromJson(const boost::json::value& v) {
             }
             return JSONValue(std::move(out));
         }
-        case boost::json::kind::object: {
-            Object out;
-            for (const auto& member : v.get_object()) {
-                try {
-                    // A duplicated key keeps its last value, as a map would on repeated assignment.
-                    out.insert_or_assign(std::string(member.key()), fromJson(member.value()));
-                } catch (JsonDecodeError& e) {
-                    e.prependKey(member.key());
-                    throw;
-                }
-            }
-            return JSONValue(std::move(out));
-        }
+        case boost::json::kind::object:
+            return JSONValue(objectFromJson(v));
     }
     throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, "Unsupported JSON value");
 }

@@ -51,6 +51,11 @@ public:
     void writeJson(JsonWriter& w) const;
     static JSONValue fromJson(const boost::json::value& v);
 
+    // The same for a bare map (a clip's camera metadata, a derivative's parameters).
+    static std::size_t hashObject(const Object& object);
+    static void writeObject(JsonWriter& w, const Object& object);
+    static Object objectFromJson(const boost::json::value& v);  // a JSON object, else typeMismatch
+
 private:
     Storage v_;
 };

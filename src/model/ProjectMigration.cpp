@@ -89,7 +89,9 @@ const std::vector<Step>& steps() {
             addClipKeys(p, {"transcriptPath", "manualRotationDegrees"});
             addMissing(p, "derivatives", json::array());
         },
-        [](json::object& p) { addClipKeys(p, {"hasSpeech", "autoTranscribeOnImport"}); },
+        [](json::object& p) {
+            addClipKeys(p, {"hasSpeech", "autoTranscribeOnImport"});
+        },
         [](json::object& p) {
             addClipKeys(p, {"colorAdjustment", "detectedLogFormat", "detectedLogConfidence", "logSuggestionDismissed"});
             addMissing(p, "logFormatBackfillCompleted", nullptr);

@@ -29,7 +29,9 @@ std::string sizeSuffix(std::uint64_t size) {
     return out;
 }
 
-std::string hexOf(std::string_view bytes) { return ContentHasher::hex(ContentHasher::sha256(bytes)); }
+std::string hexOf(std::string_view bytes) {
+    return ContentHasher::hex(ContentHasher::sha256(bytes));
+}
 
 ContentHasher::HashError hashFailure(auto&& call) {
     try {
@@ -54,7 +56,8 @@ TEST(ContentHasher, HexFormIsLowerCaseTwoDigitsPerByte) {
 TEST(ContentHasher, EmptyFile) {
     test::TempDir dir;
     test::writeFile(dir / "empty", "");
-    EXPECT_EQ(ContentHasher::sha256Hex(dir / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(ContentHasher::sha256Hex(dir / "empty"),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(ContentHasher::quickFingerprint(dir / "empty"),
               "af5570f5a1810b7af78caf4bc70a660f0df51e42baf91d4de5b2328de0e83dfc");
 }
@@ -68,7 +71,9 @@ TEST(ContentHasher, FullHashCoversEveryChunk) {
 
 TEST(ContentHasher, FingerprintReadsWholeFilesUpToTwoMiBThenHeadAndTail) {
     test::TempDir dir;
-    struct Case { std::string bytes, hashed; };
+    struct Case {
+        std::string bytes, hashed;
+    };
     const std::string exact = patterned(2 * MiB, 2);
     const std::string over = patterned(2 * MiB + 1, 3);
     const std::string small = patterned(1000, 4);
@@ -123,7 +128,8 @@ TEST(ContentHasher, RefusesFifosAndDevicesInsteadOfReadingForever) {
     test::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     for (const auto& path : {dir / "pipe", std::filesystem::path("/dev/zero")}) {
-        EXPECT_EQ(hashFailure([&] { ContentHasher::sha256Hex(path); }).kind(), ContentHasher::HashError::Kind::readFailed);
+        EXPECT_EQ(hashFailure([&] { ContentHasher::sha256Hex(path); }).kind(),
+                  ContentHasher::HashError::Kind::readFailed);
         EXPECT_EQ(hashFailure([&] { ContentHasher::quickFingerprint(path); }).kind(),
                   ContentHasher::HashError::Kind::readFailed);
     }

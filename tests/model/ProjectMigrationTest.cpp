@@ -1,7 +1,7 @@
 #include "model/ProjectMigration.h"
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <boost/json.hpp>
 
 using namespace dorvik;
 namespace json = boost::json;
@@ -23,7 +23,10 @@ constexpr auto clipKeysV7 =
 }  // namespace
 
 TEST(ProjectMigration, BringsEveryOlderVersionToTen) {
-    struct Case { const char* name; std::string input, output; };
+    struct Case {
+        const char* name;
+        std::string input, output;
+    };
     const std::string v1Subclips =
         R"({"videos":[{"subclips":[{"inSeconds":5.0},{"inSeconds":2},{"inSeconds":5.0},{"inSeconds":1.0}]}]})";
     const Case cases[] = {
@@ -33,8 +36,8 @@ TEST(ProjectMigration, BringsEveryOlderVersionToTen) {
              R"({"inSeconds":5.0,"creationIndex":3,"rating":0,"favorite":false},)" +
              R"({"inSeconds":2,"creationIndex":2,"rating":0,"favorite":false},)" +
              R"({"inSeconds":5.0,"creationIndex":4,"rating":0,"favorite":false},)" +
-             R"({"inSeconds":1.0,"creationIndex":1,"rating":0,"favorite":false}],)" + clipKeysV7 + "}]," +
-             topLevelV1 + "}"},
+             R"({"inSeconds":1.0,"creationIndex":1,"rating":0,"favorite":false}],)" + clipKeysV7 + "}]," + topLevelV1 +
+             "}"},
         {"a missing or non-numeric in point sorts as 0",
          R"({"schemaVersion":1,"videos":[{"subclips":[{"inSeconds":3},{},{"inSeconds":"9"},{"inSeconds":0}]}]})",
          std::string(R"({"schemaVersion":10,"videos":[{"subclips":[)") +
@@ -90,7 +93,10 @@ TEST(ProjectMigration, BringsEveryOlderVersionToTen) {
 }
 
 TEST(ProjectMigration, VersionIsAWholeNumberElseOne) {
-    struct Case { const char* json; std::int64_t version; };
+    struct Case {
+        const char* json;
+        std::int64_t version;
+    };
     const Case cases[] = {
         {R"({})", 1},
         {R"({"schemaVersion":null})", 1},

@@ -1,0 +1,88 @@
+#include "model/TranscriptSidecar.h"
+
+#include "model/FileNameSafety.h"
+#include "model/JsonPreScan.h"
+#include "model/JsonRead.h"
+#include "model/JsonWriter.h"
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/CappedFileReader.h"
+#include "platform/base/FileError.h"
+
+namespace dorvik {
+
+TranscriptSidecarError::TranscriptSidecarError(Kind kind, std::filesystem::path path, std::string reason)
+    : kind_(kind), path_(std::move(path)) {
+    message_ = "The transcript file \"" + path_.string() + "\" could not be used: " + reason + ".";
+}
+
+namespace transcript_sidecar {
+
+std::filesystem::path cacheFolder(const std::filesystem::path& projectFile) {
+    return projectFile.parent_path() / ".qvdorvik-cache";
+}
+
+std::string relativePath(std::string_view clipId) {
+    return "transcripts/" + std::string(clipId) + ".json";
+}
+
+bool isUsableClipId(std::string_view clipId) {
+    return isSafeIdentifier(clipId) && clipId.size() <= kMaxIdBytes;
+}
+
+Transcript decode(std::string_view bytes, const std::filesystem::path& path) {
+    using Kind = TranscriptSidecarError::Kind;
+    if (jsonNestingDepthExceeds(bytes, kMaxDepth))
+        throw TranscriptSidecarError(Kind::invalidJSON, path, "it nests too deeply");
+    if (jsonTokenCountExceeds(bytes, kMaxTokens)) {
+        throw TranscriptSidecarError(Kind::invalidJSON, path, "it holds too many JSON tokens");
+    }
+    Transcript t;
+    try {
+        t = decodeJsonText<Transcript>(bytes);
+    } catch (const JsonDecodeError& e) {
+        throw TranscriptSidecarError(Kind::decodeFailed, path, e.what());
+    }
+    if (t.exceedsRecordLimits())
+        throw TranscriptSidecarError(Kind::overLimits, path, "it exceeds the transcript limits");
+    t.clampTimings();
+    return t;
+}
+
+std::optional<Transcript> read(const std::filesystem::path& projectFile, std::string_view clipId) {
+    if (!isUsableClipId(clipId)) return std::nullopt;
+    const auto file = cacheFolder(projectFile) / relativePath(clipId);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+    std::string bytes;
+    try {
+        bytes = CappedFileReader::read(file, kMaxBytes);
+    } catch (const FileError& e) {
+        if (e.isNotFound()) return std::nullopt;
+        const auto kind = e.kind() == FileError::Kind::tooLarge ? TranscriptSidecarError::Kind::tooLarge
+                                                                : TranscriptSidecarError::Kind::unreadable;
+        throw TranscriptSidecarError(kind, file, e.what());
+    }
+    return decode(bytes, file);
+}
+
+std::filesystem::path write(const std::filesystem::path& projectFile, const Transcript& transcript) {
+    const auto file = cacheFolder(projectFile) / relativePath(transcript.videoId);
+    if (!isUsableClipId(transcript.videoId)) {
+        throw TranscriptSidecarError(TranscriptSidecarError::Kind::unsafeFileName, file,
+                                     "the clip identifier cannot be used as a file name");
+    }
+    const std::string text = encodeJsonText(transcript);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) throw TranscriptSidecarError(TranscriptSidecarError::Kind::unreadable, file, ec.message());
+    try {
+        AtomicFileWriter::writeFile(file, text);
+    } catch (const FileError& e) {
+        throw TranscriptSidecarError(TranscriptSidecarError::Kind::unreadable, file, e.what());
+    }
+    return file;
+}
+
+}  // namespace transcript_sidecar
+
+}  // namespace dorvik
