@@ -88,9 +88,16 @@ void highlight(QTextDocument& doc, int blockPosition, const QString& blockText, 
     }
 }
 
+QFont pointFont(double size, QFont::Weight weight) { return systemFont(size, weight); }
+QFont pointMonoFont(double size) { return monoFont(size); }
+
 }  // namespace
 
 ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const GuideSearch* search, double bodySize) {
+    auto systemFont = [](double size, QFont::Weight weight = QFont::Normal) {
+        return pointFont(style::fontPointsForLogicalSize(size), weight);
+    };
+    auto monoFont = [](double size) { return pointMonoFont(style::fontPointsForLogicalSize(size)); };
     ScreenGuide out;
     out.document = std::make_unique<QTextDocument>();
     QTextDocument& doc = *out.document;

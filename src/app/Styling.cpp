@@ -1,5 +1,8 @@
 #include "app/Styling.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 namespace dorvik::style {
@@ -15,6 +18,12 @@ TextLevel secondaryLevel(bool increasedContrast) {
 
 TextLevel tertiaryLevel(bool increasedContrast) {
     return increasedContrast ? TextLevel::Secondary : TextLevel::Tertiary;
+}
+
+double fontPointsForLogicalSize(double logicalSize) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    return logicalSize * 72.0 / dpi;
 }
 
 double controlBorderOpacity(double base, bool increasedContrast) {

@@ -18,6 +18,10 @@ inline constexpr float kTertiaryOpacity = 0.55f;
 // Opacity of a control border: `base` at standard contrast, min(base + 0.4, 0.9) at increased.
 double controlBorderOpacity(double base, bool increasedContrast);
 
+// Screens give text sizes in the same logical pixels as every other measure; Qt fonts take
+// typographic points, which the screen's logical resolution converts.
+double fontPointsForLogicalSize(double logicalSize);
+
 // The drawn size of a scaled font: base size times the text scale, unrounded.
 inline double scaledPointSize(double baseSize, double textScale) { return baseSize * textScale; }
 

@@ -1,0 +1,21 @@
+#include "app/views/HelpWindow.h"
+
+#include "app/views/HelpView.h"
+#include "app/views/Style.h"
+
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+HelpWindow::HelpWindow(FilePanels& panels, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("help"));
+    setWindowTitle(QStringLiteral("Quivane Dorvik Help"));
+    viewstyle::applyDarkPalette(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new HelpView(panels, this);
+    layout->addWidget(view_);
+    resize(820, 700);
+}
+
+}  // namespace dorvik

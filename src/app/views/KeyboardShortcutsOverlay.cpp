@@ -1,0 +1,96 @@
+#include "app/views/KeyboardShortcutsOverlay.h"
+
+#include "app/ShortcutTable.h"
+#include "app/Styling.h"
+#include "app/views/Style.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dorvik {
+namespace {
+
+QLabel* keyCap(const QString& key, TextScaler* scaler, QWidget* parent) {
+    auto* cap = new QLabel(key, parent);
+    scaler->apply(cap, 12, QFont::Medium, FontDesign::Rounded);
+    cap->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
+                                      "rgba(255,255,255,0.18);border-radius:5px;padding:3px 6px;color:white;}"));
+    return cap;
+}
+
+QWidget* groupCell(const ShortcutGroup& group, TextScaler* scaler, QWidget* parent) {
+    auto* cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* title = new QLabel(group.title.toUpper(), cell);
+    scaler->apply(title, 12, QFont::Bold);
+    viewstyle::setTextColor(title, dorvik::style::appAccentColor());
+    column->addWidget(title);
+    for (const ShortcutRow& row : group.items) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto* caps = new QWidget(cell);
+        caps->setFixedWidth(96);
+        auto* capsRow = new QHBoxLayout(caps);
+        capsRow->setContentsMargins(0, 0, 0, 0);
+        capsRow->setSpacing(4);
+        for (const QString& key : row.keys) capsRow->addWidget(keyCap(key, scaler, caps));
+        capsRow->addStretch();
+        line->addWidget(caps, 0, Qt::AlignTop);
+        auto* desc = new QLabel(row.desc, cell);
+        desc->setWordWrap(true);
+        scaler->apply(desc, 12);
+        line->addWidget(desc, 1);
+        column->addLayout(line);
+    }
+    column->addStretch();
+    return cell;
+}
+
+}  // namespace
+
+KeyboardShortcutsOverlay::KeyboardShortcutsOverlay(TextScaler* scaler, QWidget* parent) : CardOverlay(680, parent) {
+    setObjectName(QStringLiteral("keyboardShortcutsOverlay"));
+    auto* column = new QVBoxLayout(card());
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Keyboard Shortcuts"), card());
+    scaler->apply(title, 17, QFont::DemiBold);
+    header->addWidget(title);
+    header->addStretch();
+    QToolButton* close = viewstyle::symbolButton(QStringLiteral("xmark.circle.fill"), 18, {}, card());
+    close->setObjectName(QStringLiteral("closeShortcuts"));
+    close->setAccessibleName(QStringLiteral("Close shortcuts"));
+    connect(close, &QToolButton::clicked, this, &KeyboardShortcutsOverlay::dismissRequested);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addSpacing(14);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(18);
+    const auto& groups = keyboardShortcutGroups();
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        grid->addWidget(groupCell(groups[i], scaler, card()), static_cast<int>(i / 2), static_cast<int>(i % 2),
+                        Qt::AlignTop);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    column->addSpacing(16);
+    auto* hint = new QLabel(QStringLiteral("Press ? or Esc to close"), card());
+    scaler->apply(hint, 12);
+    hint->setAlignment(Qt::AlignCenter);
+    viewstyle::setTextColor(hint, viewstyle::secondaryText());
+    column->addWidget(hint);
+
+    connect(this, &CardOverlay::backdropClicked, this, &KeyboardShortcutsOverlay::dismissRequested);
+}
+
+}  // namespace dorvik

@@ -1,0 +1,203 @@
+#include "app/views/Style.h"
+
+#include "app/Styling.h"
+#include "app/views/Symbols.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace dorvik {
+namespace viewstyle {
+
+QFont scaledFont(double size, QFont::Weight weight, FontDesign design, double scale) {
+    QFont f = QFontDatabase::systemFont(design == FontDesign::Monospaced ? QFontDatabase::FixedFont
+                                                                          : QFontDatabase::GeneralFont);
+    f.setPointSizeF(style::fontPointsForLogicalSize(style::scaledPointSize(size, scale)));
+    f.setWeight(weight);
+    return f;
+}
+
+bool increasedContrast() { return qEnvironmentVariableIsSet("DORVIK_INCREASED_CONTRAST"); }
+
+namespace {
+QColor textColor(style::TextLevel level) {
+    switch (level) {
+        case style::TextLevel::Primary: return QColor(255, 255, 255, 235);
+        case style::TextLevel::Secondary: return QColor(235, 235, 245, 153);
+        case style::TextLevel::Tertiary: {
+            QColor c(235, 235, 245, 153);
+            c.setAlphaF(c.alphaF() * style::kTertiaryOpacity);
+            return c;
+        }
+    }
+    return Qt::white;
+}
+}  // namespace
+
+QColor primaryText() { return textColor(style::TextLevel::Primary); }
+QColor secondaryText() { return textColor(style::secondaryLevel(increasedContrast())); }
+QColor tertiaryText() { return textColor(style::tertiaryLevel(increasedContrast())); }
+
+void paintControlBorder(QPainter& painter, const QRectF& rect, double cornerRadius, double base) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor c(Qt::white);
+    c.setAlphaF(static_cast<float>(style::controlBorderOpacity(base, increasedContrast())));
+    QPen pen(c, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.restore();
+}
+
+void styleAccentButton(QPushButton* button, bool prominent) {
+    const QString accent = dorvik::style::appAccentColor().name();
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        prominent ? QStringLiteral("QPushButton{background:%1;color:black;border:none;border-radius:6px;padding:8px 14px;}"
+                                   "QPushButton:disabled{background:rgba(255,255,255,0.12);color:rgba(255,255,255,0.35);}"
+                                   "QPushButton:pressed{background:#1bb3cb;}")
+                        .arg(accent)
+                  : QStringLiteral("QPushButton{background:rgba(255,255,255,0.08);color:%1;border:1px solid "
+                                   "rgba(255,255,255,0.18);border-radius:6px;padding:8px 14px;}"
+                                   "QPushButton:pressed{background:rgba(255,255,255,0.16);}")
+                        .arg(accent));
+}
+
+void styleBorderedButton(QPushButton* button) {
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton{background:rgba(255,255,255,0.08);color:white;border:1px solid rgba(255,255,255,0.18);"
+        "border-radius:6px;padding:8px 14px;}QPushButton:pressed{background:rgba(255,255,255,0.16);}"
+        "QPushButton:disabled{color:rgba(255,255,255,0.35);}"));
+}
+
+QToolButton* symbolButton(const QString& symbol, double size, const QString& toolTip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(symbols::icon(symbol));
+    button->setIconSize(QSize(qRound(size), qRound(size)));
+    button->setAutoRaise(true);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:2px;}"
+                                         "QToolButton:disabled{opacity:0.4;}"));
+    return button;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::ButtonText, color);
+    widget->setPalette(pal);
+}
+
+void fillBackground(QWidget* widget, const QColor& color) {
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    widget->setPalette(pal);
+}
+
+QWidget* divider(QWidget* parent, double opacity) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    QColor c(Qt::white);
+    c.setAlphaF(static_cast<float>(0.12 * opacity));
+    fillBackground(line, c);
+    return line;
+}
+
+QPushButton* quietTextButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;}")
+                              .arg(secondaryText().name(QColor::HexArgb)));
+    return button;
+}
+
+void applyDarkPalette(QWidget* window) {
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, QColor(18, 18, 18));
+    p.setColor(QPalette::WindowText, primaryText());
+    p.setColor(QPalette::Base, QColor(31, 31, 31));
+    p.setColor(QPalette::AlternateBase, QColor(38, 38, 38));
+    p.setColor(QPalette::Text, primaryText());
+    p.setColor(QPalette::Button, QColor(45, 45, 45));
+    p.setColor(QPalette::ButtonText, primaryText());
+    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
+    p.setColor(QPalette::Highlight, dorvik::style::appAccentColor());
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, QColor(45, 45, 45));
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Link, dorvik::style::appAccentColor());
+    window->setPalette(p);
+}
+
+}  // namespace viewstyle
+
+TextScaler::TextScaler(double scale, QObject* parent) : QObject(parent), scale_(scale) {}
+
+void TextScaler::setScale(double scale) {
+    if (scale == scale_) return;
+    scale_ = scale;
+    std::erase_if(entries_, [](const Entry& e) { return e.widget.isNull(); });
+    for (const Entry& e : entries_) e.widget->setFont(font(e.size, e.weight, e.design));
+    emit scaleChanged(scale_);
+}
+
+void TextScaler::apply(QWidget* widget, double size, QFont::Weight weight, FontDesign design) {
+    widget->setFont(font(size, weight, design));
+    entries_.push_back({widget, size, weight, design});
+}
+
+QFont TextScaler::font(double size, QFont::Weight weight, FontDesign design) const {
+    return viewstyle::scaledFont(size, weight, design, scale_);
+}
+
+QuivaneCheckbox::QuivaneCheckbox(const QString& text, TextScaler* scaler, QWidget* parent, double boxSize,
+                                 double cornerRadius, double spacing)
+    : QAbstractButton(parent), scaler_(scaler), boxSize_(boxSize), cornerRadius_(cornerRadius), spacing_(spacing) {
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    connect(scaler_, &TextScaler::scaleChanged, this, [this] { updateGeometry(); });
+}
+
+QSize QuivaneCheckbox::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(qCeil(boxSize_ + spacing_) + fm.horizontalAdvance(text()) + 2,
+                 std::max(qCeil(boxSize_) + 2, fm.height()));
+}
+
+void QuivaneCheckbox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = dorvik::style::appAccentColor();
+    const QRectF box(1, (height() - boxSize_) / 2.0, boxSize_, boxSize_);
+    QPainterPath path;
+    path.addRoundedRect(box, cornerRadius_, cornerRadius_);
+    if (isChecked()) p.fillPath(path, accent);
+    QColor stroke = accent;
+    stroke.setAlphaF(isChecked() ? 1.0f : 0.55f);
+    QPen pen(stroke, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    p.setPen(pen);
+    p.drawPath(path);
+    if (isChecked()) {
+        p.setPen(Qt::black);
+        p.setFont(scaler_->font(boxSize_ * 0.65, QFont::Bold));
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("✓"));
+    }
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(QRectF(box.right() + spacing_, 0, width() - box.right() - spacing_, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+}  // namespace dorvik

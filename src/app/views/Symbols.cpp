@@ -1,0 +1,80 @@
+#include "app/views/Symbols.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardPaths>
+
+namespace dorvik::symbols {
+namespace {
+
+const QHash<QString, QString>& themeNames() {
+    static const QHash<QString, QString> names = {
+        {"plus", "list-add"},
+        {"xmark", "window-close"},
+        {"xmark.circle.fill", "window-close"},
+        {"film.stack", "video-x-generic"},
+        {"chevron.left", "go-previous"},
+        {"chevron.up", "go-up"},
+        {"chevron.down", "go-down"},
+        {"magnifyingglass", "edit-find"},
+        {"arrow.down.doc", "document-save"},
+        {"checkmark", "object-select"},
+        {"checkmark.seal", "emblem-default"},
+        {"text.bubble", "format-justify-left"},
+        {"crop", "transform-crop"},
+        {"paintpalette", "applications-graphics"},
+        {"play.rectangle.fill", "media-playback-start"},
+        {"keyboard", "input-keyboard"},
+        {"questionmark.circle", "help-browser"},
+    };
+    return names;
+}
+
+// A plain glyph for symbols the theme lacks, so that no control is left without a face.
+QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
+    static const QHash<QString, QString> glyphs = {
+        {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "⌃"},
+        {"chevron.down", "⌄"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+    };
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPixelSize(44);
+    p.setFont(font);
+    p.setPen(tint);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, glyphs.value(symbolName, QStringLiteral("•")));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon icon(const QString& symbolName, const QColor& tint) {
+    // The symbolic icons of the theme are drawn in one dark ink; they are recoloured for the dark UI.
+    static const bool themeReady = [] {
+        // Platforms without a desktop theme (offscreen, bare X servers) search only the resources.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            if (!paths.contains(dir + QStringLiteral("/icons"))) paths.append(dir + QStringLiteral("/icons"));
+        if (!paths.contains(QStringLiteral("/usr/share/icons"))) paths.append(QStringLiteral("/usr/share/icons"));
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)themeReady;
+    const QString theme = themeNames().value(symbolName) + QStringLiteral("-symbolic");
+    if (theme.size() > 9 && QIcon::hasThemeIcon(theme)) {
+        QPixmap pixmap = QIcon::fromTheme(theme).pixmap(64, 64);
+        QPainter p(&pixmap);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pixmap.rect(), tint);
+        p.end();
+        return QIcon(pixmap);
+    }
+    return drawnFallback(symbolName, tint);
+}
+
+}  // namespace dorvik::symbols

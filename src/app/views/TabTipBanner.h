@@ -1,0 +1,22 @@
+#pragma once
+// The onboarding tip row of a workspace. It only draws the tip and reports its dismiss button.
+#include <QWidget>
+
+namespace dorvik {
+
+class TextScaler;
+
+class TabTipBanner : public QWidget {
+    Q_OBJECT
+public:
+    // `mode` is the workspace's raw value ("review", "transcript", "reframe", "color").
+    TabTipBanner(const QString& mode, TextScaler* scaler, QWidget* parent = nullptr);
+
+signals:
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,211 @@
+#include "app/FilePanels.h"
+#include "app/views/HelpView.h"
+#include "app/views/HomeView.h"
+#include "app/views/KeyboardShortcutsOverlay.h"
+#include "app/views/ProjectSetupView.h"
+#include "app/views/Style.h"
+#include "app/views/TabTipBanner.h"
+#include "app/views/WelcomeCardView.h"
+#include "app/views/WizardHeaderBar.h"
+#include "support/Fixtures.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace dorvik;
+
+namespace {
+
+// Renders a widget and checks that it drew something: more than a handful of distinct colours.
+// With DORVIK_SCREENSHOTS set, the picture is kept there for a look.
+void expectRendered(QWidget& widget, const char* name) {
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name;
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u) << name;
+    if (const char* dir = getenv("DORVIK_SCREENSHOTS")) image.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+struct NoPanels : FilePanels {
+    std::optional<std::filesystem::path> answer;
+    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return answer; }
+    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return answer; }
+};
+
+QPushButton* button(QWidget& root, const char* name) { return root.findChild<QPushButton*>(name); }
+
+}  // namespace
+
+TEST(Views, WelcomeCardButtonsAndDismissal) {
+    QWidget window;
+    window.resize(1100, 720);
+    viewstyle::applyDarkPalette(&window);
+    auto* card = new WelcomeCardView(true, true, &window);
+    expectRendered(window, "welcome-card");
+    ASSERT_NE(button(window, "welcomeOpenSample"), nullptr);
+    EXPECT_FALSE(button(window, "welcomeNewProject")->property("prominent").toBool());
+
+    QSignalSpy dismiss(card, &WelcomeCardView::dismissRequested);
+    QSignalSpy create(card, &WelcomeCardView::newProjectRequested);
+    window.findChild<QToolButton*>("closeWelcome")->click();
+    button(window, "welcomeSkip")->click();
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));          // backdrop
+    QTest::mouseClick(card->card(), Qt::LeftButton, {}, QPoint(20, 200));  // the card itself
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(dismiss.count(), 3);
+    EXPECT_EQ(create.count(), 0);
+    button(window, "welcomeNewProject")->click();
+    EXPECT_EQ(create.count(), 1);
+
+    QWidget plain;
+    plain.resize(800, 600);
+    new WelcomeCardView(false, true, &plain);
+    EXPECT_EQ(button(plain, "welcomeNewProject"), nullptr);
+    EXPECT_EQ(button(plain, "welcomeOpenSample"), nullptr);
+    QWidget noSample;
+    new WelcomeCardView(true, false, &noSample);
+    EXPECT_TRUE(button(noSample, "welcomeNewProject")->property("prominent").toBool());
+}
+
+TEST(Views, ShortcutsOverlayRendersAndCloses) {
+    QWidget window;
+    window.resize(1100, 760);
+    viewstyle::applyDarkPalette(&window);
+    TextScaler scaler(1.28);
+    auto* overlay = new KeyboardShortcutsOverlay(&scaler, &window);
+    expectRendered(window, "shortcuts-overlay");
+    QSignalSpy dismiss(overlay, &KeyboardShortcutsOverlay::dismissRequested);
+    auto* close = window.findChild<QToolButton*>("closeShortcuts");
+    EXPECT_EQ(close->accessibleName(), "Close shortcuts");
+    close->click();
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(dismiss.count(), 2);
+    bool sawUpperTitle = false;
+    for (auto* l : window.findChildren<QLabel*>()) sawUpperTitle |= l->text() == "RATE & FLAG";
+    EXPECT_TRUE(sawUpperTitle);
+}
+
+TEST(Views, HomeScreenEmptyStateRowsAndRemove) {
+    TextScaler scaler(1.12);
+    HomeView home(&scaler, std::nullopt);
+    viewstyle::applyDarkPalette(&home);
+    home.resize(1100, 720);
+    home.setShowSampleButton(false);
+    home.setRecentProjects({});
+    expectRendered(home, "home-empty");
+    EXPECT_EQ(home.findChild<QLabel*>("versionLine")->text(), "v—");
+    EXPECT_TRUE(home.findChild<QWidget*>("emptyState")->isVisible());
+    EXPECT_FALSE(button(home, "openSample")->isVisible());
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    home.setRecentProjects({{"A", "Beach Day", "/footage/Beach Day/Beach Day.qvdorvik", now.addSecs(-7200), 1},
+                            {"B", "Interview", "/footage/Interview.qvdorvik", now.addDays(-3), 42}});
+    expectRendered(home, "home-recents");
+    EXPECT_FALSE(home.findChild<QWidget*>("emptyState")->isVisible());
+    QSignalSpy open(&home, &HomeView::openRecentRequested);
+    QSignalSpy remove(&home, &HomeView::removeRecentRequested);
+    auto rows = home.findChildren<QWidget*>("recentRow");
+    ASSERT_EQ(rows.size(), 2);
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_EQ(open.count(), 1);
+    EXPECT_EQ(open.at(0).at(0).toString(), "/footage/Beach Day/Beach Day.qvdorvik");
+    rows[1]->findChild<QToolButton*>("removeRecent")->click();
+    EXPECT_EQ(open.count(), 1);
+    ASSERT_EQ(remove.count(), 1);
+    EXPECT_EQ(remove.at(0).at(0).toString(), "/footage/Interview.qvdorvik");
+}
+
+TEST(Views, NewProjectFormFollowsItsRules) {
+    TextScaler scaler(1.12);
+    ProjectSetupView view(&scaler);
+    viewstyle::applyDarkPalette(&view);
+    view.resize(1100, 720);
+    expectRendered(view, "new-project-form");
+    QPushButton* create = button(view, "createProject");
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_TRUE(view.findChild<QLabel*>("layoutPreview")->text().startsWith("<parent>/MyProject/\n"));
+    QSignalSpy created(&view, &ProjectSetupView::createRequested);
+    QSignalSpy dismissed(&view, &ProjectSetupView::dismissRequested);
+    auto* name = view.findChild<QLineEdit*>("projectName");
+    name->setText("  .hidden");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(created.count(), 0);
+    name->setText("  Summer Shoot ");
+    EXPECT_TRUE(create->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(created.count(), 1);
+    view.findChild<QAbstractButton*>("createProjectFolder")->click();
+    EXPECT_EQ(view.findChild<QLabel*>("layoutPreview")->text(), "<parent>/Summer Shoot.qvdorvik");
+    view.setCreating(true);
+    EXPECT_FALSE(create->isEnabled());
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {
+    NoPanels panels;
+    HelpView help(panels);
+    viewstyle::applyDarkPalette(&help);
+    help.resize(820, 700);
+    ASSERT_FALSE(help.loadError().has_value());
+    ASSERT_FALSE(help.chunks().empty());
+    expectRendered(help, "help-window");
+    help.setSearchQuery("project");
+    EXPECT_FALSE(help.search().matches().empty());
+    EXPECT_TRUE(help.findChild<QLabel*>("matchCounter")->text().startsWith("1 of "));
+    expectRendered(help, "help-window-search");
+    help.clearSearch();
+    EXPECT_FALSE(help.findChild<QLabel*>("matchCounter")->isVisible());
+
+    test::TempDir dir;
+    panels.answer = dir / "guide.md";
+    help.saveAsMarkdown();
+    EXPECT_TRUE(std::filesystem::exists(dir / "guide.md"));
+    panels.answer = dir / "guide.pdf";
+    help.saveAsPdf();
+    EXPECT_TRUE(std::filesystem::file_size(dir / "guide.pdf") > 1000);
+
+    HelpView broken(panels, nullptr, ":/Missing.md");
+    broken.show();
+    EXPECT_EQ(broken.findChild<QLabel*>("loadError")->text(), "UserGuide.md not found in bundle.");
+    EXPECT_FALSE(broken.findChild<QWidget*>("helpToolbar")->isVisible());
+}
+
+TEST(Views, TipBannerAndWizardHeader) {
+    TextScaler scaler(1.0);
+    TabTipBanner banner("review", &scaler);
+    banner.resize(900, 40);
+    expectRendered(banner, "tip-banner");
+    EXPECT_EQ(banner.findChild<QToolButton*>("dismissTip")->toolTip(), "Dismiss this tip");
+    QSignalSpy dismissed(&banner, &TabTipBanner::dismissRequested);
+    banner.findChild<QToolButton*>("dismissTip")->click();
+    EXPECT_EQ(dismissed.count(), 1);
+
+    WizardHeaderBar bar("Import Footage", &scaler);
+    bar.resize(900, 38);
+    bar.show();
+    EXPECT_FALSE(button(bar, "projectCrumb")->isVisible());
+    bar.setProjectName(QString("Beach Day"));
+    EXPECT_TRUE(button(bar, "projectCrumb")->isVisible());
+    EXPECT_EQ(button(bar, "projectCrumb")->toolTip(), "Dismiss import footage and return to the project");
+    QSignalSpy back(&bar, &WizardHeaderBar::backRequested);
+    QSignalSpy close(&bar, &WizardHeaderBar::closeProjectRequested);
+    button(bar, "projectCrumb")->click();
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(close.count(), 0);
+    button(bar, "homeCrumb")->click();
+    EXPECT_EQ(back.count(), 2);
+    EXPECT_EQ(close.count(), 1);
+}
