@@ -1,0 +1,36 @@
+#pragma once
+// The selects file the triage application exports: its verdicts per clip, decoded strictly (a missing
+// required key, a null one or a value of another JSON type fails the whole document).
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct SelloSelectsClip {
+    std::optional<std::string> relativePath;
+    std::string fileName;
+    std::optional<int64_t> rating;
+    std::optional<std::string> decision;
+    std::optional<bool> favorite;
+    std::optional<std::string> notes;
+
+    static SelloSelectsClip fromJson(const boost::json::value& v);
+};
+
+struct SelloSelectsManifest {
+    std::string format;
+    int64_t version = 0;
+    std::optional<std::string> generatedBy;
+    std::optional<std::string> generatedAt;
+    std::vector<SelloSelectsClip> clips;
+
+    static constexpr const char* kFormat = "quivane-sello-selects";
+
+    static SelloSelectsManifest fromJson(const boost::json::value& v);
+};
+
+}  // namespace dorvik
