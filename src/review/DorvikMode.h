@@ -1,16 +1,20 @@
 #pragma once
-// The workspaces of the project window.
-#include <optional>
-#include <string_view>
+// The workspaces of the project window, stored by their strings.
+#include "model/StringEnum.h"
 
 namespace dorvik {
 
 enum class DorvikMode { review, transcript, reframe, color };
 
-// The stored string of a workspace: "review", "transcript", "reframe", "color".
-std::string_view toString(DorvikMode mode);
-
-// The workspace with exactly this stored string, if any.
-std::optional<DorvikMode> dorvikModeFromString(std::string_view text);
+template <>
+struct EnumStrings<DorvikMode> {
+    static constexpr std::string_view name = "DorvikMode";
+    static constexpr std::array table{
+        std::pair{DorvikMode::review, std::string_view("review")},
+        std::pair{DorvikMode::transcript, std::string_view("transcript")},
+        std::pair{DorvikMode::reframe, std::string_view("reframe")},
+        std::pair{DorvikMode::color, std::string_view("color")},
+    };
+};
 
 }  // namespace dorvik

@@ -1,16 +1,20 @@
 #pragma once
-// The speech-recognition tiers, from fastest to most accurate.
-#include <optional>
-#include <string_view>
+// The speech-recognition tiers, from fastest to most accurate, stored by their strings.
+#include "model/StringEnum.h"
 
 namespace dorvik {
 
 enum class TranscriptionModelTier { fast, balanced, accurate, highestAccuracy };
 
-// The stored string of a tier: "fast", "balanced", "accurate", "highestAccuracy".
-std::string_view toString(TranscriptionModelTier tier);
-
-// The tier with exactly this stored string (case-sensitive), if any.
-std::optional<TranscriptionModelTier> transcriptionModelTierFromString(std::string_view text);
+template <>
+struct EnumStrings<TranscriptionModelTier> {
+    static constexpr std::string_view name = "TranscriptionModelTier";
+    static constexpr std::array table{
+        std::pair{TranscriptionModelTier::fast, std::string_view("fast")},
+        std::pair{TranscriptionModelTier::balanced, std::string_view("balanced")},
+        std::pair{TranscriptionModelTier::accurate, std::string_view("accurate")},
+        std::pair{TranscriptionModelTier::highestAccuracy, std::string_view("highestAccuracy")},
+    };
+};
 
 }  // namespace dorvik

@@ -37,7 +37,7 @@ bool colorPreviewEnabled(const Settings& settings) {
 TranscriptionModelTier transcriptionTier(const Settings& settings) {
     const QVariant value = settings.value(kTranscriptionTierKey);
     const QByteArray text = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : QByteArray();
-    return transcriptionModelTierFromString(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))
+    return enumFromString<TranscriptionModelTier>(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))
         .value_or(TranscriptionModelTier::fast);
 }
 

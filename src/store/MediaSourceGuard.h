@@ -1,0 +1,41 @@
+#pragma once
+// Decides whether a path that a project points at may be read as a clip's media. Long runs check each
+// clip's source before they read or copy it: it must lie under a folder (or be a file) approved for the
+// project, be a regular file, look like video and hold a readable video or audio track. Stateless;
+// callable from any thread.
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dorvik::MediaSourceGuard {
+
+// A refused source. what() is the full sentence naming the clip, with the remedy.
+class Rejection : public std::runtime_error {
+public:
+    enum class Kind { notAFile, notApproved, notMediaType, noPlayableTrack };
+
+    Rejection(Kind kind, std::string clipName);
+    Kind kind() const { return kind_; }
+    const std::string& clipName() const { return clipName_; }
+
+private:
+    Kind kind_;
+    std::string clipName_;
+};
+
+// True when the standardised path equals one of the roots (as the approved-roots store gives them) or
+// lies below one; links are resolved first, so a link out of an approved folder is not admitted.
+bool isUnderApprovedRoot(const std::filesystem::path& file, const std::vector<std::string>& roots);
+
+// True when the path, links resolved, is a regular file; false when that cannot be told.
+bool isRegularFile(const std::filesystem::path& file);
+
+// Returns when the source may be read; else throws Rejection (notAFile, notMediaType, noPlayableTrack)
+// carrying `clipName`. Approval is not checked here: callers test isUnderApprovedRoot with the project's
+// roots and throw notApproved themselves.
+QCoro::Task<> validatePlayableSource(std::filesystem::path file, std::string clipName);
+
+}  // namespace dorvik::MediaSourceGuard

@@ -1,0 +1,52 @@
+#pragma once
+// The recent-projects list: one row per project file the user opened or created, most recently
+// recorded first, mirrored whole to "registry.json" in the application-support folder after every
+// change. An actor: its operations run one at a time on its own thread. Failures of the file are
+// logged only; the list in memory carries on.
+#include "platform/SerialExecutor.h"
+#include "store/ProjectStoreServices.h"
+#include "store/ProjectSummary.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct Project;
+
+class ProjectRegistry : public ProjectStoreServices::Registry {
+public:
+    // "registry.json" in the application-support folder (created when missing). The file is read
+    // here, on the creating thread.
+    ProjectRegistry();
+    explicit ProjectRegistry(std::filesystem::path file);
+
+    // Moves or adds the row of the file's path (compared as exact text) to the front, then writes.
+    QCoro::Task<> record(Project project, std::filesystem::path file) override;
+    // Removes every row with this path (exact text), then writes, also when nothing matched.
+    QCoro::Task<> forget(std::string filePath) override;
+    // The rows newest first (stable for equal dates); the registry's own order is left as it is.
+    QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Above this size the file is not read (our own file never comes near it).
+    static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+
+private:
+    void loadSummaries();
+    void persist();
+
+    std::filesystem::path file_;
+    std::vector<ProjectSummary> summaries_;
+    // The file on disk could not be read or decoded: move it aside before the first write replaces it.
+    bool setAsideBeforeWrite_ = false;
+    SerialExecutor executor_{"ProjectRegistry"};  // last: stops before the state above goes away
+};
+
+// Orders rows by lastOpenedAt, later first; rows with equal dates keep their order.
+void sortRecentProjectsNewestFirst(std::vector<ProjectSummary>& summaries);
+
+}  // namespace dorvik
