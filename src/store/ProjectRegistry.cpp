@@ -8,6 +8,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileSetAside.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +81,12 @@ QCoro::Task<> ProjectRegistry::record(Project project, fs::path file) {
     ProjectSummary row{project.id, file.string(), project.name, std::chrono::system_clock::now(),
                        static_cast<int64_t>(project.videos.size())};
     return executor_.run([this, row = std::move(row)]() mutable {
+        if (!text::isValidUtf8(row.filePath) || !text::isValidUtf8(row.name) || !text::isValidUtf8(row.id)) {
+            // The file holds text only: such a row could never be written, nor anything after it.
+            DORVIK_LOG_ERROR(kCategory).noquote()
+                << QStringLiteral("registry refused a path that is not UTF-8: %1").arg(log::privateArg(qs(row.filePath)));
+            return;
+        }
         std::erase_if(summaries_, [&](const ProjectSummary& s) { return s.filePath == row.filePath; });
         row.lastOpenedAt = std::chrono::system_clock::now();
         summaries_.insert(summaries_.begin(), std::move(row));

@@ -129,6 +129,15 @@ TEST_F(ApprovedMediaRootsStoreTest, WriteFailureKeepsTheApprovalInMemoryAndLogs)
     EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots write failed at approved-media-roots.json: <private>"));
 }
 
+TEST_F(ApprovedMediaRootsStoreTest, APathThatIsNotTextIsRefusedSoTheFileStaysReadable) {
+    ApprovedMediaRootsStore store(file());
+    store.approveRoot(dir / "Card", project);
+    store.approveRoot(dir / "bad\xff", project);
+    EXPECT_EQ(store.roots(project), Roots{card()});
+    EXPECT_EQ(ApprovedMediaRootsStore(file()).roots(project), Roots{card()});
+    EXPECT_EQ(log.messages().size(), 1);
+}
+
 TEST_F(ApprovedMediaRootsStoreTest, DefaultLocationIsInTheApplicationSupportFolder) {
     ApprovedMediaRootsStore store;
     EXPECT_EQ(store.file().filename(), "approved-media-roots.json");

@@ -107,6 +107,15 @@ TEST_F(ProjectRegistryTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAside) {
     EXPECT_EQ(test::readFile(dir / "registry.json.unreadable"), content);  // the old list is not lost
 }
 
+TEST_F(ProjectRegistryTest, APathThatIsNotTextIsRefusedAndLaterRowsStillReachTheFile) {
+    ProjectRegistry registry(file());
+    test::await(registry.record(makeProject("A", "A", 0), "/p/\xff.qvdorvik"));
+    test::await(registry.record(makeProject("B", "B", 0), "/p/b.qvdorvik"));
+    ProjectRegistry reloaded(file());
+    EXPECT_EQ(paths(recent(reloaded)), std::vector<std::string>{"/p/b.qvdorvik"});
+    EXPECT_EQ(log.messages().size(), 1);
+}
+
 TEST_F(ProjectRegistryTest, ThousandsOfRowsStayWhole) {
     std::string content = "[";
     for (int i = 0; i < 3000; ++i)
