@@ -1,0 +1,57 @@
+#pragma once
+// Reading and writing project files. Reading is capped and screened before parsing, then migrates, decodes,
+// validates and repairs; writing is atomic and refuses to overwrite a file that holds more clips or subclips
+// than the value being written. Synchronous and stateless; the store reaches it through ProjectFileIO, which
+// runs one call at a time off the GUI thread.
+#include "model/Project.h"
+#include "model/ProjectFileError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+namespace dorvik {
+
+class ProjectFile {
+public:
+    static constexpr std::uint64_t maxFileBytes = 64ull * 1024 * 1024;
+    static constexpr std::size_t maxNestingDepth = 100;
+    static constexpr std::size_t maxTokens = 8'000'000;
+
+    // Reads, migrates, decodes, validates and repairs the project file; `filePath` becomes the path it was read
+    // from. Throws ProjectLoadError.
+    static Project load(const std::filesystem::path& file);
+
+    // Converts a legacy project file into a new project file at `destination`, which must not exist, and proves
+    // by its SHA-256 before and after that the source was not changed meanwhile. The source is only ever read.
+    // Returns the destination. Throws ProjectImportError.
+    static std::filesystem::path importLegacyProject(const std::filesystem::path& source,
+                                                     const std::filesystem::path& destination);
+    // As above; `afterWrite` runs once the new file is in place, before the source is hashed again.
+    static std::filesystem::path importLegacyProject(const std::filesystem::path& source,
+                                                     const std::filesystem::path& destination,
+                                                     const std::function<void()>& afterWrite);
+
+    // Writes the project to `file` atomically, as the current schema version with `filePath` set to the file;
+    // the caller's value is not changed. Unless `allowDecrease` is set, the disk guard runs first.
+    // Throws ProjectSaveError.
+    static void save(const Project& project, const std::filesystem::path& file, bool allowDecrease);
+
+    // Passes when no file exists at `file` or when the project holds at least as many clips and subclips as the
+    // file; refuses a file that cannot be loaded. Throws ProjectSaveError.
+    static void checkDiskGuard(const Project& project, const std::filesystem::path& file);
+
+    // True when the error says that a file does not exist.
+    static bool isFileNotFoundError(std::error_code code);
+    static bool isFileNotFoundError(const std::exception& error);
+
+    // The reading pipeline after the bytes are in memory: pre-scans, parse, migration, decoding, validation and
+    // repairs. `file` names the source in errors and becomes the project's `filePath`. Throws ProjectLoadError.
+    static Project decode(std::string_view bytes, const std::filesystem::path& file);
+};
+
+}  // namespace dorvik

@@ -1,0 +1,40 @@
+#pragma once
+// The project-file service as an actor: its calls run one at a time on its own worker thread, so a disk
+// guard's read and the write after it never interleave with another call of the same instance, and the
+// caller's thread stays free. The work itself is ProjectFile's.
+#include "model/ProjectFile.h"
+#include "platform/SerialExecutor.h"
+#include "store/ProjectStoreServices.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <filesystem>
+
+namespace dorvik {
+
+class ProjectFileIO : public ProjectStoreServices::FileIO {
+public:
+    using LoadError = ProjectLoadError;
+    using ImportError = ProjectImportError;
+    using SaveError = ProjectSaveError;
+
+    ProjectFileIO() = default;
+
+    // Throws LoadError.
+    QCoro::Task<Project> load(std::filesystem::path file) override;
+    // Throws SaveError.
+    QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) override;
+    // Throws ImportError.
+    QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
+                                                            std::filesystem::path destination) override;
+    // Throws SaveError.
+    QCoro::Task<> checkDiskGuard(Project project, std::filesystem::path file);
+
+    static bool isFileNotFoundError(const std::exception& error) { return ProjectFile::isFileNotFoundError(error); }
+
+private:
+    SerialExecutor executor_{"ProjectFileIO"};
+};
+
+}  // namespace dorvik

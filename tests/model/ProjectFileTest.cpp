@@ -1,0 +1,442 @@
+#include "model/ProjectFile.h"
+#include "model/ProjectValidation.h"
+#include "ProjectSamples.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+// A version-10 document with one clip ("c0") holding one subclip; `extra` goes in as further top-level members.
+std::string documentText(const std::string& extra = "", const std::string& version = "10") {
+    return R"({"id":"P","name":"Shoot","filePath":"/old/place.qvdorvik","rootFolders":[],)"
+           R"("videos":[{"id":"c0","sourcePath":"/footage/c0.mov","sourceImportMode":"in-place",)"
+           R"("fileName":"c0.mov","parentFolder":"/footage","durationSeconds":12.5,"rating":3,)"
+           R"("rejected":false,"favorite":false,"selectedForExport":false,"reviewed":true,"tags":[],)"
+           R"("subclips":[{"id":"s0","sourceVideoId":"c0","inSeconds":1,"outSeconds":2,"selectedForExport":true,)"
+           R"("rating":0,"favorite":false,"createdAt":"2025-03-14T09:26:53.589Z","creationIndex":1}],)"
+           R"("createdAt":"2025-03-14T09:26:53Z","updatedAt":"2025-03-14T09:26:53.589Z"}],)"
+           R"("exportBatches":[],"derivatives":[],"createdAt":"2025-03-14T09:26:53.589Z",)"
+           R"("updatedAt":"2025-03-14T09:26:53.589Z","schemaVersion":)" +
+           version + extra + "}";
+}
+
+std::size_t tokensIn(const std::string& text) {  // the documents here hold no such character inside strings
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return c == ',' || c == '[' || c == '{';
+    }));
+}
+
+template <class Error>
+Error failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "other failure: " << e.what();
+        throw;
+    }
+    ADD_FAILURE() << "no failure";
+    throw std::logic_error("no failure");
+}
+
+ProjectLoadError loadFailure(const fs::path& file) {
+    return failure<ProjectLoadError>([&] { ProjectFile::load(file); });
+}
+
+ProjectSaveError saveFailure(const Project& p, const fs::path& file, bool allowDecrease = false) {
+    return failure<ProjectSaveError>([&] { ProjectFile::save(p, file, allowDecrease); });
+}
+
+ProjectImportError importFailure(const fs::path& source, const fs::path& destination) {
+    return failure<ProjectImportError>([&] { ProjectFile::importLegacyProject(source, destination); });
+}
+
+}  // namespace
+
+TEST(ProjectFile, SavedFileReadsBackAtTheCurrentVersionWithItsOwnPath) {
+    test::TempDir dir;
+    Project p = test::sampleProject(3, 2);
+    p.schemaVersion = 4;
+    p.notes = "a/b";
+    ProjectFile::save(p, dir / "a.qvdorvik", false);
+    EXPECT_EQ(p.filePath, "/projects/shoot.qvdorvik");  // the caller's value is not changed
+    EXPECT_EQ(p.schemaVersion, 4);
+    EXPECT_NE(test::readFile(dir / "a.qvdorvik").find("\"notes\": \"a/b\""), std::string::npos) << "slashes unescaped";
+
+    Project loaded = ProjectFile::load(dir / "a.qvdorvik");
+    EXPECT_EQ(loaded.filePath, (dir / "a.qvdorvik").string());
+    EXPECT_EQ(loaded.schemaVersion, 10);
+    Project expected = p;
+    expected.filePath = loaded.filePath;
+    expected.schemaVersion = 10;
+    EXPECT_TRUE(loaded == expected);
+
+    // moved elsewhere, the file reports where it is now, whatever it says inside
+    fs::create_directory(dir / "moved");
+    fs::rename(dir / "a.qvdorvik", dir / "moved" / "b.qvdorvik");
+    EXPECT_EQ(ProjectFile::load(dir / "moved" / "b.qvdorvik").filePath, (dir / "moved" / "b.qvdorvik").string());
+}
+
+TEST(ProjectFile, LoadMigratesOldFilesAndRepairsValues) {
+    test::TempDir dir;
+    // version 1: subclips without creation index, rating or favourite; a clip rating out of range
+    test::writeFile(dir / "old.qvdorvik",
+                    R"({"id":"P","name":"Old","filePath":"","rootFolders":[],"exportBatches":[],)"
+                    R"("createdAt":"2024-01-01T00:00:00Z","updatedAt":"2024-01-01T00:00:00Z",)"
+                    R"("videos":[{"id":"c0","sourcePath":"/f/c0.mov","sourceImportMode":"copied",)"
+                    R"("fileName":"c0.mov","parentFolder":"/f","durationSeconds":-1,"rating":9,"rejected":false,)"
+                    R"("favorite":false,"selectedForExport":false,"reviewed":false,"tags":["x"],)"
+                    R"("createdAt":"2024-01-01T00:00:00Z","updatedAt":"2024-01-01T00:00:00Z","subclips":[)"
+                    R"({"id":"late","sourceVideoId":"zzz","inSeconds":9,"outSeconds":10,"selectedForExport":true,"createdAt":"2024-01-01T00:00:00Z"},)"
+                    R"({"id":"early","sourceVideoId":"c0","inSeconds":1,"outSeconds":2,"selectedForExport":false,"createdAt":"2024-01-01T00:00:00Z"}]}]})");
+    const Project p = ProjectFile::load(dir / "old.qvdorvik");
+    ASSERT_EQ(p.videos.size(), 1u);
+    const VideoItem& clip = p.videos[0];
+    EXPECT_EQ(clip.rating, 5);
+    EXPECT_EQ(clip.durationSeconds, 0);
+    ASSERT_EQ(clip.subclips.size(), 2u);
+    EXPECT_EQ(clip.subclips[0].creationIndex, 2);
+    EXPECT_EQ(clip.subclips[1].creationIndex, 1);
+    EXPECT_EQ(clip.subclips[0].sourceVideoId, "c0");
+    EXPECT_EQ(clip.subclips[0].rating, 0);
+    EXPECT_FALSE(clip.subclips[0].favorite);
+    EXPECT_TRUE(p.derivatives.empty());
+    EXPECT_FALSE(p.logFormatBackfillCompleted.has_value());
+    EXPECT_EQ(p.schemaVersion, 10);
+}
+
+TEST(ProjectFile, SizeCapPassesExactlySixtyFourMiB) {
+    test::TempDir dir;
+    const std::string doc = documentText();
+    test::writeFile(dir / "exact.qvdorvik", doc + std::string(64 * MiB - doc.size(), ' '));
+    EXPECT_EQ(ProjectFile::load(dir / "exact.qvdorvik").videos.size(), 1u);
+
+    const fs::path over = dir / "over.qvdorvik";
+    test::writeFile(over, doc + std::string(64 * MiB - doc.size() + 1, ' '));
+    const auto e = loadFailure(over);
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
+    EXPECT_EQ(std::string(e.what()), over.string() + " exceeds the maximum project file size (64 MB) and was refused.");
+}
+
+TEST(ProjectFile, NestingDepthPassesAtOneHundred) {
+    test::TempDir dir;
+    const auto nested = [](int arrays) { return ",\"deep\":" + std::string(arrays, '[') + std::string(arrays, ']'); };
+    // the top-level object is the first level
+    test::writeFile(dir / "deep.qvdorvik", documentText(nested(99)));
+    EXPECT_EQ(ProjectFile::load(dir / "deep.qvdorvik").videos.size(), 1u);
+    test::writeFile(dir / "deeper.qvdorvik", documentText(nested(100)));
+    const auto e = loadFailure(dir / "deeper.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::invalidJSON);
+    EXPECT_EQ(std::string(e.what()), (dir / "deeper.qvdorvik").string() + " is not a valid `.qvdorvik` JSON document.");
+    // brackets inside strings count for nothing
+    test::writeFile(dir / "quoted.qvdorvik", documentText(",\"s\":\"" + std::string(500, '[') + "\\\"[\""));
+    EXPECT_EQ(ProjectFile::load(dir / "quoted.qvdorvik").videos.size(), 1u);
+}
+
+TEST(ProjectFile, TokenLimitHoldsBeforeAndAfterMigration) {
+    test::TempDir dir;
+    constexpr std::size_t limit = 8'000'000;
+    // ,"pad":[0,0,…] adds one comma, one bracket and a comma between each two elements
+    const auto padded = [](const std::string& base, std::size_t tokens) {
+        const std::size_t elements = tokens - tokensIn(base) - 1;
+        std::string pad = ",\"pad\":[0";
+        pad.reserve(pad.size() + 2 * elements);
+        for (std::size_t i = 1; i < elements; ++i) pad += ",0";
+        return pad + "]";
+    };
+    const std::string current = documentText();
+    std::string atLimit = documentText(padded(current, limit));
+    ASSERT_EQ(tokensIn(atLimit), limit);
+    test::writeFile(dir / "at.qvdorvik", atLimit);
+    EXPECT_EQ(ProjectFile::load(dir / "at.qvdorvik").videos.size(), 1u);
+    atLimit.clear();
+
+    test::writeFile(dir / "over.qvdorvik", documentText(padded(current, limit + 1)));
+    auto e = loadFailure(dir / "over.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
+    EXPECT_EQ(std::string(e.what()), (dir / "over.qvdorvik").string() +
+                                         " exceeds the maximum project file size (64 MB) and was refused.");
+
+    // a version-9 file exactly at the limit gains keys (and commas) from the migration
+    const std::string old = documentText("", "9");
+    test::writeFile(dir / "old.qvdorvik", documentText(padded(old, limit), "9"));
+    e = loadFailure(dir / "old.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
+}
+
+TEST(ProjectFile, RefusalsCarryTheirTexts) {
+    test::TempDir dir;
+    std::string duplicateId = documentText();
+    duplicateId.replace(duplicateId.find("\"id\":\"s0\""), 9, "\"id\":\"c0\"");
+    struct Case { const char* name; std::string content; ProjectLoadError::Kind kind; std::string text; };
+    const Case cases[] = {
+        {"empty", "", ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
+        {"array", "[]", ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
+        {"string", "\"project\"", ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
+        {"garbage", "{\"id\": nope}", ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
+        {"truncated", documentText().substr(0, 200), ProjectLoadError::Kind::invalidJSON,
+         " is not a valid `.qvdorvik` JSON document."},
+        {"number beyond double", documentText(",\"x\":1e400"), ProjectLoadError::Kind::invalidJSON,
+         " is not a valid `.qvdorvik` JSON document."},
+        {"future", documentText("", "11"), ProjectLoadError::Kind::unknownFutureSchema,
+         " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
+        {"duplicate id", duplicateId, ProjectLoadError::Kind::unsafeContent,
+         " was refused: the file contains a duplicate clip/subclip id (c0). It may be corrupt or hand-edited."},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / (std::string(c.name) + ".qvdorvik");
+        test::writeFile(file, c.content);
+        const auto e = loadFailure(file);
+        EXPECT_EQ(e.kind(), c.kind) << c.name;
+        EXPECT_EQ(std::string(e.what()), file.string() + c.text) << c.name;
+    }
+    EXPECT_EQ(loadFailure(dir / "future.qvdorvik").schemaVersion(), 11);
+}
+
+TEST(ProjectFile, DecodeAndReadFailuresNameTheFile) {
+    test::TempDir dir;
+    std::string wrongType = documentText();
+    wrongType.replace(wrongType.find("\"rating\":3"), 10, "\"rating\":\"3\"");
+    test::writeFile(dir / "typed.qvdorvik", wrongType);
+    auto e = loadFailure(dir / "typed.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::decodeFailed);
+    EXPECT_EQ(std::string(e.what()).rfind("Failed to decode " + (dir / "typed.qvdorvik").string() + ": ", 0), 0u)
+        << e.what();
+
+    e = loadFailure(dir / "missing.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectLoadError::Kind::readFailed);
+    EXPECT_EQ(std::string(e.what()), "Failed to read " + (dir / "missing.qvdorvik").string() + ": No such file or directory");
+    EXPECT_TRUE(ProjectFile::isFileNotFoundError(e));
+
+    ASSERT_EQ(::mkfifo((dir / "pipe.qvdorvik").c_str(), 0600), 0);
+    e = loadFailure(dir / "pipe.qvdorvik");  // refused without waiting for a writer
+    EXPECT_EQ(std::string(e.what()), "Failed to read " + (dir / "pipe.qvdorvik").string() + ": Not a regular file");
+    EXPECT_FALSE(ProjectFile::isFileNotFoundError(e));
+}
+
+TEST(ProjectFile, DiskGuardRefusesToOverwriteAFullerFile) {
+    struct Case {
+        const char* name;
+        Project onDisk, inMemory;
+        std::string text;  // "" when the save goes through
+    };
+    const auto project = [](std::size_t clips, std::size_t subclips) { return test::sampleProject(clips, subclips); };
+    const Case cases[] = {
+        {"fewer clips", project(3, 0), project(2, 0),
+         "Save aborted: in-memory has 2 videos but disk has 3. Refusing to overwrite a fuller file."},
+        {"fewer subclips", project(2, 2), project(2, 1),
+         "Save aborted: in-memory has 2 subclips but disk has 4. Refusing to overwrite a fuller file."},
+        {"more clips, fewer subclips", project(1, 3), project(2, 1),
+         "Save aborted: in-memory has 2 subclips but disk has 3. Refusing to overwrite a fuller file."},
+        {"equal counts", project(2, 1), project(2, 1), ""},
+        {"more of both", project(2, 1), project(3, 1), ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "p.qvdorvik";
+        ProjectFile::save(c.onDisk, file, true);
+        const std::string before = test::readFile(file);
+        if (c.text.empty()) {
+            ProjectFile::save(c.inMemory, file, false);
+            EXPECT_EQ(ProjectFile::load(file).videos.size(), c.inMemory.videos.size()) << c.name;
+            continue;
+        }
+        const auto e = saveFailure(c.inMemory, file);
+        EXPECT_EQ(std::string(e.what()), c.text) << c.name;
+        EXPECT_EQ(test::readFile(file), before) << c.name;
+        ProjectFile::save(c.inMemory, file, true);  // allowed after a removal
+        EXPECT_EQ(ProjectFile::load(file).videos.size(), c.inMemory.videos.size()) << c.name;
+    }
+}
+
+TEST(ProjectFile, DiskGuardRefusesToOverwriteAnUnreadableFile) {
+    test::TempDir dir;
+    const Project p = test::sampleProject(1);
+    struct Case { const char* name; std::string content; std::string reason; };
+    const Case cases[] = {
+        {"not JSON", "{ oops", " is not a valid `.qvdorvik` JSON document."},
+        {"future", documentText("", "12"),
+         " uses schema version 12, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / (std::string(c.name) + ".qvdorvik");
+        test::writeFile(file, c.content);
+        const auto e = saveFailure(p, file);
+        EXPECT_EQ(e.kind(), ProjectSaveError::Kind::diskCorruptAbort);
+        EXPECT_EQ(std::string(e.what()), "Save aborted: existing " + file.string() + " is corrupt or unreadable (" +
+                                             file.string() + c.reason +
+                                             "). Inspect the file and recover from a `.qvdorvik.bak` if needed.")
+            << c.name;
+        EXPECT_EQ(test::readFile(file), c.content);
+        ProjectFile::save(p, file, true);
+        EXPECT_EQ(ProjectFile::load(file).videos.size(), 1u);
+    }
+    // nothing there: no guard
+    ProjectFile::save(p, dir / "new.qvdorvik", false);
+    EXPECT_TRUE(fs::exists(dir / "new.qvdorvik"));
+}
+
+TEST(ProjectFile, FailedWritesLeaveThePreviousFile) {
+    test::TempDir dir;
+    const fs::path file = dir / "p.qvdorvik";
+    ProjectFile::save(test::sampleProject(1), file, false);
+    const std::string before = test::readFile(file);
+
+    Project unencodable = test::sampleProject(2);
+    unencodable.videos.edit(0, [](VideoItem& c) { c.cameraMetadata = JSONObject{{"gain", JSONValue(std::nan(""))}}; });
+    auto e = saveFailure(unencodable, file);
+    EXPECT_EQ(e.kind(), ProjectSaveError::Kind::writeFailed);
+    EXPECT_EQ(std::string(e.what()).rfind("Failed to write " + file.string() + ": ", 0), 0u) << e.what();
+    EXPECT_EQ(test::readFile(file), before);
+
+    e = saveFailure(test::sampleProject(1), dir / "no" / "p.qvdorvik");
+    EXPECT_EQ(std::string(e.what()),
+              "Failed to write " + (dir / "no" / "p.qvdorvik").string() + ": No such file or directory");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, KillDuringSaveLeavesTheOldOrTheNewFileWhole) {
+    test::TempDir dir;
+    const fs::path file = dir / "big.qvdorvik";
+    Project first = test::sampleProject(4000, 1);
+    first.notes = "first";
+    Project second = first;
+    second.notes = "second";
+    second.videos.push_back(test::sampleClip("extra"));
+    ProjectFile::save(first, file, false);
+    const std::string tempPrefix = ".big.qvdorvik.tmp-";
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                try {
+                    ProjectFile::save(i % 2 ? first : second, file, true);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        // Kill the writer while a temporary file is partly written.
+        bool caughtMidWrite = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!caughtMidWrite && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& entry : fs::directory_iterator(dir.path())) {
+                std::error_code ec;
+                const auto size = fs::file_size(entry.path(), ec);
+                if (!ec && size > 0 && entry.path().filename().string().rfind(tempPrefix, 0) == 0) {
+                    ::kill(child, SIGKILL);
+                    caughtMidWrite = true;
+                    break;
+                }
+            }
+        }
+        if (!caughtMidWrite) ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(caughtMidWrite);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const Project loaded = ProjectFile::load(file);
+        ASSERT_TRUE(loaded.notes == first.notes || loaded.notes == second.notes);
+        Project expected = loaded.notes == first.notes ? first : second;
+        expected.filePath = file.string();
+        EXPECT_TRUE(loaded == expected);
+        for (const auto& entry : fs::directory_iterator(dir.path()))  // the killed writer's leftover
+            if (entry.path() != file) fs::remove(entry.path());
+    }
+}
+
+TEST(ProjectFileImport, ConvertsALegacyFileAndLeavesItUntouched) {
+    test::TempDir dir;
+    const fs::path source = dir / "old.quivane";
+    test::writeFile(source, documentText("", "7"));
+    ::chmod(source.c_str(), 0444);
+    struct stat before {};
+    ::stat(source.c_str(), &before);
+    const std::string bytes = test::readFile(source);
+
+    const fs::path destination = dir / "new.qvdorvik";
+    EXPECT_EQ(ProjectFile::importLegacyProject(source, destination), destination);
+    EXPECT_EQ(test::readFile(source), bytes);
+    struct stat after {};
+    ::stat(source.c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+
+    const Project imported = ProjectFile::load(destination);
+    EXPECT_EQ(imported.filePath, destination.string());
+    EXPECT_EQ(imported.schemaVersion, 10);
+    EXPECT_EQ(imported.videos[0].id, "c0");
+    EXPECT_EQ(imported.videos[0].createdAt, test::sampleDate(1741944413000));  // dates stay as read
+    EXPECT_NE(test::readFile(destination).find("\"filePath\": \"" + destination.string() + "\""), std::string::npos);
+}
+
+TEST(ProjectFileImport, RefusalsLeaveNoDestination) {
+    test::TempDir dir;
+    const fs::path destination = dir / "new.qvdorvik";
+    struct Case { const char* name; std::string content; ProjectImportError::Kind kind; std::string text; };
+    const Case cases[] = {
+        {"bad", "[1,2]", ProjectImportError::Kind::invalidJSON, " is not a valid `.quivane` JSON document."},
+        {"future", documentText("", "11"), ProjectImportError::Kind::unknownFutureSchema,
+         " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
+        {"large", documentText() + std::string(64 * MiB, ' '), ProjectImportError::Kind::tooLarge,
+         " exceeds the maximum project file size (64 MB) and was refused."},
+    };
+    for (const auto& c : cases) {
+        const fs::path source = dir / (std::string(c.name) + ".quivane");
+        test::writeFile(source, c.content);
+        const auto e = importFailure(source, destination);
+        EXPECT_EQ(e.kind(), c.kind) << c.name;
+        EXPECT_EQ(std::string(e.what()), source.string() + c.text);
+        EXPECT_FALSE(fs::exists(destination)) << c.name;
+    }
+    const auto missing = importFailure(dir / "gone.quivane", destination);
+    EXPECT_EQ(std::string(missing.what()), "Could not find source file " + (dir / "gone.quivane").string() + ".");
+}
+
+TEST(ProjectFileImport, NeverReplacesAnExistingDestination) {
+    test::TempDir dir;
+    const fs::path source = dir / "old.quivane";
+    test::writeFile(source, "not even JSON");  // refused for the destination before it is read
+    test::writeFile(dir / "taken.qvdorvik", "keep me");
+    const auto e = importFailure(source, dir / "taken.qvdorvik");
+    EXPECT_EQ(e.kind(), ProjectImportError::Kind::destinationExists);
+    EXPECT_EQ(std::string(e.what()), "A project already exists at " + (dir / "taken.qvdorvik").string() +
+                                         ". Choose a different name or location.");
+    EXPECT_EQ(test::readFile(dir / "taken.qvdorvik"), "keep me");
+    fs::create_symlink(dir / "nowhere", dir / "dangling.qvdorvik");
+    EXPECT_EQ(importFailure(source, dir / "dangling.qvdorvik").kind(), ProjectImportError::Kind::destinationExists);
+}
+
+TEST(ProjectFileImport, ASourceChangedDuringTheImportIsReported) {
+    test::TempDir dir;
+    const fs::path source = dir / "old.quivane";
+    const fs::path destination = dir / "new.qvdorvik";
+    test::writeFile(source, documentText());
+    const auto e = failure<ProjectImportError>([&] {
+        ProjectFile::importLegacyProject(source, destination, [&] { test::writeFile(source, documentText(" ")); });
+    });
+    EXPECT_EQ(e.kind(), ProjectImportError::Kind::sourceModified);
+    EXPECT_EQ(std::string(e.what()), "Import aborted: " + source.string() +
+                                         " was modified during import. Quivane Dorvik refuses to consider an import "
+                                         "valid if the source `.quivane` file is not byte-identical before and after.");
+    EXPECT_EQ(ProjectFile::load(destination).videos.size(), 1u);  // the new file stays
+}
