@@ -1,6 +1,7 @@
 #include "app/MenuModel.h"
 
 #include "app/CommandBus.h"
+#include "model/Project.h"
 
 namespace dorvik {
 
@@ -51,6 +52,16 @@ MenuState state(const MenuInputs& in) {
           item(C::ResetTips, "Reset Tips", "", true, QStringLiteral("Show the per-tab tips again on your next visit to each tab"))}});
     s.recent = in.recentProjects;
     return s;
+}
+
+bool hasSelects(const Project* project) {
+    if (!project) return false;
+    for (const VideoItem& clip : project->videos)
+        if (clip.selectedForExport) return true;
+    for (const VideoItem& clip : project->videos)
+        for (const Subclip& sub : clip.subclips)
+            if (sub.selectedForExport) return true;
+    return false;
 }
 
 std::optional<QString> notificationFor(MenuCommand c) {

@@ -10,6 +10,8 @@
 
 namespace dorvik {
 
+struct Project;
+
 enum class MenuCommand {
     About,
     CheckForUpdates,
@@ -68,6 +70,9 @@ namespace menu {
 inline const QString kNoRecentProjects = QStringLiteral("No recent projects");
 
 MenuState state(const MenuInputs& inputs);
+
+// True when a clip, or failing that a subclip, of the project is marked for export; false without one.
+bool hasSelects(const Project* project);
 
 // The notification a command posts, if it is one of the posting commands.
 std::optional<QString> notificationFor(MenuCommand command);

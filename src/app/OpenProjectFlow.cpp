@@ -58,4 +58,37 @@ void importLegacyProjectWithPanel(const std::filesystem::path& legacyFile, FileP
     actions.importLegacy(legacyFile, withProjectExtension(*chosen));
 }
 
+FilePanelRequest selloTriagePanelRequest() {
+    FilePanelRequest r;
+    r.title = QStringLiteral("Import from Quivane Sello");
+    r.message = QStringLiteral(
+        "Choose the triage file from Quivane Sello (e.g. triage.qvsello.json, saved next to your footage).");
+    r.prompt = QStringLiteral("Choose");
+    return r;
+}
+
+FilePanelRequest selloProjectPanelRequest(const std::filesystem::path& triageFile) {
+    FilePanelRequest r;
+    r.title = QStringLiteral("Save Quivane Dorvik Project");
+    r.message = QStringLiteral("Choose where to save the project. Your footage isn't moved — it's referenced in place.");
+    r.prompt = QStringLiteral("Create");
+    r.nameFieldLabel = QStringLiteral("Save As:");
+    const std::filesystem::path folder = triageFile.parent_path();
+    r.directory = pathText(folder);
+    const std::string folderName = folder.filename().string();
+    r.defaultName = folderName.empty() ? QStringLiteral("Selects") : QString::fromStdString(folderName);
+    r.nameFilters = {QStringLiteral("Quivane Dorvik projects (*.qvdorvik)")};
+    return r;
+}
+
+void importSelloSelectsWithPanels(
+    FilePanels& panels,
+    const std::function<void(const std::filesystem::path& triage, const std::filesystem::path& project)>& import) {
+    const auto triage = panels.chooseFileToOpen(selloTriagePanelRequest());
+    if (!triage) return;
+    const auto project = panels.chooseSaveLocation(selloProjectPanelRequest(*triage));
+    if (!project) return;
+    import(*triage, withProjectExtension(*project));
+}
+
 }  // namespace dorvik::openflow

@@ -29,5 +29,12 @@ void openOrImportProjectFile(const std::filesystem::path& file, FilePanels& pane
 void importLegacyProjectWithPanel(const std::filesystem::path& legacyFile, FilePanels& panels,
                                   const ProjectOpenActions& actions);
 
+// Choosing a triage file from Quivane Sello and where its new project goes; `import` receives both.
+FilePanelRequest selloTriagePanelRequest();
+FilePanelRequest selloProjectPanelRequest(const std::filesystem::path& triageFile);
+void importSelloSelectsWithPanels(
+    FilePanels& panels,
+    const std::function<void(const std::filesystem::path& triage, const std::filesystem::path& project)>& import);
+
 }  // namespace openflow
 }  // namespace dorvik

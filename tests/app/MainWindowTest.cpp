@@ -1,12 +1,244 @@
+#include "FakeShellStore.h"
+#include "app/ProjectCreation.h"
+#include "app/RootRouter.h"
+#include "app/TextSizePreset.h"
+#include "app/views/HelpWindow.h"
 #include "app/views/MainWindow.h"
+#include "app/views/ProjectPlaceholderView.h"
+#include "app/views/ProjectSetupView.h"
+#include "platform/Settings.h"
+#include "platform/update/UpdaterController.h"
+#include "support/Fixtures.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
-TEST(MainWindow, HasTitleAndMinimumSize) {
-    dorvik::MainWindow window;
+#include <deque>
+
+using namespace dorvik;
+using C = MenuCommand;
+
+namespace {
+
+struct ScriptedPanels : FilePanels {
+    std::deque<std::optional<std::filesystem::path>> answers;
+    std::optional<std::filesystem::path> next() {
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return next(); }
+    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return next(); }
+};
+
+Project sampleProject(const std::string& name, int clips, bool subclipSelect = false) {
+    Project p;
+    p.id = "P";
+    p.name = name;
+    for (int i = 0; i < clips; ++i) {
+        VideoItem clip;
+        clip.id = "C" + std::to_string(i);
+        if (subclipSelect && i == 0) {
+            Subclip sub;
+            sub.id = "S";
+            sub.selectedForExport = true;
+            clip.subclips.push_back(sub);
+        }
+        p.videos.push_back(clip);
+    }
+    return p;
+}
+
+struct ShellFixture : ::testing::Test {
+    ShellFixture() {
+        settings.remove(RootRouter::kHasSeenWelcomeTourKey);
+        settings.remove(textsize::kPreferenceKey);
+    }
+    bool enabled(C c) { return window.action(c)->isEnabled(); }
+
+    test::FakeShellStore store;
+    Settings settings;
+    UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};
+    ScriptedPanels panels;
+    MainWindow window{store, updater, settings, panels};
+};
+
+}  // namespace
+
+TEST_F(ShellFixture, RoutesBetweenHomeFormAndProject) {
     window.show();
-    EXPECT_EQ(window.windowTitle(), "Quivane Dorvik");
-    EXPECT_EQ(window.minimumSize(), QSize(1100, 720));
-    EXPECT_NE(window.findChild<QLabel*>("homePlaceholder"), nullptr);
+    EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+    window.commandBus().post(command::kNewProject);
+    EXPECT_EQ(window.currentScreen()->objectName(), "projectSetupView");
+    window.router().newProjectFormDismissed();
+    store.openProject(sampleProject("Beach Day", 3));
+    ASSERT_EQ(window.currentScreen()->objectName(), "projectView");
+    EXPECT_EQ(window.currentScreen()->findChild<QLabel*>("projectName")->text(), "Beach Day");
+    EXPECT_EQ(window.currentScreen()->findChild<QLabel*>("clipCount")->text(), "3 videos");
+    window.commandBus().post(command::kNewProject);
+    window.commandBus().post(command::kOpenProject);
+    EXPECT_EQ(window.currentScreen()->objectName(), "projectView");
+    EXPECT_TRUE(store.calls.empty());  // no open panel ran
+    window.trigger(C::CloseProject);
+    EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+}
+
+TEST_F(ShellFixture, MenuEnablementFollowsTheProject) {
+    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_TRUE(enabled(c));
+    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export, C::SelectsHandoff})
+        EXPECT_FALSE(enabled(c));
+    EXPECT_EQ(window.action(C::SelectsHandoff)->toolTip(), "Mark clips with the S flag in Review first");
+    EXPECT_EQ(window.action(C::NewProject)->shortcut(), QKeySequence("Ctrl+N"));
+    store.openProject(sampleProject("A", 2));
+    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_FALSE(enabled(c));
+    EXPECT_FALSE(enabled(C::SelectsHandoff));
+    store.openProject(sampleProject("A", 2, true));
+    EXPECT_TRUE(enabled(C::SelectsHandoff));
+}
+
+TEST_F(ShellFixture, OpenRecentListsAndOpensEntries) {
+    QMenu* recent = window.openRecentMenu();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->text(), "No recent projects");
+    EXPECT_FALSE(recent->actions()[0]->isEnabled());
+    store.recent = {{"1", "Shoot", "/a/Shoot.qvdorvik", QDateTime::currentDateTimeUtc(), 2},
+                    {"2", "Shoot", "/b/Shoot.qvdorvik", QDateTime::currentDateTimeUtc(), 0}};
+    QCoro::waitFor(window.refreshRecentProjects());
+    ASSERT_EQ(recent->actions().size(), 2);
+    recent->actions()[1]->trigger();
+    EXPECT_EQ(store.calls, std::vector<std::string>{"open /b/Shoot.qvdorvik"});
+}
+
+TEST_F(ShellFixture, ErrorAlertShowsAndClearsTheStoreError) {
+    window.show();
+    store.fail("Open failed: The file /x.qvdorvik does not exist.");
+    auto* alert = window.findChild<QMessageBox*>("projectErrorAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Project error");
+    EXPECT_EQ(alert->text(), "Open failed: The file /x.qvdorvik does not exist.");
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(store.error.has_value());
+    EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+}
+
+TEST_F(ShellFixture, TextSizeCommandsStepTheScale) {
+    EXPECT_DOUBLE_EQ(window.textScale(), 1.12);
+    EXPECT_FALSE(enabled(C::ActualSize));
+    window.trigger(C::LargerText);
+    EXPECT_DOUBLE_EQ(window.textScale(), 1.28);
+    EXPECT_FALSE(enabled(C::LargerText));
+    window.trigger(C::SmallerText);
+    window.trigger(C::SmallerText);
+    EXPECT_DOUBLE_EQ(window.textScale(), 1.0);
+    EXPECT_EQ(textsize::storedRaw(settings), "small");
+    window.trigger(C::ActualSize);
+    EXPECT_DOUBLE_EQ(window.textScale(), 1.12);
+}
+
+TEST_F(ShellFixture, WelcomeCardOnFirstLaunchAndHelpWindowOnce) {
+    window.show();
+    ASSERT_NE(window.welcomeCard(), nullptr);
+    window.welcomeCard()->findChild<QPushButton*>("welcomeSkip")->click();
+    EXPECT_TRUE(settings.value(RootRouter::kHasSeenWelcomeTourKey).toBool());
+    window.trigger(C::UserGuide);
+    HelpWindow* help = window.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), "Quivane Dorvik Help");
+    window.trigger(C::UserGuide);
+    EXPECT_EQ(window.helpWindow(), help);
+}
+
+TEST_F(ShellFixture, QuitSavesFirstAndAsksAfterAFailedSave) {
+    window.show();
+    store.openProject(sampleProject("A", 1));
+    store.dirty = true;
+    EXPECT_TRUE(QCoro::waitFor(window.requestQuit()));
+    EXPECT_EQ(store.calls, std::vector<std::string>{"flushAndSave"});
+
+    MainWindow second(store, updater, settings, panels);
+    second.show();
+    store.dirty = true;
+    store.failSave = true;
+    QString shown;
+    bool answer = false;
+    second.confirmQuitAfterFailure = [&](const QString& m) {
+        shown = m;
+        return answer;
+    };
+    EXPECT_FALSE(QCoro::waitFor(second.requestQuit()));
+    EXPECT_TRUE(shown.startsWith("Save failed: Failed to write /p/x.qvdorvik"));
+    answer = true;
+    EXPECT_TRUE(QCoro::waitFor(second.requestQuit()));
+}
+
+TEST_F(ShellFixture, QuitBeforeTheWindowIsShownDoesNotSave) {
+    store.dirty = true;
+    EXPECT_TRUE(QCoro::waitFor(window.requestQuit()));
+    EXPECT_TRUE(store.calls.empty());
+}
+
+TEST(ProjectCreation, WritesTheFirstRecordInsideANewFolder) {
+    test::FakeShellStore store;
+    ScriptedPanels panels;
+    test::TempDir dir;
+    NewProjectForm form;
+    form.projectName = " Summer Shoot ";
+    form.clientOrSeries = "  Acme ";
+    form.location = "   ";
+    panels.answers = {dir / "Renamed"};
+    std::vector<bool> busy;
+    const bool created =
+        QCoro::waitFor(projectcreation::createProject(form, panels, store, [&](bool b) { busy.push_back(b); }));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Renamed"));
+    EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "Renamed" / "Summer Shoot.qvdorvik").string()});
+    EXPECT_TRUE(store.pendingImport);
+    ASSERT_TRUE(store.created.has_value());
+    const std::string json = encodeProjectJson(*store.created);
+    for (const char* present : {"\"schemaVersion\": 10", "\"name\": \"Summer Shoot\"", "\"projectName\": \"Summer Shoot\"",
+                                "\"clientOrSeries\": \"Acme\"", "\"rootFolders\": []", "\"videos\": []",
+                                "\"exportBatches\": []", "\"derivatives\": []"})
+        EXPECT_NE(json.find(present), std::string::npos) << present << "\n" << json;
+    for (const char* absent : {"shootDate", "location", "notes", "logFormatBackfillCompleted"})
+        EXPECT_EQ(json.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(store.created->createdAt, store.created->updatedAt);
+    EXPECT_EQ(store.created->id.size(), 36u);
+    EXPECT_EQ(store.created->filePath, (dir / "Renamed" / "Summer Shoot.qvdorvik").string());
+}
+
+TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
+    test::FakeShellStore store;
+    ScriptedPanels panels;
+    test::TempDir dir;
+    NewProjectForm form;
+    form.projectName = "Shoot";
+    panels.answers = {std::nullopt};
+    int busyCalls = 0;
+    auto busy = [&](bool) { ++busyCalls; };
+    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_EQ(busyCalls, 0);
+    EXPECT_TRUE(store.calls.empty());
+
+    test::writeFile(dir / "blocker", "a file in the way");
+    panels.answers = {dir / "blocker"};
+    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_TRUE(store.error->startsWith("Create failed: The folder "));
+    EXPECT_TRUE(store.calls.empty());
+    EXPECT_FALSE(store.pendingImport);
+
+    form.createProjectFolder = false;
+    store.failCreate = true;
+    panels.answers = {dir / "x.qvdorvik"};
+    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "x.qvdorvik").string()});
+    EXPECT_FALSE(store.pendingImport);
+    EXPECT_EQ(store.project(), nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The start screen: the ways into a project and the recent projects, newest first. It owns no data;
 // every action is reported to the window.
+#include "app/ShellStore.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -14,14 +16,6 @@ class QPushButton;
 namespace dorvik {
 
 class TextScaler;
-
-struct RecentProjectRow {
-    QString id;
-    QString name;
-    QString filePath;
-    QDateTime lastOpenedAt;
-    qint64 videoCount = 0;
-};
 
 class HomeView : public QWidget {
     Q_OBJECT

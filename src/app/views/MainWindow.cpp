@@ -1,16 +1,428 @@
 #include "app/views/MainWindow.h"
 
-#include <QLabel>
+#include "app/HomeTexts.h"
+#include "app/OpenProjectFlow.h"
+#include "app/ProjectCreation.h"
+#include "app/QuitGuard.h"
+#include "app/ShellStore.h"
+#include "app/TextSizePreset.h"
+#include "app/views/HelpWindow.h"
+#include "app/views/ProjectPlaceholderView.h"
+#include "app/views/ProjectSetupView.h"
+#include "app/views/Style.h"
+#include "app/views/WelcomeCardView.h"
+#include "model/Project.h"
+#include "platform/Settings.h"
+#include "platform/update/UpdaterController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace dorvik {
+namespace {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+QList<QKeySequence> keysFor(const MenuItemState& item) {
+    if (item.command == MenuCommand::LargerText)
+        return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
+    if (item.shortcut.isEmpty()) return {};
+    return {QKeySequence::fromString(item.shortcut, QKeySequence::PortableText)};
+}
+
+bool defaultConfirmQuit(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Warning, quitguard::kFailureTitle, message, QMessageBox::NoButton, parent);
+    QAbstractButton* quit = box.addButton(quitguard::kQuitAnyway, QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(quitguard::kStay, QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.exec();
+    return box.clickedButton() == quit;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& settings, FilePanels& panels,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      store_(store),
+      updater_(updater),
+      settings_(settings),
+      panels_(panels),
+      router_(bus_, settings_),
+      scaler_(new TextScaler(1.0, this)),
+      stack_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quivane Dorvik"));
     setMinimumSize(1100, 720);
-    auto* home = new QLabel(QStringLiteral("Quivane Dorvik"), this);
-    home->setObjectName(QStringLiteral("homePlaceholder"));
-    home->setAlignment(Qt::AlignCenter);
-    setCentralWidget(home);
+    viewstyle::applyDarkPalette(this);
+    setCentralWidget(stack_);
+    confirmQuitAfterFailure = [this](const QString& message) { return defaultConfirmQuit(this, message); };
+    applyTextScale();
+    buildMenus();
+
+    connect(&router_, &RootRouter::changed, this, [this] {
+        route();
+        updateMenus();
+    });
+    connect(&router_, &RootRouter::welcomeCardAnimated, this, [this](bool shown) { setWelcomeCardShown(shown, true); });
+    connect(&router_, &RootRouter::openProjectPanelRequested, this, [this] {
+        openflow::openProjectWithPanel(
+            panels_, {[this](const std::filesystem::path& f) { openProjectFile(f); },
+                      [this](const std::filesystem::path& legacy, const std::filesystem::path& target) {
+                          store_.importLegacyProject(legacy, target);
+                      }});
+    });
+    connect(&router_, &RootRouter::importSelloPanelRequested, this, [this] {
+        openflow::importSelloSelectsWithPanels(
+            panels_, [this](const std::filesystem::path& triage, const std::filesystem::path& project) {
+                store_.importSelloSelects(triage, project);
+            });
+    });
+    connect(&router_, &RootRouter::openSampleRequested, this, [this] {
+        if (openSample) openSample();
+    });
+
+    connect(&store_, &ShellStore::projectChanged, this, [this] {
+        router_.setProjectOpen(store_.project() != nullptr);
+        if (auto* view = qobject_cast<ProjectPlaceholderView*>(screen_.data()); view && store_.project())
+            view->setProject(QString::fromStdString(store_.project()->name),
+                             static_cast<qint64>(store_.project()->videos.size()));
+        updateMenus();
+    });
+    connect(&store_, &ShellStore::lastErrorChanged, this, &MainWindow::showErrorAlert);
+    connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { refreshRecentProjects(); });
+    connect(&updater_, &UpdaterController::userCheckFinished, this, [this](const QString& message) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Check for Updates"), message,
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    connect(&updater_, &UpdaterController::updateAvailable, this, [this](const UpdateFeedEntry& entry) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Update Available"),
+                                    QStringLiteral("Quivane Dorvik %1 is available.").arg(entry.version),
+                                    QMessageBox::Ok, this);
+        box->setInformativeText(entry.page.isEmpty() ? entry.notes : entry.notes + QStringLiteral("\n\n") + entry.page.toString());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+
+    updateTimer_.setSingleShot(true);
+    updateTimer_.setInterval(2000);
+    connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::runUpdateCheck);
+
+    router_.setProjectOpen(store_.project() != nullptr);
+    route();
+    updateMenus();
+}
+
+MainWindow::~MainWindow() {
+    if (help_) delete help_.data();
+}
+
+HelpWindow* MainWindow::helpWindow() const { return static_cast<HelpWindow*>(help_.data()); }
+
+double MainWindow::textScale() const { return scaler_->scale(); }
+
+QAction* MainWindow::action(MenuCommand command) const {
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::buildMenus() {
+    const MenuState state = menu::state({});
+    for (const MenuGroup& group : state.menus) {
+        QMenu* menu = menuBar()->addMenu(group.menuTitle);
+        menu->setToolTipsVisible(true);
+        for (const auto& item : group.items) {
+            if (!item) {
+                menu->addSeparator();
+                continue;
+            }
+            if (item->command == MenuCommand::OpenRecent) {
+                recentMenu_ = menu->addMenu(item->label);
+                actions_[item->command] = recentMenu_->menuAction();
+                continue;
+            }
+            QAction* a = menu->addAction(item->label);
+            a->setShortcuts(keysFor(*item));
+            if (item->command == MenuCommand::Quit) a->setMenuRole(QAction::QuitRole);
+            const MenuCommand command = item->command;
+            connect(a, &QAction::triggered, this, [this, command] { trigger(command); });
+            actions_[command] = a;
+        }
+    }
+}
+
+void MainWindow::updateMenus() {
+    MenuInputs in;
+    in.projectOpen = store_.project() != nullptr;
+    in.hasSelects = menu::hasSelects(store_.project());
+    in.textSizeRaw = textsize::storedRaw(settings_);
+    for (const RecentProjectRow& row : recent_) in.recentProjects.push_back({row.name, row.filePath});
+    const MenuState state = menu::state(in);
+    for (const MenuGroup& group : state.menus)
+        for (const auto& item : group.items)
+            if (item)
+                if (QAction* a = action(item->command)) {
+                    a->setEnabled(item->enabled);
+                    a->setToolTip(item->toolTip.isEmpty() ? item->label : item->toolTip);
+                }
+    rebuildRecentMenu();
+}
+
+void MainWindow::rebuildRecentMenu() {
+    recentMenu_->clear();
+    if (recent_.empty()) {
+        recentMenu_->addAction(menu::kNoRecentProjects)->setEnabled(false);
+        return;
+    }
+    for (const RecentProjectRow& row : recent_) {
+        QAction* a = recentMenu_->addAction(row.name);
+        a->setData(row.filePath);
+        const std::filesystem::path file = row.filePath.toStdString();
+        connect(a, &QAction::triggered, this, [this, file] { store_.open(file); });
+    }
+}
+
+void MainWindow::trigger(MenuCommand command) {
+    if (QAction* a = action(command); a && !a->isEnabled()) return;
+    if (const auto name = menu::notificationFor(command)) {
+        bus_.post(*name);
+        return;
+    }
+    if (const auto preset = menu::textSizeTarget(command, textsize::storedRaw(settings_))) {
+        textsize::store(settings_, *preset);
+        applyTextScale();
+        updateMenus();
+        return;
+    }
+    switch (command) {
+        case MenuCommand::About:
+            QMessageBox::about(this, QStringLiteral("About Quivane Dorvik"),
+                               QStringLiteral("Quivane Dorvik ") + QApplication::applicationVersion());
+            break;
+        case MenuCommand::CheckForUpdates: updater_.checkForUpdates(); break;
+        case MenuCommand::Quit: requestQuit(); break;
+        case MenuCommand::SaveProject: store_.flushAndSave(); break;
+        case MenuCommand::CloseProject: store_.close(); break;
+        case MenuCommand::UserGuide: showHelp(); break;
+        default: break;
+    }
+}
+
+void MainWindow::applyTextScale() { scaler_->setScale(textsize::scaleForRaw(textsize::storedRaw(settings_))); }
+
+void MainWindow::route() {
+    const RootRouter::Screen kind = router_.screen();
+    if (screenBuilt_ && kind == screenKind_) return;
+    screenBuilt_ = true;
+    screenKind_ = kind;
+    if (screen_) {
+        stack_->removeWidget(screen_);
+        screen_->deleteLater();
+    }
+    switch (kind) {
+        case RootRouter::Screen::Home: {
+            auto* home = new HomeView(scaler_, QApplication::applicationVersion().isEmpty()
+                                                   ? std::nullopt
+                                                   : std::optional<QString>(QApplication::applicationVersion()));
+            home->setShowSampleButton(hasBundledSample());
+            home->setRecentProjects(recent_);
+            connect(home, &HomeView::newProjectRequested, &router_, &RootRouter::requestNewProject);
+            connect(home, &HomeView::openProjectRequested, &router_, &RootRouter::openProjectPanelRequested);
+            connect(home, &HomeView::importSelloRequested, &router_, &RootRouter::importSelloPanelRequested);
+            connect(home, &HomeView::openSampleRequested, this, [this] {
+                if (openSample) openSample();
+            });
+            connect(home, &HomeView::tourRequested, this, [this] { bus_.post(command::kShowWelcomeTour); });
+            connect(home, &HomeView::openRecentRequested, this,
+                    [this](const QString& path) { store_.open(path.toStdString()); });
+            connect(home, &HomeView::removeRecentRequested, this,
+                    [this](const QString& path) { store_.forgetRecentProject(path.toStdString()); });
+            screen_ = home;
+            break;
+        }
+        case RootRouter::Screen::NewProject: {
+            auto* form = new ProjectSetupView(scaler_);
+            connect(form, &ProjectSetupView::dismissRequested, &router_, &RootRouter::newProjectFormDismissed);
+            connect(form, &ProjectSetupView::createRequested, this, [this] { runCreateProject(); });
+            screen_ = form;
+            break;
+        }
+        case RootRouter::Screen::Workspace: {
+            auto* view = new ProjectPlaceholderView(scaler_);
+            if (const Project* p = store_.project())
+                view->setProject(QString::fromStdString(p->name), static_cast<qint64>(p->videos.size()));
+            connect(view, &ProjectPlaceholderView::userGuideRequested, this, &MainWindow::showHelp);
+            screen_ = view;
+            break;
+        }
+    }
+    stack_->addWidget(screen_);
+    stack_->setCurrentWidget(screen_);
+    screen_->setFocus();
+    if (welcome_) welcome_->raise();
+}
+
+QCoro::Task<> MainWindow::runCreateProject() {
+    QPointer<ProjectSetupView> form = qobject_cast<ProjectSetupView*>(screen_.data());
+    if (!form) co_return;
+    const bool created = co_await projectcreation::createProject(form->form(), panels_, store_, [form](bool creating) {
+        if (form) form->setCreating(creating);
+    });
+    if (created) router_.newProjectFormDismissed();
+}
+
+void MainWindow::openProjectFile(const std::filesystem::path& file) { store_.open(file); }
+
+void MainWindow::setWelcomeCardShown(bool shown, bool animated) {
+    if (shown && !welcome_) {
+        welcome_ = new WelcomeCardView(router_.welcomeShowsStartButtons(), hasBundledSample(), this);
+        connect(welcome_, &WelcomeCardView::openSampleRequested, &router_, &RootRouter::welcomeOpenSample);
+        connect(welcome_, &WelcomeCardView::newProjectRequested, &router_, &RootRouter::welcomeNewProject);
+        connect(welcome_, &WelcomeCardView::dismissRequested, &router_, &RootRouter::welcomeDismiss);
+        welcome_->show();
+        welcome_->setFocus();
+    }
+    if (!welcome_) return;
+    if (!animated) {
+        if (!shown) welcome_->deleteLater();
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(welcome_);
+    welcome_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", welcome_);
+    fade->setDuration(150);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(shown ? 0.0 : 1.0);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    if (shown) {
+        connect(fade, &QPropertyAnimation::finished, welcome_, [card = welcome_] {
+            if (card) card->setGraphicsEffect(nullptr);
+        });
+    } else {
+        QPointer<WelcomeCardView> leaving = welcome_;
+        welcome_ = nullptr;
+        connect(fade, &QPropertyAnimation::finished, leaving, [leaving] {
+            if (leaving) leaving->deleteLater();
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::showErrorAlert() {
+    const std::optional<QString> error = store_.lastErrorText();
+    if (!error) {
+        if (alert_) alert_->close();
+        return;
+    }
+    const QString message = RootRouter::errorAlertMessage(error);
+    if (!alert_) {
+        alert_ = new QMessageBox(QMessageBox::Warning, RootRouter::kErrorAlertTitle, message, QMessageBox::Ok, this);
+        alert_->setObjectName(QStringLiteral("projectErrorAlert"));
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(alert_, &QMessageBox::finished, this, [this] {
+            if (store_.lastErrorText()) store_.clearLastError();
+        });
+        alert_->open();
+    } else {
+        alert_->setText(message);
+    }
+}
+
+void MainWindow::showHelp() {
+    if (!help_) {
+        help_ = new HelpWindow(panels_);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+        help_->installEventFilter(this);
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void MainWindow::runUpdateCheck() { updater_.checkInBackground(); }
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    storeHandedOver_ = true;
+    if (!firstShown_) {
+        firstShown_ = true;
+        router_.firstShown();
+        if (router_.showWelcomeCard()) setWelcomeCardShown(true, false);
+    }
+    updateTimer_.start();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // A check that was due is run at once rather than dropped.
+    if (updateTimer_.isActive()) {
+        updateTimer_.stop();
+        runUpdateCheck();
+    }
+}
+
+bool MainWindow::otherWindowVisible(const QWidget* except) const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != except && w->isWindow() && w->isVisible() && (w == this || w == help_.data())) return true;
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main window while the help window is open keeps the application running.
+    if (quitApproved_ || otherWindowVisible(this)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    requestQuit();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == help_.data() && event->type() == QEvent::Close && !quitApproved_ && !otherWindowVisible(help_)) {
+        event->ignore();
+        requestQuit();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> MainWindow::requestQuit() {
+    if (quitting_) co_return false;
+    quitting_ = true;
+    QuitHooks hooks;
+    if (storeHandedOver_) {
+        hooks.isDirty = [this] { return store_.isDirty(); };
+        hooks.flushAndSave = [this] { return store_.flushAndSave(); };
+        hooks.saveError = [this]() -> std::optional<QString> {
+            return store_.lastErrorIsSaveFailure() ? store_.lastErrorText() : std::nullopt;
+        };
+        hooks.confirmQuitAfterFailure = confirmQuitAfterFailure;
+    }
+    const bool quit = co_await quitguard::shouldQuit(std::move(hooks));
+    quitting_ = false;
+    if (!quit) co_return false;
+    quitApproved_ = true;
+    if (help_) help_->close();
+    close();
+    emit quitApproved();
+    co_return true;
+}
+
+QCoro::Task<> MainWindow::refreshRecentProjects() {
+    QPointer<MainWindow> self(this);
+    std::vector<RecentProjectRow> rows = co_await store_.recentProjects();
+    if (!self) co_return;
+    recent_ = std::move(rows);
+    if (auto* home = qobject_cast<HomeView*>(screen_.data())) home->setRecentProjects(recent_);
+    updateMenus();
 }
 
 }  // namespace dorvik

@@ -1,13 +1,112 @@
 #pragma once
+// The application's main window: the menu commands, the routed screen (home, New Project form or the
+// open project), the welcome card, the one error alert, the deferred update check and the quit guard.
+#include "app/CommandBus.h"
+#include "app/MenuModel.h"
+#include "app/RootRouter.h"
+#include "app/views/HelpWindow.h"
+#include "app/views/HomeView.h"
+#include "app/views/WelcomeCardView.h"
+
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMessageBox;
+class QStackedWidget;
 
 namespace dorvik {
 
-// The application's main window.
+class FilePanels;
+class HelpWindow;
+class ShellStore;
+class Settings;
+class TextScaler;
+class UpdaterController;
+class WelcomeCardView;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(ShellStore& store, UpdaterController& updater, Settings& settings, FilePanels& panels,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    CommandBus& commandBus() { return bus_; }
+    RootRouter& router() { return router_; }
+    QAction* action(MenuCommand command) const;
+    QMenu* openRecentMenu() const { return recentMenu_; }
+    HelpWindow* helpWindow() const;
+    WelcomeCardView* welcomeCard() const { return welcome_; }
+    QWidget* currentScreen() const { return screen_; }
+    double textScale() const;
+
+    // Hooks the application wires to the services that own them.
+    std::function<bool()> hasBundledSample = [] { return false; };
+    std::function<QCoro::Task<>()> openSample;
+    // Shows why a save failed while quitting; true to quit anyway.
+    std::function<bool(const QString& message)> confirmQuitAfterFailure;
+
+    void showHelp();
+    // Runs a menu command as the menu bar would.
+    void trigger(MenuCommand command);
+    // Quits unless unsaved changes cannot be saved and the user chooses to stay.
+    QCoro::Task<bool> requestQuit();
+    // Reloads the recent projects from the registry and shows them.
+    QCoro::Task<> refreshRecentProjects();
+
+signals:
+    void quitApproved();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void updateMenus();
+    void rebuildRecentMenu();
+    void route();
+    void applyTextScale();
+    void setWelcomeCardShown(bool shown, bool animated);
+    void showErrorAlert();
+    void runUpdateCheck();
+    QCoro::Task<> runCreateProject();
+    void openProjectFile(const std::filesystem::path& file);
+    bool otherWindowVisible(const QWidget* except) const;
+
+    ShellStore& store_;
+    UpdaterController& updater_;
+    Settings& settings_;
+    FilePanels& panels_;
+    CommandBus bus_;
+    RootRouter router_;
+    TextScaler* scaler_;
+    QStackedWidget* stack_;
+    QPointer<QWidget> screen_;
+    RootRouter::Screen screenKind_ = RootRouter::Screen::Home;
+    bool screenBuilt_ = false;
+    std::map<MenuCommand, QAction*> actions_;
+    QMenu* recentMenu_ = nullptr;
+    std::vector<RecentProjectRow> recent_;
+    QPointer<WelcomeCardView> welcome_;
+    QPointer<QMessageBox> alert_;
+    QPointer<QWidget> help_;  // the HelpWindow; compared while it is being destroyed
+    QTimer updateTimer_;
+    bool firstShown_ = false;
+    bool storeHandedOver_ = false;
+    bool quitting_ = false;
+    bool quitApproved_ = false;
 };
 
 }  // namespace dorvik

@@ -1,0 +1,91 @@
+#pragma once
+// A project store for shell tests: holds a project in memory and records what it was asked to do.
+#include "app/ShellStore.h"
+#include "model/Project.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik::test {
+
+class FakeShellStore : public ShellStore {
+public:
+    std::optional<Project> current;
+    bool dirty = false;
+    std::optional<QString> error;
+    bool errorIsSave = false;
+    bool pendingImport = false;
+    bool failSave = false;
+    bool failCreate = false;
+    std::vector<std::string> calls;
+    std::vector<RecentProjectRow> recent;
+    std::optional<Project> created;
+
+    void openProject(Project p) {
+        current = std::move(p);
+        emit projectChanged();
+    }
+    void fail(const QString& text, bool isSave = false) {
+        error = text;
+        errorIsSave = isSave;
+        emit lastErrorChanged();
+    }
+
+    const Project* project() const override { return current ? &*current : nullptr; }
+    bool isDirty() const override { return dirty; }
+    std::optional<QString> lastErrorText() const override { return error; }
+    bool lastErrorIsSaveFailure() const override { return error && errorIsSave; }
+    void clearLastError() override {
+        error.reset();
+        emit lastErrorChanged();
+    }
+    void setCreateFailed(const QString& reason) override { fail("Create failed: " + reason); }
+    void setPendingImportOnLoad(bool pending) override { pendingImport = pending; }
+
+    QCoro::Task<> open(std::filesystem::path file) override {
+        calls.push_back("open " + file.string());
+        co_return;
+    }
+    QCoro::Task<> flushAndSave() override {
+        calls.push_back("flushAndSave");
+        if (failSave)
+            fail("Save failed: Failed to write /p/x.qvdorvik: No space left on device", true);
+        else
+            dirty = false;
+        co_return;
+    }
+    QCoro::Task<> close() override {
+        calls.push_back("close");
+        current.reset();
+        emit projectChanged();
+        co_return;
+    }
+    QCoro::Task<bool> createProject(Project p, std::filesystem::path file) override {
+        calls.push_back("create " + file.string());
+        if (failCreate) {
+            fail("Create failed: Failed to write " + QString::fromStdString(file.string()) + ": Permission denied");
+            co_return false;
+        }
+        created = p;
+        openProject(std::move(p));
+        co_return true;
+    }
+    QCoro::Task<> importLegacyProject(std::filesystem::path a, std::filesystem::path b) override {
+        calls.push_back("legacy " + a.string() + " " + b.string());
+        co_return;
+    }
+    QCoro::Task<> importSelloSelects(std::filesystem::path a, std::filesystem::path b) override {
+        calls.push_back("sello " + a.string() + " " + b.string());
+        co_return;
+    }
+    QCoro::Task<> forgetRecentProject(std::string path) override {
+        calls.push_back("forget " + path);
+        co_return;
+    }
+    QCoro::Task<std::vector<RecentProjectRow>> recentProjects() override { co_return recent; }
+};
+
+}  // namespace dorvik::test

@@ -1,0 +1,105 @@
+#include "platform/update/UpdateFeed.h"
+#include "platform/update/UpdaterController.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+using namespace dorvik;
+
+namespace {
+
+QStringList captured;
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg) captured << QString::fromUtf8(context.category) + ": " + message;
+}
+
+struct Signer {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
+    Signer() {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                       &EVP_PKEY_CTX_free);
+        EVP_PKEY* raw = nullptr;
+        EVP_PKEY_keygen_init(ctx.get());
+        EVP_PKEY_keygen(ctx.get(), &raw);
+        key.reset(raw);
+    }
+    QByteArray publicKeyBase64() const {
+        unsigned char pub[32];
+        size_t len = sizeof pub;
+        EVP_PKEY_get_raw_public_key(key.get(), pub, &len);
+        return QByteArray(reinterpret_cast<const char*>(pub), static_cast<qsizetype>(len)).toBase64();
+    }
+    QByteArray sign(const QByteArray& message) const {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get());
+        unsigned char sig[64];
+        size_t len = sizeof sig;
+        EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(message.constData()),
+                       static_cast<size_t>(message.size()));
+        return QByteArray(reinterpret_cast<const char*>(sig), static_cast<qsizetype>(len));
+    }
+    QByteArray feed(const QByteArray& payload, const QByteArray& signedBytes) const {
+        return R"({"payload":")" + payload.toBase64() + R"(","signature":")" + sign(signedBytes).toBase64() + "\"}";
+    }
+};
+
+}  // namespace
+
+TEST(UpdateGate, RefusesMissingBlankOrNonTextKeysAndLogsEachTime) {
+    captured.clear();
+    const auto previous = qInstallMessageHandler(capture);
+    EXPECT_FALSE(UpdaterController::canCheckForUpdates(QVariant()));
+    EXPECT_FALSE(UpdaterController::canCheckForUpdates(QVariant(QString(" \n\t "))));
+    EXPECT_FALSE(UpdaterController::canCheckForUpdates(QVariant(42)));
+    EXPECT_TRUE(UpdaterController::canCheckForUpdates(QVariant(QString("  key  "))));
+    // The build's own key is empty by default.
+    EXPECT_FALSE(UpdaterController::canCheckForUpdates());
+
+    UpdaterController blank(QVariant(QString()), QUrl("https://127.0.0.1:1/feed"), "0.1.0");
+    EXPECT_TRUE(blank.automaticChecksEnabled());
+    QSignalSpy started(&blank, &UpdaterController::checkStarted);
+    blank.checkForUpdates();
+    blank.checkForUpdates();
+    blank.checkInBackground();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(started.count(), 0);
+    ASSERT_EQ(captured.size(), 7);
+    EXPECT_EQ(captured[0],
+              "com.quivane.dorvik.Updater: Refusing update check: DORVIK_UPDATE_PUBLIC_KEY is blank in the build "
+              "settings. EdDSA verification cannot function without the public key. Populate the key and ship a build "
+              "with it before re-enabling updates.");
+}
+
+TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
+    Signer signer, stranger;
+    const QByteArray payload = R"({"version":"0.2.0","notes":"Faster import.","page":"https://example.com/dorvik"})";
+    const UpdateFeedEntry entry = updatefeed::verify(signer.feed(payload, payload), signer.publicKeyBase64());
+    EXPECT_EQ(entry.version, "0.2.0");
+    EXPECT_EQ(entry.notes, "Faster import.");
+    EXPECT_EQ(entry.page, QUrl("https://example.com/dorvik"));
+
+    auto kindOf = [](const QByteArray& feed, const QByteArray& key) {
+        try {
+            updatefeed::verify(feed, key);
+        } catch (const UpdateFeedError& e) {
+            return static_cast<int>(e.kind());
+        }
+        return -1;
+    };
+    using K = UpdateFeedError::Kind;
+    EXPECT_EQ(kindOf(stranger.feed(payload, payload), signer.publicKeyBase64()), int(K::BadSignature));
+    EXPECT_EQ(kindOf(signer.feed(payload, payload + " "), signer.publicKeyBase64()), int(K::BadSignature));
+    EXPECT_EQ(kindOf("not json", signer.publicKeyBase64()), int(K::Malformed));
+    EXPECT_EQ(kindOf(signer.feed(payload, payload), "c2hvcnQ="), int(K::BadKey));
+    EXPECT_EQ(kindOf(QByteArray(updatefeed::kMaxFeedBytes + 1, ' '), signer.publicKeyBase64()), int(K::TooLarge));
+    const QByteArray plainPage = R"({"version":"0.3.0","page":"http://example.com"})";
+    EXPECT_TRUE(updatefeed::verify(signer.feed(plainPage, plainPage), signer.publicKeyBase64()).page.isEmpty());
+
+    EXPECT_TRUE(updatefeed::isNewer("0.10.0", "0.9.5"));
+    EXPECT_FALSE(updatefeed::isNewer("0.1.0", "0.1.0"));
+    EXPECT_FALSE(updatefeed::isNewer("0.0.9", "0.1.0"));
+}
