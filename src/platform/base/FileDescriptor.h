@@ -10,6 +10,9 @@ namespace dorvik {
 // The error code of the last failed system call (errno).
 std::error_code lastError();
 
+// Writes every byte, retrying short and interrupted writes; false (errno set) on failure.
+bool writeFully(int fd, const char* data, std::size_t size);
+
 class FileDescriptor {
 public:
     FileDescriptor() = default;

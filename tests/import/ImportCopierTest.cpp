@@ -1,0 +1,155 @@
+#include "import/ImportCopier.h"
+
+#include "platform/base/TaskCancelled.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+
+namespace {
+std::string bytes(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 + 7);
+    return s;
+}
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(".tmp.")) out.push_back(e.path().filename().string());
+    return out;
+}
+}  // namespace
+
+TEST(ImportCopierTest, CopiesInChunksReportingRunningTotals) {
+    TempDir dir;
+    struct Case {
+        size_t size;
+        std::vector<uint64_t> progress;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1'048'576, {1'048'576}},
+                          Case{2'621'440, {1'048'576, 2'097'152, 2'621'440}}}) {
+        const auto source = dir / ("src-" + std::to_string(c.size) + ".mov");
+        const auto destination = dir / "deep" / "er" / ("copy-" + std::to_string(c.size) + ".mov");
+        writeFile(source, bytes(c.size));
+        std::vector<uint64_t> calls;
+        ImportCopier::copyBlocking(source, destination, [&](uint64_t n) { calls.push_back(n); });
+        EXPECT_EQ(calls, c.progress);
+        EXPECT_EQ(readFile(destination), bytes(c.size));
+        EXPECT_TRUE(hiddenFiles(destination.parent_path()).empty());
+    }
+}
+
+TEST(ImportCopierTest, ReplacesOrRefusesAnExistingDestination) {
+    TempDir dir;
+    const auto source = dir / "a.mov";
+    const auto destination = dir / "b.mov";
+    writeFile(source, "new");
+    writeFile(destination, "old");
+    try {
+        ImportCopier::copyBlocking(source, destination, {}, {}, ImportCopier::Existing::refuse);
+        ADD_FAILURE() << "replaced";
+    } catch (const ImportCopier::CopyError& e) {
+        EXPECT_EQ(e.kind(), ImportCopier::CopyError::Kind::renameFailed);
+        EXPECT_EQ(std::string(e.what()), "Rename failed for b.mov: File exists");
+    }
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    ImportCopier::copyBlocking(source, destination, {});
+    EXPECT_EQ(readFile(destination), "new");
+}
+
+TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
+    TempDir dir;
+    const auto source = dir / "a";
+    writeFile(source, bytes(10));
+    std::vector<std::string> seen;
+    ImportCopier::copyBlocking(source, dir / "noext", [&](uint64_t) { seen = hiddenFiles(dir.path()); });
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string prefix = ".tmp." + std::to_string(::getpid()) + ".";
+    EXPECT_TRUE(seen[0].starts_with(prefix)) << seen[0];
+    EXPECT_EQ(seen[0].size(), prefix.size() + 36 + 1);
+    EXPECT_TRUE(seen[0].ends_with("."));
+    EXPECT_EQ(ImportCopier::temporaryName("x/clip.MOV").substr(prefix.size() + 36), ".MOV");
+}
+
+TEST(ImportCopierTest, CancellationStopsAfterTheChunkInFlight) {
+    TempDir dir;
+    const auto source = dir / "big.mov";
+    const auto destination = dir / "out.mov";
+    writeFile(source, bytes(3 * 1'048'576));
+    writeFile(destination, "old");
+    auto stop = StopFlag::make();
+    std::vector<uint64_t> calls;
+    EXPECT_THROW(ImportCopier::copyBlocking(source, destination,
+                                            [&](uint64_t n) {
+                                                calls.push_back(n);
+                                                stop->requestStop();
+                                            },
+                                            stop),
+                 TaskCancelled);
+    EXPECT_EQ(calls, std::vector<uint64_t>{1'048'576});
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+
+    // Already cancelled: nothing is read.
+    calls.clear();
+    EXPECT_THROW(ImportCopier::copyBlocking(source, destination, [&](uint64_t n) { calls.push_back(n); }, stop),
+                 TaskCancelled);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(ImportCopierTest, FailuresNameTheRightFile) {
+    TempDir dir;
+    const auto source = dir / "a.mov";
+    writeFile(source, "x");
+    const auto expectError = [](const std::function<void()>& run, ImportCopier::CopyError::Kind kind,
+                                const std::string& start) {
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const ImportCopier::CopyError& e) {
+            EXPECT_EQ(e.kind(), kind);
+            EXPECT_TRUE(std::string(e.what()).starts_with(start)) << e.what();
+        }
+    };
+    expectError([&] { ImportCopier::copyBlocking(dir / "missing.mov", dir / "b.mov", {}); },
+                ImportCopier::CopyError::Kind::sourceUnreadable, "Cannot read missing.mov: ");
+    writeFile(dir / "file", "not a folder");
+    expectError([&] { ImportCopier::copyBlocking(source, dir / "file" / "b.mov", {}); },
+                ImportCopier::CopyError::Kind::destinationUnwritable, "Cannot write to b.mov: ");
+    // A folder that exists but takes no new files, even for the superuser.
+    expectError([&] { ImportCopier::copyBlocking(source, "/proc/self/b.mov", {}); },
+                ImportCopier::CopyError::Kind::destinationUnwritable, "Cannot write to .tmp.");
+    try {
+        ImportCopier::copyBlocking(source, "/proc/self/b.mov", {});
+    } catch (const ImportCopier::CopyError& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(".mov: could not create tmp file")) << e.what();
+    }
+    // A source that opens but fails to read: the error names the destination.
+    expectError([&] { ImportCopier::copyBlocking("/proc/self/mem", dir / "c.mov", {}); },
+                ImportCopier::CopyError::Kind::writeFailed, "Write failed for c.mov: ");
+    EXPECT_FALSE(fs::exists(dir / "c.mov"));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
+
+TEST(ImportCopierTest, AsyncCopyRethrowsTheCopyError) {
+    TempDir dir;
+    writeFile(dir / "a.mov", bytes(100));
+    QCoro::waitFor(ImportCopier::copy(dir / "a.mov", dir / "b.mov", {}));
+    EXPECT_EQ(readFile(dir / "b.mov"), bytes(100));
+    // waitFor never returns from a task that throws, so the task catches for the test.
+    const bool threw = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        try {
+            co_await ImportCopier::copy(dir / "none.mov", dir / "c.mov", {});
+        } catch (const ImportCopier::CopyError&) {
+            co_return true;
+        }
+        co_return false;
+    }());
+    EXPECT_TRUE(threw);
+}
