@@ -1,5 +1,6 @@
 // Full SHA-256 of a large generated file beside `sha256sum` on the same file (warm cache), and the quick
 // fingerprint's cost for a 1 MiB file against a large one. Usage: bench_hash [size in MiB, default 2048].
+#include "BenchTiming.h"
 #include "model/ContentHasher.h"
 
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+using bench::best;
 
 namespace {
 
@@ -35,17 +38,6 @@ void generate(const fs::path& path, std::uint64_t size) {
         written += n;
     }
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-// Best of `runs` wall-clock times in seconds.
-double best(int runs, const std::function<void()>& work) {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return fastest;
 }
 
 std::string sha256sum(const fs::path& path) {

@@ -1,7 +1,7 @@
 #include "import/ImportCopier.h"
 
 #include "platform/base/TaskCancelled.h"
-#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,7 @@ std::string bytes(size_t n) {
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 + 7);
     return s;
 }
-std::vector<std::string> hiddenFiles(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().starts_with(".tmp.")) out.push_back(e.path().filename().string());
-    return out;
-}
+std::vector<std::string> hiddenFiles(const fs::path& folder) { return namesStartingWith(folder, ".tmp."); }
 }  // namespace
 
 TEST(ImportCopierTest, CopiesInChunksReportingRunningTotals) {

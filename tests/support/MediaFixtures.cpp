@@ -48,4 +48,11 @@ std::filesystem::path makeTextMov(const TempDir& dir) {
     return out;
 }
 
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path().filename().string());
+    return out;
+}
+
 }  // namespace dorvik::test

@@ -3,6 +3,8 @@
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace dorvik::test {
 
@@ -18,6 +20,9 @@ std::filesystem::path makeHevcClip(const TempDir& dir);
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
 // A text file with a video extension.
 std::filesystem::path makeTextMov(const TempDir& dir);
+
+// Names of the entries of a folder that begin with `prefix` (temporary files left behind, …).
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix);
 
 
 }  // namespace dorvik::test

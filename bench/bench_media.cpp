@@ -1,0 +1,141 @@
+// The media layer beside the ffmpeg command on the same generated 1080p and 4K clips, with the same thread
+// count: a passthrough trim, a highest-quality transcode with the same encoder settings, a 1920×1080
+// transcode, one thumbnail grab and a probe against ffprobe. Prints each time and ratio (ours / ffmpeg).
+// Usage: bench_media [seconds per clip, default 6] [threads, default 4] [heights, default "1080,2160"]
+#include "BenchTiming.h"
+#include "import/ImageIOHelper.h"
+#include "platform/media/FrameGrabber.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaExportSession.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using bench::best;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvik;
+
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+int status = 0;
+
+void report(const std::string& what, double ours, double theirs, double target) {
+    const double ratio = ours / theirs;
+    const bool ok = target <= 0 || ratio <= target;
+    std::printf("%-34s ours %7.3f s  ffmpeg %7.3f s  ratio %5.2fx", what.c_str(), ours, theirs, ratio);
+    if (target > 0) std::printf("  (target <= %.2fx) %s", target, ok ? "ok" : "ABOVE TARGET");
+    std::printf("\n");
+    std::fflush(stdout);
+    if (!ok) status = 1;
+}
+
+void exportWith(const fs::path& in, const fs::path& out, ExportPreset preset, int threads,
+                std::optional<MediaTimeRange> range = std::nullopt) {
+    MediaExportSession session(in, preset);
+    session.setOutputPath(out);
+    session.setThreadCount(threads);
+    session.setTimeRange(range);
+    session.run();
+}
+
+void benchClip(const fs::path& folder, int height, int seconds, int threads) {
+    const int width = height * 16 / 9;
+    const std::string label = std::to_string(height) + "p";
+    const fs::path clip = folder / ("clip-" + label + ".mp4");
+    shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+          std::to_string(height) + ":rate=30:duration=" + std::to_string(seconds) +
+          " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
+          " -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -c:a aac -shortest " + q(clip));
+    const std::string t = std::to_string(threads);
+    const std::string ff = "ffmpeg -y -hide_banner -loglevel error -nostdin ";
+    const fs::path ours = folder / "ours.mp4", theirs = folder / "theirs.mp4";
+
+    // Passthrough trim of the middle third.
+    const double in = seconds / 3.0, len = seconds / 3.0;
+    const MediaTimeRange range{MediaTime::fromSeconds(in), MediaTime::fromSeconds(len)};
+    report("passthrough trim " + label,
+           best(3, [&] { exportWith(clip, ours, ExportPreset::passthrough, threads, range); }),
+           best(3, [&] {
+               shell(ff + "-ss " + std::to_string(in) + " -i " + q(clip) + " -t " + std::to_string(len) +
+                     " -map 0:v -map 0:a -c copy " + q(theirs));
+           }),
+           1.10);
+
+    // Highest quality: H.264 High, CRF 18, preset medium, AAC at 96 kbit/s per channel (the tone is mono).
+    const std::string encode = " -c:v libx264 -preset medium -crf 18 -profile:v high -pix_fmt yuv420p -c:a aac -b:a 96k ";
+    report("highest-quality transcode " + label,
+           best(1, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); }),
+           best(1, [&] { shell(ff + "-threads " + t + " -i " + q(clip) + " -threads " + t + encode + q(theirs)); }),
+           1.05);
+
+    const auto [w, h] = exportOutputSize(ExportPreset::hd1920x1080, width, height);
+    report("1920x1080 transcode " + label,
+           best(1, [&] { exportWith(clip, ours, ExportPreset::hd1920x1080, threads); }),
+           best(1, [&] {
+               shell(ff + "-threads " + t + " -i " + q(clip) + " -threads " + t + " -vf scale=" + std::to_string(w) +
+                     ":" + std::to_string(h) + encode + q(theirs));
+           }),
+           0);
+
+    // One thumbnail, as the clip probe makes it: 10 % in, fitted inside 480×270, written as JPEG.
+    const double at = seconds * 0.1;
+    const fs::path ourJpeg = folder / "ours.jpg", theirJpeg = folder / "theirs.jpg";
+    report("thumbnail grab " + label,
+           best(5, [&] {
+               FrameGrabber grabber(clip);
+               grabber.setAppliesPreferredTrackTransform(true);
+               grabber.setMaximumSize(480, 270);
+               grabber.setToleranceBefore(MediaTime::fromSeconds(0.5));
+               grabber.setToleranceAfter(MediaTime::fromSeconds(0.5));
+               ImageIOHelper::writeJPEG(grabber.imageAt(MediaTime::fromSeconds(at)), ourJpeg, 0.8);
+           }),
+           best(5, [&] {
+               shell(ff + "-threads " + t + " -ss " + std::to_string(at) + " -i " + q(clip) +
+                     " -frames:v 1 -vf scale=480:270:force_original_aspect_ratio=decrease -q:v 4 " + q(theirJpeg));
+           }),
+           1.0);
+
+    report("probe " + label, best(5, [&] { (void)MediaAsset::open(clip); }),
+           best(5, [&] { shell("ffprobe -v error -show_format -show_streams " + q(clip) + " > /dev/null"); }), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 6;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
+    std::vector<int> heights;
+    std::stringstream list(argc > 3 ? argv[3] : "1080,2160");
+    for (std::string item; std::getline(list, item, ',');) heights.push_back(std::stoi(item));
+
+    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-media-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::printf("media layer vs ffmpeg: %d s clips, %d threads\n", seconds, threads);
+    try {
+        for (int h : heights) benchClip(folder, h, seconds, threads);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}

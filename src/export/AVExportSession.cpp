@@ -1,0 +1,123 @@
+#include "export/AVExportSession.h"
+
+#include "platform/base/NumberFormat.h"
+#include "platform/base/Uuid.h"
+#include "platform/media/MediaExportSession.h"
+
+#include <QCoro/QCoroFuture>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace dorvik::AVExportSession {
+
+namespace {
+
+const std::string& presetText(ExportPreset preset) {
+    static const std::string names[] = {std::string(exportPresetName(ExportPreset::passthrough)),
+                                        std::string(exportPresetName(ExportPreset::highestQuality)),
+                                        std::string(exportPresetName(ExportPreset::hd1920x1080))};
+    return names[static_cast<int>(preset)];
+}
+
+// A double as its shortest round-tripping text, whole numbers keeping ".0" (5 → "5.0").
+std::string doubleText(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    std::string text = numfmt::shortest(value);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+using SessionPtr = std::shared_ptr<MediaExportSession>;
+
+}  // namespace
+
+const std::string& presetHighestQuality() { return presetText(ExportPreset::highestQuality); }
+const std::string& preset1920x1080() { return presetText(ExportPreset::hd1920x1080); }
+const std::string& presetPassthrough() { return presetText(ExportPreset::passthrough); }
+
+SessionError SessionError::cannotCreateSession(const std::filesystem::path& source) {
+    return {Kind::cannotCreateSession, "AVAssetExportSession could not be created for " + source.filename().string()};
+}
+SessionError SessionError::exportFailed(const std::string& message) {
+    return {Kind::exportFailed, "Export failed: " + message};
+}
+SessionError SessionError::timeRangeInvalid(double in, double out) {
+    return {Kind::timeRangeInvalid, "Time range invalid: in=" + doubleText(in) + ", out=" + doubleText(out)};
+}
+SessionError SessionError::cancelled() { return {Kind::cancelled, "Cancelled"}; }
+
+std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
+
+QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
+    const auto folder = request.destination.parent_path();
+    std::filesystem::create_directories(folder);  // its failure is thrown as it is
+    const auto temporary = folder / temporaryName();
+
+    const std::optional<ExportPreset> preset = exportPresetFromName(request.presetName);
+    if (!preset) throw SessionError::cannotCreateSession(request.source);
+    // Opening reads the file: keep it off the calling thread.
+    QFuture<SessionPtr> opening = QtConcurrent::run([source = request.source, p = *preset]() -> SessionPtr {
+        try {
+            return std::make_shared<MediaExportSession>(source, p);
+        } catch (const MediaError&) {
+            return nullptr;
+        }
+    });
+    const SessionPtr session = co_await opening;
+    if (!session) throw SessionError::cannotCreateSession(request.source);
+
+    session->setOutputPath(temporary);
+    if (request.timeRange) {
+        const auto [in, out] = *request.timeRange;
+        if (!(in < out)) throw SessionError::timeRangeInvalid(in, out);
+        session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
+    }
+    if (request.colorAdjustment && !request.colorAdjustment->isNeutral() && *preset != ExportPreset::passthrough &&
+        request.makeGrade) {
+        if (FrameFilter grade = request.makeGrade(*request.colorAdjustment)) session->setFrameFilter(std::move(grade));
+    }
+    if (cancellation) session->setStopFlag(cancellation);
+
+    QTimer poll;
+    poll.setInterval(200);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (progress) progress(static_cast<double>(session->progress()));
+    });
+    if (progress) progress(static_cast<double>(session->progress()));
+    poll.start();
+
+    QFuture<std::exception_ptr> running = QtConcurrent::run([session]() -> std::exception_ptr {
+        try {
+            session->run();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    const std::exception_ptr failure = co_await running;
+    poll.stop();
+    std::error_code ec;
+    if (failure) {
+        std::filesystem::remove(temporary, ec);
+        if (cancellation && cancellation->stopRequested()) throw SessionError::cancelled();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            throw SessionError::exportFailed(e.what());
+        }
+    }
+    if (progress) progress(1.0);
+    // One rename replaces an existing destination: it is never removed before the new file is in place.
+    std::filesystem::rename(temporary, request.destination, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw SessionError::exportFailed("rename: " + ec.message());
+    }
+}
+
+}  // namespace dorvik::AVExportSession

@@ -1,0 +1,65 @@
+#pragma once
+// Re-encodes or trims a media file into an MP4 at a destination, with an optional range and grade. The file is
+// written beside the destination under a hidden temporary name and renamed over it only after a successful
+// export, so the destination is the old file or the whole new one.
+#include "model/ColorAdjustment.h"
+#include "platform/media/StopFlag.h"
+#include "platform/media/VideoFrame.h"
+
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace dorvik {
+
+namespace AVExportSession {
+
+const std::string& presetHighestQuality();
+const std::string& preset1920x1080();
+const std::string& presetPassthrough();
+
+class SessionError : public std::runtime_error {
+public:
+    enum class Kind { cannotCreateSession, exportFailed, timeRangeInvalid, cancelled };
+
+    static SessionError cannotCreateSession(const std::filesystem::path& source);
+    static SessionError exportFailed(const std::string& message);
+    static SessionError timeRangeInvalid(double in, double out);
+    static SessionError cancelled();
+
+    Kind kind() const { return kind_; }
+
+private:
+    SessionError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    Kind kind_;
+};
+
+// Builds the per-frame filter that bakes a grade into the picture; an empty filter means "ungraded".
+using GradeFilterMaker = std::function<FrameFilter(const ColorAdjustment&)>;
+
+struct Request {
+    std::filesystem::path source;
+    std::filesystem::path destination;  // its folder is created; an existing file is replaced
+    std::string presetName;
+    std::optional<std::pair<double, double>> timeRange;  // in and out, seconds
+    std::optional<ColorAdjustment> colorAdjustment;
+    GradeFilterMaker makeGrade;  // asked only for a non-neutral adjustment and a re-encoding preset
+};
+
+// Runs the export on a worker thread while the calling thread (which needs an event loop: the GUI thread)
+// receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is moved into
+// place. Raising `cancellation` stops the export: the call then fails with SessionError cancelled.
+// Throws SessionError, or std::filesystem::filesystem_error when the destination's folder cannot be made.
+QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation = {});
+
+// The temporary name: ".tmp." + process id + "." + UUID + ".mp4".
+std::string temporaryName();
+
+}  // namespace AVExportSession
+
+}  // namespace dorvik

@@ -1,0 +1,50 @@
+#pragma once
+// Reads the media facts of one clip and makes sure its thumbnail exists in a cache folder. Never fails:
+// every step that cannot be done leaves its own facts empty.
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+class MediaAsset;
+
+namespace MetadataProcessor {
+
+struct Outcome {
+    std::string videoId;
+    double durationSeconds = 0;
+    std::optional<int64_t> width;   // stored size, before the preferred transform
+    std::optional<int64_t> height;
+    std::optional<double> fps;
+    std::optional<std::string> codec;       // four-character code of the first video track
+    std::optional<std::string> audioCodec;  // the same for the first audio track ("aac " keeps its blank)
+    std::optional<int64_t> bitRateBps;
+    std::optional<std::string> thumbnailRelativePath;  // "thumbnails/<id>.jpg", relative to the cache root
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+inline constexpr int kThumbnailMaxWidth = 480;
+inline constexpr int kThumbnailMaxHeight = 270;
+inline constexpr double kThumbnailQuality = 0.8;
+
+// Probes on a worker thread.
+QCoro::Task<Outcome> process(std::string clipId, std::filesystem::path source, std::filesystem::path cacheRoot);
+// The same on the calling thread.
+Outcome processBlocking(const std::string& clipId, const std::filesystem::path& source,
+                        const std::filesystem::path& cacheRoot);
+
+// The value truncated toward zero when it is finite and 1 ≤ value ≤ bound; else nothing.
+std::optional<int64_t> boundedInt(double value, double bound);
+// Where the thumbnail is taken: max(0, min(0.1 × duration, duration − 0.1)) seconds.
+double thumbnailTime(double durationSeconds);
+// "thumbnails/<id>.jpg" under the cache root, writing it when no file is there; nothing when it cannot.
+std::optional<std::string> makeThumbnail(const MediaAsset& asset, const std::string& clipId,
+                                         const std::filesystem::path& cacheRoot, double durationSeconds);
+
+}  // namespace MetadataProcessor
+
+}  // namespace dorvik

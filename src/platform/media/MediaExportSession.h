@@ -1,0 +1,78 @@
+#pragma once
+// Writes a source's audio and video into a new MP4 file: copied unchanged (passthrough) or re-encoded to
+// H.264 High and AAC, at the source's size or fitted inside 1920×1080, optionally over a time range and with
+// a per-frame filter. Progress is a fraction that other threads poll; cancel() stops the run.
+//
+// Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point and
+// writes an edit list so that playback begins at the in point. Streams that MP4 cannot carry unchanged fail
+// the run before anything is written. Rotation, creation time and container metadata are carried over.
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/StopFlag.h"
+#include "platform/media/VideoFrame.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dorvik {
+
+enum class ExportPreset { passthrough, highestQuality, hd1920x1080 };
+
+// The preset's name ("Passthrough", "HighestQuality", "1920x1080"), and back.
+std::string_view exportPresetName(ExportPreset preset);
+std::optional<ExportPreset> exportPresetFromName(std::string_view name);
+
+// The size a picture of width × height is written at: fitted inside 1920×1080 for hd1920x1080 keeping its
+// aspect, never enlarged, even numbers for 4:2:0; unchanged (made even) otherwise.
+std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height);
+
+class MediaExportSession {
+public:
+    // Opens the source; throws MediaError(cannotOpen) when it cannot be read.
+    MediaExportSession(const std::filesystem::path& source, ExportPreset preset);
+    ~MediaExportSession();
+    MediaExportSession(const MediaExportSession&) = delete;
+    MediaExportSession& operator=(const MediaExportSession&) = delete;
+
+    void setOutputPath(std::filesystem::path path) { output_ = std::move(path); }
+    // The part of the source to write; absent writes the whole source.
+    void setTimeRange(std::optional<MediaTimeRange> range) { range_ = range; }
+    // Applied to every picture before it is encoded; ignored by passthrough.
+    void setFrameFilter(FrameFilter filter) { filter_ = std::move(filter); }
+    // Decoder and encoder threads; 0 lets FFmpeg choose.
+    void setThreadCount(int threads) { threads_ = threads; }
+    // Shares a stop flag with the owner (the session makes its own otherwise).
+    void setStopFlag(StopFlagPtr stop) { stop_ = std::move(stop); }
+
+    // Blocking. Writes the output file, or throws MediaError and removes what it wrote. A stop request ends
+    // it with Kind::cancelled.
+    void run();
+
+    // Fraction done, 0…1; safe to read from any thread while run() works.
+    float progress() const { return progress_.load(std::memory_order_relaxed); }
+    // Stops a run in progress (or the next one) from any thread.
+    void cancel() { stop_->requestStop(); }
+
+    ExportPreset preset() const { return preset_; }
+
+private:
+    struct Impl;
+    void runPassthrough();
+    void runTranscode();
+
+    std::unique_ptr<Impl> impl_;
+    std::filesystem::path source_;
+    std::filesystem::path output_;
+    ExportPreset preset_;
+    std::optional<MediaTimeRange> range_;
+    FrameFilter filter_;
+    int threads_ = 0;
+    StopFlagPtr stop_ = StopFlag::make();
+    std::atomic<float> progress_{0};
+};
+
+}  // namespace dorvik

@@ -1,0 +1,158 @@
+#include "export/AVExportSession.h"
+
+#include "platform/media/MediaAsset.h"
+#include "support/MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using AVExportSession::SessionError;
+
+namespace {
+
+struct Outcome {
+    std::optional<SessionError> error;
+    std::vector<double> progress;
+    bool allOnMainThread = true;
+};
+
+Outcome run(AVExportSession::Request request, StopFlagPtr stop = {}, bool stopAtFirstReport = false) {
+    Outcome outcome;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await AVExportSession::exportMedia(
+                request,
+                [&](double p) {
+                    outcome.progress.push_back(p);
+                    outcome.allOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+                    if (stopAtFirstReport && stop) stop->requestStop();
+                },
+                stop);
+        } catch (const SessionError& e) {
+            outcome.error = e;
+        }
+    }());
+    return outcome;
+}
+
+std::vector<std::string> leftovers(const fs::path& folder) { return namesStartingWith(folder, ".tmp."); }
+
+ColorAdjustment warmGrade() {
+    ColorAdjustment grade;
+    grade.enabled = true;
+    grade.temperature = 0.3;
+    return grade;
+}
+
+}  // namespace
+
+TEST(AVExportSessionTest, ExportsIntoNewFoldersReplacingTheDestination) {
+    TempDir dir;
+    const auto clip = makeClip(dir);
+    const auto destination = dir / "a" / "b" / "c" / "out.mp4";
+    writeFile(destination, "old");
+    const auto outcome = run({clip, destination, AVExportSession::presetPassthrough(), std::pair(0.5, 1.5), {}, {}});
+    ASSERT_FALSE(outcome.error) << outcome.error->what();
+    EXPECT_NEAR(MediaAsset::open(destination).duration().seconds(), 1.0, 0.04);
+    ASSERT_GE(outcome.progress.size(), 2u);
+    EXPECT_EQ(outcome.progress.back(), 1.0);
+    EXPECT_TRUE(outcome.allOnMainThread);
+    EXPECT_TRUE(leftovers(destination.parent_path()).empty());
+}
+
+TEST(AVExportSessionTest, InvalidRangesAndUnopenableSources) {
+    TempDir dir;
+    const auto clip = makeClip(dir);
+    struct Case {
+        double in, out;
+        std::string text;
+    };
+    for (const Case& c : {Case{2, 2, "Time range invalid: in=2.0, out=2.0"},
+                          Case{3, 1.5, "Time range invalid: in=3.0, out=1.5"},
+                          Case{NAN, 1, "Time range invalid: in=nan, out=1.0"}}) {
+        const auto folder = dir / "ranges";
+        const auto outcome = run({clip, folder / "x.mp4", AVExportSession::presetHighestQuality(), std::pair(c.in, c.out), {}, {}});
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), SessionError::Kind::timeRangeInvalid);
+        EXPECT_EQ(std::string(outcome.error->what()), c.text);
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    const auto outcome = run({makeTextMov(dir), dir / "y.mp4", AVExportSession::presetHighestQuality(), {}, {}, {}});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(std::string(outcome.error->what()), "AVAssetExportSession could not be created for notes.mov");
+}
+
+TEST(AVExportSessionTest, FailureAndCancellationKeepTheOldFile) {
+    TempDir dir;
+    const auto clip = makeClip(dir);
+    const auto destination = dir / "out.mp4";
+    writeFile(destination, "old");
+
+    const auto failed = run({clip, destination, AVExportSession::presetPassthrough(), std::pair(10.0, 12.0), {}, {}});
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->kind(), SessionError::Kind::exportFailed);
+    EXPECT_TRUE(std::string(failed.error->what()).starts_with("Export failed: ")) << failed.error->what();
+
+    const auto cancelled =
+        run({clip, destination, AVExportSession::presetHighestQuality(), {}, {}, {}}, StopFlag::make(), true);
+    ASSERT_TRUE(cancelled.error);
+    EXPECT_EQ(cancelled.error->kind(), SessionError::Kind::cancelled);
+    EXPECT_EQ(std::string(cancelled.error->what()), "Cancelled");
+
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+TEST(AVExportSessionTest, GradeIsAskedForOnlyWhenItCanApply) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 0.5);
+    int asked = 0, filtered = 0;
+    const AVExportSession::GradeFilterMaker maker = [&](const ColorAdjustment&) -> FrameFilter {
+        ++asked;
+        return [&](VideoFrame&) { ++filtered; };
+    };
+    ColorAdjustment disabled = warmGrade();
+    disabled.enabled = false;
+    struct Case {
+        std::string preset;
+        std::optional<ColorAdjustment> grade;
+        int asks;
+    };
+    for (const Case& c : {Case{AVExportSession::presetPassthrough(), warmGrade(), 0},
+                          Case{AVExportSession::presetHighestQuality(), disabled, 0},
+                          Case{AVExportSession::presetHighestQuality(), std::nullopt, 0},
+                          Case{AVExportSession::preset1920x1080(), warmGrade(), 1}}) {
+        asked = filtered = 0;
+        const auto outcome = run({clip, dir / "g.mp4", c.preset, {}, c.grade, maker});
+        ASSERT_FALSE(outcome.error) << outcome.error->what();
+        EXPECT_EQ(asked, c.asks) << c.preset;
+        EXPECT_EQ(filtered > 0, c.asks > 0) << c.preset;
+    }
+    // A grade the colour service cannot build exports ungraded.
+    const auto outcome = run({clip, dir / "h.mp4", AVExportSession::presetHighestQuality(), {}, warmGrade(),
+                              [](const ColorAdjustment&) { return FrameFilter{}; }});
+    EXPECT_FALSE(outcome.error);
+}
+
+TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {
+    TempDir dir;
+    const auto clip = makeClip(dir);
+    std::optional<SessionError> first, second;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        auto a = AVExportSession::exportMedia({clip, dir / "out" / "a.mp4", AVExportSession::presetPassthrough(), {}, {}, {}}, {});
+        auto b = AVExportSession::exportMedia({clip, dir / "out" / "b.mp4", AVExportSession::presetPassthrough(), {}, {}, {}}, {});
+        co_await a;
+        co_await b;
+    }());
+    EXPECT_TRUE(fs::exists(dir / "out" / "a.mp4"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "b.mp4"));
+    EXPECT_TRUE(leftovers(dir / "out").empty());
+    const auto name = AVExportSession::temporaryName();
+    EXPECT_TRUE(name.starts_with(".tmp." + std::to_string(::getpid()) + "."));
+    EXPECT_EQ(name.size(), (".tmp." + std::to_string(::getpid()) + ".").size() + 36 + 4);
+}
