@@ -6,7 +6,12 @@ namespace dorvik {
 namespace {
 
 // Identifiers can be long; messages quote the first 64 user-perceived characters.
-std::string quoted(const std::string& identifier) { return "(" + text::prefixGraphemes(identifier, 64) + ")"; }
+std::string quoted(const std::string& identifier) {
+    std::string out = "(";
+    out += text::prefixGraphemes(identifier, 64);
+    out += ')';
+    return out;
+}
 
 }  // namespace
 

@@ -1,0 +1,118 @@
+// Loading and saving a 50,000-clip project file, beside a plain JSON parse of the same bytes.
+// Usage: bench_project_load [clips, default 50000].
+#include "model/ProjectFile.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace dorvik;
+
+double best(int runs, const std::function<void()>& work) {
+    double fastest = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return fastest;
+}
+
+// Clips shaped like reviewed footage: media facts, cache paths, up to two subclips; every fourth clip graded with
+// camera metadata, every tenth tagged and annotated. 50,000 of them stay within the 64 MiB file limit.
+Project makeProject(std::size_t clips) {
+    Project p;
+    p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
+    p.name = "Benchmark";
+    p.rootFolders = {"/media/footage/day1", "/media/footage/day2"};
+    p.createdAt = p.updatedAt = Date(std::chrono::milliseconds(1741944413589));
+    p.videos.reserve(clips);
+    for (std::size_t i = 0; i < clips; ++i) {
+        VideoItem c;
+        c.id = "CLIP-" + std::to_string(i);
+        c.fileName = "A001C" + std::to_string(i) + ".mov";
+        c.parentFolder = "/media/footage/day1";
+        c.sourcePath = c.parentFolder + "/" + c.fileName;
+        c.durationSeconds = 12.5 + double(i % 100);
+        c.width = 3840, c.height = 2160, c.fps = 23.976, c.codec = "apch", c.audioCodec = "lpcm";
+        c.fileSizeBytes = 1'234'567'890, c.bitRateBps = 700'000'000, c.pixelFormat = "yuv422p10le";
+        c.thumbnailPath = "thumbnails/" + c.id + ".jpg";
+        c.contentHash = std::string(64, 'a');
+        c.rating = int64_t(i % 6), c.favorite = i % 7 == 0, c.reviewed = true;
+        c.reviewedAt = p.createdAt;
+        if (i % 10 == 0) c.tags = {"b-roll"}, c.notes = "Wide shot, slight pan left.";
+        if (i % 4 == 0) {
+            ColorAdjustment g;
+            g.enabled = true, g.exposure = 0.3, g.contrast = 10, g.saturation = -5;
+            c.colorAdjustment = g;
+            c.cameraMetadata = JSONObject{{"iso", JSONValue(int64_t(800))}, {"lens", JSONValue("35mm")}};
+        }
+        for (int s = 0; s < int(i % 3); ++s) {
+            Subclip sub;
+            sub.id = c.id + "-S" + std::to_string(s);
+            sub.sourceVideoId = c.id;
+            sub.inSeconds = 1.0 + s * 4, sub.outSeconds = 3.0 + s * 4, sub.creationIndex = s + 1;
+            sub.createdAt = p.createdAt;
+            c.subclips.push_back(sub);
+        }
+        c.createdAt = c.updatedAt = p.createdAt;
+        p.videos.push_back(std::move(c));
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t clips = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000;
+    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-load-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "bench.qvdorvik";
+    int status = 0;
+    try {
+        const Project project = makeProject(clips);
+        ProjectFile::save(project, file, true);
+        std::printf("project of %zu clips, %.1f MB\n", clips, double(fs::file_size(file)) / 1e6);
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string bytes = buffer.str();
+
+        const int runs = 5;
+        const double parse = best(runs, [&] { boost::json::value v = boost::json::parse(bytes); (void)v; });
+        Project loaded;
+        const double load = best(runs, [&] { loaded = ProjectFile::load(file); });
+        if (loaded.videos.size() != clips) throw std::runtime_error("loaded the wrong number of clips");
+        const double saveGuarded = best(runs, [&] { ProjectFile::save(loaded, file, false); });
+        const double saveUnguarded = best(runs, [&] { ProjectFile::save(loaded, file, true); });
+        const double encode = best(runs, [&] { std::string text = encodeProjectJson(loaded); (void)text; });
+
+        std::printf("plain JSON parse          %8.1f ms\n", parse * 1e3);
+        std::printf("load (read, scan, migrate, decode, validate, repair) %8.1f ms  = %.2fx the plain parse\n",
+                    load * 1e3, load / parse);
+        std::printf("save with the disk guard  %8.1f ms  = %.2fx the plain parse\n", saveGuarded * 1e3,
+                    saveGuarded / parse);
+        std::printf("save without the guard    %8.1f ms  = %.2fx the plain parse\n", saveUnguarded * 1e3,
+                    saveUnguarded / parse);
+        std::printf("  of which encoding       %8.1f ms  (the rest is the write and its syncs)\n", encode * 1e3);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}
