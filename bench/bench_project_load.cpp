@@ -1,5 +1,6 @@
 // Loading and saving a 50,000-clip project file, beside a plain JSON parse of the same bytes.
 // Usage: bench_project_load [clips, default 50000].
+#include "BenchTiming.h"
 #include "model/ProjectFile.h"
 
 #include <boost/json/parse.hpp>
@@ -18,18 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::best;
 using namespace dorvik;
-
-double best(int runs, const std::function<void()>& work) {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return fastest;
-}
 
 // Clips shaped like reviewed footage: media facts, cache paths, up to two subclips; every fourth clip graded with
 // camera metadata, every tenth tagged and annotated. 50,000 of them stay within the 64 MiB file limit.
