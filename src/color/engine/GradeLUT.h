@@ -1,0 +1,35 @@
+#pragma once
+// A whole grade baked into one 3D table and applied to pixels with tetrahedral interpolation. Free of any
+// UI toolkit so that every layer that holds pixels (frames, images, thumbnails) can use it.
+#include "color/engine/PixelBuffer.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace dorvik {
+
+class GradeLUT {
+public:
+    using Rgb = std::array<double, 3>;
+
+    // Samples `grade` at every lattice point (k / (size − 1) on each axis); not-a-number results become 0.
+    static GradeLUT bake(int size, const std::function<Rgb(double, double, double)>& grade);
+
+    int size() const { return size_; }
+
+    // Red, green, blue at a lattice point.
+    std::array<float, 3> at(int r, int g, int b) const;
+
+    // The table at any colour of the unit cube, as `apply` computes it (before rounding).
+    std::array<float, 3> sample(float r, float g, float b) const;
+
+    // Grades the pixels in place; alpha is kept. `maxThreads` 0 uses every thread of the shared pool.
+    void apply(const PixelBuffer& pixels, int maxThreads = 0) const;
+
+private:
+    int size_ = 0;
+    std::vector<float> cells_;  // red, green, blue, unused; red varies fastest, then green, then blue
+};
+
+}  // namespace dorvik

@@ -1,0 +1,42 @@
+#pragma once
+// A process-wide pool of worker threads for data-parallel loops. Several callers may run loops at once;
+// each caller works on its own loop too, so a loop never waits for a free worker to make progress.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dorvik {
+
+class WorkerPool {
+public:
+    static WorkerPool& shared();
+
+    explicit WorkerPool(int workerCount);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Threads a loop can use: the workers plus the caller.
+    int concurrency() const { return static_cast<int>(workers_.size()) + 1; }
+
+    // Runs `body(begin, end)` over [0, count) split into `chunks` ranges, on at most `maxThreads` threads
+    // (0: all), and returns when every range is done. `body` must not throw.
+    void parallelFor(int count, int chunks, int maxThreads, const std::function<void(int, int)>& body);
+
+private:
+    struct Job;
+    void workerLoop();
+    static bool runChunks(Job& job);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,148 @@
+#include "color/engine/ColorCube.h"
+#include "color/engine/GradeLUT.h"
+#include "color/engine/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace dorvik;
+
+namespace {
+
+// A smooth but thoroughly non-linear grade with channel cross-talk and values beyond 0…1.
+GradeLUT::Rgb twisted(double r, double g, double b) {
+    return {0.8 * r * r + 0.3 * g - 0.1, std::sqrt(g) * 0.9 + 0.2 * b * r, 1.3 * b - 0.2 * r * g + 0.05};
+}
+
+std::vector<uint8_t> noise(size_t bytes, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(bytes);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+ColorCube cubeOf(const GradeLUT& lut) {
+    ColorCube cube{lut.size(), {}};
+    for (int b = 0; b < lut.size(); ++b)
+        for (int g = 0; g < lut.size(); ++g)
+            for (int r = 0; r < lut.size(); ++r) {
+                const auto c = lut.at(r, g, b);
+                cube.data.insert(cube.data.end(), {c[0], c[1], c[2], 1.0f});
+            }
+    return cube;
+}
+
+int toCode(double v, int max) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * max)); }
+
+}  // namespace
+
+TEST(GradeLUT, IdentityLeavesEveryFormatUnchanged) {
+    const GradeLUT identity = GradeLUT::bake(33, [](double r, double g, double b) { return GradeLUT::Rgb{r, g, b}; });
+    for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8, PixelFormat::rgba16}) {
+        const int bytesPerPixel = format == PixelFormat::rgba16 ? 8 : 4;
+        const int width = 301, height = 257;  // large enough to run on several threads
+        const std::ptrdiff_t stride = width * bytesPerPixel + 12;
+        auto pixels = noise(static_cast<size_t>(stride) * height, 7);
+        const auto before = pixels;
+        identity.apply({pixels.data(), width, height, stride, format});
+        ASSERT_EQ(pixels, before) << static_cast<int>(format);
+    }
+}
+
+// Every 8-bit and 16-bit result is the exact tetrahedral interpolation of the table, rounded; alpha and the
+// padding at the end of each row are untouched; the red and blue bytes follow the format.
+TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
+    const GradeLUT lut = GradeLUT::bake(17, twisted);
+    const ColorCube reference = cubeOf(lut);
+    const int width = 263, height = 259;
+    for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8, PixelFormat::rgba16}) {
+        const bool wide = format == PixelFormat::rgba16;
+        const int max = wide ? 65535 : 255;
+        const std::ptrdiff_t stride = width * (wide ? 8 : 4) + 16;
+        auto pixels = noise(static_cast<size_t>(stride) * height, 11);
+        const auto before = pixels;
+        lut.apply({pixels.data(), width, height, stride, format});
+        const int redAt = format == PixelFormat::bgra8 ? 2 : 0;
+        int worst = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int in[4], out[4];
+                for (int c = 0; c < 4; ++c) {
+                    const size_t at = static_cast<size_t>(y) * stride + x * (wide ? 8 : 4);
+                    if (wide) {
+                        uint16_t a, b;
+                        std::memcpy(&a, &before[at + 2 * c], 2);
+                        std::memcpy(&b, &pixels[at + 2 * c], 2);
+                        in[c] = a, out[c] = b;
+                    } else {
+                        in[c] = before[at + c], out[c] = pixels[at + c];
+                    }
+                }
+                const auto want = reference.sample(in[redAt] / double(max), in[1] / double(max),
+                                                   in[2 - redAt] / double(max));
+                worst = std::max({worst, std::abs(out[redAt] - toCode(want[0], max)),
+                                  std::abs(out[1] - toCode(want[1], max)),
+                                  std::abs(out[2 - redAt] - toCode(want[2], max))});
+                ASSERT_EQ(out[3], in[3]);
+            }
+            const size_t pad = static_cast<size_t>(y) * stride + width * (wide ? 8 : 4);
+            ASSERT_EQ(std::memcmp(&pixels[pad], &before[pad], 16), 0);
+        }
+        // Single-precision arithmetic may land a half-way value on the other side.
+        EXPECT_LE(worst, 1) << static_cast<int>(format);
+    }
+}
+
+TEST(GradeLUT, ConcurrentCallersShareThePool) {
+    const GradeLUT lut = GradeLUT::bake(33, twisted);
+    const int width = 640, height = 360;
+    const auto source = noise(static_cast<size_t>(width) * height * 4, 3);
+    auto expected = source;
+    lut.apply({expected.data(), width, height, width * 4, PixelFormat::bgra8}, 1);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                auto frame = source;
+                lut.apply({frame.data(), width, height, width * 4, PixelFormat::bgra8});
+                if (frame != expected) ++mismatches;
+            }
+        });
+    for (auto& c : callers) c.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(GradeLUT, BakeSanitisesAndSamplesAtLatticePoints) {
+    const GradeLUT lut = GradeLUT::bake(
+        17, [](double r, double, double) { return GradeLUT::Rgb{std::nan(""), 1e12, r}; });
+    EXPECT_EQ(lut.at(16, 0, 0), (std::array<float, 3>{0.0f, 65536.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(lut.sample(0.5f, 0.3f, 0.9f)[2], 0.5f);
+    EXPECT_FLOAT_EQ(lut.sample(-1.0f, 0.0f, 0.0f)[2], 0.0f);  // clamped to the cube
+}
+
+TEST(WorkerPool, CoversEveryIndexOnceWithinTheThreadLimit) {
+    WorkerPool pool(4);
+    std::vector<std::atomic<int>> hits(1000);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    pool.parallelFor(1000, 64, 2, [&](int begin, int end) {
+        {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        for (int i = begin; i < end; ++i) ++hits[i];
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+    EXPECT_LE(threads.size(), 2u);
+}
