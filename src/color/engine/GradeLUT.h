@@ -4,6 +4,7 @@
 #include "color/engine/PixelBuffer.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     static GradeLUT bake(int size, const std::function<Rgb(double, double, double)>& grade);
 
     int size() const { return size_; }
+    std::size_t byteSize() const { return cells_.size() * sizeof(float); }
 
     // Red, green, blue at a lattice point.
     std::array<float, 3> at(int r, int g, int b) const;

@@ -82,6 +82,18 @@ Rgb cLog3ToRec709(float r, float g, float b) {
     return toRec709(cLog3Decode(r), cLog3Decode(g), cLog3Decode(b), cinemaGamutToRec709);
 }
 
+Conversion conversionOf(ColorInputTransform transform) {
+    switch (transform) {
+        case ColorInputTransform::none: return Conversion::identity;
+        case ColorInputTransform::sonySLog3SGamut3CineToRec709: return Conversion::sLog3;
+        case ColorInputTransform::sonySLog2ToRec709: return Conversion::sLog2;
+        case ColorInputTransform::panasonicVLogVGamutToRec709: return Conversion::vLog;
+        case ColorInputTransform::canonCLog2ToRec709: return Conversion::cLog2;
+        case ColorInputTransform::canonCLog3ToRec709: return Conversion::cLog3;
+    }
+    return Conversion::identity;
+}
+
 std::vector<float> makeCubeData(Conversion conversion, int size) {
     // Decoding is per channel, so each lattice coordinate is decoded once and the cells only mix.
     float (*decode)(float) = nullptr;

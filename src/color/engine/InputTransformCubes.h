@@ -1,6 +1,8 @@
 #pragma once
 // Camera-log to Rec.709 conversions and the colour cubes built from them. Every step runs in 32-bit floats
 // so that a cube is the same on every machine.
+#include "model/ColorInputTransform.h"
+
 #include <array>
 #include <vector>
 
@@ -25,4 +27,15 @@ enum class Conversion { identity, sLog3, sLog2, vLog, cLog2, cLog3 };
 // size³ cells of red, green, blue, alpha 1.0; red varies fastest, then green, then blue.
 std::vector<float> makeCubeData(Conversion conversion, int size);
 
+Conversion conversionOf(ColorInputTransform transform);
+
 }  // namespace dorvik::input_transform
+
+namespace dorvik {
+
+// The cube of an input transform; `none` gives the identity cube.
+inline std::vector<float> makeTransformCubeData(ColorInputTransform transform, int size) {
+    return input_transform::makeCubeData(input_transform::conversionOf(transform), size);
+}
+
+}  // namespace dorvik

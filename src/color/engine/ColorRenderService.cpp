@@ -1,0 +1,178 @@
+#include "color/engine/ColorRenderService.h"
+
+#include "color/engine/CubeLUTParser.h"
+#include "color/engine/CubeText.h"
+#include "color/engine/InputTransformCubes.h"
+#include "color/engine/LUTStore.h"
+#include "platform/Log.h"
+#include "platform/base/CappedFileReader.h"
+#include "platform/base/Text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace dorvik {
+namespace {
+
+constexpr std::size_t maxGrades = 32;
+constexpr std::size_t maxGradeBytes = 64u << 20;
+
+// The file's path, modification time and size (and inode, so a replaced file counts as new).
+std::string fileIdentity(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "|%lld.%09ld|%lld|%llu", static_cast<long long>(st.st_mtim.tv_sec),
+                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
+    return path.string() + buffer;
+}
+
+// Exact text of a double, so that two grades share a key only when their numbers are identical.
+void appendNumber(std::string& key, double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a,", v);
+    key += buffer;
+}
+
+void appendOptional(std::string& key, const std::optional<double>& v) {
+    if (v)
+        appendNumber(key, *v);
+    else
+        key += "-,";
+}
+
+bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
+
+}  // namespace
+
+ColorRenderService& ColorRenderService::shared() {
+    static ColorRenderService service([](const std::string& id) { return LUTStore::resolveURL(id); });
+    return service;
+}
+
+ColorRenderService::ColorRenderService(LUTResolver resolver) : resolver_(std::move(resolver)) {}
+
+int ColorRenderService::lutLoads() const {
+    std::lock_guard lock(mutex_);
+    return lutLoads_;
+}
+
+std::shared_ptr<const ColorCube> ColorRenderService::transformCube(ColorInputTransform transform) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = transformCubes_.find(transform); it != transformCubes_.end()) return it->second;
+    }
+    // Built outside the lock; two threads that miss at once build equal cubes and the first one stays.
+    auto cube = std::make_shared<const ColorCube>(ColorCube{33, makeTransformCubeData(transform, 33)});
+    std::lock_guard lock(mutex_);
+    return transformCubes_.emplace(transform, std::move(cube)).first->second;
+}
+
+ColorRenderService::LoadedLUT ColorRenderService::loadLUT(const std::string& id) {
+    const auto path = resolver_ ? resolver_(id) : std::nullopt;
+    if (!path) return {};
+    const std::string identity = fileIdentity(*path);
+    if (identity.empty()) return {};
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = luts_.find(id); it != luts_.end() && it->second.identity == identity) return it->second;
+        ++lutLoads_;
+    }
+    LoadedLUT loaded{nullptr, identity};
+    try {
+        const std::string bytes = CappedFileReader::read(*path, LUTStore::fileSizeLimit);
+        if (!text::isValidUtf8(bytes)) throw std::runtime_error("LUT file is not UTF-8 text.");
+        auto parsed = CubeLUTParser::parse(cube_text::withoutByteOrderMark(bytes));
+        loaded.cube = std::make_shared<const ColorCube>(ColorCube{parsed.size, std::move(parsed.data)});
+    } catch (const std::exception& e) {
+        // Remembered as failed for this identity of the file: not read again until the file changes.
+        DORVIK_LOG_WARNING("ColorRenderService") << "LUT" << QString::fromStdString(id) << "left out:"
+                                                 << log::privateArg(QString::fromUtf8(e.what()));
+    }
+    std::lock_guard lock(mutex_);
+    luts_[id] = loaded;
+    return loaded;
+}
+
+std::shared_ptr<const ColorCube> ColorRenderService::lutCube(const std::string& id) { return loadLUT(id).cube; }
+
+ColorPipeline ColorRenderService::pipeline(const ColorAdjustment& adjustment) { return pipeline(adjustment, nullptr); }
+
+ColorPipeline ColorRenderService::pipeline(const ColorAdjustment& a, std::string* lutIdentity) {
+    ColorPipeline::Steps steps;
+    if (a.inputTransform != ColorInputTransform::none) steps.inputTransform = transformCube(a.inputTransform);
+    if (a.lutId) {
+        LoadedLUT lut = loadLUT(*a.lutId);
+        if (lut.cube) {
+            steps.lut = std::move(lut.cube);
+            // NaN takes the LUT alone, like any intensity above 1.
+            steps.lutIntensity = std::isnan(a.lutIntensity) ? 1.0 : std::clamp(a.lutIntensity, 0.0, 1.0);
+            if (lutIdentity) *lutIdentity = lut.identity;
+        }
+    }
+    if (a.exposure != 0.0) steps.exposure = a.exposure;
+    if (a.temperature != 0.0 || a.tint != 0.0) steps.temperatureTint = std::array<double, 2>{a.temperature, a.tint};
+    if (!isZeroOrAbsent(a.shadows) || !isZeroOrAbsent(a.midtones) || !isZeroOrAbsent(a.highlights))
+        steps.toneCurve = std::array<double, 3>{a.shadows.value_or(0.0), a.midtones.value_or(0.0),
+                                                a.highlights.value_or(0.0)};
+    if (a.saturation != 0.0 || a.contrast != 0.0)
+        steps.colorControls = std::array<double, 2>{a.saturation, a.contrast};
+    return ColorPipeline(std::move(steps));
+}
+
+std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustment& adjustment) {
+    std::string lutIdentity;
+    const ColorPipeline grade = pipeline(adjustment, &lutIdentity);
+    const ColorPipeline::Steps& steps = grade.steps();
+    if (steps.empty()) return nullptr;
+
+    std::string key(toString(adjustment.inputTransform));
+    key += '|';
+    key += lutIdentity;
+    key += '|';
+    if (steps.lut) appendNumber(key, steps.lutIntensity);
+    for (const double v : {adjustment.exposure, adjustment.contrast, adjustment.saturation, adjustment.temperature,
+                           adjustment.tint})
+        appendNumber(key, v);
+    appendOptional(key, adjustment.shadows);
+    appendOptional(key, adjustment.midtones);
+    appendOptional(key, adjustment.highlights);
+
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = gradeIndex_.find(key); it != gradeIndex_.end()) {
+            grades_.splice(grades_.begin(), grades_, it->second);
+            return it->second->second;
+        }
+    }
+    int size = steps.lut ? std::max(bakeSize, steps.lut->size) : bakeSize;
+    if (steps.inputTransform && (steps.lut || steps.exposure || steps.temperatureTint || steps.toneCurve ||
+                                 steps.colorControls))
+        size = fineBakeSize;
+    auto baked = std::make_shared<const GradeLUT>(
+        GradeLUT::bake(size, [&](double r, double g, double b) { return grade.evaluate(r, g, b); }));
+
+    std::lock_guard lock(mutex_);
+    if (auto it = gradeIndex_.find(key); it != gradeIndex_.end()) return it->second->second;
+    grades_.emplace_front(key, baked);
+    gradeIndex_[key] = grades_.begin();
+    gradeBytes_ += baked->byteSize();
+    while (grades_.size() > 1 && (grades_.size() > maxGrades || gradeBytes_ > maxGradeBytes)) {
+        gradeBytes_ -= grades_.back().second->byteSize();
+        gradeIndex_.erase(grades_.back().first);
+        grades_.pop_back();
+    }
+    return baked;
+}
+
+bool ColorRenderService::apply(const PixelBuffer& pixels, const ColorAdjustment& adjustment, int maxThreads) {
+    const auto lut = prepare(adjustment);
+    if (!lut) return false;
+    lut->apply(pixels, maxThreads);
+    return true;
+}
+
+}  // namespace dorvik

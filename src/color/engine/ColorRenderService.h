@@ -1,0 +1,80 @@
+#pragma once
+// Turns a clip's ColorAdjustment into pixels. A grade's steps are baked into one 3D table, cached by the grade
+// and the identity of its LUT file, and applied per pixel; export, reframe, thumbnails, filmstrips and the
+// preview all go through here. Safe to call from any number of threads at once.
+#include "color/engine/ColorCube.h"
+#include "color/engine/ColorPipeline.h"
+#include "color/engine/GradeLUT.h"
+#include "color/engine/PixelBuffer.h"
+#include "model/ColorAdjustment.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace dorvik {
+
+class ColorRenderService {
+public:
+    using LUTResolver = std::function<std::optional<std::filesystem::path>(const std::string& id)>;
+
+    // The process-wide service; LUT ids resolve through the LUT library.
+    static ColorRenderService& shared();
+
+    explicit ColorRenderService(LUTResolver resolver);
+
+    // Lattice points per side of a baked grade: 33, or the LUT's size when larger. A camera-log transform
+    // followed by other steps takes 65, because the steps after it see values far beyond white that bend
+    // sharply inside one cell of a coarser table.
+    static constexpr int bakeSize = 33;
+    static constexpr int fineBakeSize = 65;
+
+    // The grade baked into one table, or nullptr when none of its steps applies. Like `apply` it does not look
+    // at `enabled`. Callers that grade a run of frames prepare once and apply the table to each frame.
+    std::shared_ptr<const GradeLUT> prepare(const ColorAdjustment& adjustment);
+
+    // Grades the pixels in place; false (pixels untouched) when no step applies. Callers skip neutral or
+    // disabled grades themselves (ColorAdjustment::isNeutral).
+    bool apply(const PixelBuffer& pixels, const ColorAdjustment& adjustment, int maxThreads = 0);
+
+    // The steps of the grade that apply, with their cubes loaded.
+    ColorPipeline pipeline(const ColorAdjustment& adjustment);
+
+    // The 33-point cube of an input transform, computed once per transform.
+    std::shared_ptr<const ColorCube> transformCube(ColorInputTransform transform);
+
+    // The parsed cube of a library LUT, or nullptr when it cannot be resolved, read (64 MiB at most, UTF-8)
+    // or parsed. Parsed cubes and failures are both remembered for the file's current identity, so a broken
+    // file is not read again for every frame, and a changed file is read afresh.
+    std::shared_ptr<const ColorCube> lutCube(const std::string& id);
+
+    // How many times a LUT file has been read and parsed (for checks of the caching).
+    int lutLoads() const;
+
+private:
+    struct LoadedLUT {
+        std::shared_ptr<const ColorCube> cube;
+        std::string identity;  // path, modification time and size; empty when unresolved
+    };
+    LoadedLUT loadLUT(const std::string& id);
+    ColorPipeline pipeline(const ColorAdjustment& adjustment, std::string* lutIdentity);
+
+    LUTResolver resolver_;
+    mutable std::mutex mutex_;
+    std::map<ColorInputTransform, std::shared_ptr<const ColorCube>> transformCubes_;
+    std::unordered_map<std::string, LoadedLUT> luts_;  // by LUT id; cube null for a remembered failure
+    int lutLoads_ = 0;
+    // Baked grades, most recently used first, bounded by count and bytes.
+    std::list<std::pair<std::string, std::shared_ptr<const GradeLUT>>> grades_;
+    std::unordered_map<std::string, decltype(grades_)::iterator> gradeIndex_;
+    std::size_t gradeBytes_ = 0;
+};
+
+}  // namespace dorvik
