@@ -4,9 +4,9 @@
 // channel difference against FFmpeg's output, and a full grade (transform, LUT, every slider) per 4K frame.
 // Usage: bench_color [threads, default 4]
 #include "color/engine/ColorPipeline.h"
+#include "color/engine/ColorRenderService.h"
 #include "color/engine/CubeLUTParser.h"
 #include "color/engine/GradeLUT.h"
-#include "color/engine/InputTransformCubes.h"
 
 #include <unistd.h>
 
@@ -206,26 +206,34 @@ int main(int argc, char** argv) {
             }
         std::printf("(ratio = ffmpeg filter time / ours; max diff in code values of the format)\n");
 
-        // Full grade: S-Log3 transform, the LUT at 80 %, and every slider.
-        ColorPipeline::Steps full;
-        full.inputTransform = std::make_shared<ColorCube>(
-            ColorCube{33, input_transform::makeCubeData(input_transform::Conversion::sLog3, 33)});
-        full.lut = lutCube;
+        // Full grade through the service: S-Log3 transform, the LUT at 80 %, and every slider.
+        ColorRenderService service([&](const std::string&) { return std::optional<fs::path>(cube); });
+        ColorAdjustment full;
+        full.enabled = true;
+        full.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
+        full.lutId = "look";
         full.lutIntensity = 0.8;
         full.exposure = 0.3;
-        full.temperatureTint = std::array<double, 2>{0.2, -0.1};
-        full.toneCurve = std::array<double, 3>{0.1, -0.05, 0.1};
-        full.colorControls = std::array<double, 2>{0.15, 0.1};
-        const ColorPipeline pipeline(full);
-        GradeLUT graded;
-        const double bake = best(3, [&] {
-            graded = GradeLUT::bake(33, [&](double r, double g, double b) { return pipeline.evaluate(r, g, b); });
-        });
+        full.temperature = 0.2;
+        full.tint = -0.1;
+        full.shadows = 0.1;
+        full.midtones = -0.05;
+        full.highlights = 0.1;
+        full.saturation = 0.15;
+        full.contrast = 0.1;
+        std::shared_ptr<const GradeLUT> graded;
+        double bake = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            full.exposure += 0.01;  // a new grade each time, so that every round bakes
+            const auto start = Clock::now();
+            graded = service.prepare(full);
+            bake = std::min(bake, std::chrono::duration<double>(Clock::now() - start).count());
+        }
         auto frame = makeFrames(3840, 2160, 1, false);
         const PixelBuffer buffer{frame.data(), 3840, 2160, 3840 * 4, PixelFormat::bgra8};
-        const double apply = best(5, [&] { graded.apply(buffer, threads); });
-        std::printf("full grade, 4K bgra8: bake %.2f ms once per grade, then %.2f ms per frame\n", bake * 1e3,
-                    apply * 1e3);
+        const double apply = best(5, [&] { graded->apply(buffer, threads); });
+        std::printf("full grade, 4K bgra8: bake %.2f ms once per grade (%d-point table), then %.2f ms per frame\n",
+                    bake * 1e3, graded->size(), apply * 1e3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_color: %s\n", e.what());
         fs::remove_all(dir);
