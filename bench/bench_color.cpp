@@ -3,6 +3,7 @@
 // the filter minus a `-vf null` run of the same input, so only the filter is compared. Also reports the largest
 // channel difference against FFmpeg's output, and a full grade (transform, LUT, every slider) per 4K frame.
 // Usage: bench_color [threads, default 4]
+#include "BenchTiming.h"
 #include "color/engine/ColorPipeline.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/CubeLUTParser.h"
@@ -30,16 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace dorvik;
-
-double best(int runs, const std::function<void()>& work) {
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return fastest;
-}
+using bench::best;
 
 void run(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
