@@ -24,6 +24,8 @@ namespace dorvik {
 struct Project;
 struct Subclip;
 struct ColorAdjustment;
+struct ProjectSummary;
+enum class DetectedLogFormat;
 
 class ProjectStore : public QObject {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     void clearStatusMessage();
     bool pendingImportOnLoad() const;
     void setPendingImportOnLoad(bool pending);
+    const std::vector<ProjectSummary>& recentProjects() const;
+    void setRecentProjects(std::vector<ProjectSummary> rows);
 
     // The services, for the screens that use them directly (the new-project form, imports, runs).
     ProjectStoreServices::FileIO& io() const;
@@ -68,13 +72,21 @@ public:
     QCoro::Task<> flushAndSave();
     QCoro::Task<> close();
     QCoro::Task<> backupNow();
-    // Writes a new project's first file (the guard stays on) and makes it the open project.
+    // Writes a new project's first file (the guard stays on) and makes it the open project; with
+    // `importOnLoad` the workspace opens the import sheet once it shows the project.
     // Returns false, with lastError set to createFailed, when the file cannot be written.
-    QCoro::Task<bool> createProject(Project project, std::filesystem::path file);
+    QCoro::Task<bool> createProject(Project project, std::filesystem::path file, bool importOnLoad = false);
     QCoro::Task<> importSelloSelects(std::filesystem::path selectsFile, std::filesystem::path projectFile);
     QCoro::Task<> importLegacyProject(std::filesystem::path legacyFile, std::filesystem::path projectFile);
     QCoro::Task<> refreshRecentProjects();
     QCoro::Task<> forgetRecentProject(std::string filePath);
+    // Reads the media facts, thumbnail and log format of every clip that has none yet, showing its
+    // progress after `statusPrefix`. Stops when the project it started for is closed or replaced.
+    QCoro::Task<> refreshMetadata(QString statusPrefix);
+    // Makes a fresh debounced saver for the open project.
+    void installSaver();
+    // Marks touched clips of files from before the reviewed flag reviewed; true when any changed.
+    bool migrateLegacyReviewedFlags();
 
     // History.
     void undo();
@@ -94,7 +106,7 @@ public:
     void edit(bool undoable, const std::function<void(Project&)>& change);
 
     // Clip edits.
-    void setRating(const std::string& clipId, int rating);
+    void setRating(const std::string& clipId, int64_t rating);
     void toggleFavorite(const std::string& clipId);
     void toggleSelectedForExport(const std::string& clipId);
     void toggleReviewed(const std::string& clipId);
@@ -103,11 +115,12 @@ public:
     void setNotes(const std::string& clipId, const std::string& text);
     void addTag(const std::string& clipId, const std::string& tag);
     void removeTag(const std::string& clipId, const std::string& tag);
-    void setManualRotation(const std::string& clipId, std::optional<int> degrees);
+    void setManualRotation(const std::string& clipId, std::optional<int64_t> degrees);
     void setColorAdjustment(const std::string& clipId, const std::optional<ColorAdjustment>& grade);
     void applyColorAdjustmentToVideos(const std::vector<std::string>& clipIds,
                                       const std::optional<ColorAdjustment>& grade);
     void dismissLogSuggestion(const std::string& clipId);
+    void applyDetectedLogFormat(const std::string& clipId, DetectedLogFormat format, double confidence);
     void markLogFormatBackfillCompleted();
     int markVideosSelected(const std::vector<std::string>& clipIds);
     int clearVideoSelects(const std::vector<std::string>& clipIds);
@@ -116,7 +129,7 @@ public:
     std::optional<Subclip> addSubclip(const std::string& clipId, double inSeconds, double outSeconds);
     void setSubclipRange(const std::string& clipId, const std::string& subclipId, double inSeconds, double outSeconds);
     void renameSubclip(const std::string& clipId, const std::string& subclipId, const std::optional<std::string>& label);
-    void setSubclipRating(const std::string& clipId, const std::string& subclipId, int rating);
+    void setSubclipRating(const std::string& clipId, const std::string& subclipId, int64_t rating);
     void toggleSubclipFavorite(const std::string& clipId, const std::string& subclipId);
     void toggleSubclipSelected(const std::string& clipId, const std::string& subclipId);
     int markSubclipsSelected(const std::vector<SubclipRef>& refs);

@@ -3,16 +3,20 @@
 // protocol can be exercised with fakes; the application wires the real services behind them.
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvik {
 
 struct Project;
 struct ProjectSummary;
+enum class DetectedLogFormat;
 
 struct ProjectStoreServices {
     // Reads and writes project files; calls run one at a time off the GUI thread.
@@ -62,11 +66,43 @@ struct ProjectStoreServices {
     // Makes the saver of a newly opened project around the store's save action.
     using SaverFactory = std::function<std::unique_ptr<Saver>(std::function<QCoro::Task<>()> saveAction)>;
 
+    // Reads a clip's media facts and writes its thumbnail below the cache folder; never fails (a file
+    // whose duration cannot be read gives the id, a duration of 0 and nothing else).
+    class MetadataProbe {
+    public:
+        struct Outcome {
+            std::string videoId;
+            double durationSeconds = 0;
+            std::optional<int64_t> width;
+            std::optional<int64_t> height;
+            std::optional<double> fps;
+            std::optional<std::string> codec;
+            std::optional<std::string> audioCodec;
+            std::optional<int64_t> bitRateBps;
+            std::optional<std::string> thumbnailRelativePath;  // relative to the cache folder
+        };
+        virtual ~MetadataProbe() = default;
+        virtual QCoro::Task<Outcome> process(std::string videoId, std::filesystem::path source,
+                                             std::filesystem::path cacheFolder) = 0;
+    };
+
+    // The two camera log-format detectors; each never fails and gives no format with confidence 0
+    // when it finds nothing.
+    class LogFormatDetection {
+    public:
+        using Guess = std::pair<std::optional<DetectedLogFormat>, double>;
+        virtual ~LogFormatDetection() = default;
+        virtual QCoro::Task<Guess> detectFromMetadata(std::filesystem::path source) = 0;
+        virtual QCoro::Task<Guess> detectFromTransferFunction(std::filesystem::path source) = 0;
+    };
+
     std::shared_ptr<FileIO> io;
     std::shared_ptr<Registry> registry;
     std::shared_ptr<Backups> backups;
     std::shared_ptr<MediaRoots> approvedMediaRoots;
     SaverFactory makeSaver;
+    std::shared_ptr<MetadataProbe> metadataProbe;
+    std::shared_ptr<LogFormatDetection> logFormatDetection;
 };
 
 }  // namespace dorvik

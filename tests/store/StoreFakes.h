@@ -1,0 +1,181 @@
+#pragma once
+// Fakes of the store's services: files kept in memory with the real guard's counting rule, a registry, backups,
+// approvals and a saver that only records requests until flushed.
+#include "model/Project.h"
+#include "store/ProjectStore.h"
+#include "store/ProjectSummary.h"
+
+#include <QCoro/QCoroTask>
+
+#include <map>
+#include <stdexcept>
+
+namespace dorvik::test {
+
+namespace fs = std::filesystem;
+
+inline std::size_t subclipCount(const Project& p) {
+    std::size_t n = 0;
+    for (const VideoItem& v : p.videos) n += v.subclips.size();
+    return n;
+}
+
+class FakeFileIO : public ProjectStoreServices::FileIO {
+public:
+    std::map<fs::path, Project> files;
+    std::optional<std::string> failSaves;  // every save fails with this text while set
+    std::optional<std::string> failLegacy;
+    std::vector<bool> saveFlags;           // allowDecrease of each save attempt
+
+    QCoro::Task<Project> load(fs::path file) override {
+        auto it = files.find(file);
+        if (it == files.end()) throw std::runtime_error("Failed to read " + file.string() + ": No such file or directory");
+        Project p = it->second;
+        p.filePath = file.string();
+        co_return p;
+    }
+    QCoro::Task<> save(Project project, fs::path file, bool allowDecrease) override {
+        saveFlags.push_back(allowDecrease);
+        if (failSaves) throw std::runtime_error(*failSaves);
+        auto it = files.find(file);
+        if (!allowDecrease && it != files.end()) {
+            if (project.videos.size() < it->second.videos.size()) throw std::runtime_error("Save aborted: videos");
+            if (subclipCount(project) < subclipCount(it->second)) throw std::runtime_error("Save aborted: subclips");
+        }
+        project.filePath = file.string();
+        files[file] = std::move(project);
+        co_return;
+    }
+    QCoro::Task<fs::path> importLegacyProject(fs::path source, fs::path destination) override {
+        if (failLegacy) throw std::runtime_error(*failLegacy);
+        files[destination] = files.at(source);
+        co_return destination;
+    }
+};
+
+class FakeRegistry : public ProjectStoreServices::Registry {
+public:
+    std::vector<ProjectSummary> rows;  // newest first
+    QCoro::Task<> record(Project project, fs::path file) override {
+        std::erase_if(rows, [&](const ProjectSummary& s) { return s.filePath == file.string(); });
+        rows.insert(rows.begin(), ProjectSummary{project.id, file.string(), project.name,
+                                                 std::chrono::system_clock::now(), int64_t(project.videos.size())});
+        co_return;
+    }
+    QCoro::Task<> forget(std::string filePath) override {
+        std::erase_if(rows, [&](const ProjectSummary& s) { return s.filePath == filePath; });
+        co_return;
+    }
+    // A copy: QCoro moves from an lvalue given to co_return.
+    QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override { co_return std::vector<ProjectSummary>(rows); }
+};
+
+class FakeBackups : public ProjectStoreServices::Backups {
+public:
+    std::optional<std::string> fail;
+    int written = 0;
+    QCoro::Task<fs::path> writeBackup(Project project) override {
+        if (fail) throw std::runtime_error(*fail);
+        ++written;
+        co_return fs::path(project.filePath).parent_path() / "P.2026-01-01T00-00-00.000Z.qvdorvik.bak";
+    }
+};
+
+class FakeMediaRoots : public ProjectStoreServices::MediaRoots {
+public:
+    std::vector<std::pair<fs::path, std::string>> approved;
+    void approveRoot(const fs::path& root, const std::string& projectFilePath) override {
+        approved.emplace_back(root, projectFilePath);
+    }
+};
+
+// Records schedule requests; flush runs the store's save when one is pending.
+struct SaverLog {
+    int schedules = 0;
+    int made = 0;
+    bool pending = false;
+};
+
+class FakeSaver : public ProjectStoreServices::Saver {
+public:
+    FakeSaver(std::shared_ptr<SaverLog> log, std::function<QCoro::Task<>()> action)
+        : log_(std::move(log)), action_(std::move(action)) {}
+    void schedule() override {
+        ++log_->schedules;
+        log_->pending = true;
+    }
+    QCoro::Task<> flush() override {
+        if (!log_->pending) co_return;
+        log_->pending = false;
+        co_await action_();
+    }
+
+private:
+    std::shared_ptr<SaverLog> log_;
+    std::function<QCoro::Task<>()> action_;
+};
+
+// Gives every clip 4 seconds and 1920x1080 unless its file is named "broken.mov"; `during` runs while the
+// probe is "working", standing for edits the user makes in the meantime.
+class FakeProbe : public ProjectStoreServices::MetadataProbe {
+public:
+    std::vector<std::string> probed;
+    std::function<void(const std::string& videoId)> during;
+    QCoro::Task<Outcome> process(std::string videoId, fs::path source, fs::path cacheFolder) override {
+        probed.push_back(videoId);
+        if (during) during(videoId);
+        Outcome o;
+        o.videoId = videoId;
+        if (source.filename() == "broken.mov") co_return o;
+        o.durationSeconds = 4;
+        o.width = 1920;
+        o.height = 1080;
+        o.fps = 25;
+        o.codec = "avc1";
+        o.thumbnailRelativePath = "thumbnails/" + videoId + ".jpg";
+        (void)cacheFolder;
+        co_return o;
+    }
+};
+
+// Finds S-Log3 in the metadata of files whose name starts with "slog", Rec. 709 in the transfer function of
+// files whose name starts with "709", nothing otherwise.
+class FakeDetection : public ProjectStoreServices::LogFormatDetection {
+public:
+    QCoro::Task<Guess> detectFromMetadata(fs::path source) override {
+        if (source.filename().string().starts_with("slog")) co_return Guess{DetectedLogFormat::sonySLog3, 0.95};
+        co_return Guess{std::nullopt, 0};
+    }
+    QCoro::Task<Guess> detectFromTransferFunction(fs::path source) override {
+        if (source.filename().string().starts_with("709")) co_return Guess{DetectedLogFormat::rec709Standard, 0.9};
+        co_return Guess{std::nullopt, 0};
+    }
+};
+
+struct StoreRig {
+    std::shared_ptr<FakeFileIO> io = std::make_shared<FakeFileIO>();
+    std::shared_ptr<FakeRegistry> registry = std::make_shared<FakeRegistry>();
+    std::shared_ptr<FakeBackups> backups = std::make_shared<FakeBackups>();
+    std::shared_ptr<FakeMediaRoots> roots = std::make_shared<FakeMediaRoots>();
+    std::shared_ptr<SaverLog> saver = std::make_shared<SaverLog>();
+    std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
+    std::shared_ptr<FakeDetection> detection = std::make_shared<FakeDetection>();
+    ProjectStore store{services()};
+
+    ProjectStoreServices services() {
+        ProjectStoreServices s;
+        s.io = io;
+        s.registry = registry;
+        s.backups = backups;
+        s.approvedMediaRoots = roots;
+        s.makeSaver = [log = saver](std::function<QCoro::Task<>()> action) {
+            ++log->made;
+            return std::make_unique<FakeSaver>(log, std::move(action));
+        };
+        s.metadataProbe = probe;
+        s.logFormatDetection = detection;
+        return s;
+    }
+};
+
+}  // namespace dorvik::test
