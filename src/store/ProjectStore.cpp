@@ -2,6 +2,7 @@
 
 #include "import/SelloSelectsImporter.h"
 #include "model/Project.h"
+#include "model/ProjectValidation.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectSummary.h"
 #include "store/SubclipEdits.h"
@@ -339,6 +340,13 @@ QCoro::Task<> ProjectStore::importSelloSelects(fs::path selectsFile, fs::path pr
         imported.createdAt = now;
         imported.updatedAt = now;
         imported.schemaVersion = Project::kCurrentSchemaVersion;
+        // A project the reader would refuse must never be written: it could not be opened again.
+        try {
+            validateResourceLimits(imported);
+            validateIdentifiers(imported);
+        } catch (const ProjectValidationError& e) {
+            throw SelloSelectsImporter::exceedsProjectLimits(e.what());
+        }
     } catch (...) {
         setLastError(ProjectStoreError::fromCurrentException(ErrorKind::importFailed));
         co_return;

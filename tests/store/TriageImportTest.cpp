@@ -136,6 +136,19 @@ TEST(TriageImport, FailuresOpenNothing) {
     EXPECT_EQ(t.io->files[t.projectFile].videos.size(), 5u);
 }
 
+TEST(TriageImport, NotesTheProjectReaderWouldRefuseAreRefused) {
+    Triage t;
+    writeFile(t.footage / "a.mov", "media");
+    writeFile(t.selects, R"({"format":"quivane-sello-selects","version":1,"clips":[{"fileName":"a.mov","notes":")" +
+                             std::string(200'001, 'n') + R"("}]})");
+    t.run();
+    ASSERT_TRUE(t.store.lastError());
+    EXPECT_EQ(t.store.lastError()->kind(), ProjectStoreError::Kind::importFailed);
+    EXPECT_NE(std::string(t.store.lastError()->what()).find("clip notes string over 200000 bytes"), std::string::npos)
+        << t.store.lastError()->what();
+    EXPECT_TRUE(t.io->files.empty());
+}
+
 TEST(TriageImport, EditsDuringTheRefreshSurvive) {
     Triage t;
     t.write({{"a.mov", ""}, {"b.mov", ""}, {"c.mov", ""}});

@@ -1,0 +1,51 @@
+// The sample project the build produces, opened end to end with the real project-file service and approved roots.
+#include "store/SampleProjectService.h"
+
+#include "StoreFakes.h"
+
+#include "platform/AppPaths.h"
+#include "store/ApprovedMediaRootsStore.h"
+#include "store/MediaSourceGuard.h"
+#include "store/ProjectFileIO.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using namespace test;
+
+TEST(SampleProjectResource, TheBuiltSampleOpensWithItsMediaApproved) {
+    const fs::path resource =
+        fs::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "resources" / "SampleProject";
+    ASSERT_TRUE(sample_project::hasBundledSample(resource)) << resource;
+
+    TempDir dir;
+    auto roots = std::make_shared<ApprovedMediaRootsStore>(dir / "approved-media-roots.json");
+    StoreRig rig;
+    ProjectStoreServices services = rig.services();
+    services.io = std::make_shared<ProjectFileIO>();
+    services.approvedMediaRoots = roots;
+    ProjectStore store(services);
+    ProjectFileIO sampleIO;
+
+    QCoro::waitFor(sample_project::openSample(store, sampleIO, resource));
+    ASSERT_FALSE(store.lastError()) << store.lastError()->what();
+    ASSERT_TRUE(store.project());
+    const Project& p = *store.project();
+    const fs::path media = paths::applicationSupportDirectory() / "Sample Project" / "media";
+    ASSERT_FALSE(p.videos.empty());
+    const std::vector<std::string> approved = roots->roots(p.filePath);
+    ASSERT_EQ(approved.size(), 1u);
+    for (const VideoItem& clip : p.videos) {
+        EXPECT_EQ(fs::path(clip.sourcePath).parent_path(), media) << clip.fileName;
+        EXPECT_TRUE(fs::is_regular_file(clip.sourcePath)) << clip.sourcePath;
+        EXPECT_TRUE(MediaSourceGuard::isUnderApprovedRoot(clip.sourcePath, approved)) << clip.sourcePath;
+    }
+    EXPECT_FALSE(store.isDirty());
+}
+
+}  // namespace
+}  // namespace dorvik
