@@ -1,8 +1,8 @@
 #include "app/RootRouter.h"
 
 #include "app/CommandBus.h"
-#include "app/TabTip.h"
 #include "platform/Settings.h"
+#include "store/AppPreferences.h"
 
 namespace dorvik {
 
@@ -21,7 +21,7 @@ RootRouter::RootRouter(CommandBus& bus, Settings& settings, QObject* parent) : Q
         emit welcomeCardAnimated(true);
         emit changed();
     });
-    connect(&bus, &CommandBus::resetTipsRequested, this, [this] { settings_.remove(kSeenTabTipsKey); });
+    connect(&bus, &CommandBus::resetTipsRequested, this, [this] { settings_.remove(AppPreferences::kSeenTabTipsKey); });
 }
 
 RootRouter::Screen RootRouter::screen() const {

@@ -1,8 +1,8 @@
 #pragma once
 // The onboarding tip of each workspace, keyed by the workspace's raw value.
-#include <QString>
+#include "review/DorvikMode.h"
 
-#include <optional>
+#include <QString>
 
 namespace dorvik {
 
@@ -11,9 +11,6 @@ struct TabTip {
     QString text;
 };
 
-inline const QString kSeenTabTipsKey = QStringLiteral("Quivane.Dorvik.SeenTabTips");
-
-// "review", "transcript", "reframe" or "color"; none for any other text.
-std::optional<TabTip> tabTipFor(const QString& modeRaw);
+TabTip tabTipFor(DorvikMode mode);
 
 }  // namespace dorvik

@@ -7,6 +7,7 @@
 #include "app/ShortcutTable.h"
 #include "app/TabTip.h"
 #include "platform/Settings.h"
+#include "store/AppPreferences.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
@@ -22,7 +23,7 @@ namespace {
 struct RouterFixture : ::testing::Test {
     RouterFixture() {
         settings.remove(RootRouter::kHasSeenWelcomeTourKey);
-        settings.remove(kSeenTabTipsKey);
+        settings.remove(AppPreferences::kSeenTabTipsKey);
     }
     CommandBus bus;
     Settings settings;
@@ -95,9 +96,9 @@ TEST_F(RouterFixture, UntouchedCardShowsAgainAndResetTipsRemovesTheList) {
     EXPECT_TRUE(next.showWelcomeCard());
 
     bus.post(command::kResetTips);  // no stored tips: a no-op
-    settings.setValue(kSeenTabTipsKey, QStringList{"review"});
+    settings.setValue(AppPreferences::kSeenTabTipsKey, QStringList{"review"});
     bus.post(command::kResetTips);
-    EXPECT_FALSE(settings.contains(kSeenTabTipsKey));
+    EXPECT_FALSE(settings.contains(AppPreferences::kSeenTabTipsKey));
     EXPECT_EQ(RootRouter::errorAlertMessage(std::nullopt), "Unknown error.");
 }
 
@@ -222,9 +223,9 @@ TEST(ShellTexts, TablesAndSmallTexts) {
     for (const auto& g : groups) rows += g.items.size();
     EXPECT_EQ(rows, 31u);
     EXPECT_EQ(groups[1].items[1].keys, (QStringList{"1", QString(QChar(0x2013)), "5"}));
-    EXPECT_EQ(tabTipFor("review")->text,
+    EXPECT_EQ(tabTipFor(DorvikMode::review).text,
               "Rate and flag your clips. Press 1 to 5 to star, S to keep one for export, X to cut it.");
-    EXPECT_FALSE(tabTipFor("Review").has_value());
+    EXPECT_EQ(tabTipFor(DorvikMode::color).symbol, "paintpalette");
     EXPECT_EQ(hometext::versionLine(std::nullopt), "v—");
     EXPECT_EQ(hometext::videoCount(1), "1 videos");
     EXPECT_EQ(hometext::projectCrumbToolTip("Import — Scanning"), "Dismiss import — scanning and return to the project");

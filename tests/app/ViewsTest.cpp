@@ -81,9 +81,9 @@ TEST(Views, WelcomeCardButtonsAndDismissal) {
 
 TEST(Views, ShortcutsOverlayRendersAndCloses) {
     QWidget window;
-    window.resize(1100, 760);
+    window.resize(1100, 720);
     viewstyle::applyDarkPalette(&window);
-    TextScaler scaler(1.28);
+    TextScaler scaler(1.12);
     auto* overlay = new KeyboardShortcutsOverlay(&scaler, &window);
     expectRendered(window, "shortcuts-overlay");
     QSignalSpy dismiss(overlay, &KeyboardShortcutsOverlay::dismissRequested);
@@ -185,7 +185,7 @@ TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {
 
 TEST(Views, TipBannerAndWizardHeader) {
     TextScaler scaler(1.0);
-    TabTipBanner banner("review", &scaler);
+    TabTipBanner banner(DorvikMode::review, &scaler);
     banner.resize(900, 40);
     expectRendered(banner, "tip-banner");
     EXPECT_EQ(banner.findChild<QToolButton*>("dismissTip")->toolTip(), "Dismiss this tip");

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@ namespace {
 QLabel* keyCap(const QString& key, TextScaler* scaler, QWidget* parent) {
     auto* cap = new QLabel(key, parent);
     scaler->apply(cap, 12, QFont::Medium, FontDesign::Rounded);
+    cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cap->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
                                       "rgba(255,255,255,0.18);border-radius:5px;padding:3px 6px;color:white;}"));
     return cap;
@@ -34,7 +36,8 @@ QWidget* groupCell(const ShortcutGroup& group, TextScaler* scaler, QWidget* pare
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
         auto* caps = new QWidget(cell);
-        caps->setFixedWidth(96);
+        // Wider than the caps of a Command key: "Ctrl" and its combinations take more room.
+        caps->setFixedWidth(128);
         auto* capsRow = new QHBoxLayout(caps);
         capsRow->setContentsMargins(0, 0, 0, 0);
         capsRow->setSpacing(4);
@@ -72,16 +75,26 @@ KeyboardShortcutsOverlay::KeyboardShortcutsOverlay(TextScaler* scaler, QWidget* 
     column->addLayout(header);
     column->addSpacing(14);
 
-    auto* grid = new QGridLayout;
+    // The grid scrolls when the window is too short for the whole card; its rows never squeeze.
+    scroll_ = new QScrollArea(card());
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_ = new QWidget(scroll_);
+    grid_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* grid = new QGridLayout(grid_);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(18);
     const auto& groups = keyboardShortcutGroups();
     for (std::size_t i = 0; i < groups.size(); ++i)
-        grid->addWidget(groupCell(groups[i], scaler, card()), static_cast<int>(i / 2), static_cast<int>(i % 2),
+        grid->addWidget(groupCell(groups[i], scaler, grid_), static_cast<int>(i / 2), static_cast<int>(i % 2),
                         Qt::AlignTop);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    column->addLayout(grid);
+    scroll_->setWidget(grid_);
+    column->addWidget(scroll_);
 
     column->addSpacing(16);
     auto* hint = new QLabel(QStringLiteral("Press ? or Esc to close"), card());
@@ -91,6 +104,18 @@ KeyboardShortcutsOverlay::KeyboardShortcutsOverlay(TextScaler* scaler, QWidget* 
     column->addWidget(hint);
 
     connect(this, &CardOverlay::backdropClicked, this, &KeyboardShortcutsOverlay::dismissRequested);
+    fitGrid();
+}
+
+void KeyboardShortcutsOverlay::resizeEvent(QResizeEvent* event) {
+    CardOverlay::resizeEvent(event);
+    fitGrid();
+}
+
+void KeyboardShortcutsOverlay::fitGrid() {
+    // Title, hint, paddings and a margin around the card take about 180 points.
+    const int room = std::max(160, height() - 180);
+    scroll_->setFixedHeight(std::min(grid_->sizeHint().height(), room));
 }
 
 }  // namespace dorvik

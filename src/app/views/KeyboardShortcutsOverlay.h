@@ -4,6 +4,8 @@
 // to dismiss it.
 #include "app/views/CardOverlay.h"
 
+class QScrollArea;
+
 namespace dorvik {
 
 class TextScaler;
@@ -15,6 +17,14 @@ public:
 
 signals:
     void dismissRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitGrid();
+    QScrollArea* scroll_;
+    QWidget* grid_;
 };
 
 }  // namespace dorvik

@@ -119,6 +119,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     router_.setProjectOpen(store_.project() != nullptr);
     route();
     updateMenus();
+    refreshRecentProjects();
 }
 
 MainWindow::~MainWindow() {

@@ -12,9 +12,9 @@
 
 namespace dorvik {
 
-TabTipBanner::TabTipBanner(const QString& mode, TextScaler* scaler, QWidget* parent) : QWidget(parent) {
+TabTipBanner::TabTipBanner(DorvikMode mode, TextScaler* scaler, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tabTipBanner"));
-    const TabTip tip = tabTipFor(mode).value_or(TabTip{});
+    const TabTip tip = tabTipFor(mode);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 9, 14, 9);
     row->setSpacing(10);

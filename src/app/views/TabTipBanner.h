@@ -1,5 +1,7 @@
 #pragma once
 // The onboarding tip row of a workspace. It only draws the tip and reports its dismiss button.
+#include "review/DorvikMode.h"
+
 #include <QWidget>
 
 namespace dorvik {
@@ -9,8 +11,7 @@ class TextScaler;
 class TabTipBanner : public QWidget {
     Q_OBJECT
 public:
-    // `mode` is the workspace's raw value ("review", "transcript", "reframe", "color").
-    TabTipBanner(const QString& mode, TextScaler* scaler, QWidget* parent = nullptr);
+    TabTipBanner(DorvikMode mode, TextScaler* scaler, QWidget* parent = nullptr);
 
 signals:
     void dismissRequested();
