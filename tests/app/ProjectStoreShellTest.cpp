@@ -1,0 +1,66 @@
+#include "app/NewProjectForm.h"
+#include "app/ProjectCreation.h"
+#include "app/ProjectStoreShell.h"
+#include "store/ApprovedMediaRootsStore.h"
+#include "store/BackupService.h"
+#include "store/ProjectFileIO.h"
+#include "store/ProjectRegistry.h"
+#include "store/ProjectStore.h"
+#include "support/Fixtures.h"
+
+#include <QCoro/QCoroTask>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+
+namespace {
+struct OnePanel : FilePanels {
+    std::optional<std::filesystem::path> answer;
+    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return answer; }
+    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return answer; }
+};
+}  // namespace
+
+TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
+    test::TempDir dir;
+    ProjectStoreServices services;
+    services.io = std::make_shared<ProjectFileIO>();
+    services.registry = std::make_shared<ProjectRegistry>(dir / "registry.json");
+    services.backups = std::make_shared<BackupService>();
+    services.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>(dir / "roots.json");
+    ProjectStore store(services);
+    ProjectStoreShell shell(store);
+
+    NewProjectForm form;
+    form.projectName = "Summer Shoot";
+    form.includeShootDate = true;
+    form.shootDate = QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+    OnePanel panel;
+    panel.answer = dir / "Summer Shoot";
+    ASSERT_TRUE(QCoro::waitFor(projectcreation::createProject(form, panel, shell, [](bool) {})));
+
+    const auto file = dir / "Summer Shoot" / "Summer Shoot.qvdorvik";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string json = test::readFile(file);
+    EXPECT_NE(json.find("\"shootDate\": \"2025-06-01\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"schemaVersion\": 10"), std::string::npos);
+    EXPECT_EQ(json.find("logFormatBackfillCompleted"), std::string::npos);
+    ASSERT_NE(shell.project(), nullptr);
+    EXPECT_EQ(store.statusMessage(), QString("Created project Summer Shoot"));
+    EXPECT_TRUE(store.pendingImportOnLoad());
+    const auto rows = QCoro::waitFor(shell.recentProjects());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath.toStdString(), file.string());
+
+    // A second creation at the same place is refused while the file holds clips? An empty project is
+    // overwritten; a folder that cannot be made is reported.
+    QCoro::waitFor(shell.close());
+    test::writeFile(dir / "blocker", "x");
+    panel.answer = dir / "blocker";
+    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panel, shell, [](bool) {})));
+    ASSERT_TRUE(shell.lastErrorText().has_value());
+    EXPECT_TRUE(shell.lastErrorText()->startsWith("Create failed: "));
+    EXPECT_EQ(shell.project(), nullptr);
+    EXPECT_FALSE(store.pendingImportOnLoad());
+}
