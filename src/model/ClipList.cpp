@@ -50,7 +50,8 @@ void ClipList::insert(std::size_t index, VideoItem clip) {
 
 VideoItem& ClipList::mutableAt(std::size_t index) {
     Ptr& p = clips_[index];
-    // Sole owner: nobody else can observe the clip, so it may change in place. Otherwise copy first.
+    // Sole owner: nobody else can observe the clip, so it may change in place. Otherwise copy first. (A clip
+    // decoded into a shared block never counts as solely owned, so it is always copied out on its first edit.)
     if (p.use_count() != 1) p = makeClip(*p);
     return const_cast<VideoItem&>(*p);
 }
@@ -79,22 +80,32 @@ std::size_t ClipList::replaceChanged(const std::function<bool(VideoItem&)>& chan
 
 void ClipList::writeJson(JsonWriter& w) const {
     w.beginArray();
-    for (const auto& p : clips_) p->writeJson(w);
+    for (std::size_t i = 0; i < clips_.size(); ++i) {
+        const std::size_t before = w.bytesWritten();
+        clips_[i]->writeJson(w);
+        // Growing a document of many megabytes by doubling copies it again and again; size it from the
+        // first clip instead, with a margin for longer ones.
+        if (i == 0) w.reserveMore((w.bytesWritten() - before) * (clips_.size() - 1) * 5 / 4 + 4096);
+    }
     w.endArray();
 }
 
 ClipList ClipList::fromJson(const boost::json::value& v) {
     const auto& a = json::asArray(v);
-    ClipList out;
-    out.clips_.reserve(a.size());
+    // Decoded clips live in one shared block (each pointer aliases its slot and keeps the block alive):
+    // one allocation instead of one large allocation per clip, which dominates opening a big project.
+    auto block = std::make_shared<std::vector<VideoItem>>(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         try {
-            out.clips_.push_back(makeClip(VideoItem::fromJson(a[i])));
+            (*block)[i] = VideoItem::fromJson(a[i]);
         } catch (JsonDecodeError& e) {
             e.prependIndex(i);
             throw;
         }
     }
+    ClipList out;
+    out.clips_.reserve(a.size());
+    for (auto& clip : *block) out.clips_.emplace_back(block, &clip);
     return out;
 }
 

@@ -51,16 +51,20 @@ void JSONValue::writeObject(JsonWriter& w, const Object& object) {
 }
 
 JSONValue::Object JSONValue::objectFromJson(const boost::json::value& v) {
-    Object out;
-    for (const auto& member : json::asObject(v)) {
+    const auto& object = json::asObject(v);
+    Object::sequence_type members;
+    members.reserve(object.size());
+    for (const auto& member : object) {
         try {
-            // A duplicated key keeps its last value, as a map would on repeated assignment.
-            out.insert_or_assign(std::string(member.key()), fromJson(member.value()));
+            members.emplace_back(std::string(member.key()), fromJson(member.value()));
         } catch (JsonDecodeError& e) {
             e.prependKey(member.key());
             throw;
         }
     }
+    // Sorted once here, so a large object costs n log n, not n inserts into the middle.
+    Object out;
+    out.adopt_sequence(std::move(members));
     return out;
 }
 

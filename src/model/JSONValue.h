@@ -3,11 +3,11 @@
 // camera metadata, a derivative's parameters). Integers and doubles stay apart: int 1 != double 1.0.
 // Written bare (never tagged with its case); read in the order null, bool, int, double, string, array,
 // object, so JSON true is a bool and JSON 1 an int.
+#include <boost/container/flat_map.hpp>
 #include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,7 +19,9 @@ class JsonWriter;
 class JSONValue {
 public:
     using Array = std::vector<JSONValue>;
-    using Object = std::map<std::string, JSONValue, std::less<>>;  // keys unique; order carries no meaning
+    // Keys unique, kept sorted; member order carries no meaning. A flat map keeps camera metadata of many clips
+    // to one allocation per object.
+    using Object = boost::container::flat_map<std::string, JSONValue, std::less<>>;
     using Storage = std::variant<std::nullptr_t, bool, int64_t, double, std::string, Array, Object>;
 
     JSONValue() : v_(nullptr) {}

@@ -109,13 +109,16 @@ const boost::json::value& requiredValue(const boost::json::object& o, std::strin
 
 }  // namespace dorvik::json
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
 namespace dorvik {
 
 boost::json::value parseJsonText(std::string_view text) {
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(text, ec);
+    // The tree is read once and dropped whole: an arena that the value owns spares a free per node.
+    boost::json::value v =
+        boost::json::parse(text, ec, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     if (ec) {
         throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
                               "the data is not valid JSON (" + ec.message() + ")");

@@ -128,7 +128,8 @@ std::optional<T> optional(const boost::json::object& o, std::string_view key) {
 namespace dorvik {
 
 // Parses JSON text (no pre-scan: callers that read outside files scan first). Malformed text throws
-// JsonDecodeError (data corrupted).
+// JsonDecodeError (data corrupted). The value lives in an arena it owns, released when the value goes: meant
+// for reading, not for long-lived editing.
 boost::json::value parseJsonText(std::string_view text);
 
 // Parses the text and reads it as T.

@@ -28,6 +28,10 @@ public:
     void endObject();
     void beginArray();
     void endArray();
+    // Makes room for `bytes` more output, for callers that can estimate a large document's size.
+    void reserveMore(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+    std::size_t bytesWritten() const { return out_.size(); }
+
     // Writes the key of the next member; the value follows with one of the value calls.
     void key(std::string_view key);
 
