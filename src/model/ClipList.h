@@ -102,6 +102,8 @@ public:
 
     void reserve(std::size_t n) { clips_.reserve(n); }
     void push_back(VideoItem clip);
+    // Adds a clip that is already shared (from shared() of another list, or std::make_shared<VideoItem>; never
+    // an object created const, since a sole owner's edit changes the clip in place).
     void push_back(Ptr clip) { clips_.push_back(std::move(clip)); }
     void insert(std::size_t index, VideoItem clip);
     void set(std::size_t index, VideoItem clip);
