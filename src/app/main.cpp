@@ -6,6 +6,8 @@
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
+#include "store/LogFormatDetectionService.h"
+#include "store/MetadataProbeService.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     services.backups = std::make_shared<dorvik::BackupService>();
     services.approvedMediaRoots = std::make_shared<dorvik::ApprovedMediaRootsStore>();
     services.makeSaver = dorvik::DebounceSaver::storeFactory();
+    services.metadataProbe = std::make_shared<dorvik::MetadataProbeService>();
+    services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
     dorvik::ProjectStore store(services);
     store.refreshRecentProjects();
     dorvik::ProjectStoreShell shell(store);

@@ -1,0 +1,14 @@
+#pragma once
+// The store's metadata probe over the clip metadata processor: media facts and thumbnail of one clip,
+// read off the GUI thread.
+#include "store/ProjectStoreServices.h"
+
+namespace dorvik {
+
+class MetadataProbeService : public ProjectStoreServices::MetadataProbe {
+public:
+    QCoro::Task<Outcome> process(std::string videoId, std::filesystem::path source,
+                                 std::filesystem::path cacheFolder) override;
+};
+
+}  // namespace dorvik
