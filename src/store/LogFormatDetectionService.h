@@ -1,14 +1,13 @@
 #pragma once
-// The store's log-format detection over the colour engine's detector. Each call opens the clip's file
-// off the GUI thread; a file that cannot be opened gives no format with confidence 0.
+// The store's log-format detection over the colour engine's detector. Each call opens the clip's file once,
+// off the GUI thread; a file that cannot be opened gives unknown with confidence 0.
 #include "store/ProjectStoreServices.h"
 
 namespace dorvik {
 
 class LogFormatDetectionService : public ProjectStoreServices::LogFormatDetection {
 public:
-    QCoro::Task<Guess> detectFromMetadata(std::filesystem::path source) override;
-    QCoro::Task<Guess> detectFromTransferFunction(std::filesystem::path source) override;
+    QCoro::Task<Guess> detect(std::filesystem::path source) override;
 };
 
 }  // namespace dorvik

@@ -424,19 +424,15 @@ QCoro::Task<> ProjectStore::refreshMetadata(QString statusPrefix) {
         // anything they throw all the same counts as nothing found.
         ProjectStoreServices::MetadataProbe::Outcome outcome;
         outcome.videoId = clip.id;
-        ProjectStoreServices::LogFormatDetection::Guess guess{std::nullopt, 0.0};
+        ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
         try {
             if (probe) outcome = co_await probe->process(clip.id, clip.source, cacheFolder);
         } catch (const std::exception&) {
         }
         try {
-            if (detection) {
-                guess = co_await detection->detectFromMetadata(clip.source);
-                if (!guess.first) guess = co_await detection->detectFromTransferFunction(clip.source);
-            }
+            if (detection) guess = co_await detection->detect(clip.source);
         } catch (const std::exception&) {
         }
-        if (!guess.first) guess = {DetectedLogFormat::unknown, 0.0};
         if (!bound()) continue;
         d_->commit([&](Project& p, TimePoint) {
             p.videos.editById(outcome.videoId, [&](VideoItem& c) {

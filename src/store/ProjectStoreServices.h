@@ -1,6 +1,8 @@
 #pragma once
 // The services the project store works through. Each is a narrow interface so that the store's
 // protocol can be exercised with fakes; the application wires the real services behind them.
+#include "import/MetadataProcessor.h"
+
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
@@ -70,30 +72,19 @@ struct ProjectStoreServices {
     // whose duration cannot be read gives the id, a duration of 0 and nothing else).
     class MetadataProbe {
     public:
-        struct Outcome {
-            std::string videoId;
-            double durationSeconds = 0;
-            std::optional<int64_t> width;
-            std::optional<int64_t> height;
-            std::optional<double> fps;
-            std::optional<std::string> codec;
-            std::optional<std::string> audioCodec;
-            std::optional<int64_t> bitRateBps;
-            std::optional<std::string> thumbnailRelativePath;  // relative to the cache folder
-        };
+        using Outcome = MetadataProcessor::Outcome;
         virtual ~MetadataProbe() = default;
         virtual QCoro::Task<Outcome> process(std::string videoId, std::filesystem::path source,
                                              std::filesystem::path cacheFolder) = 0;
     };
 
-    // The two camera log-format detectors; each never fails and gives no format with confidence 0
-    // when it finds nothing.
+    // A clip's camera log format and its confidence: the metadata names first, then the transfer
+    // function, one opening of the file for both. Never fails: nothing found is unknown with confidence 0.
     class LogFormatDetection {
     public:
-        using Guess = std::pair<std::optional<DetectedLogFormat>, double>;
+        using Guess = std::pair<DetectedLogFormat, double>;
         virtual ~LogFormatDetection() = default;
-        virtual QCoro::Task<Guess> detectFromMetadata(std::filesystem::path source) = 0;
-        virtual QCoro::Task<Guess> detectFromTransferFunction(std::filesystem::path source) = 0;
+        virtual QCoro::Task<Guess> detect(std::filesystem::path source) = 0;
     };
 
     std::shared_ptr<FileIO> io;

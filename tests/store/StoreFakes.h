@@ -142,13 +142,11 @@ public:
 // files whose name starts with "709", nothing otherwise.
 class FakeDetection : public ProjectStoreServices::LogFormatDetection {
 public:
-    QCoro::Task<Guess> detectFromMetadata(fs::path source) override {
-        if (source.filename().string().starts_with("slog")) co_return Guess{DetectedLogFormat::sonySLog3, 0.95};
-        co_return Guess{std::nullopt, 0};
-    }
-    QCoro::Task<Guess> detectFromTransferFunction(fs::path source) override {
-        if (source.filename().string().starts_with("709")) co_return Guess{DetectedLogFormat::rec709Standard, 0.9};
-        co_return Guess{std::nullopt, 0};
+    QCoro::Task<Guess> detect(fs::path source) override {
+        const std::string name = source.filename().string();
+        if (name.starts_with("slog")) co_return Guess{DetectedLogFormat::sonySLog3, 0.95};
+        if (name.starts_with("709")) co_return Guess{DetectedLogFormat::rec709Standard, 0.9};
+        co_return Guess{DetectedLogFormat::unknown, 0};
     }
 };
 
