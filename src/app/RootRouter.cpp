@@ -67,7 +67,8 @@ void RootRouter::welcomeOpenSample() {
 
 void RootRouter::welcomeNewProject() {
     hideWelcomeCardAfterAction();
-    requestNewProject();
+    // The form is only for when no project is open; a flag set now would show it after closing.
+    if (!projectOpen_) requestNewProject();
 }
 
 void RootRouter::welcomeDismiss() { hideWelcomeCardAfterAction(); }

@@ -1,6 +1,7 @@
 #include "app/ProjectStoreShell.h"
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
+#include "app/views/Style.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(DORVIK_VERSION));
     // The main window decides when the application may end: unsaved changes are saved first.
     QApplication::setQuitOnLastWindowClosed(false);
+    dorvik::viewstyle::applyApplicationStyle(app);
 
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater;
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     dorvik::ProjectFileIO sampleIO;
 
     dorvik::Settings settings;
-    dorvik::QtFilePanels panels;
+    dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };

@@ -6,6 +6,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/ProjectPlaceholderView.h"
 #include "app/views/ProjectSetupView.h"
+#include "app/views/WelcomeCardView.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "support/Fixtures.h"
@@ -153,6 +154,37 @@ TEST_F(ShellFixture, WelcomeCardOnFirstLaunchAndHelpWindowOnce) {
     EXPECT_EQ(help->windowTitle(), "Quivane Dorvik Help");
     window.trigger(C::UserGuide);
     EXPECT_EQ(window.helpWindow(), help);
+}
+
+TEST_F(ShellFixture, FirstHomeScreenOffersTheSampleSetAfterConstruction) {
+    window.hasBundledSample = [] { return true; };  // as the application wires it, after construction
+    window.show();
+    ASSERT_EQ(window.currentScreen()->objectName(), "homeView");
+    EXPECT_TRUE(window.currentScreen()->findChild<QPushButton*>("openSample")->isVisible());
+}
+
+TEST_F(ShellFixture, WelcomeCardDropsItsStartButtonsWhenAProjectOpensBeneathIt) {
+    window.show();
+    WelcomeCardView* card = window.welcomeCard();
+    ASSERT_NE(card, nullptr);
+    QPushButton* create = card->findChild<QPushButton*>("welcomeNewProject");
+    EXPECT_TRUE(create->isVisible());
+    store.openProject(sampleProject("Beach Day", 1));
+    EXPECT_FALSE(create->isVisible());
+    card->findChild<QPushButton*>("welcomeSkip")->click();
+    window.trigger(C::CloseProject);
+    EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+}
+
+TEST_F(ShellFixture, DeferredUpdateCheckUsesAPreciseTwoSecondTimer) {
+    window.show();
+    const QTimer& timer = window.updateCheckTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 2000);
+    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);  // a coarse timer fires up to 5% early
+    // The window follows the application's palette rather than setting its own.
+    EXPECT_FALSE(window.testAttribute(Qt::WA_SetPalette));
 }
 
 TEST_F(ShellFixture, QuitSavesFirstAndAsksAfterAFailedSave) {

@@ -66,6 +66,16 @@ TEST_F(RouterFixture, OpenProjectWinsOverTheForm) {
     EXPECT_EQ(router.screen(), Screen::Workspace);
 }
 
+TEST_F(RouterFixture, WelcomeNewProjectWhileAProjectIsOpenLeavesTheFormFlagOff) {
+    router.firstShown();
+    router.setProjectOpen(true);  // opened beneath the card
+    EXPECT_FALSE(router.welcomeShowsStartButtons());
+    router.welcomeNewProject();
+    EXPECT_FALSE(router.isCreatingProject());
+    router.setProjectOpen(false);
+    EXPECT_EQ(router.screen(), Screen::Home);
+}
+
 TEST_F(RouterFixture, WelcomeCardShowOnceRule) {
     router.firstShown();
     EXPECT_TRUE(router.showWelcomeCard());

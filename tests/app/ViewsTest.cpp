@@ -9,7 +9,14 @@
 #include "app/views/WizardHeaderBar.h"
 #include "support/Fixtures.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,12 +78,63 @@ TEST(Views, WelcomeCardButtonsAndDismissal) {
 
     QWidget plain;
     plain.resize(800, 600);
-    new WelcomeCardView(false, true, &plain);
-    EXPECT_EQ(button(plain, "welcomeNewProject"), nullptr);
-    EXPECT_EQ(button(plain, "welcomeOpenSample"), nullptr);
+    auto* withoutStart = new WelcomeCardView(false, true, &plain);
+    EXPECT_FALSE(button(plain, "welcomeNewProject")->isVisibleTo(withoutStart));
+    EXPECT_FALSE(button(plain, "welcomeOpenSample")->isVisibleTo(withoutStart));
+    withoutStart->setShowStartButtons(true);
+    EXPECT_TRUE(button(plain, "welcomeNewProject")->isVisibleTo(withoutStart));
     QWidget noSample;
     new WelcomeCardView(true, false, &noSample);
     EXPECT_TRUE(button(noSample, "welcomeNewProject")->property("prominent").toBool());
+    EXPECT_EQ(button(noSample, "welcomeOpenSample"), nullptr);
+}
+
+namespace {
+QStringList* capturedWarnings = nullptr;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (capturedWarnings && type != QtDebugMsg && type != QtInfoMsg) capturedWarnings->append(message);
+}
+}  // namespace
+
+TEST(Views, WelcomeCardFadesWithoutPainterWarningsAndDrawsItsShadow) {
+    QWidget window;
+    window.resize(1100, 720);
+    viewstyle::fillBackground(&window, Qt::white);
+    auto* card = new WelcomeCardView(true, true, &window);
+    window.show();
+    QApplication::processEvents();
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+
+    int finished = 0;
+    card->fade(true, [&] { ++finished; });
+    auto* fade = card->findChild<QPropertyAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    const QRect surface = card->card()->geometry();
+    const QPoint inside(surface.left() + 12, surface.center().y());  // in the card's padding
+    fade->setCurrentTime(75);
+    const QImage halfway = window.grab().toImage();
+    const int halfwayGrey = qRed(halfway.pixel(inside));
+    EXPECT_GT(halfwayGrey, 60);  // partly faded over the white window: drawn, not yet opaque
+    EXPECT_LT(halfwayGrey, 230);
+    fade->setCurrentTime(150);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
+    const QImage shown = window.grab().toImage();
+    EXPECT_NEAR(qRed(shown.pixel(inside)), 33, 3);  // the card's grey 0.13
+    // Below the card its shadow darkens the backdrop (black 0.55 over white alone is 115).
+    const int backdrop = qRed(shown.pixel(5, 5));
+    EXPECT_NEAR(backdrop, 115, 2);
+    EXPECT_LT(qRed(shown.pixel(surface.center().x(), surface.bottom() + 8)), backdrop - 10);
+
+    card->fade(false, [&] { ++finished; });
+    window.grab();
+    card->findChildren<QPropertyAnimation*>().constLast()->setCurrentTime(150);
+    EXPECT_EQ(finished, 2);
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(Views, ShortcutsOverlayRendersAndCloses) {
@@ -95,6 +153,22 @@ TEST(Views, ShortcutsOverlayRendersAndCloses) {
     bool sawUpperTitle = false;
     for (auto* l : window.findChildren<QLabel*>()) sawUpperTitle |= l->text() == "RATE & FLAG";
     EXPECT_TRUE(sawUpperTitle);
+}
+
+TEST(Views, ShortcutKeyCapsShowTheirWholeName) {
+    QWidget window;
+    window.resize(1100, 900);
+    TextScaler scaler(1.28);
+    new KeyboardShortcutsOverlay(&scaler, &window);
+    window.show();
+    QApplication::processEvents();
+    QStringList shown;
+    for (auto* cap : window.findChildren<QLabel*>("keyCap")) {
+        shown << cap->text();
+        EXPECT_GE(cap->width(), cap->sizeHint().width()) << cap->text().toStdString();
+        EXPECT_GE(cap->height(), cap->sizeHint().height()) << cap->text().toStdString();
+    }
+    EXPECT_TRUE(shown.contains("Shift+Ctrl+Z"));
 }
 
 TEST(Views, HomeScreenEmptyStateRowsAndRemove) {
@@ -152,6 +226,67 @@ TEST(Views, NewProjectFormFollowsItsRules) {
     EXPECT_FALSE(create->isEnabled());
     QTest::keyClick(name, Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Views, EscAndEnterInTheShootDatePopupStayInThePopup) {
+    TextScaler scaler(1.0);
+    ProjectSetupView view(&scaler);
+    view.resize(1100, 720);
+    view.show();
+    QApplication::processEvents();
+    auto* name = view.findChild<QLineEdit*>("projectName");
+    name->setText("Summer Shoot");
+    view.findChild<QAbstractButton*>("includeShootDate")->click();
+    auto* date = view.findChild<QDateEdit*>("shootDate");
+    QSignalSpy dismissed(&view, &ProjectSetupView::dismissRequested);
+    QSignalSpy created(&view, &ProjectSetupView::createRequested);
+    const QPoint arrow(date->width() - 6, date->height() / 2);
+
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QTest::mouseClick(date, Qt::LeftButton, {}, arrow);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QWidget* target = popup->focusWidget() ? popup->focusWidget() : popup;
+        QTest::keyClick(target, key);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+        EXPECT_EQ(dismissed.count(), 0) << key;
+        EXPECT_EQ(created.count(), 0) << key;
+    }
+    EXPECT_EQ(name->text(), "Summer Shoot");
+    // With the popup closed the form's own keys work again.
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Views, ApplicationStyleReachesEveryTopLevelWindow) {
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    viewstyle::applyApplicationStyle(*qApp);
+    const QColor window = viewstyle::darkPalette().color(QPalette::Window);
+    QMenu menu;
+    menu.addAction("Open Project…");
+    menu.addAction("Save Project")->setEnabled(false);
+    QMessageBox box(QMessageBox::Warning, "Project error", "Something failed.");
+    QCalendarWidget calendar;
+    QScrollBar bar;
+    QDialog dialog;
+    for (QWidget* w : std::initializer_list<QWidget*>{&menu, &box, &calendar, &bar, &dialog})
+        EXPECT_EQ(w->palette().color(QPalette::Window), window) << w->metaObject()->className();
+    EXPECT_LT(calendar.palette().color(QPalette::Base).lightness(), 60);
+    // Disabled items must read as disabled.
+    EXPECT_NE(menu.palette().color(QPalette::Disabled, QPalette::Text),
+              menu.palette().color(QPalette::Active, QPalette::Text));
+    menu.adjustSize();
+    const QImage drawn = menu.grab().toImage();
+    EXPECT_LT(QColor(drawn.pixel(drawn.width() / 2, drawn.height() - 3)).lightness(), 60);
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    const QIcon icon = QApplication::windowIcon();
+    EXPECT_FALSE(icon.pixmap(64, 64).isNull());
+    if (const char* dir = getenv("DORVIK_SCREENSHOTS")) icon.pixmap(256, 256).save(QString::fromUtf8(dir) + "/icon.png");
+
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {

@@ -80,10 +80,10 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     scaler_->apply(counter_, 12, QFont::Normal, FontDesign::Monospaced);
     viewstyle::setTextColor(counter_, viewstyle::secondaryText());
     bar->addWidget(counter_);
-    previous_ = viewstyle::symbolButton(QStringLiteral("chevron.up"), 12, QStringLiteral("Previous match (↑ or Shift-Return)"),
+    previous_ = viewstyle::symbolButton(QStringLiteral("chevron.up"), 12, QStringLiteral("Previous match (↑ or Shift+Enter)"),
                                         toolbar_);
     previous_->setFixedSize(24, 22);
-    next_ = viewstyle::symbolButton(QStringLiteral("chevron.down"), 12, QStringLiteral("Next match (↓ or Return)"), toolbar_);
+    next_ = viewstyle::symbolButton(QStringLiteral("chevron.down"), 12, QStringLiteral("Next match (↓ or Enter)"), toolbar_);
     next_->setFixedSize(24, 22);
     clear_ = viewstyle::symbolButton(QStringLiteral("xmark.circle.fill"), 12, QStringLiteral("Clear search (Esc)"), toolbar_);
     bar->addWidget(previous_);

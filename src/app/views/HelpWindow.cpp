@@ -1,7 +1,6 @@
 #include "app/views/HelpWindow.h"
 
 #include "app/views/HelpView.h"
-#include "app/views/Style.h"
 
 #include <QVBoxLayout>
 
@@ -10,7 +9,6 @@ namespace dorvik {
 HelpWindow::HelpWindow(FilePanels& panels, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("help"));
     setWindowTitle(QStringLiteral("Quivane Dorvik Help"));
-    viewstyle::applyDarkPalette(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new HelpView(panels, this);

@@ -17,6 +17,7 @@ namespace {
 QLabel* keyCap(const QString& key, TextScaler* scaler, QWidget* parent) {
     auto* cap = new QLabel(key, parent);
     scaler->apply(cap, 12, QFont::Medium, FontDesign::Rounded);
+    cap->setObjectName(QStringLiteral("keyCap"));
     cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cap->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
                                       "rgba(255,255,255,0.18);border-radius:5px;padding:3px 6px;color:white;}"));
@@ -32,24 +33,30 @@ QWidget* groupCell(const ShortcutGroup& group, TextScaler* scaler, QWidget* pare
     scaler->apply(title, 12, QFont::Bold);
     viewstyle::setTextColor(title, dorvik::style::appAccentColor());
     column->addWidget(title);
+    // The caps column is at least 96 points wide and grows with its widest row, so that every cap
+    // shows its whole name and the labels of a group start at one position.
+    auto* rows = new QGridLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setHorizontalSpacing(10);
+    rows->setVerticalSpacing(8);
+    rows->setColumnMinimumWidth(0, 96);
+    rows->setColumnStretch(1, 1);
+    int r = 0;
     for (const ShortcutRow& row : group.items) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(10);
         auto* caps = new QWidget(cell);
-        // Wider than the caps of a Command key: "Ctrl" and its combinations take more room.
-        caps->setFixedWidth(128);
+        caps->setObjectName(QStringLiteral("keyCaps"));
         auto* capsRow = new QHBoxLayout(caps);
         capsRow->setContentsMargins(0, 0, 0, 0);
         capsRow->setSpacing(4);
         for (const QString& key : row.keys) capsRow->addWidget(keyCap(key, scaler, caps));
-        capsRow->addStretch();
-        line->addWidget(caps, 0, Qt::AlignTop);
+        rows->addWidget(caps, r, 0, Qt::AlignLeft | Qt::AlignTop);
         auto* desc = new QLabel(row.desc, cell);
         desc->setWordWrap(true);
         scaler->apply(desc, 12);
-        line->addWidget(desc, 1);
-        column->addLayout(line);
+        rows->addWidget(desc, r, 1, Qt::AlignTop);
+        ++r;
     }
+    column->addLayout(rows);
     column->addStretch();
     return cell;
 }

@@ -18,11 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -60,7 +58,6 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quivane Dorvik"));
     setMinimumSize(1100, 720);
-    viewstyle::applyDarkPalette(this);
     setCentralWidget(stack_);
     confirmQuitAfterFailure = [this](const QString& message) { return defaultConfirmQuit(this, message); };
     applyTextScale();
@@ -68,6 +65,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
 
     connect(&router_, &RootRouter::changed, this, [this] {
         route();
+        if (welcome_) welcome_->setShowStartButtons(router_.welcomeShowsStartButtons());
         updateMenus();
     });
     connect(&router_, &RootRouter::welcomeCardAnimated, this, [this](bool shown) { setWelcomeCardShown(shown, true); });
@@ -113,6 +111,8 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     });
 
     updateTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5% early.
+    updateTimer_.setTimerType(Qt::PreciseTimer);
     updateTimer_.setInterval(2000);
     connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::runUpdateCheck);
 
@@ -296,25 +296,15 @@ void MainWindow::setWelcomeCardShown(bool shown, bool animated) {
         if (!shown) welcome_->deleteLater();
         return;
     }
-    auto* effect = new QGraphicsOpacityEffect(welcome_);
-    welcome_->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", welcome_);
-    fade->setDuration(150);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    fade->setStartValue(shown ? 0.0 : 1.0);
-    fade->setEndValue(shown ? 1.0 : 0.0);
     if (shown) {
-        connect(fade, &QPropertyAnimation::finished, welcome_, [card = welcome_] {
-            if (card) card->setGraphicsEffect(nullptr);
-        });
-    } else {
-        QPointer<WelcomeCardView> leaving = welcome_;
-        welcome_ = nullptr;
-        connect(fade, &QPropertyAnimation::finished, leaving, [leaving] {
-            if (leaving) leaving->deleteLater();
-        });
+        welcome_->fade(true, {});
+        return;
     }
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    QPointer<WelcomeCardView> leaving = welcome_;
+    welcome_ = nullptr;
+    leaving->fade(false, [leaving] {
+        if (leaving) leaving->deleteLater();
+    });
 }
 
 void MainWindow::showErrorAlert() {
@@ -355,6 +345,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     storeHandedOver_ = true;
     if (!firstShown_) {
         firstShown_ = true;
+        // The sample hook is set after the first screen was built.
+        if (auto* home = qobject_cast<HomeView*>(screen_.data())) home->setShowSampleButton(hasBundledSample());
         router_.firstShown();
         if (router_.showWelcomeCard()) setWelcomeCardShown(true, false);
     }

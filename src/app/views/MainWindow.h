@@ -48,6 +48,8 @@ public:
     WelcomeCardView* welcomeCard() const { return welcome_; }
     QWidget* currentScreen() const { return screen_; }
     double textScale() const;
+    // The deferred background update check after the content is shown.
+    const QTimer& updateCheckTimer() const { return updateTimer_; }
 
     // Hooks the application wires to the services that own them.
     std::function<bool()> hasBundledSample = [] { return false; };

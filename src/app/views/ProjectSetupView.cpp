@@ -4,7 +4,9 @@
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QEvent>
 #include <QTimeZone>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -196,14 +198,19 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ProjectSetupView::dismissRequested);
-    // Return anywhere in the form creates, but only while creating is allowed.
+    formKeys_.push_back(escape);
+    // Enter anywhere in the form creates, but only while creating is allowed.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* ret = new QShortcut(QKeySequence(key), this);
         ret->setContext(Qt::WidgetWithChildrenShortcut);
         connect(ret, &QShortcut::activated, this, [this] {
             if (form_.canCreate()) emit createRequested();
         });
+        formKeys_.push_back(ret);
     }
+    // The date picker's calendar is a popup inside the form: while it is open, Esc and Enter are its
+    // own (close it, pick the day) and must not cancel or submit the form.
+    if (QWidget* calendar = date_->calendarWidget()) calendar->window()->installEventFilter(this);
 
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         form_.projectName = text;
@@ -226,6 +233,12 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
         refresh();
     });
     refresh();
+}
+
+bool ProjectSetupView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        for (QShortcut* key : formKeys_) key->setEnabled(event->type() == QEvent::Hide);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProjectSetupView::setCreating(bool creating) {

@@ -5,12 +5,15 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QDateEdit;
+class QShortcut;
 
 namespace dorvik {
 
@@ -29,6 +32,9 @@ signals:
     void dismissRequested();
     void createRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 
@@ -40,6 +46,7 @@ private:
     QLabel* preview_;
     QPushButton* create_;
     QProgressBar* progress_;
+    std::vector<QShortcut*> formKeys_;  // Esc and Enter of the whole form
 };
 
 }  // namespace dorvik

@@ -1,12 +1,13 @@
 #include "app/views/QtFilePanels.h"
 
+#include "app/PanelFolders.h"
+
 #include <QFileDialog>
 
 namespace dorvik {
-namespace {
 
-std::optional<std::filesystem::path> run(QWidget* parent, const FilePanelRequest& r, bool save) {
-    QFileDialog dialog(parent);
+std::optional<std::filesystem::path> QtFilePanels::run(const FilePanelRequest& r, bool save) {
+    QFileDialog dialog(parent_);
     // The title carries the panel's message when it has no title of its own.
     dialog.setWindowTitle(r.title.isEmpty() ? r.message : r.title);
     if (!r.message.isEmpty() && !r.title.isEmpty()) dialog.setToolTip(r.message);
@@ -14,22 +15,23 @@ std::optional<std::filesystem::path> run(QWidget* parent, const FilePanelRequest
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.prompt);
     if (!r.nameFieldLabel.isEmpty()) dialog.setLabelText(QFileDialog::FileName, r.nameFieldLabel);
-    if (!r.directory.isEmpty()) dialog.setDirectory(r.directory);
+    // Without a folder of its own the dialog would start in the working directory.
+    dialog.setDirectory(panelfolder::startFolder(settings_, r.directory));
     if (!r.nameFilters.isEmpty()) dialog.setNameFilters(r.nameFilters);
     if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
     if (!r.defaultName.isEmpty()) dialog.selectFile(r.defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
+    std::filesystem::path chosen(dialog.selectedFiles().constFirst().toStdString());
+    panelfolder::remember(settings_, chosen);
+    return chosen;
 }
 
-}  // namespace
-
 std::optional<std::filesystem::path> QtFilePanels::chooseFileToOpen(const FilePanelRequest& request) {
-    return run(parent_, request, false);
+    return run(request, false);
 }
 
 std::optional<std::filesystem::path> QtFilePanels::chooseSaveLocation(const FilePanelRequest& request) {
-    return run(parent_, request, true);
+    return run(request, true);
 }
 
 }  // namespace dorvik

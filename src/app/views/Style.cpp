@@ -3,10 +3,14 @@
 #include "app/Styling.h"
 #include "app/views/Symbols.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 
 namespace dorvik {
@@ -121,23 +125,49 @@ QPushButton* quietTextButton(const QString& text, QWidget* parent) {
     return button;
 }
 
-void applyDarkPalette(QWidget* window) {
-    QPalette p = window->palette();
-    p.setColor(QPalette::Window, QColor(18, 18, 18));
-    p.setColor(QPalette::WindowText, primaryText());
-    p.setColor(QPalette::Base, QColor(31, 31, 31));
-    p.setColor(QPalette::AlternateBase, QColor(38, 38, 38));
-    p.setColor(QPalette::Text, primaryText());
-    p.setColor(QPalette::Button, QColor(45, 45, 45));
-    p.setColor(QPalette::ButtonText, primaryText());
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
-    p.setColor(QPalette::Highlight, dorvik::style::appAccentColor());
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::ToolTipBase, QColor(45, 45, 45));
-    p.setColor(QPalette::ToolTipText, Qt::white);
-    p.setColor(QPalette::Link, dorvik::style::appAccentColor());
-    window->setPalette(p);
+QPalette darkPalette() {
+    const QColor window(18, 18, 18), base(31, 31, 31), button(45, 45, 45);
+    // Built from the button and window colours so that the shades styles draw bevels and frames
+    // with (light, mid, dark, shadow) are dark as well.
+    QPalette p(button, window);
+    const QColor disabledText(255, 255, 255, 90);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? disabledText : primaryText();
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, QColor(38, 38, 38));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::PlaceholderText, QColor(255, 255, 255, 90));
+        p.setColor(group, QPalette::Highlight, disabled ? QColor(60, 60, 60) : dorvik::style::appAccentColor());
+        p.setColor(group, QPalette::HighlightedText, disabled ? disabledText : QColor(Qt::black));
+        p.setColor(group, QPalette::ToolTipBase, button);
+        p.setColor(group, QPalette::ToolTipText, Qt::white);
+        p.setColor(group, QPalette::Link, dorvik::style::appAccentColor());
+        p.setColor(group, QPalette::LinkVisited, dorvik::style::appAccentColor());
+    }
+    return p;
 }
+
+void applyApplicationStyle(QApplication& app) {
+    // Fusion draws with the palette on every platform theme; native desktop styles may ignore it.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setPalette(darkPalette());
+    // What the palette does not reach: tooltip frames and the calendar's navigation bar, which the
+    // style fills with the selection colour.
+    app.setStyleSheet(QStringLiteral(
+        "QToolTip{color:white;background-color:#2d2d2d;border:1px solid rgba(255,255,255,0.18);padding:3px;}"
+        "QCalendarWidget QWidget#qt_calendar_navigationbar{background-color:#2d2d2d;}"
+        "QCalendarWidget QToolButton{color:white;background:transparent;border:none;padding:2px 6px;}"
+        "QCalendarWidget QToolButton:hover{background:rgba(255,255,255,0.10);border-radius:4px;}"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quivane-dorvik.svg")));
+}
+
+void applyDarkPalette(QWidget* window) { window->setPalette(darkPalette()); }
 
 }  // namespace viewstyle
 

@@ -10,7 +10,9 @@
 
 #include <vector>
 
+class QApplication;
 class QLabel;
+class QPalette;
 class QPainter;
 class QPushButton;
 class QToolButton;
@@ -47,8 +49,13 @@ void fillBackground(QWidget* widget, const QColor& color);
 QWidget* divider(QWidget* parent, double opacity = 1.0);
 // A borderless text button in the secondary colour ("Skip", "Take a tour").
 QPushButton* quietTextButton(const QString& text, QWidget* parent);
-// A vertical layout with no margins and no spacing.
-// The dark palette every window of the application uses.
+// The dark palette of the whole application, with dimmed text in disabled controls.
+QPalette darkPalette();
+// The application's one look, set once on the application object so that every window, menu, dialog,
+// message box, popup, calendar, scrollbar and tooltip follows it: the style, the dark palette, the
+// style sheet for what the palette does not reach, and the window icon.
+void applyApplicationStyle(QApplication& app);
+// Puts the dark palette on one widget drawn outside the application's own look (tests and tools).
 void applyDarkPalette(QWidget* window);
 
 }  // namespace viewstyle

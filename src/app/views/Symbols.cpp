@@ -34,8 +34,8 @@ const QHash<QString, QString>& themeNames() {
 // A plain glyph for symbols the theme lacks, so that no control is left without a face.
 QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
     static const QHash<QString, QString> glyphs = {
-        {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "⌃"},
-        {"chevron.down", "⌄"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+        {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
+        {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

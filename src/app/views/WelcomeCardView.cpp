@@ -51,32 +51,35 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
     viewstyle::setTextColor(body, viewstyle::secondaryText());
     column->addWidget(body);
 
-    if (showStartButtons) {
-        column->addSpacing(24);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addStretch();
-        if (showSampleButton) {
-            auto* sample = new QPushButton(QStringLiteral("Open Sample Project"), card());
-            sample->setObjectName(QStringLiteral("welcomeOpenSample"));
-            scaler_->apply(sample, 14, QFont::Medium);
-            viewstyle::styleAccentButton(sample, true);
-            connect(sample, &QPushButton::clicked, this, &WelcomeCardView::openSampleRequested);
-            row->addWidget(sample);
-        }
-        auto* create = new QPushButton(QStringLiteral("New Project"), card());
-        create->setObjectName(QStringLiteral("welcomeNewProject"));
-        create->setProperty("prominent", !showSampleButton);
-        scaler_->apply(create, 14, QFont::Medium);
-        viewstyle::styleAccentButton(create, !showSampleButton);
-        connect(create, &QPushButton::clicked, this, &WelcomeCardView::newProjectRequested);
-        row->addWidget(create);
-        row->addStretch();
-        column->addLayout(row);
-        for (auto* b : card()->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    // The start buttons stand 24 points below the text, "Skip" 16 points below them, or 24 points
+    // below the text when there are none.
+    startRow_ = new QWidget(card());
+    auto* row = new QHBoxLayout(startRow_);
+    row->setContentsMargins(0, 24, 0, 0);
+    row->setSpacing(12);
+    row->addStretch();
+    if (showSampleButton) {
+        auto* sample = new QPushButton(QStringLiteral("Open Sample Project"), startRow_);
+        sample->setObjectName(QStringLiteral("welcomeOpenSample"));
+        scaler_->apply(sample, 14, QFont::Medium);
+        viewstyle::styleAccentButton(sample, true);
+        connect(sample, &QPushButton::clicked, this, &WelcomeCardView::openSampleRequested);
+        row->addWidget(sample);
     }
+    auto* create = new QPushButton(QStringLiteral("New Project"), startRow_);
+    create->setObjectName(QStringLiteral("welcomeNewProject"));
+    create->setProperty("prominent", !showSampleButton);
+    scaler_->apply(create, 14, QFont::Medium);
+    viewstyle::styleAccentButton(create, !showSampleButton);
+    connect(create, &QPushButton::clicked, this, &WelcomeCardView::newProjectRequested);
+    row->addWidget(create);
+    row->addStretch();
+    for (auto* b : startRow_->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    column->addWidget(startRow_);
+    skipGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(skipGap_);
+    setShowStartButtons(showStartButtons);
 
-    column->addSpacing(showStartButtons ? 16 : 24);
     QPushButton* skip = viewstyle::quietTextButton(QStringLiteral("Skip"), card());
     skip->setObjectName(QStringLiteral("welcomeSkip"));
     scaler_->apply(skip, 13);
@@ -87,6 +90,12 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &WelcomeCardView::dismissRequested);
     connect(this, &CardOverlay::backdropClicked, this, &WelcomeCardView::dismissRequested);
+}
+
+void WelcomeCardView::setShowStartButtons(bool show) {
+    startRow_->setVisible(show);
+    skipGap_->changeSize(0, show ? 16 : 24, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    card()->layout()->invalidate();
 }
 
 }  // namespace dorvik
