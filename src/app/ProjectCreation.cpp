@@ -63,8 +63,9 @@ QCoro::Task<bool> createProject(NewProjectForm& form, FilePanels& panels, ShellS
                                                      reason + "."));
     } else {
         const auto file = NewProjectForm::projectFileLocation(*chosen, folder, name);
-        created = co_await store.createProject(
-            initialProject(details, file, std::chrono::system_clock::now(), newUuidString()), file);
+        // One instant for createdAt, updatedAt and the store's last-save time.
+        Project first = initialProject(details, file, std::chrono::system_clock::now(), newUuidString());
+        created = co_await store.createProject(std::move(first), file);
         created = created && store.project() != nullptr;
     }
     // The workspace opens the footage import when a new project is first shown, and only then.

@@ -79,19 +79,21 @@ template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> SerialExecutor::run(F job) {
     using R = std::invoke_result_t<F&>;
     Outcome<R> outcome;
-    // The coroutine frame outlives the hop, so the job may refer to it.
-    co_await Hop{*this, [&outcome, &job] {
-                     try {
-                         if constexpr (std::is_void_v<R>) {
-                             job();
-                             outcome.value = true;
-                         } else {
-                             outcome.value.emplace(job());
-                         }
-                     } catch (...) {
-                         outcome.error = std::current_exception();
-                     }
-                 }};
+    // The coroutine frame outlives the hop, so the job may refer to it. The hop is a named local:
+    // GCC 12 destroys the members of an aggregate built inside a co_await expression twice.
+    Hop hop{*this, [&outcome, &job] {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        job();
+                        outcome.value = true;
+                    } else {
+                        outcome.value.emplace(job());
+                    }
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+            }};
+    co_await hop;
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
 }

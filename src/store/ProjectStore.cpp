@@ -313,7 +313,8 @@ QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bo
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
     setFileURL(file);
     setDirty(false);
-    d_->setLastSavedAt(Clock::now());
+    // The first write is the project's creation: one instant for createdAt and the last save.
+    d_->setLastSavedAt(d_->project->createdAt);
     clearStatusMessage();
     installSaver();
     setPendingImportOnLoad(importOnLoad);

@@ -1,4 +1,5 @@
 #include "FakeShellStore.h"
+#include "ScriptedPanels.h"
 #include "app/ProjectCreation.h"
 #include "app/RootRouter.h"
 #include "app/TextSizePreset.h"
@@ -27,17 +28,7 @@ using C = MenuCommand;
 
 namespace {
 
-struct ScriptedPanels : FilePanels {
-    std::deque<std::optional<std::filesystem::path>> answers;
-    std::optional<std::filesystem::path> next() {
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return next(); }
-    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return next(); }
-};
+using test::ScriptedPanels;
 
 Project sampleProject(const std::string& name, int clips, bool subclipSelect = false) {
     Project p;

@@ -49,6 +49,9 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     ASSERT_NE(shell.project(), nullptr);
     EXPECT_EQ(store.statusMessage(), QString("Created project Summer Shoot"));
     EXPECT_TRUE(store.pendingImportOnLoad());
+    // One instant: the record's creation and the store's last save.
+    EXPECT_EQ(store.lastSavedAt(), shell.project()->createdAt);
+    EXPECT_EQ(shell.project()->updatedAt, shell.project()->createdAt);
     const auto rows = QCoro::waitFor(shell.recentProjects());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].filePath.toStdString(), file.string());

@@ -23,15 +23,13 @@ struct Outcome {
 Outcome run(AVExportSession::Request request, StopFlagPtr stop = {}, bool stopAtFirstReport = false) {
     Outcome outcome;
     QCoro::waitFor([&]() -> QCoro::Task<> {
+        auto progress = [&](double p) {
+            outcome.progress.push_back(p);
+            outcome.allOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+            if (stopAtFirstReport && stop) stop->requestStop();
+        };
         try {
-            co_await AVExportSession::exportMedia(
-                request,
-                [&](double p) {
-                    outcome.progress.push_back(p);
-                    outcome.allOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
-                    if (stopAtFirstReport && stop) stop->requestStop();
-                },
-                stop);
+            co_await AVExportSession::exportMedia(request, progress, stop);
         } catch (const SessionError& e) {
             outcome.error = e;
         }

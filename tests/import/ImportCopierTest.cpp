@@ -139,8 +139,9 @@ TEST(ImportCopierTest, AsyncCopyRethrowsTheCopyError) {
     EXPECT_EQ(readFile(dir / "b.mov"), bytes(100));
     // waitFor never returns from a task that throws, so the task catches for the test.
     const bool threw = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        const ImportCopier::Progress noProgress;
         try {
-            co_await ImportCopier::copy(dir / "none.mov", dir / "c.mov", {});
+            co_await ImportCopier::copy(dir / "none.mov", dir / "c.mov", noProgress);
         } catch (const ImportCopier::CopyError&) {
             co_return true;
         }

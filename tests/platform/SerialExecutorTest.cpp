@@ -16,10 +16,11 @@ TEST(SerialExecutorTest, RunsOnTheWorkerAndResumesOnTheCallersThread) {
     QThread* resumedOn = nullptr;
     bool ranOnWorker = false;
     auto task = [&]() -> QCoro::Task<int> {
-        const int value = co_await executor.run([&] {
+        auto job = [&] {
             ranOnWorker = executor.isCurrent() && QThread::currentThread() != caller;
             return 42;
-        });
+        };
+        const int value = co_await executor.run(job);
         resumedOn = QThread::currentThread();
         co_return value;
     };
@@ -54,8 +55,9 @@ TEST(SerialExecutorTest, ExceptionsReachTheAwaitingCaller) {
         using std::runtime_error::runtime_error;
     };
     auto task = [&]() -> QCoro::Task<std::string> {
+        auto refuse = []() -> int { throw Refused("no"); };
         try {
-            co_await executor.run([]() -> int { throw Refused("no"); });
+            co_await executor.run(refuse);
         } catch (const Refused& e) {
             co_return e.what();
         }

@@ -274,9 +274,11 @@ void MainWindow::route() {
 QCoro::Task<> MainWindow::runCreateProject() {
     QPointer<ProjectSetupView> form = qobject_cast<ProjectSetupView*>(screen_.data());
     if (!form) co_return;
-    const bool created = co_await projectcreation::createProject(form->form(), panels_, store_, [form](bool creating) {
+    // A named local, not a lambda inside the co_await: GCC 12 destroys such a closure twice.
+    std::function<void(bool)> setCreating = [form](bool creating) {
         if (form) form->setCreating(creating);
-    });
+    };
+    const bool created = co_await projectcreation::createProject(form->form(), panels_, store_, std::move(setCreating));
     if (created) router_.newProjectFormDismissed();
 }
 

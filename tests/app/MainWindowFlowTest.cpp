@@ -1,0 +1,227 @@
+// The main window driven as a user drives it, over the real project store wired as the application
+// wires it: real files in a temporary folder, only the file panels scripted. Run under the sanitizers,
+// a heap fault on any of these paths fails the test.
+#include "ScriptedPanels.h"
+#include "app/ProjectStoreShell.h"
+#include "app/RootRouter.h"
+#include "app/views/MainWindow.h"
+#include "model/Project.h"
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "platform/update/UpdaterController.h"
+#include "store/ApprovedMediaRootsStore.h"
+#include "store/BackupService.h"
+#include "store/DebounceSaver.h"
+#include "store/LogFormatDetectionService.h"
+#include "store/MetadataProbeService.h"
+#include "store/ProjectFileIO.h"
+#include "store/ProjectRegistry.h"
+#include "store/ProjectStore.h"
+#include "store/ProjectSummary.h"
+#include "store/SampleProjectService.h"
+#include "support/Fixtures.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::ScriptedPanels;
+
+// Each test starts without a registry, approved roots or a staged sample from an earlier test.
+struct FreshSupportFolder {
+    FreshSupportFolder() {
+        std::error_code ec;
+        fs::remove_all(paths::applicationSupportDirectory(), ec);
+    }
+};
+
+// The services as the application's entry point builds them.
+ProjectStoreServices applicationServices() {
+    ProjectStoreServices services;
+    services.io = std::make_shared<ProjectFileIO>();
+    services.registry = std::make_shared<ProjectRegistry>();
+    services.backups = std::make_shared<BackupService>();
+    services.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>();
+    services.makeSaver = DebounceSaver::storeFactory();
+    services.metadataProbe = std::make_shared<MetadataProbeService>();
+    services.logFormatDetection = std::make_shared<LogFormatDetectionService>();
+    return services;
+}
+
+struct MainWindowFlow : ::testing::Test {
+    MainWindowFlow() {
+        settings.setValue(RootRouter::kHasSeenWelcomeTourKey, true);
+        // The application looks beside its executable; the test executables sit one folder deeper.
+        window.hasBundledSample = [this] { return sample_project::hasBundledSample(sample); };
+        window.openSample = [this] { return sample_project::openSample(store, sampleIO, sample); };
+        window.show();
+    }
+
+    // The store's registry work still under way (an open records the project, then lists the
+    // recent projects again) ends before the store goes: each listing queues behind it.
+    ~MainWindowFlow() override {
+        for (int i = 0; i < 3; ++i) QCoro::waitFor(store.refreshRecentProjects());
+        QCoreApplication::processEvents();
+    }
+
+    QString screen() const { return window.currentScreen()->objectName(); }
+    template <typename W = QAbstractButton>
+    W* find(const char* name) const {
+        W* w = window.currentScreen()->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Waits, running the event loop, until the store's file and the window's work are done.
+    static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+    // Home → New Project → name typed → the folder option set → Create.
+    void createThroughTheForm(const QString& name, bool folder, std::optional<fs::path> panelAnswer) {
+        if (screen() == "homeView") find("newProject")->click();
+        ASSERT_EQ(screen(), "projectSetupView");
+        auto* nameField = find<QLineEdit>("projectName");
+        nameField->clear();
+        QTest::keyClicks(nameField, name);
+        QAbstractButton* folderOption = find("createProjectFolder");
+        if (folderOption->isChecked() != folder) folderOption->click();
+        ASSERT_EQ(folderOption->isChecked(), folder);
+        panels.answers = {std::move(panelAnswer)};
+        find("createProject")->click();
+    }
+    void createAndWait(const QString& name, bool folder, const fs::path& answer) {
+        createThroughTheForm(name, folder, answer);
+        ASSERT_TRUE(settle([&] { return screen() == "projectView"; })) << "still on " << screen().toStdString();
+        // The routine ends after the registry has recorded the project, with the status line.
+        ASSERT_TRUE(settle([&] { return store.statusMessage().has_value(); }));
+    }
+
+    const fs::path sample = sample_project::bundledSampleLocation().parent_path().parent_path().parent_path() /
+                            "resources" / "SampleProject";
+    FreshSupportFolder fresh;
+    test::TempDir dir;
+    ProjectStoreServices services = applicationServices();
+    ProjectStore store{services};
+    ProjectStoreShell shell{store};
+    ProjectFileIO sampleIO;
+    Settings settings;
+    UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};
+    ScriptedPanels panels;
+    MainWindow window{shell, updater, settings, panels};
+};
+
+}  // namespace
+
+TEST_F(MainWindowFlow, CreatesAProjectWithAndWithoutItsFolder) {
+    struct Case {
+        const char* name;
+        bool folder;
+        fs::path answer, file;
+    };
+    const Case cases[] = {
+        {"Summer Shoot", true, dir / "Renamed", dir / "Renamed" / "Summer Shoot.qvdorvik"},
+        {"Flat", false, dir / "Flat.qvdorvik", dir / "Flat.qvdorvik"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createAndWait(c.name, c.folder, c.answer);
+        ASSERT_NE(store.project(), nullptr);
+        EXPECT_EQ(store.project()->name, c.name);
+        EXPECT_TRUE(fs::is_regular_file(c.file));
+        EXPECT_EQ(store.fileURL(), c.file);
+        EXPECT_EQ(store.statusMessage(), QStringLiteral("Created project ") + c.name);
+        EXPECT_FALSE(store.isDirty());
+        // One instant stamps the record and the store's last save.
+        EXPECT_EQ(store.lastSavedAt(), store.project()->createdAt);
+        EXPECT_EQ(store.project()->updatedAt, store.project()->createdAt);
+        ASSERT_FALSE(store.recentProjects().empty());
+        EXPECT_EQ(store.recentProjects().front().filePath, c.file.string());
+
+        window.trigger(MenuCommand::CloseProject);
+        ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+        EXPECT_EQ(store.project(), nullptr);
+    }
+}
+
+TEST_F(MainWindowFlow, CancellingThePanelKeepsTheFormThenCreatingWorks) {
+    createThroughTheForm("Kept", true, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panels.asked, 1);
+    EXPECT_EQ(screen(), "projectSetupView");
+    EXPECT_EQ(store.project(), nullptr);
+    EXPECT_FALSE(store.lastError().has_value());
+    EXPECT_TRUE(find("createProject")->isEnabled());
+    EXPECT_EQ(find<QLineEdit>("projectName")->text(), "Kept");
+
+    createAndWait("Kept", true, dir / "Kept");
+    EXPECT_TRUE(fs::is_regular_file(dir / "Kept" / "Kept.qvdorvik"));
+}
+
+TEST_F(MainWindowFlow, ReopensARecentProjectFromTheMenuAndFromHome) {
+    createAndWait("Again", false, dir / "Again.qvdorvik");
+    window.trigger(MenuCommand::CloseProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
+
+    QMenu* recent = window.openRecentMenu();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().front()->text(), "Again");
+    recent->actions().front()->trigger();
+    ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
+    EXPECT_EQ(store.fileURL(), dir / "Again.qvdorvik");
+
+    window.trigger(MenuCommand::CloseProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
+    QWidget* row = window.currentScreen()->findChild<QWidget*>("recentRow");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
+    EXPECT_EQ(store.project()->name, "Again");
+}
+
+TEST_F(MainWindowFlow, OpensTheSampleProjectAndClosesIt) {
+    ASSERT_TRUE(sample_project::hasBundledSample(sample)) << sample;
+    find("openSample")->click();
+    ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
+    ASSERT_NE(store.project(), nullptr);
+    EXPECT_FALSE(store.project()->videos.empty());
+    window.trigger(MenuCommand::CloseProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    EXPECT_EQ(store.project(), nullptr);
+}
+
+TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {
+    createAndWait("Doomed", true, dir / "Doomed");
+    // The project's folder gives way to a file: every save now fails.
+    fs::remove_all(dir / "Doomed");
+    test::writeFile(dir / "Doomed", "in the way");
+    store.edit(true, [](Project& p) { p.notes = "changed"; });
+    ASSERT_TRUE(store.isDirty());
+
+    QSignalSpy quit(&window, &MainWindow::quitApproved);
+    QStringList asked;
+    bool answer = false;
+    window.confirmQuitAfterFailure = [&](const QString& message) {
+        asked << message;
+        return answer;
+    };
+    window.trigger(MenuCommand::Quit);
+    ASSERT_TRUE(settle([&] { return asked.size() == 1; }));
+    EXPECT_TRUE(asked[0].startsWith("Save failed: ")) << asked[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(store.project(), nullptr);
+
+    answer = true;
+    window.trigger(MenuCommand::Quit);
+    ASSERT_TRUE(settle([&] { return quit.count() == 1; }));
+    EXPECT_EQ(asked.size(), 2);
+}
