@@ -1,13 +1,16 @@
 // Applying a 33³ `.cube` LUT to 1080p and 4K frames (8-bit BGRA and 16-bit RGBA) beside
 // `ffmpeg -vf lut3d=…:interp=tetrahedral` on the same frames and thread count. FFmpeg's time is its run with
 // the filter minus a `-vf null` run of the same input, so only the filter is compared. Also reports the largest
-// channel difference against FFmpeg's output, and a full grade (transform, LUT, every slider) per 4K frame.
+// channel difference against FFmpeg's output, a full grade (transform, LUT, every slider) per 4K frame, and
+// what asking the service for an already baked grade costs per frame with a library LUT, resolved once per
+// grade against resolved for every call, beside the same grade without a LUT.
 // Usage: bench_color [threads, default 4]
 #include "BenchTiming.h"
 #include "color/engine/ColorPipeline.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/CubeLUTParser.h"
 #include "color/engine/GradeLUT.h"
+#include "color/engine/LUTStore.h"
 
 #include <unistd.h>
 
@@ -168,6 +171,8 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/bench-color-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
+    // The LUT library lives in the application's data folder: this run's own.
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     try {
         const std::string cubeText = lookCube();
         const fs::path cube = dir / "look.cube";
@@ -226,6 +231,32 @@ int main(int argc, char** argv) {
         const double apply = best(5, [&] { graded->apply(buffer, threads); });
         std::printf("full grade, 4K bgra8: bake %.2f ms once per grade (%d-point table), then %.2f ms per frame\n",
                     bake * 1e3, graded->size(), apply * 1e3);
+
+        // The LUT in a real library (its folder under this run's own data folder), asked for frame after frame.
+        LUTStore::saveManifest({LUTReference{"look", "Look", "look.cube", "look.cube", std::chrono::system_clock::now(),
+                                             {}, parsed.size}});
+        writeBytes(LUTStore::storageDirectory() / "look.cube", cubeText.data(), cubeText.size());
+        ColorAdjustment withLut;
+        withLut.enabled = true;
+        withLut.lutId = "look";
+        withLut.exposure = 0.3;
+        ColorAdjustment withoutLut = withLut;
+        withoutLut.lutId.reset();
+        const auto perCall = [](ColorRenderService& s, const ColorAdjustment& a) {
+            if (!s.prepare(a)) throw std::runtime_error("the grade did not bake");
+            constexpr int calls = 2000;
+            return best(3, [&] {
+                       for (int i = 0; i < calls; ++i) s.prepare(a);
+                   }) /
+                   calls;
+        };
+        const auto resolveURL = [](const std::string& id) { return LUTStore::resolveURL(id); };
+        ColorRenderService resolvedEachCall(resolveURL);
+        ColorRenderService resolvedOnce(resolveURL, [] { return LUTStore::manifestStamp(); });
+        std::printf("baked grade asked again, per frame: library LUT resolved once %.1f us, resolved every call %.1f us, "
+                    "no LUT %.1f us\n",
+                    perCall(resolvedOnce, withLut) * 1e6, perCall(resolvedEachCall, withLut) * 1e6,
+                    perCall(resolvedOnce, withoutLut) * 1e6);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_color: %s\n", e.what());
         fs::remove_all(dir);

@@ -119,7 +119,7 @@ SelloSelectsImporter::Result SelloSelectsImporter::importSelects(const fs::path&
     // 5, 6, 7, 8. Shape, identity, version, clip count.
     SelloSelectsManifest manifest;
     try {
-        manifest = decodeJsonText<SelloSelectsManifest>(bytes);
+        manifest = decodeJsonText<SelloSelectsManifest>(bytes, kMaxNesting);
     } catch (const std::exception&) {
         throw notSelectsFile(file);
     }

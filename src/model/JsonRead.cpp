@@ -114,11 +114,13 @@ const boost::json::value& requiredValue(const boost::json::object& o, std::strin
 
 namespace dorvik {
 
-boost::json::value parseJsonText(std::string_view text) {
+boost::json::value parseJsonText(std::string_view text, std::size_t maxDepth) {
     boost::system::error_code ec;
+    boost::json::parse_options options;
+    options.max_depth = maxDepth;
     // The tree is read once and dropped whole: an arena that the value owns spares a free per node.
-    boost::json::value v =
-        boost::json::parse(text, ec, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    boost::json::value v = boost::json::parse(
+        text, ec, boost::json::make_shared_resource<boost::json::monotonic_resource>(), options);
     if (ec) {
         throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
                               "the data is not valid JSON (" + ec.message() + ")");

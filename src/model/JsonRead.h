@@ -16,6 +16,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,15 +128,19 @@ std::optional<T> optional(const boost::json::object& o, std::string_view key) {
 
 namespace dorvik {
 
-// Parses JSON text (no pre-scan: callers that read outside files scan first). Malformed text throws
-// JsonDecodeError (data corrupted). The value lives in an arena it owns, released when the value goes: meant
-// for reading, not for long-lived editing.
-boost::json::value parseJsonText(std::string_view text);
+// The parser's own nesting limit, which readers without a deeper pre-scan limit keep.
+constexpr std::size_t defaultJsonMaxDepth = 32;
+
+// Parses JSON text (no pre-scan: callers that read outside files scan first). Malformed text, or nesting
+// deeper than `maxDepth` containers, throws JsonDecodeError (data corrupted). A reader whose pre-scan lets a
+// deeper document through passes its own limit. The value lives in an arena it owns, released when the value
+// goes: meant for reading, not for long-lived editing.
+boost::json::value parseJsonText(std::string_view text, std::size_t maxDepth = defaultJsonMaxDepth);
 
 // Parses the text and reads it as T.
 template <class T>
-T decodeJsonText(std::string_view text) {
-    return json::read<T>(parseJsonText(text));
+T decodeJsonText(std::string_view text, std::size_t maxDepth = defaultJsonMaxDepth) {
+    return json::read<T>(parseJsonText(text, maxDepth));
 }
 
 }  // namespace dorvik

@@ -87,7 +87,7 @@ std::string readBytes(const fs::path& file) {
 
 }  // namespace
 
-Project ProjectFile::decode(std::string_view bytes, const fs::path& file) {
+Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath) {
     if (jsonNestingDepthExceeds(bytes, maxNestingDepth)) throw ProjectLoadError::invalidJSON(file);
     if (jsonTokenCountExceeds(bytes, maxTokens)) throw ProjectLoadError::tooLarge(file);
 
@@ -115,7 +115,7 @@ Project ProjectFile::decode(std::string_view bytes, const fs::path& file) {
     } catch (const std::exception& e) {
         throw ProjectLoadError::decodeFailed(file, e.what());
     }
-    project.filePath = absolutePath(file).string();
+    if (storedFilePath == StoredFilePath::replaced) project.filePath = absolutePath(file).string();
     try {
         validateResourceLimits(project);
         validateIdentifiers(project);
@@ -157,7 +157,7 @@ fs::path ProjectFile::importLegacyProject(const fs::path& sourceFile, const fs::
 
     Project project;
     try {
-        project = decode(readBytes(source), source);
+        project = decode(readBytes(source), source, StoredFilePath::checked);
     } catch (const ProjectLoadError& e) {
         throw ProjectImportError::fromLoadError(e);
     }

@@ -49,9 +49,14 @@ public:
     static bool isFileNotFoundError(std::error_code code);
     static bool isFileNotFoundError(const std::exception& error);
 
+    // What the reading pipeline does with the `filePath` stored in the file: a load replaces it by the file's
+    // own path before the checks; a legacy import checks the file as stored and sets the new path afterwards.
+    enum class StoredFilePath { replaced, checked };
+
     // The reading pipeline after the bytes are in memory: pre-scans, parse, migration, decoding, validation and
-    // repairs. `file` names the source in errors and becomes the project's `filePath`. Throws ProjectLoadError.
-    static Project decode(std::string_view bytes, const std::filesystem::path& file);
+    // repairs. `file` names the source in errors. Throws ProjectLoadError.
+    static Project decode(std::string_view bytes, const std::filesystem::path& file,
+                          StoredFilePath storedFilePath = StoredFilePath::replaced);
 };
 
 }  // namespace dorvik

@@ -5,10 +5,10 @@
 namespace dorvik {
 namespace {
 
-// Identifiers can be long; messages quote the first 64 user-perceived characters.
+// Identifiers can be long; messages quote the first 64 user-perceived characters, control bytes escaped.
 std::string quoted(const std::string& identifier) {
     std::string out = "(";
-    out += text::prefixGraphemes(identifier, 64);
+    out += text::escapeControlBytes(text::prefixGraphemes(identifier, 64));
     out += ')';
     return out;
 }

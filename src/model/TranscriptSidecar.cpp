@@ -38,7 +38,7 @@ Transcript decode(std::string_view bytes, const std::filesystem::path& path) {
     }
     Transcript t;
     try {
-        t = decodeJsonText<Transcript>(bytes);
+        t = decodeJsonText<Transcript>(bytes, kMaxDepth);
     } catch (const JsonDecodeError& e) {
         throw TranscriptSidecarError(Kind::decodeFailed, path, e.what());
     }

@@ -94,11 +94,12 @@ void ApprovedMediaRootsStore::persist() {
     const QString fileName = QString::fromStdString(file_.filename().string());
     try {
         if (setAsideBeforeWrite_) {
-            const fs::path aside = setFileAside(file_, ".undecodable");
+            const auto aside = setFileAside(file_, ".undecodable");
             setAsideBeforeWrite_ = false;
-            DORVIK_LOG_ERROR(kCategory).noquote()
-                << QStringLiteral("approved-media-roots: the undecodable file was kept as %1")
-                       .arg(QString::fromStdString(aside.filename().string()));
+            if (aside)
+                DORVIK_LOG_ERROR(kCategory).noquote()
+                    << QStringLiteral("approved-media-roots: the undecodable file was kept as %1")
+                           .arg(QString::fromStdString(aside->filename().string()));
         }
         AtomicFileWriter::writeFile(file_, bytes);
     } catch (const std::exception& e) {

@@ -65,10 +65,12 @@ void ProjectRegistry::persist() {
     const QString name = qs(file_.filename().string());
     try {
         if (setAsideBeforeWrite_) {
-            const fs::path aside = setFileAside(file_, ".unreadable");
+            const auto aside = setFileAside(file_, ".unreadable");
             setAsideBeforeWrite_ = false;
-            DORVIK_LOG_ERROR(kCategory).noquote()
-                << QStringLiteral("registry: the unreadable file was kept as %1").arg(qs(aside.filename().string()));
+            if (aside)
+                DORVIK_LOG_ERROR(kCategory).noquote()
+                    << QStringLiteral("registry: the unreadable file was kept as %1")
+                           .arg(qs(aside->filename().string()));
         }
         AtomicFileWriter::writeFile(file_, bytes);
     } catch (const std::exception& e) {

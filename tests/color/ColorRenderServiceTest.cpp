@@ -1,15 +1,19 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/InputTransformCubes.h"
+#include "color/engine/LUTStore.h"
+#include "store/LogCapture.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
 #include <sstream>
 
 using namespace dorvik;
+namespace fs = std::filesystem;
 using Rgb = ColorPipeline::Rgb;
 
 namespace {
@@ -107,6 +111,7 @@ TEST(ColorRenderService, UnusableLutIsLeftOutAndItsFailureRemembered) {
     base.exposure = 0.5;
     base.saturation = 0.2;
     const auto without = f.service.prepare(base);
+    test::LogCapture log("com.quivane.dorvik.ColorRenderService");
     for (const std::string id : {"missing", "notutf8", "broken"}) {
         ColorAdjustment a = base;
         a.lutId = id;
@@ -115,6 +120,7 @@ TEST(ColorRenderService, UnusableLutIsLeftOutAndItsFailureRemembered) {
         ASSERT_EQ(with->size(), without->size());
         for (int i = 0; i < with->size(); i += 5) EXPECT_EQ(with->at(i, 3, 7), without->at(i, 3, 7)) << id;
     }
+    EXPECT_EQ(log.messages(), (QStringList{"LUT notutf8 left out: <private>", "LUT broken left out: <private>"}));
     const int loads = f.service.lutLoads();
     EXPECT_EQ(loads, 2);  // the two files; the missing entry has no file to read
     ColorAdjustment broken = base;
@@ -127,6 +133,56 @@ TEST(ColorRenderService, UnusableLutIsLeftOutAndItsFailureRemembered) {
     ASSERT_TRUE(f.service.lutCube("broken"));
     EXPECT_EQ(f.service.lutLoads(), loads + 1);
     EXPECT_NE(f.service.prepare(broken)->at(16, 0, 0), without->at(16, 0, 0));
+}
+
+// Grading frame after frame with a library LUT consults the library (reads its manifest) once; a change of the
+// library, or of the LUT file itself, is still seen by the next frame.
+TEST(ColorRenderService, LibraryIsConsultedOncePerPreparedGradeAndChangesAreSeen) {
+    const auto folder = LUTStore::storageDirectory();
+    fs::remove_all(folder);
+    const auto entry = [](const std::string& file) {
+        return LUTReference{"look", "Look", file, file, std::chrono::system_clock::now(), {}, {}};
+    };
+    test::writeFile(folder / "look.cube", cubeText(swapLook));
+    LUTStore::saveManifest({entry("look.cube")});
+    int resolves = 0;
+    ColorRenderService service(
+        [&](const std::string& id) {
+            ++resolves;
+            return LUTStore::resolveURL(id);
+        },
+        [] { return LUTStore::manifestStamp(); });
+
+    ColorAdjustment a = grade();
+    a.lutId = "look";
+    const auto prepared = service.prepare(a);
+    ASSERT_TRUE(prepared);
+    uint8_t pixels[8] = {10, 20, 30, 255, 200, 150, 100, 255};
+    const PixelBuffer buffer{pixels, 2, 1, 8, PixelFormat::bgra8};
+    for (int frame = 0; frame < 100; ++frame) ASSERT_TRUE(service.apply(buffer, a));
+    EXPECT_EQ(service.prepare(a), prepared);
+    EXPECT_EQ(resolves, 1);
+    EXPECT_EQ(service.lutLoads(), 1);
+
+    // The library changes: the id now names another file.
+    const auto inverse = [](double r, double g, double b) { return Rgb{1 - r, 1 - g, 1 - b}; };
+    test::writeFile(folder / "other.cube", cubeText(inverse));
+    LUTStore::saveManifest({entry("other.cube"), entry("other.cube")});
+    const auto relinked = service.prepare(a);
+    EXPECT_EQ(resolves, 2);
+    expectNear({relinked->at(0, 0, 0)[0], relinked->at(0, 0, 0)[1], relinked->at(0, 0, 0)[2]}, {1, 1, 1}, 1e-6,
+               "relinked");
+
+    // The file changes in place: read again without asking the library.
+    test::writeFile(folder / "other.cube", cubeText(swapLook) + "\n");
+    const auto rewritten = service.prepare(a);
+    EXPECT_EQ(resolves, 2);
+    EXPECT_EQ(service.lutLoads(), 3);
+    EXPECT_EQ(rewritten->at(16, 0, 0), prepared->at(16, 0, 0));
+
+    // The file is gone: the grade goes on without its LUT.
+    fs::remove(folder / "other.cube");
+    EXPECT_EQ(service.prepare(a), nullptr);
 }
 
 TEST(ColorRenderService, StepsRunInTheirFixedOrder) {

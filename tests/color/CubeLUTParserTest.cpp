@@ -94,6 +94,27 @@ TEST(CubeLUTParser, ErrorsComeInTheirFixedOrderWithTheirSentences) {
     EXPECT_EQ(shortError->got(), 4912);
 }
 
+// A size that is not exactly one optional sign and decimal digits within 64 bits is no size at all; alone it is
+// a missing size, after a readable size line it changes nothing.
+TEST(CubeLUTParser, MalformedSizeIsAMissingSize) {
+    const char* missing = "Missing LUT_3D_SIZE header \u2014 file is not a recognized `.cube` LUT.";
+    for (const std::string word : {"+-17", "-+17", "++17", "--17", "+", "-", "17x", "1e1", "0x11", "17.", "\u221217",
+                                   "9223372036854775808", "-9223372036854775809"}) {
+        const auto error = errorOf("LUT_3D_SIZE " + word + "\n");
+        ASSERT_TRUE(error) << word;
+        EXPECT_EQ(error->kind(), Kind::missingSize) << word;
+        EXPECT_EQ(std::string(error->what()), missing) << word;
+        EXPECT_EQ(CubeLUTParser::parse(identityCube(17) + "LUT_3D_SIZE " + word + "\n").size, 17) << word;
+    }
+    // The extremes of the range still read, as sizes no cube has.
+    const auto lowest = errorOf("LUT_3D_SIZE -9223372036854775808\n");
+    ASSERT_TRUE(lowest);
+    EXPECT_EQ(lowest->kind(), Kind::unsupportedSize);
+    const auto highest = errorOf("LUT_3D_SIZE +9223372036854775807\n");
+    ASSERT_TRUE(highest);
+    EXPECT_EQ(highest->kind(), Kind::tooLarge);
+}
+
 TEST(CubeLUTParser, ReadsKeywordsAndEntriesLeniently) {
     std::string text =
         "title 'any case'\n"

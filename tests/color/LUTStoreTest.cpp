@@ -1,4 +1,5 @@
 #include "color/engine/LUTStore.h"
+#include "store/LogCapture.h"
 #include "support/Fixtures.h"
 
 #include <QCoro/QCoroTask>
@@ -156,7 +157,9 @@ TEST(LUTStore, SixtyFourMebibytesIsTheLimit) {
 TEST(LUTStore, CorruptManifestIsNeverOverwritten) {
     Library lib;
     test::writeFile(lib.manifest(), "{\"not\": \"an array\"}");
+    test::LogCapture log("com.quivane.dorvik.LUTStore");
     const auto e = importError(lib.source("a.cube", cube17()));
+    EXPECT_EQ(log.messages(), QStringList{"manifest decode failed at manifest.json: <private>"});
     EXPECT_EQ(e.kind(), Kind::manifestCorrupt);
     const std::string sentence = e.what();
     EXPECT_EQ(sentence.rfind("LUT library manifest is corrupted (", 0), 0u) << sentence;
@@ -187,8 +190,12 @@ TEST(LUTStore, ResolvesOnlyFilesInsideTheFolder) {
                                         "{\"id\": \"gone\", \"name\": \"n\", \"storedRelativePath\": \"gone.cube\", "
                                         "\"originalFilename\": \"o\", " +
                                         date + "}]");
+    test::LogCapture log("com.quivane.dorvik.LUTStore");
     EXPECT_EQ(LUTStore::resolveURL("in"), lib.folder / "inside.cube");
     for (const std::string id : {"up", "empty", "gone"}) EXPECT_EQ(LUTStore::resolveURL(id), std::nullopt) << id;
+    // Names read as written, unquoted; a missing file is not logged.
+    EXPECT_EQ(log.messages(), (QStringList{"Refusing LUT path that escapes storage dir: outside.cube",
+                                           "Refusing LUT path that escapes storage dir: LUTs"}));
 
     // Entries without a hash are read, and never matched: the same bytes make a new entry.
     const auto entry = imported(lib.source("same.cube", cube17()));

@@ -195,6 +195,22 @@ TEST(SelloSelectsImporter, LimitsAreInclusive) {
     EXPECT_EQ(failure(f.selects).first, Kind::notSelectsFile) << "100 levels pass the screen";
 }
 
+// A selects file may nest as deep as its screen allows; only deeper ones are refused, by the screen.
+TEST(SelloSelectsImporter, NestingUpToOneHundredLevelsIsRead) {
+    Folder f;
+    f.media("a.mov");
+    const struct {
+        int depth;
+        std::optional<Kind> kind;
+    } cases[] = {{32, std::nullopt}, {33, std::nullopt}, {100, std::nullopt}, {101, Kind::tooDeeplyNested}};
+    for (const auto& c : cases) {
+        // The top-level object is the first level; an unknown member holds the rest.
+        const int arrays = c.depth - 1;
+        f.write(manifest(R"({"fileName":"a.mov"})", R"(,"extra":)" + std::string(arrays, '[') + std::string(arrays, ']')));
+        EXPECT_EQ(failure(f.selects).first, c.kind) << c.depth;
+    }
+}
+
 TEST(SelloSelectsImporter, ReadsOnlyRegularFiles) {
     Folder f;
     ASSERT_EQ(::mkfifo((f.dir / "pipe.json").c_str(), 0600), 0);

@@ -392,6 +392,10 @@ TEST(ProjectFileImport, ConvertsALegacyFileAndLeavesItUntouched) {
 TEST(ProjectFileImport, RefusalsLeaveNoDestination) {
     test::TempDir dir;
     const fs::path destination = dir / "new.qvdorvik";
+    std::string storedPathOver200000Bytes = documentText();
+    const std::string storedPath = "/old/place.qvdorvik";
+    storedPathOver200000Bytes.replace(storedPathOver200000Bytes.find(storedPath), storedPath.size(),
+                                      "/" + std::string(200000, 'x'));
     struct Case { const char* name; std::string content; ProjectImportError::Kind kind; std::string text; };
     const Case cases[] = {
         {"bad", "[1,2]", ProjectImportError::Kind::invalidJSON, " is not a valid `.quivane` JSON document."},
@@ -399,6 +403,10 @@ TEST(ProjectFileImport, RefusalsLeaveNoDestination) {
          " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
         {"large", documentText() + std::string(64 * MiB, ' '), ProjectImportError::Kind::tooLarge,
          " exceeds the maximum project file size (64 MB) and was refused."},
+        // The limits hold for the file as stored, before the import gives it its new path.
+        {"stored path", storedPathOver200000Bytes, ProjectImportError::Kind::unsafeContent,
+         " was refused: the file exceeds a resource limit (project filePath string over 200000 bytes). "
+         "It may be corrupt or hand-edited."},
     };
     for (const auto& c : cases) {
         const fs::path source = dir / (std::string(c.name) + ".quivane");
@@ -408,6 +416,9 @@ TEST(ProjectFileImport, RefusalsLeaveNoDestination) {
         EXPECT_EQ(std::string(e.what()), source.string() + c.text);
         EXPECT_FALSE(fs::exists(destination)) << c.name;
     }
+    // A load ignores the stored path: the same file opens as a project.
+    test::writeFile(dir / "stored.qvdorvik", storedPathOver200000Bytes);
+    EXPECT_EQ(ProjectFile::load(dir / "stored.qvdorvik").filePath, (dir / "stored.qvdorvik").string());
     const auto missing = importFailure(dir / "gone.quivane", destination);
     EXPECT_EQ(std::string(missing.what()), "Could not find source file " + (dir / "gone.quivane").string() + ".");
 }

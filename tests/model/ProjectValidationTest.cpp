@@ -188,8 +188,13 @@ TEST(ProjectIdentifiers, MustBeSafeShortAndUniqueAcrossClipsAndSubclips) {
         {"slash", [&](Project& p) { p.videos.set(0, clip(longUnsafe)); },
          "contains an unsafe clip/subclip id (" + std::string(64, 'b') + ")"},
         {"backslash", [](Project& p) { p.videos.set(0, clip("a\\b")); }, "contains an unsafe clip/subclip id (a\\b)"},
-        // the message is a C string, so it ends at the NUL
-        {"NUL", [](Project& p) { p.videos.set(0, clip(std::string("a\0b", 3))); }, "contains an unsafe clip/subclip id (a"},
+        // control bytes are shown escaped, so the message goes on past a NUL
+        {"NUL", [](Project& p) { p.videos.set(0, clip(std::string("a\0b", 3))); },
+         "contains an unsafe clip/subclip id (a\\u0000b)"},
+        {"escape, line feed and DEL with a slash", [](Project& p) { p.videos.set(0, clip("\x1b\n/\x7f")); },
+         "contains an unsafe clip/subclip id (\\u001B\\u000A/\\u007F)"},
+        {"duplicate with a tab", [](Project& p) { p.videos.set(0, clip("t\t", 1)), p.videos.push_back(clip("t\t")); },
+         "contains a duplicate clip/subclip id (t\\u0009)"},
         {"empty", [](Project& p) { p.videos.set(0, clip("")); }, "contains an unsafe clip/subclip id ()"},
         {"unsafe subclip",
          [](Project& p) { p.videos.edit(0, [](VideoItem& c) { c.subclips.resize(1), c.subclips[0].id = ".."; }); },

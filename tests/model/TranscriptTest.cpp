@@ -180,6 +180,27 @@ TEST(TranscriptSidecar, WritesAndReadsBesideTheProject) {
     }
 }
 
+// A sidecar may nest as deep as its screen allows; only deeper ones are refused.
+TEST(TranscriptSidecar, NestingUpToOneHundredLevelsIsRead) {
+    const std::string text = encodeJsonText(sampleTranscript());
+    for (const int depth : {32, 33, 100, 101}) {
+        // The top-level object is the first level; an unknown member holds the rest.
+        const int arrays = depth - 1;
+        const std::string nested = "{\"extra\":" + std::string(arrays, '[') + std::string(arrays, ']') + "," +
+                                   text.substr(text.find('{') + 1);
+        if (depth <= 100) {
+            EXPECT_NO_THROW(transcript_sidecar::decode(nested)) << depth;
+            continue;
+        }
+        try {
+            transcript_sidecar::decode(nested);
+            ADD_FAILURE() << depth;
+        } catch (const TranscriptSidecarError& e) {
+            EXPECT_EQ(e.kind(), TranscriptSidecarError::Kind::invalidJSON) << depth;
+        }
+    }
+}
+
 TEST(TranscriptSidecar, SizeCapIsInclusive) {
     test::TempDir dir;
     const auto project = dir.path() / "P.qvdorvik";

@@ -5,6 +5,9 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace dorvik;
 
 TEST(Log, CategoriesAreNamedAfterTheService) {
@@ -36,4 +39,24 @@ TEST(AppPaths, FoldersAreNamedAfterTheApplication) {
     EXPECT_TRUE(std::filesystem::is_directory(support));
     EXPECT_TRUE(std::filesystem::is_directory(caches));
     EXPECT_NE(support, caches);
+}
+
+// A caches folder that cannot be made is an error for the caller to handle, never a path that does not exist.
+TEST(AppPaths, CachesFolderThatCannotBeCreatedIsAnError) {
+    const std::filesystem::path base =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
+    std::filesystem::create_directories(base);
+    const auto blocked = base / "Quivane Dorvik";
+    std::filesystem::remove_all(blocked);
+    { std::ofstream(blocked) << "a file where the folder belongs"; }
+    try {
+        const auto dir = paths::cachesDirectory();
+        ADD_FAILURE() << "returned " << dir;
+    } catch (const std::filesystem::filesystem_error& e) {
+        EXPECT_EQ(e.code(), std::errc::not_a_directory);
+    }
+    std::filesystem::remove(blocked);
+    EXPECT_EQ(paths::cachesDirectory(), blocked);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    EXPECT_EQ(paths::cachesDirectory(), blocked);  // an existing folder is fine
 }

@@ -112,6 +112,21 @@ TEST_F(ApprovedMediaRootsStoreTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAsid
     }
 }
 
+// The undecodable file removed while the application runs: there is nothing left to keep, and writes go on.
+TEST_F(ApprovedMediaRootsStoreTest, UndecodableFileRemovedMeanwhileDoesNotStopLaterWrites) {
+    test::writeFile(file(), "{not json");
+    ApprovedMediaRootsStore store(file());
+    fs::remove(file());
+    log.clear();
+    store.approveRoot(dir / "Card", project);
+    store.approveRoot(dir / "Shoot", other);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join("\n").toStdString();
+    const ApprovedMediaRootsStore reloaded(file());
+    EXPECT_EQ(reloaded.roots(project), Roots{card()});
+    EXPECT_EQ(reloaded.roots(other), Roots{(dir / "Shoot").string()});
+    EXPECT_FALSE(fs::exists(dir / "approved-media-roots.json.undecodable"));
+}
+
 TEST_F(ApprovedMediaRootsStoreTest, PlainSlashesAreReadAndStoredEntriesAreTakenAsTheyAre) {
     test::writeFile(file(), R"({"/x/../P.qvdorvik":["/a/","/a/"]})");
     ApprovedMediaRootsStore store(file());

@@ -107,6 +107,20 @@ TEST_F(ProjectRegistryTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAside) {
     EXPECT_EQ(test::readFile(dir / "registry.json.unreadable"), content);  // the old list is not lost
 }
 
+// The unreadable file removed while the application runs: there is nothing left to keep, and writes go on.
+TEST_F(ProjectRegistryTest, UnreadableFileRemovedMeanwhileDoesNotStopLaterWrites) {
+    test::writeFile(file(), "{not json");
+    ProjectRegistry registry(file());
+    fs::remove(file());
+    log.clear();
+    test::await(registry.record(makeProject("A", "A", 0), "/a.qvdorvik"));
+    test::await(registry.record(makeProject("B", "B", 0), "/b.qvdorvik"));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join("\n").toStdString();
+    ProjectRegistry reloaded(file());
+    EXPECT_EQ(paths(recent(reloaded)), (std::vector<std::string>{"/b.qvdorvik", "/a.qvdorvik"}));
+    EXPECT_FALSE(fs::exists(dir / "registry.json.unreadable"));
+}
+
 TEST_F(ProjectRegistryTest, APathThatIsNotTextIsRefusedAndLaterRowsStillReachTheFile) {
     ProjectRegistry registry(file());
     test::await(registry.record(makeProject("A", "A", 0), "/p/\xff.qvdorvik"));

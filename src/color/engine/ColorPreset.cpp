@@ -26,7 +26,8 @@ std::optional<std::vector<ColorPreset>> decode(const QByteArray& bytes) {
     try {
         return decodeJsonText<std::vector<ColorPreset>>(std::string_view(bytes.constData(), bytes.size()));
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "stored presets cannot be decoded:" << log::privateArg(e.what());
+        DORVIK_LOG_ERROR(logCategory).noquote()
+            << QStringLiteral("stored presets cannot be decoded: %1").arg(log::privateArg(e.what()));
         return std::nullopt;
     }
 }
@@ -119,7 +120,7 @@ void ColorPreset::saveUserPresets(const std::vector<ColorPreset>& presets, Setti
         QString key = setAsideKey;
         for (int n = 2; settings.contains(key); ++n) key = QString(setAsideKey) + "." + QString::number(n);
         settings.setValue(key, *stored);
-        DORVIK_LOG_ERROR(logCategory) << "unreadable presets kept under" << key;
+        DORVIK_LOG_ERROR(logCategory).noquote() << QStringLiteral("unreadable presets kept under %1").arg(key);
     }
     settings.setValue(settingsKey, QByteArray::fromStdString(text));
     settings.sync();

@@ -6,9 +6,8 @@
 #include "color/engine/LUTStore.h"
 #include "platform/Log.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/Text.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +18,6 @@ namespace {
 
 constexpr std::size_t maxGrades = 32;
 constexpr std::size_t maxGradeBytes = 64u << 20;
-
-// The file's path, modification time and size (and inode, so a replaced file counts as new).
-std::string fileIdentity(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "|%lld.%09ld|%lld|%llu", static_cast<long long>(st.st_mtim.tv_sec),
-                  st.st_mtim.tv_nsec, static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
-    return path.string() + buffer;
-}
 
 // Exact text of a double, so that two grades share a key only when their numbers are identical.
 void appendNumber(std::string& key, double v) {
@@ -49,11 +38,13 @@ bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
 }  // namespace
 
 ColorRenderService& ColorRenderService::shared() {
-    static ColorRenderService service([](const std::string& id) { return LUTStore::resolveURL(id); });
+    static ColorRenderService service([](const std::string& id) { return LUTStore::resolveURL(id); },
+                                      [] { return LUTStore::manifestStamp(); });
     return service;
 }
 
-ColorRenderService::ColorRenderService(LUTResolver resolver) : resolver_(std::move(resolver)) {}
+ColorRenderService::ColorRenderService(LUTResolver resolver, LUTLibraryVersion libraryVersion)
+    : resolver_(std::move(resolver)), libraryVersion_(std::move(libraryVersion)) {}
 
 int ColorRenderService::lutLoads() const {
     std::lock_guard lock(mutex_);
@@ -71,10 +62,31 @@ std::shared_ptr<const ColorCube> ColorRenderService::transformCube(ColorInputTra
     return transformCubes_.emplace(transform, std::move(cube)).first->second;
 }
 
+std::optional<std::filesystem::path> ColorRenderService::resolve(const std::string& id) {
+    if (!resolver_) return std::nullopt;
+    if (!libraryVersion_) return resolver_(id);
+    // Read before resolving: a library that changes meanwhile leaves an older version here, so the next call
+    // resolves again.
+    std::string version = libraryVersion_();
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = resolutions_.find(id); it != resolutions_.end() && it->second.libraryVersion == version)
+            return it->second.file;
+    }
+    auto file = resolver_(id);
+    std::lock_guard lock(mutex_);
+    // An id that does not resolve is asked again next time, as without a version.
+    if (file)
+        resolutions_[id] = {std::move(version), *file};
+    else
+        resolutions_.erase(id);
+    return file;
+}
+
 ColorRenderService::LoadedLUT ColorRenderService::loadLUT(const std::string& id) {
-    const auto path = resolver_ ? resolver_(id) : std::nullopt;
+    const auto path = resolve(id);
     if (!path) return {};
-    const std::string identity = fileIdentity(*path);
+    const std::string identity = fileStamp(*path);
     if (identity.empty()) return {};
     {
         std::lock_guard lock(mutex_);
@@ -89,8 +101,9 @@ ColorRenderService::LoadedLUT ColorRenderService::loadLUT(const std::string& id)
         loaded.cube = std::make_shared<const ColorCube>(ColorCube{parsed.size, std::move(parsed.data)});
     } catch (const std::exception& e) {
         // Remembered as failed for this identity of the file: not read again until the file changes.
-        DORVIK_LOG_WARNING("ColorRenderService") << "LUT" << QString::fromStdString(id) << "left out:"
-                                                 << log::privateArg(QString::fromUtf8(e.what()));
+        DORVIK_LOG_WARNING("ColorRenderService").noquote()
+            << QStringLiteral("LUT %1 left out: %2")
+                   .arg(QString::fromStdString(id), log::privateArg(QString::fromUtf8(e.what())));
     }
     std::lock_guard lock(mutex_);
     luts_[id] = loaded;

@@ -24,11 +24,16 @@ namespace dorvik {
 class ColorRenderService {
 public:
     using LUTResolver = std::function<std::optional<std::filesystem::path>(const std::string& id)>;
+    // A text that changes whenever the LUT library does (for the library: its manifest's stamp).
+    using LUTLibraryVersion = std::function<std::string()>;
 
     // The process-wide service; LUT ids resolve through the LUT library.
     static ColorRenderService& shared();
 
-    explicit ColorRenderService(LUTResolver resolver);
+    // With a version, an id's file is resolved once and the answer kept while the version stays the same, so
+    // grading a run of frames does not consult the library for each frame; the file itself is still examined
+    // (a cheap stat) so that a LUT changed on disk is read afresh. Without one, every prepare resolves.
+    explicit ColorRenderService(LUTResolver resolver, LUTLibraryVersion libraryVersion = {});
 
     // Lattice points per side of a baked grade: 33, or the LUT's size when larger. A camera-log transform
     // followed by other steps takes 65, because the steps after it see values far beyond white that bend
@@ -63,13 +68,20 @@ private:
         std::shared_ptr<const ColorCube> cube;
         std::string identity;  // path, modification time and size; empty when unresolved
     };
+    struct Resolution {
+        std::string libraryVersion;
+        std::filesystem::path file;
+    };
+    std::optional<std::filesystem::path> resolve(const std::string& id);
     LoadedLUT loadLUT(const std::string& id);
     ColorPipeline pipeline(const ColorAdjustment& adjustment, std::string* lutIdentity);
 
     LUTResolver resolver_;
+    LUTLibraryVersion libraryVersion_;
     mutable std::mutex mutex_;
     std::map<ColorInputTransform, std::shared_ptr<const ColorCube>> transformCubes_;
     std::unordered_map<std::string, LoadedLUT> luts_;  // by LUT id; cube null for a remembered failure
+    std::unordered_map<std::string, Resolution> resolutions_;  // by LUT id; only ids that resolved
     int lutLoads_ = 0;
     // Baked grades, most recently used first, bounded by count and bytes.
     std::list<std::pair<std::string, std::shared_ptr<const GradeLUT>>> grades_;

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace dorvik {
@@ -50,15 +51,20 @@ bool readTriple(std::string_view line, std::array<float, 3>& triple) {
     return count == 3 && std::isfinite(triple[0]) && std::isfinite(triple[1]) && std::isfinite(triple[2]);
 }
 
+// One optional sign, then digits only; anything else (a second sign, a fraction, an exponent) is no integer.
 bool readInteger(std::string_view word, int64_t& out) {
-    if (!word.empty() && word[0] == '+') word.remove_prefix(1);
+    const bool negative = !word.empty() && word[0] == '-';
+    if (!word.empty() && (word[0] == '+' || negative)) word.remove_prefix(1);
     if (word.empty()) return false;
-    const size_t digitsFrom = word[0] == '-' ? 1 : 0;
-    if (digitsFrom == word.size()) return false;
-    for (size_t i = digitsFrom; i < word.size(); ++i)
-        if (word[i] < '0' || word[i] > '9') return false;
-    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-    return ec == std::errc() && ptr == word.data() + word.size();
+    for (const char c : word)
+        if (c < '0' || c > '9') return false;
+    uint64_t magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), magnitude);
+    if (ec != std::errc() || ptr != word.data() + word.size()) return false;
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > largest + (negative ? 1 : 0)) return false;
+    out = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
 }
 
 bool startsWithKeyword(std::string_view line, std::string_view keyword) {

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
 
@@ -26,6 +27,9 @@ constexpr const char* logCategory = "LUTStore";
 constexpr const char* manifestName = "manifest.json";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// One line at error level, exactly as written: names and descriptions unquoted.
+void logError(const QString& text) { DORVIK_LOG_ERROR(logCategory).noquote() << text; }
 
 // The manifest's path as the user would type it, with the home folder written as "~".
 std::string manifestPathForUser() {
@@ -112,8 +116,8 @@ std::vector<LUTReference> LUTStore::loadManifest() {
     try {
         return decodeJsonText<std::vector<LUTReference>>(CappedFileReader::read(manifest, fileSizeLimit));
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "manifest decode failed at" << manifestName << ":"
-                                      << log::privateArg(q(e.what()));
+        logError(QStringLiteral("manifest decode failed at %1: %2")
+                     .arg(QLatin1String(manifestName), log::privateArg(q(e.what()))));
         throw ImportError::manifestCorrupt(e.what());
     }
 }
@@ -123,15 +127,23 @@ void LUTStore::saveManifest(const std::vector<LUTReference>& entries) {
     try {
         dir = storageDirectory();
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "manifest URL resolution failed:" << log::privateArg(q(e.what()));
+        logError(QStringLiteral("manifest URL resolution failed: %1").arg(log::privateArg(q(e.what()))));
         throw ImportError::manifestWriteFailed(e.what());
     }
     try {
         AtomicFileWriter::writeFile(dir / manifestName, encodeJsonText(entries));
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "manifest write failed at" << manifestName << ":"
-                                      << log::privateArg(q(e.what()));
+        logError(QStringLiteral("manifest write failed at %1: %2")
+                     .arg(QLatin1String(manifestName), log::privateArg(q(e.what()))));
         throw ImportError::manifestWriteFailed(e.what());
+    }
+}
+
+std::string LUTStore::manifestStamp() {
+    try {
+        return fileStamp(storageDirectory() / manifestName);
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
@@ -150,8 +162,8 @@ std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) {
     const fs::path candidate = (dir / entry.storedRelativePath).lexically_normal();
     const std::string candidateText = withoutTrailingSlash(candidate.string());
     if (candidateText == folder || candidateText.rfind(folder + "/", 0) != 0) {
-        DORVIK_LOG_ERROR(logCategory) << "Refusing LUT path that escapes storage dir:"
-                                      << q(fs::path(candidateText).filename().string());
+        logError(QStringLiteral("Refusing LUT path that escapes storage dir: %1")
+                     .arg(q(fs::path(candidateText).filename().string())));
         return std::nullopt;
     }
     std::error_code ec;
@@ -215,15 +227,15 @@ LUTStore::PreparedImport LUTStore::prepareImport(const fs::path& source, const s
     try {
         dir = storageDirectory();
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "storage dir resolution failed:" << log::privateArg(q(e.what()));
+        logError(QStringLiteral("storage dir resolution failed: %1").arg(log::privateArg(q(e.what()))));
         throw ImportError::copyFailed();
     }
     prepared.destination = dir / destinationName;
     try {
         AtomicFileWriter::writeFile(prepared.destination, bytes);
     } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(logCategory) << "LUT write failed at" << q(destinationName) << ":"
-                                      << log::privateArg(q(e.what()));
+        logError(
+            QStringLiteral("LUT write failed at %1: %2").arg(q(destinationName), log::privateArg(q(e.what()))));
         throw ImportError::copyFailed();
     }
     return prepared;

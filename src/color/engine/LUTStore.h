@@ -53,6 +53,10 @@ public:
     // Replaces the whole manifest atomically. Throws ImportError manifestWriteFailed.
     static void saveManifest(const std::vector<LUTReference>& entries);
 
+    // The manifest's file stamp (platform/base/FileStamp.h), empty when there is no manifest: it changes
+    // whenever the library does, so a caller may keep what an id resolved to while it stays the same.
+    static std::string manifestStamp();
+
     // The library file of an id, or nothing for an unknown id, an unreadable manifest, a stored path outside the
     // folder or a missing file. Never throws; callable from any thread.
     static std::optional<std::filesystem::path> resolveURL(const std::string& id);

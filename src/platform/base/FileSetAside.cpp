@@ -12,7 +12,7 @@
 
 namespace dorvik {
 
-std::filesystem::path setFileAside(const std::filesystem::path& path, std::string_view suffix) {
+std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path, std::string_view suffix) {
     const std::string base = path.string() + std::string(suffix);
     for (int n = 1; n <= 1000; ++n) {
         const std::filesystem::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
@@ -22,6 +22,7 @@ std::filesystem::path setFileAside(const std::filesystem::path& path, std::strin
             ::unlink(path.c_str());
             return candidate;
         }
+        if (errno == ENOENT) return std::nullopt;
         if (errno != EEXIST) throw FileError(FileError::Kind::writeFailed, path, lastError());
     }
     throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::file_exists));

@@ -111,6 +111,23 @@ std::string prefixGraphemes(std::string_view utf8, std::size_t maxClusters) {
     return toUtf8(u.tempSubString(0, end));
 }
 
+std::string escapeControlBytes(std::string_view utf8) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        out += "\\u00";
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+    }
+    return out;
+}
+
 std::size_t graphemeCount(std::string_view utf8) {
     const icu::UnicodeString u = toUnicode(utf8);
     return walkGraphemes(u, static_cast<std::size_t>(-1)).second;

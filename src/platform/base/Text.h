@@ -18,6 +18,11 @@ std::string trimmed(std::string_view utf8);
 // The first `maxClusters` extended grapheme clusters of the text.
 std::string prefixGraphemes(std::string_view utf8, std::size_t maxClusters);
 
+// The text with every control byte (below 0x20, and 0x7F) written as a backslash, "u00" and two upper-case
+// hex digits (NUL as \u0000), so that a message quoting it stays whole and readable: a NUL would end a C
+// string, other controls move the cursor.
+std::string escapeControlBytes(std::string_view utf8);
+
 // Number of extended grapheme clusters (what a user sees as characters).
 std::size_t graphemeCount(std::string_view utf8);
 
