@@ -359,6 +359,14 @@ TEST(Views, HelpColumnFollowsTheViewportWidth) {
         EXPECT_EQ(message->width(), viewport->width() - 2 * side) << width;
         EXPECT_GE(message->height(), message->heightForWidth(message->width())) << width;
         expectRendered(broken, "help-load-error");
+        const QImage text = broken.grab(message->geometry().translated(message->parentWidget()->mapTo(&broken, QPoint()))).toImage();
+        bool red = false;
+        for (int y = 0; y < text.height() && !red; ++y)
+            for (int x = 0; x < text.width() && !red; ++x) {
+                const QColor c = text.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 120 && c.blue() < 120;
+            }
+        EXPECT_TRUE(red) << "the message is shown in red";
 
         const QWidget* indicator = loading.findChild<QWidget*>("loadingIndicator");
         const QWidget* loadingViewport = loading.findChild<QTextBrowser*>("guideText")->viewport();

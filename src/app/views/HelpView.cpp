@@ -144,7 +144,8 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     errorLabel_->setObjectName(QStringLiteral("loadError"));
     errorLabel_->setWordWrap(true);
     scaler_->apply(errorLabel_, 15);
-    viewstyle::setTextColor(errorLabel_, QColor(255, 69, 58));
+    // A style sheet colour: the text browser's style sheet reaches this label and overrides its palette.
+    errorLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 69, 58);"));
     errorLabel_->hide();
 
     showSaveError = [this](const QString& message) {
