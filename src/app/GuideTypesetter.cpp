@@ -1,5 +1,6 @@
 #include "app/GuideTypesetter.h"
 
+#include "app/GuideSaveError.h"
 #include "app/GuideSearch.h"
 #include "app/InlineMarkdown.h"
 #include "app/Styling.h"
@@ -13,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -112,9 +115,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
         switch (chunk.kind) {
             case GuideChunk::Kind::Header:
                 if (chunk.level == 1) {
-                    b = blockFormat(0, 12);
-                    b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-                                  QTextLength(QTextLength::PercentageLength, 100));
+                    b = blockFormat(0, 0);
                 } else if (chunk.level == 2) {
                     b = blockFormat(28, 8);
                     b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
@@ -129,23 +130,28 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 b.setLeftMargin(8 + 20);
                 b.setTextIndent(-20);
                 break;
-            case GuideChunk::Kind::CodeBlock:
-                b = blockFormat(8, 8, 2);
-                b.setBackground(QColor(255, 255, 255, 10));
-                b.setLeftMargin(12);
-                b.setRightMargin(12);
-                break;
+            case GuideChunk::Kind::CodeBlock: b = blockFormat(0, 0, 2); break;
             case GuideChunk::Kind::Spacer:
                 b = blockFormat(0, 0);
                 b.setLineHeight(8, QTextBlockFormat::FixedHeight);
                 break;
         }
-        if (first) {
+        if (chunk.kind == GuideChunk::Kind::CodeBlock) {
+            // One padded frame holds the whole block, so its background is one box around all its lines.
+            QTextFrameFormat box;
+            box.setBackground(QColor(255, 255, 255, 10));
+            box.setPadding(12);
+            box.setTopMargin(8);
+            box.setBottomMargin(8);
+            box.setBorder(0);
+            cursor.insertFrame(box);
             cursor.setBlockFormat(b);
-            first = false;
+        } else if (first) {
+            cursor.setBlockFormat(b);
         } else {
             cursor.insertBlock(b);
         }
+        first = false;
         out.blockPositions.push_back(cursor.position());
         switch (chunk.kind) {
             case GuideChunk::Kind::Header: {
@@ -153,6 +159,15 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 const auto weight = chunk.level == 1 ? QFont::Bold : QFont::DemiBold;
                 insertInline(cursor, chunk.text, systemFont(size, weight), chunk.level == 1 ? accent : primary, link,
                              QFont::Bold);
+                if (chunk.level == 1) {
+                    // The title's rule: a block exactly 2 high filled with the accent, 12 below the title.
+                    QTextBlockFormat rule = blockFormat(12, 12);
+                    rule.setLineHeight(2, QTextBlockFormat::FixedHeight);
+                    QColor ruleColor = accent;
+                    ruleColor.setAlphaF(0.4f);
+                    rule.setBackground(ruleColor);
+                    cursor.insertBlock(rule, charFormat(systemFont(1), primary));
+                }
                 break;
             }
             case GuideChunk::Kind::Paragraph:
@@ -162,10 +177,15 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 cursor.insertText(QStringLiteral("•\u2003"), charFormat(systemFont(bodySize, QFont::Bold), accent));
                 insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
                 break;
-            case GuideChunk::Kind::CodeBlock:
-                cursor.insertText(chunk.text.normalized(QString::NormalizationForm_C),
+            case GuideChunk::Kind::CodeBlock: {
+                // Line separators keep the code in one text block, so it is highlighted as one text.
+                QString code = chunk.text.normalized(QString::NormalizationForm_C);
+                cursor.insertText(code.replace(u'\n', QChar::LineSeparator),
                                   charFormat(monoFont(12), QColor(255, 255, 255, 217)));
+                cursor.movePosition(QTextCursor::End);  // out of the frame, into the block after it
+                first = true;  // that block takes the next chunk
                 break;
+            }
             case GuideChunk::Kind::Spacer: cursor.setCharFormat(charFormat(systemFont(1), primary)); break;
         }
     }
@@ -225,9 +245,11 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
             }
             case GuideChunk::Kind::Bullet: {
                 QTextBlockFormat b = blockFormat(0, 4, 3);
+                // The first line starts at 12, wrapped lines at 28. Tab stops count from the start of
+                // the line, so the stop that brings the text after "•" to 28 lies 16 past the first line's start.
                 b.setLeftMargin(28);
                 b.setTextIndent(-16);
-                b.setTabPositions({QTextOption::Tab(0, QTextOption::LeftTab)});
+                b.setTabPositions({QTextOption::Tab(16, QTextOption::LeftTab)});
                 startBlock(b);
                 cursor.insertText(QStringLiteral("•\t"), charFormat(systemFont(11, QFont::Bold), accent));
                 insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
@@ -262,9 +284,59 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
 
 namespace guide {
 
-bool writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path& destination) {
+namespace {
+
+// One laid-out line of a document: its block number and its index within the block.
+struct PrintedLine {
+    int block = 0;
+    int line = 0;
+};
+
+// The lines of a paginated document page by page, each on exactly one page.
+std::vector<std::vector<PrintedLine>> paginateLines(const QTextDocument& doc, double pageHeight) {
+    std::vector<std::vector<PrintedLine>> pages(static_cast<std::size_t>(std::max(1, doc.pageCount())));
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout) continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const double top = layout->position().y() + layout->lineAt(i).y();
+            // The layout moves a line that would cross a page's end to the next page, so its top says
+            // which page it is on.
+            const auto page = static_cast<std::size_t>(std::max(0.0, std::floor(top / pageHeight)));
+            if (page >= pages.size()) pages.resize(page + 1);
+            pages[page].push_back({block.blockNumber(), i});
+        }
+    }
+    return pages;
+}
+
+// Draws one page: the backgrounds of its blocks where their lines are, then each of its lines. Each
+// line is drawn on its own page alone: drawing the whole layout under a page-sized clip would also
+// write the neighbouring pages' edge lines into the PDF, hidden but found by search and copy.
+void drawPage(QPainter& painter, const QTextDocument& doc, const std::vector<PrintedLine>& lines) {
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const QTextBlock block = doc.findBlockByNumber(lines[i].block);
+        const QTextLayout* layout = block.layout();
+        std::size_t end = i;
+        while (end < lines.size() && lines[end].block == lines[i].block) ++end;
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush) {
+            const QRectF area = doc.documentLayout()->blockBoundingRect(block);
+            const double top = layout->position().y() + layout->lineAt(lines[i].line).y();
+            const QTextLine last = layout->lineAt(lines[end - 1].line);
+            const double bottom = layout->position().y() + last.y() + last.height();
+            painter.fillRect(QRectF(area.left(), top, area.width(), bottom - top), background);
+        }
+        for (; i < end; ++i) layout->lineAt(lines[i].line).draw(&painter, layout->position());
+    }
+}
+
+}  // namespace
+
+void writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path& destination) {
     QSaveFile file(QString::fromStdString(destination.string()));
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly)) throw GuideSaveError(file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setResolution(72);  // one device unit per point
@@ -280,24 +352,20 @@ bool writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();
-            return false;
+            throw GuideSaveError(QStringLiteral("The PDF could not be started."));
         }
-        const int pages = std::max(1, doc->pageCount());
-        for (int page = 0; page < pages; ++page) {
+        painter.setPen(Qt::black);
+        const auto pages = paginateLines(*doc, pageHeight);
+        for (std::size_t page = 0; page < pages.size(); ++page) {
             if (page > 0) writer.newPage();
             painter.save();
-            const QRectF clip(0, page * pageHeight, pageWidth, pageHeight);
-            painter.translate(0, -clip.top());
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = clip;
-            context.palette.setColor(QPalette::Text, Qt::black);
-            painter.setClipRect(clip);
-            doc->documentLayout()->draw(&painter, context);
+            painter.translate(0, -static_cast<double>(page) * pageHeight);
+            drawPage(painter, *doc, pages[page]);
             painter.restore();
         }
         painter.end();
     }
-    return file.commit();
+    if (!file.commit()) throw GuideSaveError(file.errorString());
 }
 
 }  // namespace guide

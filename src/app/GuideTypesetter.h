@@ -30,8 +30,9 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
 namespace guide {
 inline constexpr double kPaperWidth = 612, kPaperHeight = 792, kMargin = 54;
 
-// Writes the printable guide as a PDF of US Letter pages with 54-point margins. False on failure.
-bool writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path& destination);
+// Writes the printable guide as a PDF of US Letter pages with 54-point margins, atomically: a failure
+// leaves any file already there as it was and throws GuideSaveError.
+void writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path& destination);
 }  // namespace guide
 
 }  // namespace dorvik

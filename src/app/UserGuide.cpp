@@ -1,5 +1,6 @@
 #include "app/UserGuide.h"
 
+#include "app/GuideSaveError.h"
 #include "platform/base/Text.h"
 
 #include <QFile>
@@ -31,18 +32,19 @@ LoadResult load(const QString& resourcePath) {
     return {QString::fromUtf8(*bytes), std::nullopt};
 }
 
-bool saveMarkdownCopy(const std::filesystem::path& destination, const QString& resourcePath) {
+void saveMarkdownCopy(const std::filesystem::path& destination, const QString& resourcePath) {
     QFile source(resourcePath);
     const auto bytes = readCapped(source);
-    if (!bytes) return false;
+    if (!bytes) throw GuideSaveError(QStringLiteral("The guide could not be read."));
     // QSaveFile writes a temporary file beside the target, syncs it and renames it over the target.
     QSaveFile out(QString::fromStdString(destination.string()));
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly)) throw GuideSaveError(out.errorString());
     if (out.write(*bytes) != bytes->size()) {
+        const QString reason = out.errorString();
         out.cancelWriting();
-        return false;
+        throw GuideSaveError(reason);
     }
-    return out.commit();
+    if (!out.commit()) throw GuideSaveError(out.errorString());
 }
 
 }  // namespace dorvik::guide

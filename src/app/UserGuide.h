@@ -20,7 +20,7 @@ struct LoadResult {
 LoadResult load(const QString& resourcePath = kResourcePath);
 
 // Copies the guide byte for byte to `destination`, replacing an existing file only once the copy is
-// complete beside it. Returns false (and leaves any existing file as it was) on failure.
-bool saveMarkdownCopy(const std::filesystem::path& destination, const QString& resourcePath = kResourcePath);
+// complete beside it. On failure any existing file is left as it was and GuideSaveError is thrown.
+void saveMarkdownCopy(const std::filesystem::path& destination, const QString& resourcePath = kResourcePath);
 
 }  // namespace dorvik::guide

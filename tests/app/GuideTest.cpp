@@ -1,12 +1,19 @@
 #include "app/GuideChunk.h"
+#include "app/GuideSaveError.h"
 #include "app/GuideSearch.h"
 #include "app/GuideTypesetter.h"
 #include "app/InlineMarkdown.h"
+#include "app/Styling.h"
 #include "app/UserGuide.h"
 #include "support/Fixtures.h"
 
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -122,20 +129,40 @@ TEST(UserGuide, MarkdownCopyIsByteIdenticalAndReplacesAtomically) {
     test::TempDir dir;
     const auto target = dir / "Quivane Dorvik User Guide.md";
     test::writeFile(target, "old contents");
-    ASSERT_TRUE(guide::saveMarkdownCopy(target));
+    guide::saveMarkdownCopy(target);
     QFile resource(guide::kResourcePath);
     ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
     EXPECT_EQ(test::readFile(target), resource.readAll().toStdString());
-    // A destination that cannot be written leaves nothing behind and reports failure.
-    EXPECT_FALSE(guide::saveMarkdownCopy(dir / "missing-folder" / "guide.md"));
+}
+
+TEST(UserGuide, SavingWhereNothingCanBeWrittenFailsWithTheReason) {
+    test::TempDir dir;
+    test::writeFile(dir / "a-file", "not a folder");
+    const auto chunks = parseGuideChunks("# Guide\nText");
+    // A missing folder, and a "folder" that is a file (root may write anywhere, so no permission bits).
+    for (const auto& target : {dir / "missing-folder" / "guide", dir / "a-file" / "guide"}) {
+        for (const bool pdf : {true, false}) {
+            try {
+                if (pdf)
+                    guide::writePdf(chunks, target);
+                else
+                    guide::saveMarkdownCopy(target);
+                ADD_FAILURE() << "saved into " << target << (pdf ? " as PDF" : " as Markdown");
+            } catch (const GuideSaveError& error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("The User Guide could not be saved: ")) << error.what();
+                EXPECT_GT(std::string(error.what()).size(), std::string("The User Guide could not be saved: ").size());
+            }
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing-folder"));
+    EXPECT_EQ(test::readFile(dir / "a-file"), "not a folder");
 }
 
 TEST(UserGuide, PdfIsUsLetter) {
     test::TempDir dir;
     const auto pdf = dir / "guide.pdf";
     const auto chunks = parseGuideChunks(guide::load().content);
-    ASSERT_TRUE(guide::writePdf(chunks, pdf));
+    guide::writePdf(chunks, pdf);
     if (const char* keep = getenv("DORVIK_KEEP_PDF")) std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
     const std::string bytes = test::readFile(pdf);
     ASSERT_TRUE(bytes.rfind("%PDF-", 0) == 0);
@@ -145,6 +172,49 @@ TEST(UserGuide, PdfIsUsLetter) {
     EXPECT_NE(bytes.substr(box, 40).find(" 792"), std::string::npos);
 }
 
+// Lines next to a page break were also written, clipped away, onto the neighbouring page: the PDF's
+// text (what search and copy see) must hold every line once.
+TEST(UserGuide, PdfHoldsEveryLineOnce) {
+    std::vector<GuideChunk> chunks = {GuideChunk::header("Guide", 1)};
+    QStringList code;
+    for (int i = 0; i < 90; ++i) {
+        chunks.push_back(GuideChunk::paragraph(QString("Paragraph line %1").arg(i, 3, 10, QChar('0'))));
+        if (i % 3 == 0) chunks.push_back(GuideChunk::bullet(QString("Bullet line %1").arg(i, 3, 10, QChar('0'))));
+        code << QString("code line %1").arg(i, 3, 10, QChar('0'));
+    }
+    chunks.push_back(GuideChunk::codeBlock(code.join('\n')));
+    test::TempDir dir;
+    guide::writePdf(chunks, dir / "guide.pdf");
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {QString::fromStdString((dir / "guide.pdf").string()), "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+    ASSERT_EQ(pdftotext.exitCode(), 0);
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    ASSERT_GE(text.count(QChar('\f')), 4);  // several pages, so several breaks
+    for (int i = 0; i < 90; ++i) {
+        const QString n = QString("%1").arg(i, 3, 10, QChar('0'));
+        EXPECT_EQ(text.count("Paragraph line " + n), 1) << i;
+        EXPECT_EQ(text.count("code line " + n), 1) << i;
+        if (i % 3 == 0) {
+            EXPECT_EQ(text.count("Bullet line " + n), 1) << i;
+        }
+    }
+}
+
+// A wrapped bullet continues under its text, not under the bullet: first line at 12, the text after
+// the bullet and every wrapped line at 28.
+TEST(UserGuide, PrintedBulletHangsItsWrappedLines) {
+    const auto doc = typesetGuideForPrint({GuideChunk::paragraph("Before"),
+                                           GuideChunk::bullet(QString("a long bullet text ").repeated(12))});
+    doc->setTextWidth(guide::kPaperWidth - 2 * guide::kMargin);
+    doc->size();  // lays the document out
+    const QTextLayout* layout = doc->lastBlock().layout();
+    ASSERT_GE(layout->lineCount(), 2);
+    EXPECT_DOUBLE_EQ(layout->lineAt(0).x(), 12);
+    EXPECT_DOUBLE_EQ(layout->lineAt(0).cursorToX(2), 28);  // past "•" and the tab
+    EXPECT_DOUBLE_EQ(layout->lineAt(1).x(), 28);
+}
+
 TEST(UserGuide, ScreenDocumentHighlightsHits) {
     const std::vector<GuideChunk> chunks = {GuideChunk::bullet("Open a project"), GuideChunk::paragraph("open **it**")};
     GuideSearch s;
@@ -152,4 +222,69 @@ TEST(UserGuide, ScreenDocumentHighlightsHits) {
     ScreenGuide screen = typesetGuideForScreen(chunks, &s);
     ASSERT_EQ(screen.blockPositions.size(), 2u);
     EXPECT_FALSE(screen.document->toPlainText().isEmpty());
+}
+
+namespace {
+QImage renderScreen(QTextDocument& doc, int width) {
+    QImage image(width, static_cast<int>(doc.size().height()) + 1, QImage::Format_ARGB32);
+    image.fill(QColor(18, 18, 18));
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    return image;
+}
+}  // namespace
+
+TEST(UserGuide, ScreenTitleRuleIsTwoPointsOfAccentTwelveBelowTheTitle) {
+    ScreenGuide screen = typesetGuideForScreen({GuideChunk::header("Guide", 1), GuideChunk::paragraph("Text")}, nullptr);
+    QTextDocument& doc = *screen.document;
+    doc.setTextWidth(600);
+    const QTextBlock title = doc.findBlock(screen.blockPositions[0]);
+    const QTextBlock rule = title.next();
+    ASSERT_TRUE(rule.isValid());
+    ASSERT_NE(rule.position(), screen.blockPositions[1]) << "no rule between the title and the text";
+    const QRectF titleRect = doc.documentLayout()->blockBoundingRect(title);
+    const QRectF ruleRect = doc.documentLayout()->blockBoundingRect(rule);
+    EXPECT_NEAR(ruleRect.top() - titleRect.bottom(), 12, 1);
+    EXPECT_NEAR(ruleRect.height(), 2, 0.5);
+    const QImage image = renderScreen(doc, 600);
+    const QColor accent = style::appAccentColor();
+    const QColor seen = image.pixelColor(300, static_cast<int>(ruleRect.center().y()));
+    EXPECT_NEAR(seen.green(), 18 + (accent.green() - 18) * 0.4, 3);
+    EXPECT_NEAR(seen.blue(), 18 + (accent.blue() - 18) * 0.4, 3);
+}
+
+TEST(UserGuide, ScreenCodeBlockIsOneBoxWithEveryHitHighlighted) {
+    const std::vector<GuideChunk> chunks = {GuideChunk::paragraph("Before"),
+                                            GuideChunk::codeBlock("alpha\nbeta one\n  beta two"),
+                                            GuideChunk::paragraph("After")};
+    GuideSearch search;
+    search.setQuery("beta", chunks);
+    ASSERT_EQ(search.matches().size(), 2u);
+    ScreenGuide screen = typesetGuideForScreen(chunks, &search);
+    QTextDocument& doc = *screen.document;
+    doc.setTextWidth(600);
+
+    // One box: a column inside the box's right padding crosses its background once, as one run.
+    const QImage image = renderScreen(doc, 600);
+    if (const char* dir = getenv("DORVIK_SCREENSHOTS")) image.save(QString::fromUtf8(dir) + "/code-box.png");
+    int runs = 0, boxRows = 0;
+    bool inBox = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool box = image.pixelColor(image.width() - 4, y) != QColor(18, 18, 18);
+        if (box && !inBox) ++runs;
+        boxRows += box;
+        inBox = box;
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_GT(boxRows, 3 * 12);  // three lines and the padding
+
+    // Both hits on the later lines are highlighted, the active one in orange.
+    QStringList highlighted;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.background().style() == Qt::NoBrush) continue;
+            highlighted << it.fragment().text() + (f.background().color() == QColor(255, 149, 0) ? " active" : "");
+        }
+    EXPECT_EQ(highlighted, (QStringList{"beta active", "beta"}));
 }

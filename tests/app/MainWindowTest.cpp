@@ -178,6 +178,17 @@ TEST_F(ShellFixture, DeferredUpdateCheckUsesAPreciseTwoSecondTimer) {
     EXPECT_FALSE(window.testAttribute(Qt::WA_SetPalette));
 }
 
+TEST_F(ShellFixture, HelpKeyOpensTheGuideToo) {
+    EXPECT_TRUE(window.action(C::UserGuide)->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+    EXPECT_TRUE(window.action(C::UserGuide)->shortcuts().contains(QKeySequence("Ctrl+?")));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(window.helpWindow(), nullptr);
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_NE(window.helpWindow(), nullptr);
+}
+
 TEST_F(ShellFixture, QuitSavesFirstAndAsksAfterAFailedSave) {
     window.show();
     store.openProject(sampleProject("A", 1));

@@ -1,5 +1,6 @@
 #include "app/FilePanels.h"
 #include "app/views/HelpView.h"
+#include "app/views/HelpWindow.h"
 #include "app/views/HomeView.h"
 #include "app/views/KeyboardShortcutsOverlay.h"
 #include "app/views/ProjectSetupView.h"
@@ -316,6 +317,76 @@ TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {
     broken.show();
     EXPECT_EQ(broken.findChild<QLabel*>("loadError")->text(), "UserGuide.md not found in bundle.");
     EXPECT_FALSE(broken.findChild<QWidget*>("helpToolbar")->isVisible());
+}
+
+TEST(Views, HelpWindowShowsWhyASaveFailedAndStaysQuietOnCancel) {
+    NoPanels panels;
+    HelpView help(panels);
+    QStringList shown;
+    help.showSaveError = [&](const QString& message) { shown << message; };
+    help.saveAsPdf();  // cancelled
+    help.saveAsMarkdown();
+    EXPECT_TRUE(shown.isEmpty());
+    test::TempDir dir;
+    panels.answer = dir / "missing-folder" / "guide.pdf";
+    help.saveAsPdf();
+    panels.answer = dir / "missing-folder" / "guide.md";
+    help.saveAsMarkdown();
+    ASSERT_EQ(shown.size(), 2);
+    for (const QString& message : shown) EXPECT_TRUE(message.startsWith("The User Guide could not be saved: ")) << message.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing-folder"));
+}
+
+// The centred column (the load-error message, the loading indicator) follows the scroll area's
+// viewport, which is laid out after the view itself is sized.
+TEST(Views, HelpColumnFollowsTheViewportWidth) {
+    NoPanels panels;
+    test::TempDir dir;
+    test::writeFile(dir / "fence-only.md", "```");  // parses to no blocks: loading forever
+    HelpView broken(panels, nullptr, ":/Missing.md");
+    HelpView loading(panels, nullptr, QString::fromStdString((dir / "fence-only.md").string()));
+    ASSERT_TRUE(loading.chunks().empty());
+    for (const int width : {820, 1300}) {
+        for (HelpView* view : {&broken, &loading}) {
+            view->resize(width, 700);
+            view->show();
+            QApplication::processEvents();
+        }
+        const QWidget* viewport = broken.findChild<QTextBrowser*>("guideText")->viewport();
+        const int side = std::max(48, (viewport->width() - 760) / 2);
+        const QLabel* message = broken.findChild<QLabel*>("loadError");
+        EXPECT_EQ(message->x(), side) << width;
+        EXPECT_EQ(message->width(), viewport->width() - 2 * side) << width;
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << width;
+        expectRendered(broken, "help-load-error");
+        const QImage text = broken.grab(message->geometry().translated(message->parentWidget()->mapTo(&broken, QPoint()))).toImage();
+        bool red = false;
+        for (int y = 0; y < text.height() && !red; ++y)
+            for (int x = 0; x < text.width() && !red; ++x) {
+                const QColor c = text.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 120 && c.blue() < 120;
+            }
+        EXPECT_TRUE(red) << "the message is shown in red";
+
+        const QWidget* indicator = loading.findChild<QWidget*>("loadingIndicator");
+        const QWidget* loadingViewport = loading.findChild<QTextBrowser*>("guideText")->viewport();
+        ASSERT_TRUE(indicator->isVisible());
+        EXPECT_NEAR(indicator->mapTo(&loading, indicator->rect().center()).x(),
+                    loadingViewport->mapTo(&loading, loadingViewport->rect().center()).x(), 1)
+            << width;
+    }
+}
+
+TEST(Views, HelpWindowOpensWithoutFocusingTheSearchField) {
+    NoPanels panels;
+    HelpWindow window(panels);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* field = window.findChild<QLineEdit*>("helpSearch");
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), window.findChild<QTextBrowser*>("guideText"));
 }
 
 TEST(Views, TipBannerAndWizardHeader) {

@@ -1,6 +1,7 @@
 #include "app/views/HelpView.h"
 
 #include "app/FilePanels.h"
+#include "app/GuideSaveError.h"
 #include "app/GuideTypesetter.h"
 #include "app/UserGuide.h"
 #include "app/views/Style.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -130,16 +132,27 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     browser_->setStyleSheet(QStringLiteral("QTextBrowser{background:#121212;}"));
     column->addWidget(browser_, 1);
-    loading_ = new QProgressBar(browser_);
+    // The column follows the viewport's own width: the view's size is known before the scroll area has
+    // laid out its viewport.
+    browser_->viewport()->installEventFilter(this);
+    loading_ = new QProgressBar(browser_->viewport());
+    loading_->setObjectName(QStringLiteral("loadingIndicator"));
     loading_->setRange(0, 0);
     loading_->setTextVisible(false);
     loading_->setFixedWidth(120);
-    errorLabel_ = new QLabel(browser_);
+    errorLabel_ = new QLabel(browser_->viewport());
     errorLabel_->setObjectName(QStringLiteral("loadError"));
     errorLabel_->setWordWrap(true);
     scaler_->apply(errorLabel_, 15);
-    viewstyle::setTextColor(errorLabel_, QColor(255, 69, 58));
+    // A style sheet colour: the text browser's style sheet reaches this label and overrides its palette.
+    errorLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 69, 58);"));
     errorLabel_->hide();
+
+    showSaveError = [this](const QString& message) {
+        QMessageBox::warning(this, QStringLiteral("Save the User Guide"), message);
+    };
+    // The guide's text, not the search field, has the focus when the window opens.
+    browser_->setFocus();
 
     const guide::LoadResult loaded = guide::load(resourcePath_);
     if (loaded.error) {
@@ -181,7 +194,8 @@ void HelpView::centreColumn() {
     root.setBottomMargin(60);
     browser_->document()->rootFrame()->setFrameFormat(root);
     loading_->move((width - loading_->width()) / 2, 40);
-    errorLabel_->setGeometry(side, 28, std::max(100, width - 2 * side), 80);
+    const int labelWidth = std::max(1, width - 2 * side);
+    errorLabel_->setGeometry(side, 28, labelWidth, errorLabel_->heightForWidth(labelWidth));
 }
 
 void HelpView::resizeEvent(QResizeEvent* event) {
@@ -190,6 +204,7 @@ void HelpView::resizeEvent(QResizeEvent* event) {
 }
 
 bool HelpView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == browser_->viewport() && event->type() == QEvent::Resize) centreColumn();
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -253,12 +268,20 @@ void HelpView::scrollToActiveMatch() {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void HelpView::runSave(const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const GuideSaveError& error) {
+        showSaveError(QString::fromStdString(error.what()));
+    }
+}
+
 void HelpView::saveAsPdf() {
     FilePanelRequest request;
     request.defaultName = QStringLiteral("Quivane Dorvik User Guide.pdf");
     request.nameFilters = {QStringLiteral("PDF documents (*.pdf)")};
     request.defaultSuffix = QStringLiteral("pdf");
-    if (auto target = panels_.chooseSaveLocation(request)) guide::writePdf(chunks_, *target);
+    if (auto target = panels_.chooseSaveLocation(request)) runSave([&] { guide::writePdf(chunks_, *target); });
 }
 
 void HelpView::saveAsMarkdown() {
@@ -267,7 +290,8 @@ void HelpView::saveAsMarkdown() {
     request.defaultName = QStringLiteral("Quivane Dorvik User Guide.md");
     request.nameFilters = {QStringLiteral("Markdown documents (*.md)"), QStringLiteral("Plain text (*.txt)")};
     request.defaultSuffix = QStringLiteral("md");
-    if (auto target = panels_.chooseSaveLocation(request)) guide::saveMarkdownCopy(*target, resourcePath_);
+    if (auto target = panels_.chooseSaveLocation(request))
+        runSave([&] { guide::saveMarkdownCopy(*target, resourcePath_); });
 }
 
 }  // namespace dorvik

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -37,6 +38,9 @@ public:
     void saveAsPdf();
     void saveAsMarkdown();
 
+    // Shows why a save failed; a warning box by default.
+    std::function<void(const QString& message)> showSaveError;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +50,7 @@ private:
     void updateSearchControls();
     void scrollToActiveMatch();
     void centreColumn();
+    void runSave(const std::function<void()>& save);
 
     FilePanels& panels_;
     QString resourcePath_;

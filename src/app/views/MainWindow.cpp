@@ -31,7 +31,10 @@ QList<QKeySequence> keysFor(const MenuItemState& item) {
     if (item.command == MenuCommand::LargerText)
         return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
     if (item.shortcut.isEmpty()) return {};
-    return {QKeySequence::fromString(item.shortcut, QKeySequence::PortableText)};
+    QList<QKeySequence> keys{QKeySequence::fromString(item.shortcut, QKeySequence::PortableText)};
+    // The guide also answers the desktop's own help key (F1).
+    if (item.command == MenuCommand::UserGuide) keys += QKeySequence::keyBindings(QKeySequence::HelpContents);
+    return keys;
 }
 
 bool defaultConfirmQuit(QWidget* parent, const QString& message) {
