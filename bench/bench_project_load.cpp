@@ -1,10 +1,12 @@
-// Loading and saving a 50,000-clip project file, beside a plain JSON parse of the same bytes.
+// Loading and saving a 50,000-clip project file, beside a plain JSON parse of the same bytes, and the peak
+// memory of a load beside the file's size. Each peak is measured in a fresh process of this program.
 // Usage: bench_project_load [clips, default 50000].
 #include "BenchTiming.h"
 #include "model/ProjectFile.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,9 +67,58 @@ Project makeProject(std::size_t clips) {
     return p;
 }
 
+// Resident bytes now.
+double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
+
+double peakResidentBytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+// Child mode: how far one step ("load" or "parse") raises this fresh process's peak resident memory.
+int measurePeak(const std::string& step, const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string bytes = buffer.str();
+    in.close();
+    const double before = residentBytes();
+    if (step == "load") {
+        bytes = std::string();
+        bytes.shrink_to_fit();
+        const Project p = ProjectFile::load(file);
+        std::printf("%.0f\n", peakResidentBytes() - before);
+    } else {
+        const boost::json::value v = boost::json::parse(bytes);
+        std::printf("%.0f\n", peakResidentBytes() - before);
+    }
+    return 0;
+}
+
+// Runs this program again in child mode and returns the peak it reports, in bytes.
+double peakOf(const std::string& step, const fs::path& file) {
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --peak " + step + " '" +
+                                file.string() + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child) throw std::runtime_error("cannot start " + command);
+    double peak = -1;
+    if (std::fscanf(child, "%lf", &peak) != 1) peak = -1;
+    if (::pclose(child) != 0 || peak < 0) throw std::runtime_error("the peak measurement failed: " + command);
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--peak") return measurePeak(argv[2], argv[3]);
     const std::size_t clips = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000;
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-load-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -84,12 +135,26 @@ int main(int argc, char** argv) {
 
         const int runs = 5;
         const double parse = best(runs, [&] { boost::json::value v = boost::json::parse(bytes); (void)v; });
+        // The store's file service keeps one memo: a load followed by saves, as when a project is open.
+        DiskGuardMemo memo;
         Project loaded;
-        const double load = best(runs, [&] { loaded = ProjectFile::load(file); });
+        const double load = best(runs, [&] {
+            loaded = ProjectFile::load(file, memo);
+        });
         if (loaded.videos.size() != clips) throw std::runtime_error("loaded the wrong number of clips");
-        const double saveGuarded = best(runs, [&] { ProjectFile::save(loaded, file, false); });
-        const double saveUnguarded = best(runs, [&] { ProjectFile::save(loaded, file, true); });
+        const double saveGuarded = best(runs, [&] { ProjectFile::save(loaded, file, false, memo); });
+        const double saveUnguarded = best(runs, [&] { ProjectFile::save(loaded, file, true, memo); });
+        const std::size_t readsBefore = memo.guardReads();
+        // A file changed behind the memo's back: the guard reads and decodes it again.
+        const double saveChanged = best(runs, [&] {
+            ProjectFile::save(loaded, file, true);
+            ProjectFile::save(loaded, file, false, memo);
+        }) - saveUnguarded;
+        if (memo.guardReads() != readsBefore + runs) throw std::runtime_error("the guard skipped a changed file");
         const double encode = best(runs, [&] { std::string text = encodeProjectJson(loaded); (void)text; });
+        const double fileBytes = double(fs::file_size(file));
+        const double parsePeak = peakOf("parse", file);
+        const double loadPeak = peakOf("load", file);
 
         std::printf("plain JSON parse          %8.1f ms\n", parse * 1e3);
         std::printf("load (read, scan, migrate, decode, validate, repair) %8.1f ms  = %.2fx the plain parse\n",
@@ -99,6 +164,13 @@ int main(int argc, char** argv) {
         std::printf("save without the guard    %8.1f ms  = %.2fx the plain parse\n", saveUnguarded * 1e3,
                     saveUnguarded / parse);
         std::printf("  of which encoding       %8.1f ms  (the rest is the write and its syncs)\n", encode * 1e3);
+        std::printf("guarded save over a file changed on disk %8.1f ms (the guard reads it again)\n",
+                    saveChanged * 1e3);
+        std::printf("peak memory: plain parse %.1f MB, load %.1f MB, file %.1f MB\n", parsePeak / 1e6,
+                    loadPeak / 1e6, fileBytes / 1e6);
+        std::printf("ratios: load / plain parse %.2fx (target <= 2) | guarded save / unguarded save %.2fx "
+                    "(target <= 1.2) | load peak memory / file size %.2fx (target < 4)\n",
+                    load / parse, saveGuarded / saveUnguarded, loadPeak / fileBytes);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;

@@ -13,4 +13,10 @@ bool jsonNestingDepthExceeds(std::string_view bytes, std::size_t limit) noexcept
 // True when the count of `,`, `[` and `{` outside strings exceeds `limit`.
 bool jsonTokenCountExceeds(std::string_view bytes, std::size_t limit) noexcept;
 
+enum class JsonPreScanResult { withinLimits, tooDeep, tooManyTokens };
+
+// Both screens in one pass, answering as the depth screen followed by the token screen would: tooDeep when
+// the nesting exceeds `depthLimit` anywhere, else tooManyTokens when the count exceeds `tokenLimit`.
+JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, std::size_t tokenLimit) noexcept;
+
 }  // namespace dorvik

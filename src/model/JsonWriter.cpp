@@ -1,5 +1,7 @@
 #include "model/JsonWriter.h"
 
+#include <algorithm>
+
 #include "model/JsonError.h"
 
 #include <charconv>
@@ -57,7 +59,10 @@ void JsonWriter::beforeValue() {
         return;
     }
     if (depth_ == 0) return;
-    if (!first_) out_ += ',';
+    if (!first_) {
+        out_ += ',';
+        ++structuralTokens_;
+    }
     first_ = false;
     newline();
 }
@@ -65,7 +70,8 @@ void JsonWriter::beforeValue() {
 void JsonWriter::beginObject() {
     beforeValue();
     out_ += '{';
-    ++depth_;
+    ++structuralTokens_;
+    deepestNesting_ = std::max(deepestNesting_, ++depth_);
     first_ = true;
 }
 
@@ -79,7 +85,8 @@ void JsonWriter::endObject() {
 void JsonWriter::beginArray() {
     beforeValue();
     out_ += '[';
-    ++depth_;
+    ++structuralTokens_;
+    deepestNesting_ = std::max(deepestNesting_, ++depth_);
     first_ = true;
 }
 

@@ -31,6 +31,10 @@ public:
     // Makes room for `bytes` more output, for callers that can estimate a large document's size.
     void reserveMore(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
     std::size_t bytesWritten() const { return out_.size(); }
+    // What the raw-byte pre-scans would count in the output so far: the deepest nesting, and the opening
+    // brackets and commas (never inside strings, which are always escaped).
+    int deepestNesting() const { return deepestNesting_; }
+    std::size_t structuralTokens() const { return structuralTokens_; }
 
     // Writes the key of the next member; the value follows with one of the value calls.
     void key(std::string_view key);
@@ -77,6 +81,8 @@ private:
 
     std::string& out_;
     int depth_ = 0;
+    int deepestNesting_ = 0;
+    std::size_t structuralTokens_ = 0;
     bool first_ = true;      // no member or element written yet in the innermost container
     bool afterKey_ = false;  // a key was written and waits for its value
 };

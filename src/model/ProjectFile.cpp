@@ -40,32 +40,20 @@ bool fileExists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
-// The count of commas and opening brackets that the compact serialisation of `value` holds, stopping as soon
-// as it passes `limit`; strings never contribute, as in the raw-byte pre-scan.
-bool tokenCountExceeds(const json::value& value, std::size_t limit, std::size_t& count) {
-    const auto add = [&](std::size_t n) { return (count += n) > limit; };
-    if (const auto* array = value.if_array()) {
-        if (add(1 + (array->empty() ? 0 : array->size() - 1))) return true;
-        for (const auto& element : *array)
-            if (tokenCountExceeds(element, limit, count)) return true;
-    } else if (const auto* object = value.if_object()) {
-        if (add(1 + (object->empty() ? 0 : object->size() - 1))) return true;
-        for (const auto& member : *object)
-            if (tokenCountExceeds(member.value(), limit, count)) return true;
-    }
-    return false;
-}
-
-// The parser reads numbers beyond the double range as infinities, which no JSON text can express and no save
-// could write back; such a document is not valid JSON.
-bool holdsNonFiniteNumber(const json::value& value) {
+// Walks the tree once for two answers. Returns whether it holds a number that is not finite: the parser
+// reads numbers beyond the double range as infinities, which no JSON text can express and no save could write
+// back, so such a document is not valid JSON. Adds to `tokens` the commas and opening brackets of the tree's
+// compact serialisation (strings never contribute, as in the raw-byte pre-scan); exact unless it returns true.
+bool holdsNonFiniteNumber(const json::value& value, std::size_t& tokens) {
     if (value.is_double()) return !std::isfinite(value.get_double());
     if (const auto* array = value.if_array()) {
+        tokens += array->empty() ? 1 : array->size();
         for (const auto& element : *array)
-            if (holdsNonFiniteNumber(element)) return true;
+            if (holdsNonFiniteNumber(element, tokens)) return true;
     } else if (const auto* object = value.if_object()) {
+        tokens += object->empty() ? 1 : object->size();
         for (const auto& member : *object)
-            if (holdsNonFiniteNumber(member.value())) return true;
+            if (holdsNonFiniteNumber(member.value(), tokens)) return true;
     }
     return false;
 }
@@ -76,20 +64,66 @@ int64_t subclipTotal(const Project& project) {
     return total;
 }
 
-std::string readBytes(const fs::path& file) {
+DiskGuardMemo::Counts countsOf(const Project& project) {
+    return {static_cast<int64_t>(project.videos.size()), subclipTotal(project)};
+}
+
+// The project as the file's text, with what the writer counted on the way.
+struct EncodedProject {
+    std::string bytes;
+    std::size_t deepestNesting = 0;
+    std::size_t structuralTokens = 0;
+};
+
+EncodedProject encodeProject(const Project& project) {
+    EncodedProject encoded;
+    JsonWriter writer(encoded.bytes);
+    writer.value(project);
+    encoded.bytes += '\n';
+    encoded.deepestNesting = static_cast<std::size_t>(writer.deepestNesting());
+    encoded.structuralTokens = writer.structuralTokens();
+    return encoded;
+}
+
+// Whether loading what was just encoded from `project` would give the project back rather than a refusal:
+// the encoder writes only valid JSON with finite numbers and dates it can read, so what is left are the caps
+// (counted by the writer as the pre-scans would count them) and the checks on the decoded value.
+bool loadsAsWritten(const Project& project, const EncodedProject& encoded) {
+    if (encoded.bytes.size() > ProjectFile::maxFileBytes) return false;
+    if (encoded.deepestNesting > ProjectFile::maxNestingDepth) return false;
+    if (encoded.structuralTokens > ProjectFile::maxTokens) return false;
     try {
-        return CappedFileReader::read(file, ProjectFile::maxFileBytes);
+        validateResourceLimits(project);
+        validateIdentifiers(project);
+    } catch (const ProjectValidationError&) {
+        return false;
+    }
+    return true;
+}
+
+CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdentity>& identity) {
+    try {
+        return CappedFileReader::readBuffer(file, ProjectFile::maxFileBytes, identity);
     } catch (const FileError& e) {
         if (e.kind() == FileError::Kind::tooLarge) throw ProjectLoadError::tooLarge(file);
         throw ProjectLoadError::readFailed(file, e.reason(), e.code());
     }
 }
 
-}  // namespace
-
-Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath) {
-    if (jsonNestingDepthExceeds(bytes, maxNestingDepth)) throw ProjectLoadError::invalidJSON(file);
-    if (jsonTokenCountExceeds(bytes, maxTokens)) throw ProjectLoadError::tooLarge(file);
+// ProjectFile::decode; when `owner` holds the bytes it is emptied once they are parsed, so the text, the
+// tree and the decoded project are never all in memory at once.
+Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
+                       CappedFileReader::Buffer* owner) {
+    constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
+    constexpr auto maxTokens = ProjectFile::maxTokens;
+    switch (jsonPreScan(bytes, maxNestingDepth, maxTokens)) {
+        case JsonPreScanResult::tooDeep:
+            throw ProjectLoadError::invalidJSON(file);
+        case JsonPreScanResult::tooManyTokens:
+            throw ProjectLoadError::tooLarge(file);
+        case JsonPreScanResult::withinLimits:
+            break;
+    }
 
     // The tree lives only for this call: one arena, released at once.
     json::monotonic_resource arena;
@@ -97,17 +131,22 @@ Project ProjectFile::decode(std::string_view bytes, const fs::path& file, Stored
     options.max_depth = maxNestingDepth + 1;  // the pre-scan has already bounded the depth
     boost::system::error_code parseError;
     json::value root = json::parse(bytes, parseError, &arena, options);
-    if (parseError || !root.is_object() || holdsNonFiniteNumber(root)) throw ProjectLoadError::invalidJSON(file);
+    if (owner) *owner = {};  // `bytes` is not used after this
+    if (parseError || !root.is_object()) throw ProjectLoadError::invalidJSON(file);
 
+    // A non-finite number refuses the document before the schema is looked at. The migration adds no number
+    // that is not finite, so one walk after it answers both that and the token count.
+    std::size_t tokens = 0;
     try {
         ProjectMigration::migrate(root.get_object());
     } catch (const ProjectMigration::MigrationError& e) {
+        if (holdsNonFiniteNumber(root, tokens)) throw ProjectLoadError::invalidJSON(file);
         throw ProjectLoadError::unknownFutureSchema(file, e.version());
     }
+    if (holdsNonFiniteNumber(root, tokens)) throw ProjectLoadError::invalidJSON(file);
     // The migration added keys; the token limit holds for the document as migrated. The tree is walked
     // instead of serialised and scanned again, which counts the same tokens.
-    std::size_t tokens = 0;
-    if (tokenCountExceeds(root, maxTokens, tokens)) throw ProjectLoadError::tooLarge(file);
+    if (tokens > maxTokens) throw ProjectLoadError::tooLarge(file);
 
     Project project;
     try {
@@ -115,7 +154,7 @@ Project ProjectFile::decode(std::string_view bytes, const fs::path& file, Stored
     } catch (const std::exception& e) {
         throw ProjectLoadError::decodeFailed(file, e.what());
     }
-    if (storedFilePath == StoredFilePath::replaced) project.filePath = absolutePath(file).string();
+    if (storedFilePath == ProjectFile::StoredFilePath::replaced) project.filePath = absolutePath(file).string();
     try {
         validateResourceLimits(project);
         validateIdentifiers(project);
@@ -126,9 +165,25 @@ Project ProjectFile::decode(std::string_view bytes, const fs::path& file, Stored
     return project;
 }
 
+}  // namespace
+
+Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath) {
+    return decodeDocument(bytes, file, storedFilePath, nullptr);
+}
+
 Project ProjectFile::load(const fs::path& file) {
+    DiskGuardMemo memo;
+    return load(file, memo);
+}
+
+Project ProjectFile::load(const fs::path& file, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
-    return decode(readBytes(path), path);
+    memo.forget(path);
+    std::optional<FileIdentity> identity;
+    auto bytes = readBytes(path, identity);
+    Project project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes);
+    memo.remember(path, identity, countsOf(project));
+    return project;
 }
 
 fs::path ProjectFile::importLegacyProject(const fs::path& source, const fs::path& destination) {
@@ -157,7 +212,9 @@ fs::path ProjectFile::importLegacyProject(const fs::path& sourceFile, const fs::
 
     Project project;
     try {
-        project = decode(readBytes(source), source, StoredFilePath::checked);
+        std::optional<FileIdentity> identity;
+        auto bytes = readBytes(source, identity);
+        project = decodeDocument(bytes.view(), source, StoredFilePath::checked, &bytes);
     } catch (const ProjectLoadError& e) {
         throw ProjectImportError::fromLoadError(e);
     }
@@ -186,41 +243,63 @@ fs::path ProjectFile::importLegacyProject(const fs::path& sourceFile, const fs::
 }
 
 void ProjectFile::save(const Project& value, const fs::path& file, bool allowDecrease) {
+    DiskGuardMemo memo;
+    save(value, file, allowDecrease, memo);
+}
+
+void ProjectFile::save(const Project& value, const fs::path& file, bool allowDecrease, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
     Project project = value;
     project.filePath = path.string();
     project.schemaVersion = ProjectMigration::currentSchemaVersion;
-    if (!allowDecrease) checkDiskGuard(project, path);
+    if (!allowDecrease) checkDiskGuard(project, path, memo);
 
-    std::string bytes;
+    EncodedProject encoded;
     try {
-        bytes = encodeProjectJson(project);
+        encoded = encodeProject(project);
     } catch (const std::exception& e) {
         throw ProjectSaveError::writeFailed(path, e.what());
     }
+    memo.forget(path);
+    std::optional<FileIdentity> written;
     try {
-        AtomicFileWriter::writeFile(path, bytes);
+        AtomicFileWriter writer(path);
+        writer.write(encoded.bytes);
+        writer.commit();
+        written = writer.committedIdentity();
     } catch (const FileError& e) {
         throw ProjectSaveError::writeFailed(path, e.reason());
     }
+    // A file that the next guard could not load must be read by it, to be refused as it always was.
+    if (loadsAsWritten(project, encoded)) memo.remember(path, written, countsOf(project));
 }
 
 void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file) {
+    DiskGuardMemo memo;
+    checkDiskGuard(project, file, memo);
+}
+
+void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
     if (!fileExists(path)) return;
-    std::optional<Project> onDisk;
-    try {
-        onDisk = load(path);
-    } catch (const ProjectLoadError& e) {
-        // Gone between the existence test and the read: nothing to protect.
-        if (e.kind() == ProjectLoadError::Kind::readFailed && isFileNotFoundError(e.code())) return;
-        throw ProjectSaveError::diskCorruptAbort(path, e.what());
+    DiskGuardMemo::Counts onDisk;
+    if (const auto known = memo.countsIfUnchanged(path)) {
+        onDisk = *known;
+    } else {
+        memo.countGuardRead();
+        try {
+            onDisk = countsOf(load(path, memo));
+        } catch (const ProjectLoadError& e) {
+            // Gone between the existence test and the read: nothing to protect.
+            if (e.kind() == ProjectLoadError::Kind::readFailed && isFileNotFoundError(e.code())) return;
+            throw ProjectSaveError::diskCorruptAbort(path, e.what());
+        }
     }
     const auto inMemoryVideos = static_cast<int64_t>(project.videos.size());
-    const auto onDiskVideos = static_cast<int64_t>(onDisk->videos.size());
+    const int64_t onDiskVideos = onDisk.videos;
     if (inMemoryVideos < onDiskVideos) throw ProjectSaveError::diskGuardTripped(inMemoryVideos, onDiskVideos);
     const int64_t inMemorySubclips = subclipTotal(project);
-    const int64_t onDiskSubclips = subclipTotal(*onDisk);
+    const int64_t onDiskSubclips = onDisk.subclips;
     if (inMemorySubclips < onDiskSubclips)
         throw ProjectSaveError::diskGuardTrippedSubclips(inMemorySubclips, onDiskSubclips);
 }

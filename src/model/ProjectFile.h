@@ -1,8 +1,10 @@
 #pragma once
 // Reading and writing project files. Reading is capped and screened before parsing, then migrates, decodes,
 // validates and repairs; writing is atomic and refuses to overwrite a file that holds more clips or subclips
-// than the value being written. Synchronous and stateless; the store reaches it through ProjectFileIO, which
-// runs one call at a time off the GUI thread.
+// than the value being written. Synchronous; the only state is the caller's DiskGuardMemo, which spares the
+// guard a second read of a file that has not changed since this caller last loaded or saved it. The store
+// reaches it through ProjectFileIO, which runs one call at a time off the GUI thread.
+#include "model/DiskGuardMemo.h"
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
 
@@ -25,6 +27,8 @@ public:
     // Reads, migrates, decodes, validates and repairs the project file; `filePath` becomes the path it was read
     // from. Throws ProjectLoadError.
     static Project load(const std::filesystem::path& file);
+    // As above, and remembers in `memo` what the file held.
+    static Project load(const std::filesystem::path& file, DiskGuardMemo& memo);
 
     // Converts a legacy project file into a new project file at `destination`, which must not exist, and proves
     // by its SHA-256 before and after that the source was not changed meanwhile. The source is only ever read.
@@ -40,10 +44,16 @@ public:
     // the caller's value is not changed. Unless `allowDecrease` is set, the disk guard runs first.
     // Throws ProjectSaveError.
     static void save(const Project& project, const std::filesystem::path& file, bool allowDecrease);
+    // As above; the guard takes the file's counts from `memo` while the file is unchanged on disk, and the
+    // memo remembers what was written.
+    static void save(const Project& project, const std::filesystem::path& file, bool allowDecrease,
+                     DiskGuardMemo& memo);
 
     // Passes when no file exists at `file` or when the project holds at least as many clips and subclips as the
     // file; refuses a file that cannot be loaded. Throws ProjectSaveError.
     static void checkDiskGuard(const Project& project, const std::filesystem::path& file);
+    // As above; reads the file only when `memo` does not know it as it is on disk now.
+    static void checkDiskGuard(const Project& project, const std::filesystem::path& file, DiskGuardMemo& memo);
 
     // True when the error says that a file does not exist.
     static bool isFileNotFoundError(std::error_code code);

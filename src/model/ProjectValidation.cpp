@@ -179,7 +179,10 @@ void validateResourceLimits(const Project& project) {
 }
 
 void validateIdentifiers(const Project& project) {
+    std::size_t identifiers = project.videos.size();
+    for (const auto& clip : project.videos) identifiers += clip.subclips.size();
     std::unordered_set<std::string_view> seen;
+    seen.reserve(identifiers);
     for (const auto& clip : project.videos) {
         checkIdentifier(clip.id, seen);
         for (const auto& subclip : clip.subclips) checkIdentifier(subclip.id, seen);

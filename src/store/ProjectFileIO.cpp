@@ -3,12 +3,12 @@
 namespace dorvik {
 
 QCoro::Task<Project> ProjectFileIO::load(std::filesystem::path file) {
-    return executor_.run([file = std::move(file)] { return ProjectFile::load(file); });
+    return executor_.run([this, file = std::move(file)] { return ProjectFile::load(file, memo_); });
 }
 
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
-    return executor_.run([project = std::move(project), file = std::move(file), allowDecrease] {
-        ProjectFile::save(project, file, allowDecrease);
+    return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease] {
+        ProjectFile::save(project, file, allowDecrease, memo_);
     });
 }
 
@@ -20,8 +20,9 @@ QCoro::Task<std::filesystem::path> ProjectFileIO::importLegacyProject(std::files
 }
 
 QCoro::Task<> ProjectFileIO::checkDiskGuard(Project project, std::filesystem::path file) {
-    return executor_.run(
-        [project = std::move(project), file = std::move(file)] { ProjectFile::checkDiskGuard(project, file); });
+    return executor_.run([this, project = std::move(project), file = std::move(file)] {
+        ProjectFile::checkDiskGuard(project, file, memo_);
+    });
 }
 
 }  // namespace dorvik

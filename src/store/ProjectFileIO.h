@@ -1,7 +1,9 @@
 #pragma once
 // The project-file service as an actor: its calls run one at a time on its own worker thread, so a disk
 // guard's read and the write after it never interleave with another call of the same instance, and the
-// caller's thread stays free. The work itself is ProjectFile's.
+// caller's thread stays free. The work itself is ProjectFile's. The one piece of state is the memo of what the
+// last load or save left on disk, touched only by the calls, so a save over an unchanged file skips the guard's
+// read.
 #include "model/ProjectFile.h"
 #include "platform/SerialExecutor.h"
 #include "store/ProjectStoreServices.h"
@@ -34,6 +36,7 @@ public:
     static bool isFileNotFoundError(const std::exception& error) { return ProjectFile::isFileNotFoundError(error); }
 
 private:
+    DiskGuardMemo memo_;  // declared first: outlives the executor's worker
     SerialExecutor executor_{"ProjectFileIO"};
 };
 

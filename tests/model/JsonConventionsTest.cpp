@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -190,7 +191,81 @@ TEST(JsonPreScan, CountsOnlyOutsideStrings) {
     for (const auto& c : cases) {
         EXPECT_EQ(jsonNestingDepthExceeds(c.bytes, c.limit), c.depthExceeds) << c.bytes << " / " << c.limit;
         EXPECT_EQ(jsonTokenCountExceeds(c.bytes, c.limit), c.tokensExceed) << c.bytes << " / " << c.limit;
+        const auto both = c.depthExceeds   ? JsonPreScanResult::tooDeep
+                          : c.tokensExceed ? JsonPreScanResult::tooManyTokens
+                                           : JsonPreScanResult::withinLimits;
+        EXPECT_EQ(jsonPreScan(c.bytes, c.limit, c.limit), both) << c.bytes << " / " << c.limit;
     }
+}
+
+// The scans skip strings in jumps; they must answer exactly as following the escape flag byte by byte does,
+// however quotes, backslashes and brackets are mixed.
+TEST(JsonPreScan, AgreesWithAByteByByteWalkOnMixedText) {
+    const auto reference = [](std::string_view bytes, std::size_t& maxDepth, std::size_t& tokens) {
+        bool inString = false, escaped = false;
+        std::size_t depth = 0;
+        maxDepth = tokens = 0;
+        for (const char c : bytes) {
+            if (inString) {
+                if (escaped) escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                ++tokens;
+                maxDepth = std::max(maxDepth, ++depth);
+            } else if (c == ',') {
+                ++tokens;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+        }
+    };
+    const std::string alphabet = "\"\\[]{},a";
+    unsigned seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int length = round % 40;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[(seed >> 16) % alphabet.size()];
+        }
+        std::size_t maxDepth = 0, tokens = 0;
+        reference(bytes, maxDepth, tokens);
+        for (std::size_t limit = 0; limit < 4; ++limit) {
+            EXPECT_EQ(jsonNestingDepthExceeds(bytes, limit), maxDepth > limit) << bytes << " / " << limit;
+            EXPECT_EQ(jsonTokenCountExceeds(bytes, limit * 3), tokens > limit * 3) << bytes << " / " << limit;
+            const auto both = maxDepth > limit      ? JsonPreScanResult::tooDeep
+                              : tokens > limit * 3 ? JsonPreScanResult::tooManyTokens
+                                                   : JsonPreScanResult::withinLimits;
+            EXPECT_EQ(jsonPreScan(bytes, limit, limit * 3), both) << bytes << " / " << limit;
+        }
+    }
+}
+
+TEST(JsonPreScan, TheWriterCountsWhatTheScansWouldCount) {
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject();
+    w.field("a", std::vector<std::string>{"[,{", "\"],\\", ""});
+    w.key("b");
+    w.beginArray();
+    w.beginObject();
+    w.field("c,[", std::vector<int64_t>{});
+    w.field("d", std::vector<double>{1.5, 2});
+    w.endObject();
+    w.beginArray();
+    w.endArray();
+    w.endArray();
+    w.endObject();
+    ASSERT_EQ(w.deepestNesting(), 4);
+    EXPECT_FALSE(jsonNestingDepthExceeds(text, 4));
+    EXPECT_TRUE(jsonNestingDepthExceeds(text, 3));
+    const std::size_t tokens = w.structuralTokens();
+    EXPECT_EQ(tokens, 13u);  // 7 openings, 6 commas
+    EXPECT_FALSE(jsonTokenCountExceeds(text, tokens));
+    EXPECT_TRUE(jsonTokenCountExceeds(text, tokens - 1));
 }
 
 TEST(JsonPreScan, LimitsAreInclusive) {
@@ -200,6 +275,10 @@ TEST(JsonPreScan, LimitsAreInclusive) {
 
     std::string tokens = "[" + std::string(7'999'999, ',') + "]";  // 8,000,000 counted tokens
     EXPECT_FALSE(jsonTokenCountExceeds(tokens, 8'000'000));
+    EXPECT_EQ(jsonPreScan(tokens, 100, 8'000'000), JsonPreScanResult::withinLimits);
     tokens.insert(1, "{");
     EXPECT_TRUE(jsonTokenCountExceeds(tokens, 8'000'000));
+    EXPECT_EQ(jsonPreScan(tokens, 100, 8'000'000), JsonPreScanResult::tooManyTokens);
+    // too deep wins over too many tokens, wherever each excess comes
+    EXPECT_EQ(jsonPreScan(tokens + nested(101), 100, 8'000'000), JsonPreScanResult::tooDeep);
 }

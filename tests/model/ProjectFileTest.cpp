@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -194,6 +196,10 @@ TEST(ProjectFile, RefusalsCarryTheirTexts) {
          " is not a valid `.qvdorvik` JSON document."},
         {"number beyond double", documentText(",\"x\":1e400"), ProjectLoadError::Kind::invalidJSON,
          " is not a valid `.qvdorvik` JSON document."},
+        {"number beyond double in a future file", documentText(",\"x\":[-1e400]", "11"),
+         ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
+        {"number beyond double in an old file", documentText(",\"x\":{\"y\":1e400}", "1"),
+         ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
         {"future", documentText("", "11"), ProjectLoadError::Kind::unknownFutureSchema,
          " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
         {"duplicate id", duplicateId, ProjectLoadError::Kind::unsafeContent,
@@ -290,6 +296,103 @@ TEST(ProjectFile, DiskGuardRefusesToOverwriteAnUnreadableFile) {
     // nothing there: no guard
     ProjectFile::save(p, dir / "new.qvdorvik", false);
     EXPECT_TRUE(fs::exists(dir / "new.qvdorvik"));
+}
+
+// What a guarded call ended with: "" when it passed, else the refusal's text.
+std::string outcome(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ProjectSaveError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ProjectFile, DiskGuardMemoSkipsTheReadOnlyWhileTheFileIsUnchanged) {
+    const auto project = [](std::size_t clips, std::size_t subclips) { return test::sampleProject(clips, subclips); };
+    const Project mine = project(2, 1);
+    {
+        test::TempDir dir;
+        const fs::path file = dir / "p.qvdorvik";
+        DiskGuardMemo memo;
+        ProjectFile::save(mine, file, false, memo);  // nothing there yet
+        ProjectFile::save(mine, file, false, memo);
+        ProjectFile::save(project(3, 1), file, false, memo);
+        EXPECT_EQ(ProjectFile::load(file, memo).videos.size(), 3u);
+        ProjectFile::save(project(3, 2), file, false, memo);
+        EXPECT_EQ(memo.guardReads(), 0u);
+        // what the memo knows still guards: the file holds 3 clips and 6 subclips now
+        EXPECT_EQ(outcome([&] { ProjectFile::save(mine, file, false, memo); }),
+                  "Save aborted: in-memory has 2 videos but disk has 3. Refusing to overwrite a fuller file.");
+        EXPECT_EQ(memo.guardReads(), 0u);
+    }
+
+    // Changed on disk behind the memo: the guard reads the file and answers exactly as without a memo.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string expected;  // "" when the save goes through
+    };
+    const std::string fuller = "Save aborted: in-memory has 2 videos but disk has 3. Refusing to overwrite a fuller file.";
+    const Case cases[] = {
+        {"replaced by a file with more clips", [&](const fs::path& f) { ProjectFile::save(project(3, 0), f, true); },
+         fuller},
+        {"replaced by a file with more subclips",
+         [&](const fs::path& f) { ProjectFile::save(project(2, 3), f, true); },
+         "Save aborted: in-memory has 2 subclips but disk has 6. Refusing to overwrite a fuller file."},
+        {"written in place, not JSON", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "{ oops"; },
+         "corrupt"},
+        {"written in place with more clips",
+         [&](const fs::path& f) {
+             const fs::path other = f.parent_path() / "other.qvdorvik";
+             ProjectFile::save(project(3, 0), other, true);
+             std::ofstream(f, std::ios::trunc) << test::readFile(other);
+         },
+         fuller},
+        {"touched only", [](const fs::path& f) {
+             timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         },
+         ""},
+        {"removed", [](const fs::path& f) { fs::remove(f); }, ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "p.qvdorvik";
+        DiskGuardMemo memo;
+        ProjectFile::save(mine, file, false, memo);
+        c.change(file);
+        const std::string before = fs::exists(file) ? test::readFile(file) : "";
+        const std::string withoutMemo = outcome([&] { ProjectFile::checkDiskGuard(mine, file); });
+        const std::string withMemo = outcome([&] { ProjectFile::save(mine, file, false, memo); });
+        EXPECT_EQ(withMemo, withoutMemo) << c.name;
+        if (c.expected == "corrupt") {
+            EXPECT_EQ(withMemo.rfind("Save aborted: existing " + file.string() + " is corrupt or unreadable (", 0), 0u)
+                << c.name << ": " << withMemo;
+        } else {
+            EXPECT_EQ(withMemo, c.expected) << c.name;
+        }
+        EXPECT_EQ(memo.guardReads(), c.name == std::string("removed") ? 0u : 1u) << c.name;
+        if (!withMemo.empty()) {
+            EXPECT_EQ(test::readFile(file), before) << c.name;
+            // and again: still refused with the same text
+            EXPECT_EQ(outcome([&] { ProjectFile::save(mine, file, false, memo); }), withMemo) << c.name;
+        }
+    }
+}
+
+TEST(ProjectFile, DiskGuardMemoNeverVouchesForAFileThatWouldNotLoad) {
+    test::TempDir dir;
+    const fs::path file = dir / "p.qvdorvik";
+    Project unsafe = test::sampleProject(2);
+    unsafe.videos.edit(1, [](VideoItem& c) { c.id = "a/b"; });
+    DiskGuardMemo memo;
+    ProjectFile::save(unsafe, file, true, memo);
+    const std::string withMemo = outcome([&] { ProjectFile::save(unsafe, file, false, memo); });
+    EXPECT_EQ(withMemo, outcome([&] { ProjectFile::checkDiskGuard(unsafe, file); }));
+    EXPECT_NE(withMemo.find("was refused: the file contains an unsafe clip/subclip id (a/b)."), std::string::npos)
+        << withMemo;
+    EXPECT_EQ(memo.guardReads(), 1u);
 }
 
 TEST(ProjectFile, FailedWritesLeaveThePreviousFile) {

@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -64,6 +65,31 @@ TEST(CappedFileReader, FollowsSymbolicLinksToRegularFiles) {
     test::writeFile(dir / "real", "abc");
     fs::create_symlink(dir / "real", dir / "link");
     EXPECT_EQ(CappedFileReader::read(dir / "link", 3), "abc");
+}
+
+TEST(FileIdentity, WhatWasReadAndWhatWasWrittenAreKnownUntilTheFileChanges) {
+    test::TempDir dir;
+    const fs::path target = dir / "project.json";
+    AtomicFileWriter writer(target);
+    writer.write("first");
+    EXPECT_FALSE(writer.committedIdentity());
+    writer.commit();
+    const auto written = writer.committedIdentity();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(FileIdentity::ofPath(target), written);
+    EXPECT_EQ(written->size, 5u);
+
+    std::optional<FileIdentity> read;
+    EXPECT_EQ(CappedFileReader::read(target, 100, read), "first");
+    EXPECT_EQ(read, written);
+
+    AtomicFileWriter::writeFile(target, "other");  // same size, new inode
+    EXPECT_NE(FileIdentity::ofPath(target), written);
+    const auto replaced = FileIdentity::ofPath(target);
+    timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};  // written in place: only the time moves
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    EXPECT_NE(FileIdentity::ofPath(target), replaced);
+    EXPECT_FALSE(FileIdentity::ofPath(dir / "missing"));
 }
 
 TEST(AtomicFileWriter, CreatesAndReplacesKeepingTheTargetsMode) {

@@ -70,6 +70,8 @@ void AtomicFileWriter::commitWithoutReplacing() { finish(false); }
 void AtomicFileWriter::finish(bool replace) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
     if (::fsync(fd_.get()) != 0) fail(lastError());
+    // A rename keeps the inode, size and modification time.
+    const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
     if (replace) {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
@@ -80,6 +82,7 @@ void AtomicFileWriter::finish(bool replace) {
         ::unlink(temporary_.c_str());
     }
     temporary_.clear();
+    committed_ = written;
     std::filesystem::path folder = target_.parent_path();
     syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
 }

@@ -2,8 +2,10 @@
 // Replaces a file all at once: the new content goes to a temporary file beside the target, is synced, and is
 // then renamed over the target, so a crash or failure leaves either the old file or the new one, never a mix.
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/FileIdentity.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace dorvik {
@@ -31,6 +33,11 @@ public:
     // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
     static void writeFile(const std::filesystem::path& target, std::string_view bytes);
 
+    // After a commit: the identity of the file now at the target, taken from the file written before it was
+    // renamed, so a later replacement by someone else never passes for it. Absent before a commit, or when the
+    // file could not be examined.
+    const std::optional<FileIdentity>& committedIdentity() const { return committed_; }
+
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
@@ -42,6 +49,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     FileDescriptor fd_;
+    std::optional<FileIdentity> committed_;
 };
 
 }  // namespace dorvik

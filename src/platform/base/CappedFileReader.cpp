@@ -8,25 +8,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace dorvik {
+namespace {
 
-std::string CappedFileReader::read(const std::filesystem::path& path, std::uint64_t limit) {
+// Reads the whole file into storage that `grow(size, filled)` resizes to `size` bytes, keeping the first
+// `filled`, and returns the count of bytes read.
+template <class Grow>
+std::size_t readWhole(const std::filesystem::path& path, std::uint64_t limit, std::optional<FileIdentity>& identity,
+                      Grow grow) {
+    identity.reset();
     const FileDescriptor fd = FileDescriptor::openRegularForReading(path);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw FileError(FileError::Kind::readFailed, path, lastError());
     if (static_cast<std::uint64_t>(st.st_size) > limit) throw FileError(FileError::Kind::tooLarge, path, {});
 
     const std::uint64_t cap = limit + 1;
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)) + 1);
+    std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)) + 1;
+    char* data = grow(size, 0);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) {
+        if (filled == size) {
             if (filled >= cap) break;
-            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(cap, filled * 2 + 4096)));
+            size = static_cast<std::size_t>(std::min<std::uint64_t>(cap, filled * 2 + 4096));
+            data = grow(size, filled);
         }
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(fd.get(), data + filled, size - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(FileError::Kind::readFailed, path, lastError());
@@ -35,8 +44,41 @@ std::string CappedFileReader::read(const std::filesystem::path& path, std::uint6
         filled += static_cast<std::size_t>(n);
     }
     if (filled > limit) throw FileError(FileError::Kind::tooLarge, path, {});
-    bytes.resize(filled);
+    // A write while reading moves the modification time or the size: then the bytes have no one identity.
+    const auto after = FileIdentity::ofDescriptor(fd.get());
+    if (after && after->size == filled && after->modifiedSeconds == st.st_mtim.tv_sec &&
+        after->modifiedNanoseconds == st.st_mtim.tv_nsec)
+        identity = after;
+    return filled;
+}
+
+}  // namespace
+
+std::string CappedFileReader::read(const std::filesystem::path& path, std::uint64_t limit) {
+    std::optional<FileIdentity> identity;
+    return read(path, limit, identity);
+}
+
+std::string CappedFileReader::read(const std::filesystem::path& path, std::uint64_t limit,
+                                   std::optional<FileIdentity>& identity) {
+    std::string bytes;
+    bytes.resize(readWhole(path, limit, identity, [&](std::size_t size, std::size_t) {
+        bytes.resize(size);
+        return bytes.data();
+    }));
     return bytes;
+}
+
+CappedFileReader::Buffer CappedFileReader::readBuffer(const std::filesystem::path& path, std::uint64_t limit,
+                                                      std::optional<FileIdentity>& identity) {
+    Buffer buffer;
+    buffer.size = readWhole(path, limit, identity, [&](std::size_t size, std::size_t filled) {
+        std::unique_ptr<char[]> grown(new char[size]);  // not zero-filled: every byte used is read into it
+        if (filled > 0) std::memcpy(grown.get(), buffer.data.get(), filled);
+        buffer.data = std::move(grown);
+        return buffer.data.get();
+    });
+    return buffer;
 }
 
 }  // namespace dorvik

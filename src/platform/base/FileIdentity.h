@@ -1,0 +1,26 @@
+#pragma once
+// What tells one state of a file on disk from another without reading it: the inode it lives in, its size
+// and its modification time. Replacing the file (an atomic write by anyone) gives a new inode; writing it in
+// place moves the modification time.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace dorvik {
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+
+    // The identity of what `path` names now (symbolic links followed); absent when it cannot be examined.
+    static std::optional<FileIdentity> ofPath(const std::filesystem::path& path);
+    // The identity of the file open on `fd`; absent when it cannot be examined.
+    static std::optional<FileIdentity> ofDescriptor(int fd);
+};
+
+}  // namespace dorvik
