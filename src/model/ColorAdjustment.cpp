@@ -55,22 +55,27 @@ void ColorAdjustment::writeJson(JsonWriter& w) const {
     w.endObject();
 }
 
+// The stored keys, in the order they are written and read.
+constexpr std::array<std::string_view, 12> colorAdjustmentKeys{
+    "enabled", "inputTransform", "lutId", "lutIntensity", "exposure", "contrast", "saturation", "temperature", "tint",
+    "shadows", "midtones", "highlights"};
+
 ColorAdjustment ColorAdjustment::fromJson(const boost::json::value& v) {
     using namespace json;
-    const auto& o = asObject(v);
+    Fields f(asObject(v), colorAdjustmentKeys);
     ColorAdjustment c;
-    c.enabled = required<bool>(o, "enabled");
-    c.inputTransform = required<ColorInputTransform>(o, "inputTransform");
-    c.lutId = optional<std::string>(o, "lutId");
-    c.lutIntensity = required<double>(o, "lutIntensity");
-    c.exposure = required<double>(o, "exposure");
-    c.contrast = required<double>(o, "contrast");
-    c.saturation = required<double>(o, "saturation");
-    c.temperature = required<double>(o, "temperature");
-    c.tint = required<double>(o, "tint");
-    c.shadows = optional<double>(o, "shadows");
-    c.midtones = optional<double>(o, "midtones");
-    c.highlights = optional<double>(o, "highlights");
+    c.enabled = f.required<bool>("enabled");
+    c.inputTransform = f.required<ColorInputTransform>("inputTransform");
+    c.lutId = f.optional<std::string>("lutId");
+    c.lutIntensity = f.required<double>("lutIntensity");
+    c.exposure = f.required<double>("exposure");
+    c.contrast = f.required<double>("contrast");
+    c.saturation = f.required<double>("saturation");
+    c.temperature = f.required<double>("temperature");
+    c.tint = f.required<double>("tint");
+    c.shadows = f.optional<double>("shadows");
+    c.midtones = f.optional<double>("midtones");
+    c.highlights = f.optional<double>("highlights");
     return c;
 }
 

@@ -95,7 +95,10 @@ Date readDate(const boost::json::value& v) {
 }
 
 const boost::json::value& requiredValue(const boost::json::object& o, std::string_view key) {
-    const boost::json::value* v = o.if_contains(key);
+    return requiredValue(o.if_contains(key), key);
+}
+
+const boost::json::value& requiredValue(const boost::json::value* v, std::string_view key) {
     if (!v) {
         throw JsonDecodeError(JsonDecodeError::Kind::keyNotFound,
                               "the required key \"" + std::string(key) + "\" is missing");

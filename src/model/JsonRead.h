@@ -16,6 +16,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -101,9 +102,11 @@ inline const boost::json::value* optionalValue(const boost::json::object& o, std
     return (v && !v->is_null()) ? v : nullptr;
 }
 
+// Reads the value found for `key` (nullptr when missing) as a required field would.
+const boost::json::value& requiredValue(const boost::json::value* found, std::string_view key);
+
 template <class T>
-T required(const boost::json::object& o, std::string_view key) {
-    const boost::json::value& v = requiredValue(o, key);
+T readField(const boost::json::value& v, std::string_view key) {
     try {
         return read<T>(v);
     } catch (JsonDecodeError& e) {
@@ -113,16 +116,76 @@ T required(const boost::json::object& o, std::string_view key) {
 }
 
 template <class T>
+T required(const boost::json::object& o, std::string_view key) {
+    return readField<T>(requiredValue(o, key), key);
+}
+
+template <class T>
 std::optional<T> optional(const boost::json::object& o, std::string_view key) {
     const boost::json::value* v = optionalValue(o, key);
     if (!v) return std::nullopt;
-    try {
-        return read<T>(*v);
-    } catch (JsonDecodeError& e) {
-        e.prependKey(key);
-        throw;
-    }
+    return readField<T>(*v, key);
 }
+
+// A record's members, found by walking its object once instead of one hash lookup per field; reads as
+// required() and optional() do. `names` lists the record's keys in the order it reads them, which is the
+// order the writer puts them in: a stored member then matches at the first name tried. Keys not listed are
+// ignored, as those readers ignore them.
+//
+//   static constexpr std::array<std::string_view, 2> keys{"id", "notes"};
+//   json::Fields f(o, keys);
+//   r.id = f.required<std::string>("id");
+//   r.notes = f.optional<std::string>("notes");
+template <std::size_t N>
+class Fields {
+public:
+    Fields(const boost::json::object& o, const std::array<std::string_view, N>& names) : names_(names) {
+        std::size_t next = 0;
+        for (const auto& member : o) {
+            const std::string_view key = member.key();
+            for (std::size_t tried = 0; tried < N; ++tried) {
+                const std::size_t i = next + tried < N ? next + tried : next + tried - N;
+                if (names_[i] == key) {
+                    values_[i] = &member.value();
+                    next = i + 1 < N ? i + 1 : 0;
+                    break;
+                }
+            }
+        }
+    }
+
+    // The value under `key`, nullptr when it is missing (null is returned as found).
+    const boost::json::value* find(std::string_view key) {
+        // Fields are read in the order listed, so the expected name is tried first.
+        if (cursor_ < N && names_[cursor_] == key) return values_[cursor_++];
+        for (std::size_t i = 0; i < N; ++i)
+            if (names_[i] == key) return values_[i];
+        return nullptr;
+    }
+
+    // The value under an optional key, or nullptr when it is missing or null.
+    const boost::json::value* optionalValue(std::string_view key) {
+        const boost::json::value* v = find(key);
+        return (v && !v->is_null()) ? v : nullptr;
+    }
+
+    template <class T>
+    T required(std::string_view key) {
+        return readField<T>(json::requiredValue(find(key), key), key);
+    }
+
+    template <class T>
+    std::optional<T> optional(std::string_view key) {
+        const boost::json::value* v = optionalValue(key);
+        if (!v) return std::nullopt;
+        return readField<T>(*v, key);
+    }
+
+private:
+    const std::array<std::string_view, N>& names_;
+    std::array<const boost::json::value*, N> values_{};
+    std::size_t cursor_ = 0;
+};
 
 }  // namespace dorvik::json
 

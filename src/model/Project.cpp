@@ -49,26 +49,31 @@ void Project::writeJson(JsonWriter& w) const {
     w.endObject();
 }
 
+// The stored keys, in the order they are written and read.
+constexpr std::array<std::string_view, 16> projectKeys{
+    "id", "name", "filePath", "rootFolders", "videos", "exportBatches", "derivatives", "logFormatBackfillCompleted",
+    "projectName", "shootDate", "clientOrSeries", "location", "notes", "createdAt", "updatedAt", "schemaVersion"};
+
 Project Project::fromJson(const boost::json::value& v) {
     using namespace json;
-    const auto& o = asObject(v);
+    Fields f(asObject(v), projectKeys);
     Project p;
-    p.id = required<std::string>(o, "id");
-    p.name = required<std::string>(o, "name");
-    p.filePath = required<std::string>(o, "filePath");
-    p.rootFolders = required<std::vector<std::string>>(o, "rootFolders");
-    p.videos = required<ClipList>(o, "videos");
-    p.exportBatches = required<std::vector<ExportBatch>>(o, "exportBatches");
-    p.derivatives = required<std::vector<Derivative>>(o, "derivatives");
-    p.logFormatBackfillCompleted = optional<bool>(o, "logFormatBackfillCompleted");
-    p.projectName = optional<std::string>(o, "projectName");
-    p.shootDate = optional<std::string>(o, "shootDate");
-    p.clientOrSeries = optional<std::string>(o, "clientOrSeries");
-    p.location = optional<std::string>(o, "location");
-    p.notes = optional<std::string>(o, "notes");
-    p.createdAt = required<Date>(o, "createdAt");
-    p.updatedAt = required<Date>(o, "updatedAt");
-    p.schemaVersion = required<int64_t>(o, "schemaVersion");
+    p.id = f.required<std::string>("id");
+    p.name = f.required<std::string>("name");
+    p.filePath = f.required<std::string>("filePath");
+    p.rootFolders = f.required<std::vector<std::string>>("rootFolders");
+    p.videos = f.required<ClipList>("videos");
+    p.exportBatches = f.required<std::vector<ExportBatch>>("exportBatches");
+    p.derivatives = f.required<std::vector<Derivative>>("derivatives");
+    p.logFormatBackfillCompleted = f.optional<bool>("logFormatBackfillCompleted");
+    p.projectName = f.optional<std::string>("projectName");
+    p.shootDate = f.optional<std::string>("shootDate");
+    p.clientOrSeries = f.optional<std::string>("clientOrSeries");
+    p.location = f.optional<std::string>("location");
+    p.notes = f.optional<std::string>("notes");
+    p.createdAt = f.required<Date>("createdAt");
+    p.updatedAt = f.required<Date>("updatedAt");
+    p.schemaVersion = f.required<int64_t>("schemaVersion");
     return p;
 }
 

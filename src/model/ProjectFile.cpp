@@ -8,12 +8,15 @@
 #include "model/ProjectValidation.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/LargeBlockMemory.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <optional>
 
 namespace dorvik {
@@ -101,6 +104,16 @@ bool loadsAsWritten(const Project& project, const EncodedProject& encoded) {
     return true;
 }
 
+// Where the parse arena takes its blocks: large-block memory, as the parse fills each block at once.
+class ArenaBlocks final : public json::memory_resource {
+    void* do_allocate(std::size_t bytes, std::size_t align) override {
+        if (align > alignof(std::max_align_t)) throw std::bad_alloc();  // the arena never asks for more
+        return LargeBlockMemory::allocate(bytes);
+    }
+    void do_deallocate(void* block, std::size_t, std::size_t) override { LargeBlockMemory::release(block); }
+    bool do_is_equal(const json::memory_resource& other) const noexcept override { return this == &other; }
+};
+
 CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdentity>& identity) {
     try {
         return CappedFileReader::readBuffer(file, ProjectFile::maxFileBytes, identity);
@@ -126,7 +139,8 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
     }
 
     // The tree lives only for this call: one arena, released at once.
-    json::monotonic_resource arena;
+    ArenaBlocks blocks;
+    json::monotonic_resource arena(bytes.size(), json::storage_ptr(&blocks));
     json::parse_options options;
     options.max_depth = maxNestingDepth + 1;  // the pre-scan has already bounded the depth
     boost::system::error_code parseError;

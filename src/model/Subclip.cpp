@@ -40,22 +40,27 @@ void Subclip::writeJson(JsonWriter& w) const {
     w.endObject();
 }
 
+// The stored keys, in the order they are written and read.
+constexpr std::array<std::string_view, 12> subclipKeys{
+    "id", "sourceVideoId", "label", "inSeconds", "outSeconds", "selectedForExport", "rating", "favorite", "notes",
+    "createdAt", "creationIndex", "exportedAt"};
+
 Subclip Subclip::fromJson(const boost::json::value& v) {
     using namespace json;
-    const auto& o = asObject(v);
+    Fields f(asObject(v), subclipKeys);
     Subclip s;
-    s.id = required<std::string>(o, "id");
-    s.sourceVideoId = required<std::string>(o, "sourceVideoId");
-    s.label = optional<std::string>(o, "label");
-    s.inSeconds = required<double>(o, "inSeconds");
-    s.outSeconds = required<double>(o, "outSeconds");
-    s.selectedForExport = required<bool>(o, "selectedForExport");
-    s.rating = required<int64_t>(o, "rating");
-    s.favorite = required<bool>(o, "favorite");
-    s.notes = optional<std::string>(o, "notes");
-    s.createdAt = required<Date>(o, "createdAt");
-    s.creationIndex = required<int64_t>(o, "creationIndex");
-    s.exportedAt = optional<Date>(o, "exportedAt");
+    s.id = f.required<std::string>("id");
+    s.sourceVideoId = f.required<std::string>("sourceVideoId");
+    s.label = f.optional<std::string>("label");
+    s.inSeconds = f.required<double>("inSeconds");
+    s.outSeconds = f.required<double>("outSeconds");
+    s.selectedForExport = f.required<bool>("selectedForExport");
+    s.rating = f.required<int64_t>("rating");
+    s.favorite = f.required<bool>("favorite");
+    s.notes = f.optional<std::string>("notes");
+    s.createdAt = f.required<Date>("createdAt");
+    s.creationIndex = f.required<int64_t>("creationIndex");
+    s.exportedAt = f.optional<Date>("exportedAt");
     return s;
 }
 

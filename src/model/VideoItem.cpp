@@ -5,6 +5,7 @@
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 
+#include <array>
 #include <system_error>
 
 namespace dorvik {
@@ -159,52 +160,62 @@ void VideoItem::writeJson(JsonWriter& w) const {
     w.endObject();
 }
 
+// The stored keys, in the order they are written and read.
+constexpr std::array<std::string_view, 45> videoItemKeys{
+    "id", "sourcePath", "sourceImportMode", "originalSourcePath", "fileName", "parentFolder", "durationSeconds",
+    "width", "height", "fps", "codec", "audioCodec", "fileSizeBytes", "thumbnailPath", "filmstripPath",
+    "transcriptPath", "manualRotationDegrees", "hasSpeech", "autoTranscribeOnImport", "colorAdjustment",
+    "detectedLogFormat", "detectedLogConfidence", "logSuggestionDismissed", "hdPath", "proxyPath", "needsProxy",
+    "bitRateBps", "pixelFormat", "rating", "rejected", "favorite", "selectedForExport", "reviewed", "reviewedAt",
+    "missing", "tags", "notes", "subclips", "exportedAt", "sidecarPath", "sidecarType", "cameraMetadata",
+    "contentHash", "createdAt", "updatedAt"};
+
 VideoItem VideoItem::fromJson(const boost::json::value& v) {
     using namespace json;
-    const auto& o = asObject(v);
+    Fields f(asObject(v), videoItemKeys);
     VideoItem c;
-    c.id = required<std::string>(o, "id");
-    c.sourcePath = required<std::string>(o, "sourcePath");
-    c.sourceImportMode = required<SourceImportMode>(o, "sourceImportMode");
-    c.originalSourcePath = optional<std::string>(o, "originalSourcePath");
-    c.fileName = required<std::string>(o, "fileName");
-    c.parentFolder = required<std::string>(o, "parentFolder");
-    c.durationSeconds = required<double>(o, "durationSeconds");
-    c.width = optional<int64_t>(o, "width");
-    c.height = optional<int64_t>(o, "height");
-    c.fps = optional<double>(o, "fps");
-    c.codec = optional<std::string>(o, "codec");
-    c.audioCodec = optional<std::string>(o, "audioCodec");
-    c.fileSizeBytes = optional<int64_t>(o, "fileSizeBytes");
-    c.thumbnailPath = optional<std::string>(o, "thumbnailPath");
-    c.filmstripPath = optional<std::string>(o, "filmstripPath");
-    c.transcriptPath = optional<std::string>(o, "transcriptPath");
-    c.manualRotationDegrees = optional<int64_t>(o, "manualRotationDegrees");
-    c.hasSpeech = optional<bool>(o, "hasSpeech");
-    c.autoTranscribeOnImport = optional<bool>(o, "autoTranscribeOnImport");
-    c.colorAdjustment = optional<ColorAdjustment>(o, "colorAdjustment");
-    c.detectedLogFormat = optional<DetectedLogFormat>(o, "detectedLogFormat");
-    c.detectedLogConfidence = optional<double>(o, "detectedLogConfidence");
-    c.logSuggestionDismissed = optional<bool>(o, "logSuggestionDismissed");
-    c.hdPath = optional<std::string>(o, "hdPath");
-    c.proxyPath = optional<std::string>(o, "proxyPath");
-    c.needsProxy = optional<bool>(o, "needsProxy");
-    c.bitRateBps = optional<int64_t>(o, "bitRateBps");
-    c.pixelFormat = optional<std::string>(o, "pixelFormat");
-    c.rating = required<int64_t>(o, "rating");
-    c.rejected = required<bool>(o, "rejected");
-    c.favorite = required<bool>(o, "favorite");
-    c.selectedForExport = required<bool>(o, "selectedForExport");
-    c.reviewed = required<bool>(o, "reviewed");
-    c.reviewedAt = optional<Date>(o, "reviewedAt");
-    c.missing = optional<bool>(o, "missing");
-    c.tags = required<std::vector<std::string>>(o, "tags");
-    c.notes = optional<std::string>(o, "notes");
-    c.subclips = required<std::vector<Subclip>>(o, "subclips");
-    c.exportedAt = optional<Date>(o, "exportedAt");
-    c.sidecarPath = optional<std::string>(o, "sidecarPath");
-    c.sidecarType = optional<SidecarType>(o, "sidecarType");
-    if (const auto* m = optionalValue(o, "cameraMetadata")) {
+    c.id = f.required<std::string>("id");
+    c.sourcePath = f.required<std::string>("sourcePath");
+    c.sourceImportMode = f.required<SourceImportMode>("sourceImportMode");
+    c.originalSourcePath = f.optional<std::string>("originalSourcePath");
+    c.fileName = f.required<std::string>("fileName");
+    c.parentFolder = f.required<std::string>("parentFolder");
+    c.durationSeconds = f.required<double>("durationSeconds");
+    c.width = f.optional<int64_t>("width");
+    c.height = f.optional<int64_t>("height");
+    c.fps = f.optional<double>("fps");
+    c.codec = f.optional<std::string>("codec");
+    c.audioCodec = f.optional<std::string>("audioCodec");
+    c.fileSizeBytes = f.optional<int64_t>("fileSizeBytes");
+    c.thumbnailPath = f.optional<std::string>("thumbnailPath");
+    c.filmstripPath = f.optional<std::string>("filmstripPath");
+    c.transcriptPath = f.optional<std::string>("transcriptPath");
+    c.manualRotationDegrees = f.optional<int64_t>("manualRotationDegrees");
+    c.hasSpeech = f.optional<bool>("hasSpeech");
+    c.autoTranscribeOnImport = f.optional<bool>("autoTranscribeOnImport");
+    c.colorAdjustment = f.optional<ColorAdjustment>("colorAdjustment");
+    c.detectedLogFormat = f.optional<DetectedLogFormat>("detectedLogFormat");
+    c.detectedLogConfidence = f.optional<double>("detectedLogConfidence");
+    c.logSuggestionDismissed = f.optional<bool>("logSuggestionDismissed");
+    c.hdPath = f.optional<std::string>("hdPath");
+    c.proxyPath = f.optional<std::string>("proxyPath");
+    c.needsProxy = f.optional<bool>("needsProxy");
+    c.bitRateBps = f.optional<int64_t>("bitRateBps");
+    c.pixelFormat = f.optional<std::string>("pixelFormat");
+    c.rating = f.required<int64_t>("rating");
+    c.rejected = f.required<bool>("rejected");
+    c.favorite = f.required<bool>("favorite");
+    c.selectedForExport = f.required<bool>("selectedForExport");
+    c.reviewed = f.required<bool>("reviewed");
+    c.reviewedAt = f.optional<Date>("reviewedAt");
+    c.missing = f.optional<bool>("missing");
+    c.tags = f.required<std::vector<std::string>>("tags");
+    c.notes = f.optional<std::string>("notes");
+    c.subclips = f.required<std::vector<Subclip>>("subclips");
+    c.exportedAt = f.optional<Date>("exportedAt");
+    c.sidecarPath = f.optional<std::string>("sidecarPath");
+    c.sidecarType = f.optional<SidecarType>("sidecarType");
+    if (const auto* m = f.optionalValue("cameraMetadata")) {
         try {
             c.cameraMetadata = JSONValue::objectFromJson(*m);
         } catch (JsonDecodeError& e) {
@@ -212,9 +223,9 @@ VideoItem VideoItem::fromJson(const boost::json::value& v) {
             throw;
         }
     }
-    c.contentHash = optional<std::string>(o, "contentHash");
-    c.createdAt = required<Date>(o, "createdAt");
-    c.updatedAt = required<Date>(o, "updatedAt");
+    c.contentHash = f.optional<std::string>("contentHash");
+    c.createdAt = f.required<Date>("createdAt");
+    c.updatedAt = f.required<Date>("updatedAt");
     return c;
 }
 

@@ -226,6 +226,47 @@ TEST(Records, WrongTypesAndEnumerationStringsFail) {
     }
 }
 
+// Members are matched to fields whatever their order; errors still come in the order the fields are read,
+// and a key given twice reads as the parsed object keeps it.
+template <class T>
+void checkMemberOrderDoesNotMatter(const T& full, const char* wrongType, const char* missing) {
+    const auto object = toValue(full).as_object();
+    boost::json::object reversed;
+    for (auto it = object.end(); it != object.begin();) {
+        --it;
+        reversed.emplace(it->key(), it->value());
+    }
+    reversed.emplace("someFutureKey", 1);
+    EXPECT_EQ(T::fromJson(reversed), full);
+
+    // `wrongType` is read before `missing`: its error wins although it comes last among the members.
+    auto broken = reversed;
+    broken[wrongType] = boost::json::array{};
+    broken.erase(missing);
+    try {
+        T::fromJson(broken);
+        ADD_FAILURE() << wrongType;
+    } catch (const JsonDecodeError& e) {
+        EXPECT_EQ(e.kind(), JsonDecodeError::Kind::typeMismatch) << e.what();
+        EXPECT_NE(std::string(e.what()).find(wrongType), std::string::npos) << e.what();
+    }
+}
+
+TEST(Records, MembersInAnyOrderReadTheSame) {
+    checkMemberOrderDoesNotMatter(sampleProject(2), "name", "schemaVersion");
+    checkMemberOrderDoesNotMatter(sampleClip("C1"), "sourcePath", "updatedAt");
+    checkMemberOrderDoesNotMatter(sampleSubclip("C1", 1), "id", "creationIndex");
+    ASSERT_TRUE(sampleClip("C1").colorAdjustment);
+    checkMemberOrderDoesNotMatter(*sampleClip("C1").colorAdjustment, "enabled", "tint");
+
+    std::string text = encodeJsonText(sampleSubclip("C1", 1));
+    text.insert(text.find('{') + 1, R"("rating": 5, "notes": "first",)");
+    const auto parsed = parseJsonText(text);
+    const Subclip read = Subclip::fromJson(parsed);
+    EXPECT_EQ(read.rating, parsed.at("rating").as_int64());
+    EXPECT_EQ(read.notes, std::string(parsed.at("notes").as_string()));
+}
+
 TEST(Records, EqualityAndHashing) {
     const auto base = sampleClip("C1");
     auto later = base;

@@ -73,7 +73,8 @@ CappedFileReader::Buffer CappedFileReader::readBuffer(const std::filesystem::pat
                                                       std::optional<FileIdentity>& identity) {
     Buffer buffer;
     buffer.size = readWhole(path, limit, identity, [&](std::size_t size, std::size_t filled) {
-        std::unique_ptr<char[]> grown(new char[size]);  // not zero-filled: every byte used is read into it
+        // Not zero-filled: every byte used is read into it.
+        LargeCharBuffer grown(static_cast<char*>(LargeBlockMemory::allocate(size)));
         if (filled > 0) std::memcpy(grown.get(), buffer.data.get(), filled);
         buffer.data = std::move(grown);
         return buffer.data.get();

@@ -2,6 +2,7 @@
 // Reads outside files whole, behind a byte cap, and only when they are regular files.
 #include "platform/base/FileError.h"
 #include "platform/base/FileIdentity.h"
+#include "platform/base/LargeBlockMemory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +27,7 @@ public:
 
     // Bytes in a buffer that is never zero-filled first: for large files that are parsed once and dropped.
     struct Buffer {
-        std::unique_ptr<char[]> data;
+        LargeCharBuffer data;
         std::size_t size = 0;
         std::string_view view() const { return {data.get(), size}; }
     };
