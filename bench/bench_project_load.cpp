@@ -3,7 +3,9 @@
 // Usage: bench_project_load [clips, default 50000].
 #include "BenchTiming.h"
 #include "model/ProjectFile.h"
+#include "platform/base/LargeBlockMemory.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <sys/resource.h>
@@ -135,6 +137,15 @@ int main(int argc, char** argv) {
 
         const int runs = 5;
         const double parse = best(runs, [&] { boost::json::value v = boost::json::parse(bytes); (void)v; });
+        // The same parse given the memory the load uses (one arena in huge-page blocks), so that the load's
+        // own work can be told apart from its cheaper memory.
+        const double parseLargeBlocks = best(runs, [&] {
+            const std::size_t size = bytes.size() * 2;
+            LargeCharBuffer block(static_cast<char*>(LargeBlockMemory::allocate(size)));
+            boost::json::monotonic_resource arena(reinterpret_cast<unsigned char*>(block.get()), size);
+            boost::json::value v = boost::json::parse(bytes, &arena);
+            (void)v;
+        });
         // The store's file service keeps one memo: a load followed by saves, as when a project is open.
         DiskGuardMemo memo;
         Project loaded;
@@ -157,6 +168,8 @@ int main(int argc, char** argv) {
         const double loadPeak = peakOf("load", file);
 
         std::printf("plain JSON parse          %8.1f ms\n", parse * 1e3);
+        std::printf("plain JSON parse into huge-page memory %8.1f ms  (load = %.2fx this)\n",
+                    parseLargeBlocks * 1e3, load / parseLargeBlocks);
         std::printf("load (read, scan, migrate, decode, validate, repair) %8.1f ms  = %.2fx the plain parse\n",
                     load * 1e3, load / parse);
         std::printf("save with the disk guard  %8.1f ms  = %.2fx the plain parse\n", saveGuarded * 1e3,
