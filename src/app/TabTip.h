@@ -1,6 +1,6 @@
 #pragma once
 // The onboarding tip of each workspace, keyed by the workspace's raw value.
-#include "review/DorvikMode.h"
+#include "model/DorvikMode.h"
 
 #include <QString>
 

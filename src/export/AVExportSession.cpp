@@ -40,7 +40,7 @@ const std::string& preset1920x1080() { return presetText(ExportPreset::hd1920x10
 const std::string& presetPassthrough() { return presetText(ExportPreset::passthrough); }
 
 SessionError SessionError::cannotCreateSession(const std::filesystem::path& source) {
-    return {Kind::cannotCreateSession, "AVAssetExportSession could not be created for " + source.filename().string()};
+    return {Kind::cannotCreateSession, "The export session could not be created for " + source.filename().string()};
 }
 SessionError SessionError::exportFailed(const std::string& message) {
     return {Kind::exportFailed, "Export failed: " + message};

@@ -1,8 +1,8 @@
 #pragma once
 // Typed access to the preferences that several screens share: one key, one stored form and one
 // default for every reader. Values are read from the preference store on every call, never cached.
-#include "review/DorvikMode.h"
-#include "speech/TranscriptionModelTier.h"
+#include "model/DorvikMode.h"
+#include "model/TranscriptionModelTier.h"
 
 #include <QString>
 

@@ -82,7 +82,7 @@ TEST(AVExportSessionTest, InvalidRangesAndUnopenableSources) {
     }
     const auto outcome = run({makeTextMov(dir), dir / "y.mp4", AVExportSession::presetHighestQuality(), {}, {}, {}});
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(std::string(outcome.error->what()), "AVAssetExportSession could not be created for notes.mov");
+    EXPECT_EQ(std::string(outcome.error->what()), "The export session could not be created for notes.mov");
 }
 
 TEST(AVExportSessionTest, FailureAndCancellationKeepTheOldFile) {

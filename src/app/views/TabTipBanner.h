@@ -1,6 +1,6 @@
 #pragma once
 // The onboarding tip row of a workspace. It only draws the tip and reports its dismiss button.
-#include "review/DorvikMode.h"
+#include "model/DorvikMode.h"
 
 #include <QWidget>
 
