@@ -1,4 +1,4 @@
-#include "ModelSamples.h"
+#include "support/Samples.h"
 
 #include "model/FileNameSafety.h"
 #include "support/Fixtures.h"

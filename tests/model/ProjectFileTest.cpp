@@ -1,6 +1,6 @@
 #include "model/ProjectFile.h"
 #include "model/ProjectValidation.h"
-#include "ProjectSamples.h"
+#include "support/Samples.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ ProjectImportError importFailure(const fs::path& source, const fs::path& destina
 
 TEST(ProjectFile, SavedFileReadsBackAtTheCurrentVersionWithItsOwnPath) {
     test::TempDir dir;
-    Project p = test::sampleProject(3, 2);
+    Project p = test::smallProject(3, 2);
     p.schemaVersion = 4;
     p.notes = "a/b";
     ProjectFile::save(p, dir / "a.qvdorvik", false);
@@ -242,7 +242,7 @@ TEST(ProjectFile, DiskGuardRefusesToOverwriteAFullerFile) {
         Project onDisk, inMemory;
         std::string text;  // "" when the save goes through
     };
-    const auto project = [](std::size_t clips, std::size_t subclips) { return test::sampleProject(clips, subclips); };
+    const auto project = [](std::size_t clips, std::size_t subclips) { return test::smallProject(clips, subclips); };
     const Case cases[] = {
         {"fewer clips", project(3, 0), project(2, 0),
          "Save aborted: in-memory has 2 videos but disk has 3. Refusing to overwrite a fuller file."},
@@ -273,7 +273,7 @@ TEST(ProjectFile, DiskGuardRefusesToOverwriteAFullerFile) {
 
 TEST(ProjectFile, DiskGuardRefusesToOverwriteAnUnreadableFile) {
     test::TempDir dir;
-    const Project p = test::sampleProject(1);
+    const Project p = test::smallProject(1);
     struct Case { const char* name; std::string content; std::string reason; };
     const Case cases[] = {
         {"not JSON", "{ oops", " is not a valid `.qvdorvik` JSON document."},
@@ -309,7 +309,7 @@ std::string outcome(const std::function<void()>& call) {
 }
 
 TEST(ProjectFile, DiskGuardMemoSkipsTheReadOnlyWhileTheFileIsUnchanged) {
-    const auto project = [](std::size_t clips, std::size_t subclips) { return test::sampleProject(clips, subclips); };
+    const auto project = [](std::size_t clips, std::size_t subclips) { return test::smallProject(clips, subclips); };
     const Project mine = project(2, 1);
     {
         test::TempDir dir;
@@ -384,7 +384,7 @@ TEST(ProjectFile, DiskGuardMemoSkipsTheReadOnlyWhileTheFileIsUnchanged) {
 TEST(ProjectFile, DiskGuardMemoNeverVouchesForAFileThatWouldNotLoad) {
     test::TempDir dir;
     const fs::path file = dir / "p.qvdorvik";
-    Project unsafe = test::sampleProject(2);
+    Project unsafe = test::smallProject(2);
     unsafe.videos.edit(1, [](VideoItem& c) { c.id = "a/b"; });
     DiskGuardMemo memo;
     ProjectFile::save(unsafe, file, true, memo);
@@ -398,17 +398,17 @@ TEST(ProjectFile, DiskGuardMemoNeverVouchesForAFileThatWouldNotLoad) {
 TEST(ProjectFile, FailedWritesLeaveThePreviousFile) {
     test::TempDir dir;
     const fs::path file = dir / "p.qvdorvik";
-    ProjectFile::save(test::sampleProject(1), file, false);
+    ProjectFile::save(test::smallProject(1), file, false);
     const std::string before = test::readFile(file);
 
-    Project unencodable = test::sampleProject(2);
+    Project unencodable = test::smallProject(2);
     unencodable.videos.edit(0, [](VideoItem& c) { c.cameraMetadata = JSONObject{{"gain", JSONValue(std::nan(""))}}; });
     auto e = saveFailure(unencodable, file);
     EXPECT_EQ(e.kind(), ProjectSaveError::Kind::writeFailed);
     EXPECT_EQ(std::string(e.what()).rfind("Failed to write " + file.string() + ": ", 0), 0u) << e.what();
     EXPECT_EQ(test::readFile(file), before);
 
-    e = saveFailure(test::sampleProject(1), dir / "no" / "p.qvdorvik");
+    e = saveFailure(test::smallProject(1), dir / "no" / "p.qvdorvik");
     EXPECT_EQ(std::string(e.what()),
               "Failed to write " + (dir / "no" / "p.qvdorvik").string() + ": No such file or directory");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -417,11 +417,11 @@ TEST(ProjectFile, FailedWritesLeaveThePreviousFile) {
 TEST(ProjectFile, KillDuringSaveLeavesTheOldOrTheNewFileWhole) {
     test::TempDir dir;
     const fs::path file = dir / "big.qvdorvik";
-    Project first = test::sampleProject(4000, 1);
+    Project first = test::smallProject(4000, 1);
     first.notes = "first";
     Project second = first;
     second.notes = "second";
-    second.videos.push_back(test::sampleClip("extra"));
+    second.videos.push_back(test::smallClip("extra"));
     ProjectFile::save(first, file, false);
     const std::string tempPrefix = ".big.qvdorvik.tmp-";
 
@@ -488,7 +488,7 @@ TEST(ProjectFileImport, ConvertsALegacyFileAndLeavesItUntouched) {
     EXPECT_EQ(imported.filePath, destination.string());
     EXPECT_EQ(imported.schemaVersion, 10);
     EXPECT_EQ(imported.videos[0].id, "c0");
-    EXPECT_EQ(imported.videos[0].createdAt, test::sampleDate(1741944413000));  // dates stay as read
+    EXPECT_EQ(imported.videos[0].createdAt, test::dateFromMillis(1741944413000));  // dates stay as read
     EXPECT_NE(test::readFile(destination).find("\"filePath\": \"" + destination.string() + "\""), std::string::npos);
 }
 

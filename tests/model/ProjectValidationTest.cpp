@@ -1,5 +1,5 @@
 #include "model/ProjectValidation.h"
-#include "ProjectSamples.h"
+#include "support/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-VideoItem clip(const std::string& id, std::size_t subclips = 0) { return test::sampleClip(id, subclips); }
-Project project(std::size_t clips = 1, std::size_t subclipsEach = 0) { return test::sampleProject(clips, subclipsEach); }
+VideoItem clip(const std::string& id, std::size_t subclips = 0) { return test::smallClip(id, subclips); }
+Project project(std::size_t clips = 1, std::size_t subclipsEach = 0) { return test::smallProject(clips, subclipsEach); }
 
 // The error text a check gives, or "" when it passes.
 std::string failureOf(const std::function<void()>& check) {

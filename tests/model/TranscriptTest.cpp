@@ -1,4 +1,4 @@
-#include "ModelSamples.h"
+#include "support/Samples.h"
 
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"

@@ -1,6 +1,6 @@
 #include "store/ProjectFileIO.h"
 
-#include "../model/ProjectSamples.h"
+#include "support/Samples.h"
 #include "support/Fixtures.h"
 
 #include <QCoro/QCoroTask>
@@ -35,16 +35,16 @@ TEST(ProjectFileIO, RunsTheFileOperationsAndPassesTheirErrorsBack) {
     test::TempDir dir;
     ProjectFileIO io;
     const auto file = dir / "p.qvdorvik";
-    QCoro::waitFor(io.save(test::sampleProject(2, 1), file, false));
+    QCoro::waitFor(io.save(test::smallProject(2, 1), file, false));
     const Project loaded = QCoro::waitFor(io.load(file));
     EXPECT_EQ(loaded.videos.size(), 2u);
     EXPECT_EQ(loaded.filePath, file.string());
 
-    EXPECT_TRUE(failsWith<ProjectFileIO::SaveError>(io.checkDiskGuard(test::sampleProject(1), file)));
-    EXPECT_TRUE(failsWith<ProjectFileIO::SaveError>(io.save(test::sampleProject(1), file, false)));
+    EXPECT_TRUE(failsWith<ProjectFileIO::SaveError>(io.checkDiskGuard(test::smallProject(1), file)));
+    EXPECT_TRUE(failsWith<ProjectFileIO::SaveError>(io.save(test::smallProject(1), file, false)));
     EXPECT_TRUE(failsWith<ProjectFileIO::LoadError>(io.load(dir / "missing.qvdorvik")));
     EXPECT_TRUE(failsWith<ProjectFileIO::ImportError>(io.importLegacyProject(dir / "gone.quivane", dir / "n.qvdorvik")));
-    QCoro::waitFor(io.save(test::sampleProject(1), file, true));
+    QCoro::waitFor(io.save(test::smallProject(1), file, true));
     EXPECT_EQ(QCoro::waitFor(io.load(file)).videos.size(), 1u);
 }
 
@@ -54,7 +54,7 @@ TEST(ProjectFileIO, QueuedSavesRunOneAfterAnotherInOrder) {
     const auto file = dir / "p.qvdorvik";
     // Issued together, each save's guard sees the save before it complete; out of order, a smaller one would trip.
     std::vector<QCoro::Task<>> saves;
-    for (std::size_t clips = 1; clips <= 8; ++clips) saves.push_back(io.save(test::sampleProject(clips), file, false));
+    for (std::size_t clips = 1; clips <= 8; ++clips) saves.push_back(io.save(test::smallProject(clips), file, false));
     for (auto& save : saves) EXPECT_FALSE(failsWith<ProjectFileIO::SaveError>(std::move(save)));
     EXPECT_EQ(QCoro::waitFor(io.load(file)).videos.size(), 8u);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Fully populated records for round-trip and equality tests.
+// Sample records for the tests. The `sample…` records are fully populated, for round trips and equality;
+// the `small…` ones are minimal projects of clips "c0", "c1", … with subclips "<clip>-s0", …, for the
+// project-file and limit tests. Every date is an offset from one instant (2025-03-14 09:26:53.589 UTC).
 #include "model/Project.h"
 #include "model/Transcript.h"
 
@@ -12,6 +14,9 @@ inline Date sampleDate(int offsetSeconds = 0) {
     return Date{sys_days{year{2025} / 3 / 14} + hours{9} + minutes{26} + seconds{53 + offsetSeconds} +
                 milliseconds{589}};
 }
+
+// A date given as milliseconds since the epoch, as a file stores it.
+inline Date dateFromMillis(int64_t millis) { return Date(std::chrono::milliseconds(millis)); }
 
 inline Subclip sampleSubclip(const std::string& clipId, int n) {
     Subclip s;
@@ -133,6 +138,37 @@ inline Project sampleProject(int clips = 2) {
     p.notes = "Day one";
     p.createdAt = sampleDate(0);
     p.updatedAt = sampleDate(60);
+    return p;
+}
+
+inline VideoItem smallClip(const std::string& id, std::size_t subclips = 0) {
+    VideoItem c;
+    c.id = id;
+    c.fileName = id + ".mov";
+    c.sourcePath = "/footage/" + c.fileName;
+    c.parentFolder = "/footage";
+    c.createdAt = c.updatedAt = sampleDate();
+    for (std::size_t i = 0; i < subclips; ++i) {
+        Subclip s;
+        s.id = id + "-s" + std::to_string(i);
+        s.sourceVideoId = id;
+        s.inSeconds = double(i);
+        s.outSeconds = double(i) + 0.5;
+        s.createdAt = sampleDate();
+        s.creationIndex = int64_t(i) + 1;
+        c.subclips.push_back(s);
+    }
+    return c;
+}
+
+inline Project smallProject(std::size_t clips = 1, std::size_t subclipsEach = 0) {
+    Project p;
+    p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
+    p.name = "Shoot";
+    p.filePath = "/projects/shoot.qvdorvik";
+    p.createdAt = p.updatedAt = sampleDate();
+    p.videos.reserve(clips);
+    for (std::size_t i = 0; i < clips; ++i) p.videos.push_back(smallClip("c" + std::to_string(i), subclipsEach));
     return p;
 }
 
