@@ -23,66 +23,76 @@ void checkCount(std::size_t count, std::size_t limit, const char* detail) {
     if (count > limit) exceeded(detail);
 }
 
-void measure(std::string_view text, std::string_view label) {
-    if (text.size() > maxStringBytes)
-        exceeded(std::string(label) + " string over " + std::to_string(maxStringBytes) + " bytes");
-}
+// Measures one project against one set of limits.
+class LimitCheck {
+public:
+    explicit LimitCheck(const ProjectLimits& limits) : limits_(limits) {}
 
-void measureOptional(const std::optional<std::string>& text, std::string_view label) {
-    if (text) measure(*text, label);
-}
+    void measure(std::string_view text, std::string_view label) const {
+        if (text.size() > limits_.maxStringBytes)
+            exceeded(std::string(label) + " string over " + std::to_string(limits_.maxStringBytes) + " bytes");
+    }
 
-// Every value at every depth of an open-ended map costs one from the shared budget; keys cost nothing.
-void countValue(const JSONValue& value, std::ptrdiff_t& budget, const std::string& label) {
-    if (--budget < 0) exceeded(label + " has more than " + std::to_string(maxMapValues) + " entries");
-    if (const auto* s = value.ifString()) {
-        measure(*s, label + " value");
-    } else if (const auto* array = value.ifArray()) {
-        for (const auto& element : *array) countValue(element, budget, label);
-    } else if (const auto* object = value.ifObject()) {
-        for (const auto& [key, member] : *object) {
+    void measureOptional(const std::optional<std::string>& text, std::string_view label) const {
+        if (text) measure(*text, label);
+    }
+
+    // Every value at every depth of an open-ended map costs one from the shared budget; keys cost nothing.
+    void countMap(const JSONObject& map, const std::string& label) const {
+        auto budget = static_cast<std::ptrdiff_t>(limits_.maxMapValues);
+        for (const auto& [key, value] : map) {
             measure(key, label + " key");
-            countValue(member, budget, label);
+            countValue(value, budget, label);
         }
     }
-}
 
-void countMap(const JSONObject& map, const std::string& label) {
-    auto budget = static_cast<std::ptrdiff_t>(maxMapValues);
-    for (const auto& [key, value] : map) {
-        measure(key, label + " key");
-        countValue(value, budget, label);
+    void validateClip(const VideoItem& clip, std::size_t& subclipsSoFar) const {
+        checkCount(clip.subclips.size(), limits_.maxSubclipsPerClip, "a clip has too many subclips");
+        subclipsSoFar += clip.subclips.size();
+        if (subclipsSoFar > limits_.maxSubclipsTotal)
+            exceeded("more than " + std::to_string(limits_.maxSubclipsTotal) + " subclips total");
+        checkCount(clip.tags.size(), limits_.maxTagsPerClip, "a clip has too many tags");
+
+        measure(clip.fileName, "fileName");
+        measure(clip.sourcePath, "sourcePath");
+        measureOptional(clip.originalSourcePath, "originalSourcePath");
+        measure(clip.parentFolder, "parentFolder");
+        measureOptional(clip.sidecarPath, "sidecarPath");
+        measureOptional(clip.thumbnailPath, "thumbnailPath");
+        measureOptional(clip.filmstripPath, "filmstripPath");
+        measureOptional(clip.transcriptPath, "transcriptPath");
+        measureOptional(clip.hdPath, "hdPath");
+        measureOptional(clip.proxyPath, "proxyPath");
+        measureOptional(clip.codec, "codec");
+        measureOptional(clip.audioCodec, "audioCodec");
+        measureOptional(clip.pixelFormat, "pixelFormat");
+        measureOptional(clip.contentHash, "contentHash");
+        measureOptional(clip.notes, "clip notes");
+        for (const auto& tag : clip.tags) measure(tag, "tag");
+        if (clip.cameraMetadata) countMap(*clip.cameraMetadata, "cameraMetadata");
+        for (const auto& subclip : clip.subclips) {
+            measureOptional(subclip.label, "subclip label");
+            measureOptional(subclip.notes, "subclip notes");
+        }
     }
-}
 
-void validateClip(const VideoItem& clip, std::size_t& subclipsSoFar) {
-    checkCount(clip.subclips.size(), maxSubclipsPerClip, "a clip has too many subclips");
-    subclipsSoFar += clip.subclips.size();
-    if (subclipsSoFar > maxSubclipsTotal) exceeded("more than " + std::to_string(maxSubclipsTotal) + " subclips total");
-    checkCount(clip.tags.size(), maxTagsPerClip, "a clip has too many tags");
-
-    measure(clip.fileName, "fileName");
-    measure(clip.sourcePath, "sourcePath");
-    measureOptional(clip.originalSourcePath, "originalSourcePath");
-    measure(clip.parentFolder, "parentFolder");
-    measureOptional(clip.sidecarPath, "sidecarPath");
-    measureOptional(clip.thumbnailPath, "thumbnailPath");
-    measureOptional(clip.filmstripPath, "filmstripPath");
-    measureOptional(clip.transcriptPath, "transcriptPath");
-    measureOptional(clip.hdPath, "hdPath");
-    measureOptional(clip.proxyPath, "proxyPath");
-    measureOptional(clip.codec, "codec");
-    measureOptional(clip.audioCodec, "audioCodec");
-    measureOptional(clip.pixelFormat, "pixelFormat");
-    measureOptional(clip.contentHash, "contentHash");
-    measureOptional(clip.notes, "clip notes");
-    for (const auto& tag : clip.tags) measure(tag, "tag");
-    if (clip.cameraMetadata) countMap(*clip.cameraMetadata, "cameraMetadata");
-    for (const auto& subclip : clip.subclips) {
-        measureOptional(subclip.label, "subclip label");
-        measureOptional(subclip.notes, "subclip notes");
+private:
+    void countValue(const JSONValue& value, std::ptrdiff_t& budget, const std::string& label) const {
+        if (--budget < 0) exceeded(label + " has more than " + std::to_string(limits_.maxMapValues) + " entries");
+        if (const auto* s = value.ifString()) {
+            measure(*s, label + " value");
+        } else if (const auto* array = value.ifArray()) {
+            for (const auto& element : *array) countValue(element, budget, label);
+        } else if (const auto* object = value.ifObject()) {
+            for (const auto& [key, member] : *object) {
+                measure(key, label + " key");
+                countValue(member, budget, label);
+            }
+        }
     }
-}
+
+    const ProjectLimits& limits_;
+};
 
 void checkIdentifier(const std::string& id, std::unordered_set<std::string_view>& seen) {
     if (!isSafeIdentifier(id) || id.size() > maxIdentifierBytes) throw ProjectValidationError::unsafeIdentifier(id);
@@ -153,28 +163,29 @@ bool needsRepair(const VideoItem& clip) {
 
 }  // namespace
 
-void validateResourceLimits(const Project& project) {
-    if (project.videos.size() > maxVideos) exceeded("more than " + std::to_string(maxVideos) + " videos");
-    checkCount(project.rootFolders.size(), maxRootFolders, "too many root folders");
-    checkCount(project.exportBatches.size(), maxExportBatches, "too many export batches");
-    checkCount(project.derivatives.size(), maxDerivatives, "too many derivatives");
+void validateResourceLimits(const Project& project, const ProjectLimits& limits) {
+    if (project.videos.size() > limits.maxVideos) exceeded("more than " + std::to_string(limits.maxVideos) + " videos");
+    checkCount(project.rootFolders.size(), limits.maxRootFolders, "too many root folders");
+    checkCount(project.exportBatches.size(), limits.maxExportBatches, "too many export batches");
+    checkCount(project.derivatives.size(), limits.maxDerivatives, "too many derivatives");
 
-    measure(project.id, "id");
-    measure(project.name, "project name");
-    measure(project.filePath, "project filePath");
-    measureOptional(project.projectName, "projectName");
-    measureOptional(project.notes, "project notes");
-    measureOptional(project.shootDate, "shootDate");
-    measureOptional(project.clientOrSeries, "clientOrSeries");
-    measureOptional(project.location, "location");
-    for (const auto& folder : project.rootFolders) measure(folder, "root folder");
+    const LimitCheck check(limits);
+    check.measure(project.id, "id");
+    check.measure(project.name, "project name");
+    check.measure(project.filePath, "project filePath");
+    check.measureOptional(project.projectName, "projectName");
+    check.measureOptional(project.notes, "project notes");
+    check.measureOptional(project.shootDate, "shootDate");
+    check.measureOptional(project.clientOrSeries, "clientOrSeries");
+    check.measureOptional(project.location, "location");
+    for (const auto& folder : project.rootFolders) check.measure(folder, "root folder");
 
     std::size_t subclipsSoFar = 0;
-    for (const auto& clip : project.videos) validateClip(clip, subclipsSoFar);
+    for (const auto& clip : project.videos) check.validateClip(clip, subclipsSoFar);
 
     for (const auto& derivative : project.derivatives) {
-        measure(derivative.outputPath, "derivative outputPath");
-        countMap(derivative.parameters, "derivative parameters");
+        check.measure(derivative.outputPath, "derivative outputPath");
+        check.countMap(derivative.parameters, "derivative parameters");
     }
 }
 

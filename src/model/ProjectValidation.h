@@ -25,9 +25,23 @@ inline constexpr double maxSeconds = 10'000'000;
 
 namespace dorvik {
 
+// The limits a project file must keep, defaulting to the required numbers; tests pass smaller ones so that
+// checks at the limit run on small projects.
+struct ProjectLimits {
+    std::size_t maxVideos = projectlimits::maxVideos;
+    std::size_t maxRootFolders = projectlimits::maxRootFolders;
+    std::size_t maxExportBatches = projectlimits::maxExportBatches;
+    std::size_t maxDerivatives = projectlimits::maxDerivatives;
+    std::size_t maxSubclipsPerClip = projectlimits::maxSubclipsPerClip;
+    std::size_t maxSubclipsTotal = projectlimits::maxSubclipsTotal;
+    std::size_t maxTagsPerClip = projectlimits::maxTagsPerClip;
+    std::size_t maxStringBytes = projectlimits::maxStringBytes;
+    std::size_t maxMapValues = projectlimits::maxMapValues;
+};
+
 // Counts and string sizes, in a fixed order; stops at the first excess. Throws ProjectValidationError
 // (resourceLimitExceeded).
-void validateResourceLimits(const Project& project);
+void validateResourceLimits(const Project& project, const ProjectLimits& limits = {});
 
 // Clip and subclip identifiers: each safe as a file name, at most 128 UTF-8 bytes, and unique across all clips
 // and subclips of the project. Throws ProjectValidationError (unsafeIdentifier, duplicateIdentifier).

@@ -35,7 +35,20 @@ Subclip subclip(const std::string& id, const std::string& sourceVideoId, double 
     return s;
 }
 
-std::string limitFailure(const Project& p) { return failureOf([&] { validateResourceLimits(p); }); }
+std::string limitFailure(const Project& p, const ProjectLimits& limits = {}) {
+    return failureOf([&] { validateResourceLimits(p, limits); });
+}
+
+// The required limits scaled down, so that checks at a limit run on small projects.
+constexpr ProjectLimits smallLimits{.maxVideos = 50,
+                                    .maxRootFolders = 20,
+                                    .maxExportBatches = 100,
+                                    .maxDerivatives = 300,
+                                    .maxSubclipsPerClip = 20,
+                                    .maxSubclipsTotal = 300,
+                                    .maxTagsPerClip = 20,
+                                    .maxStringBytes = 200,
+                                    .maxMapValues = 100};
 std::string identifierFailure(const Project& p) { return failureOf([&] { validateIdentifiers(p); }); }
 
 JSONObject scalars(std::size_t count) {
@@ -46,6 +59,19 @@ JSONObject scalars(std::size_t count) {
 
 }  // namespace
 
+TEST(ProjectLimits, DefaultsAreTheRequiredNumbers) {
+    const ProjectLimits limits;
+    EXPECT_EQ(limits.maxVideos, 50000u);
+    EXPECT_EQ(limits.maxRootFolders, 20000u);
+    EXPECT_EQ(limits.maxExportBatches, 100000u);
+    EXPECT_EQ(limits.maxDerivatives, 300000u);
+    EXPECT_EQ(limits.maxSubclipsPerClip, 20000u);
+    EXPECT_EQ(limits.maxSubclipsTotal, 300000u);
+    EXPECT_EQ(limits.maxTagsPerClip, 2000u);
+    EXPECT_EQ(limits.maxStringBytes, 200000u);
+    EXPECT_EQ(limits.maxMapValues, 100000u);
+}
+
 TEST(ProjectLimits, CountsPassAtTheLimitAndFailOneAbove) {
     struct Case {
         const char* name;
@@ -54,29 +80,29 @@ TEST(ProjectLimits, CountsPassAtTheLimitAndFailOneAbove) {
         std::string detail;
     };
     const Case cases[] = {
-        {"videos", [](Project& p, std::size_t n) { p = project(n); }, 50000, "more than 50000 videos"},
-        {"root folders", [](Project& p, std::size_t n) { p.rootFolders.assign(n, "/footage"); }, 20000,
+        {"videos", [](Project& p, std::size_t n) { p = project(n); }, 50, "more than 50 videos"},
+        {"root folders", [](Project& p, std::size_t n) { p.rootFolders.assign(n, "/footage"); }, 20,
          "too many root folders"},
-        {"export batches", [](Project& p, std::size_t n) { p.exportBatches.resize(n); }, 100000,
+        {"export batches", [](Project& p, std::size_t n) { p.exportBatches.resize(n); }, 100,
          "too many export batches"},
-        {"derivatives", [](Project& p, std::size_t n) { p.derivatives.resize(n); }, 300000, "too many derivatives"},
-        {"subclips of one clip", [](Project& p, std::size_t n) { p.videos.set(0, clip("c0", n)); }, 20000,
+        {"derivatives", [](Project& p, std::size_t n) { p.derivatives.resize(n); }, 300, "too many derivatives"},
+        {"subclips of one clip", [](Project& p, std::size_t n) { p.videos.set(0, clip("c0", n)); }, 20,
          "a clip has too many subclips"},
         {"subclips in all",
          [](Project& p, std::size_t n) {
-             p = project(15, 20000);
-             p.videos.push_back(clip("c15", n - 15 * 20000));
+             p = project(15, 20);
+             p.videos.push_back(clip("c15", n - 15 * 20));
          },
-         300000, "more than 300000 subclips total"},
+         300, "more than 300 subclips total"},
         {"tags", [](Project& p, std::size_t n) { p.videos.edit(0, [&](VideoItem& c) { c.tags.assign(n, "b-roll"); }); },
-         2000, "a clip has too many tags"},
+         20, "a clip has too many tags"},
     };
     for (const auto& c : cases) {
         Project p = project();
         c.grow(p, c.limit);
-        EXPECT_EQ(limitFailure(p), "") << c.name;
+        EXPECT_EQ(limitFailure(p, smallLimits), "") << c.name;
         c.grow(p, c.limit + 1);
-        EXPECT_EQ(limitFailure(p), "exceeds a resource limit (" + c.detail + ")") << c.name;
+        EXPECT_EQ(limitFailure(p, smallLimits), "exceeds a resource limit (" + c.detail + ")") << c.name;
     }
 }
 
@@ -142,35 +168,35 @@ TEST(ProjectLimits, OpenEndedMapsCountEveryValueAtEveryDepth) {
         p.videos.edit(0, [&](VideoItem& c) { c.cameraMetadata = std::move(map); });
         return p;
     };
-    const std::string cameraOver = "exceeds a resource limit (cameraMetadata has more than 100000 entries)";
-    EXPECT_EQ(limitFailure(withMetadata(scalars(100000))), "");
-    EXPECT_EQ(limitFailure(withMetadata(scalars(100001))), cameraOver);
+    const auto failure = [](const Project& p) { return limitFailure(p, smallLimits); };
+    const std::string cameraOver = "exceeds a resource limit (cameraMetadata has more than 100 entries)";
+    EXPECT_EQ(failure(withMetadata(scalars(100))), "");
+    EXPECT_EQ(failure(withMetadata(scalars(101))), cameraOver);
     // the array itself is one value
-    EXPECT_EQ(limitFailure(withMetadata({{"list", JSONValue::Array(99999, JSONValue(1))}})), "");
-    EXPECT_EQ(limitFailure(withMetadata({{"list", JSONValue::Array(100000, JSONValue(1))}})), cameraOver);
-    EXPECT_EQ(limitFailure(withMetadata({{"nested", JSONObject{{"inner", JSONValue::Array(99998, nullptr)}}}})), "");
-    EXPECT_EQ(limitFailure(withMetadata({{"nested", JSONObject{{"inner", JSONValue::Array(99999, nullptr)}}}})),
-              cameraOver);
+    EXPECT_EQ(failure(withMetadata({{"list", JSONValue::Array(99, JSONValue(1))}})), "");
+    EXPECT_EQ(failure(withMetadata({{"list", JSONValue::Array(100, JSONValue(1))}})), cameraOver);
+    EXPECT_EQ(failure(withMetadata({{"nested", JSONObject{{"inner", JSONValue::Array(98, nullptr)}}}})), "");
+    EXPECT_EQ(failure(withMetadata({{"nested", JSONObject{{"inner", JSONValue::Array(99, nullptr)}}}})), cameraOver);
 
     // each derivative has its own budget
     Project p = project();
     p.derivatives.resize(2);
-    p.derivatives[0].parameters = scalars(100000);
-    p.derivatives[1].parameters = scalars(100000);
-    EXPECT_EQ(limitFailure(p), "");
+    p.derivatives[0].parameters = scalars(100);
+    p.derivatives[1].parameters = scalars(100);
+    EXPECT_EQ(failure(p), "");
     p.derivatives[1].parameters.emplace("one more", JSONValue(true));
-    EXPECT_EQ(limitFailure(p), "exceeds a resource limit (derivative parameters has more than 100000 entries)");
+    EXPECT_EQ(failure(p), "exceeds a resource limit (derivative parameters has more than 100 entries)");
 }
 
 TEST(ProjectLimits, ReportsTheFirstExcessInOrder) {
-    Project p = project(50001);
-    p.rootFolders.assign(20001, "/");
-    p.name = std::string(200001, 'x');
-    EXPECT_EQ(limitFailure(p), "exceeds a resource limit (more than 50000 videos)");
+    Project p = project(51);
+    p.rootFolders.assign(21, "/");
+    p.name = std::string(201, 'x');
+    EXPECT_EQ(limitFailure(p, smallLimits), "exceeds a resource limit (more than 50 videos)");
     p.videos.erase(0);
-    EXPECT_EQ(limitFailure(p), "exceeds a resource limit (too many root folders)");
+    EXPECT_EQ(limitFailure(p, smallLimits), "exceeds a resource limit (too many root folders)");
     p.rootFolders.clear();
-    EXPECT_EQ(limitFailure(p), "exceeds a resource limit (project name string over 200000 bytes)");
+    EXPECT_EQ(limitFailure(p, smallLimits), "exceeds a resource limit (project name string over 200 bytes)");
 }
 
 TEST(ProjectIdentifiers, MustBeSafeShortAndUniqueAcrossClipsAndSubclips) {
