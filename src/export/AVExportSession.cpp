@@ -1,5 +1,7 @@
 #include "export/AVExportSession.h"
 
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileError.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Uuid.h"
 #include "platform/media/MediaExportSession.h"
@@ -15,13 +17,6 @@ namespace dorvik::AVExportSession {
 
 namespace {
 
-const std::string& presetText(ExportPreset preset) {
-    static const std::string names[] = {std::string(exportPresetName(ExportPreset::passthrough)),
-                                        std::string(exportPresetName(ExportPreset::highestQuality)),
-                                        std::string(exportPresetName(ExportPreset::hd1920x1080))};
-    return names[static_cast<int>(preset)];
-}
-
 // A double as its shortest round-tripping text, whole numbers keeping ".0" (5 → "5.0").
 std::string doubleText(double value) {
     if (std::isnan(value)) return "nan";
@@ -34,10 +29,6 @@ std::string doubleText(double value) {
 using SessionPtr = std::shared_ptr<MediaExportSession>;
 
 }  // namespace
-
-const std::string& presetHighestQuality() { return presetText(ExportPreset::highestQuality); }
-const std::string& preset1920x1080() { return presetText(ExportPreset::hd1920x1080); }
-const std::string& presetPassthrough() { return presetText(ExportPreset::passthrough); }
 
 SessionError SessionError::cannotCreateSession(const std::filesystem::path& source) {
     return {Kind::cannotCreateSession, "The export session could not be created for " + source.filename().string()};
@@ -53,14 +44,18 @@ SessionError SessionError::cancelled() { return {Kind::cancelled, "Cancelled"}; 
 std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
 
 QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
-    const auto folder = request.destination.parent_path();
-    std::filesystem::create_directories(folder);  // its failure is thrown as it is
-    const auto temporary = folder / temporaryName();
+    std::filesystem::create_directories(request.destination.parent_path());  // its failure is thrown as it is
+    // The session fills the writer's temporary file by its path; without a commit the file is removed.
+    std::optional<AtomicFileWriter> out;
+    try {
+        out.emplace(request.destination, temporaryName());
+    } catch (const FileError& e) {
+        throw SessionError::exportFailed(e.what());
+    }
 
-    const std::optional<ExportPreset> preset = exportPresetFromName(request.presetName);
-    if (!preset) throw SessionError::cannotCreateSession(request.source);
+    const ExportPreset preset = request.preset;
     // Opening reads the file: keep it off the calling thread.
-    QFuture<SessionPtr> opening = QtConcurrent::run([source = request.source, p = *preset]() -> SessionPtr {
+    QFuture<SessionPtr> opening = QtConcurrent::run([source = request.source, p = preset]() -> SessionPtr {
         try {
             return std::make_shared<MediaExportSession>(source, p);
         } catch (const MediaError&) {
@@ -70,13 +65,13 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     const SessionPtr session = co_await opening;
     if (!session) throw SessionError::cannotCreateSession(request.source);
 
-    session->setOutputPath(temporary);
+    session->setOutputPath(out->temporaryPath());
     if (request.timeRange) {
         const auto [in, out] = *request.timeRange;
         if (!(in < out)) throw SessionError::timeRangeInvalid(in, out);
         session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
     }
-    if (request.colorAdjustment && !request.colorAdjustment->isNeutral() && *preset != ExportPreset::passthrough &&
+    if (request.colorAdjustment && !request.colorAdjustment->isNeutral() && preset != ExportPreset::passthrough &&
         request.makeGrade) {
         if (FrameFilter grade = request.makeGrade(*request.colorAdjustment)) session->setFrameFilter(std::move(grade));
     }
@@ -100,9 +95,7 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     });
     const std::exception_ptr failure = co_await running;
     poll.stop();
-    std::error_code ec;
     if (failure) {
-        std::filesystem::remove(temporary, ec);
         if (cancellation && cancellation->stopRequested()) throw SessionError::cancelled();
         try {
             std::rethrow_exception(failure);
@@ -112,11 +105,10 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     }
     if (progress) progress(1.0);
     // One rename replaces an existing destination: it is never removed before the new file is in place.
-    std::filesystem::rename(temporary, request.destination, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw SessionError::exportFailed("rename: " + ec.message());
+    try {
+        out->commit();
+    } catch (const FileError& e) {
+        throw SessionError::exportFailed("rename: " + e.reason());
     }
 }
 

@@ -3,6 +3,7 @@
 // written beside the destination under a hidden temporary name and renamed over it only after a successful
 // export, so the destination is the old file or the whole new one.
 #include "model/ColorAdjustment.h"
+#include "platform/media/MediaExportSession.h"
 #include "platform/media/StopFlag.h"
 #include "platform/media/VideoFrame.h"
 
@@ -18,10 +19,6 @@
 namespace dorvik {
 
 namespace AVExportSession {
-
-const std::string& presetHighestQuality();
-const std::string& preset1920x1080();
-const std::string& presetPassthrough();
 
 class SessionError : public std::runtime_error {
 public:
@@ -45,7 +42,7 @@ using GradeFilterMaker = std::function<FrameFilter(const ColorAdjustment&)>;
 struct Request {
     std::filesystem::path source;
     std::filesystem::path destination;  // its folder is created; an existing file is replaced
-    std::string presetName;
+    ExportPreset preset = ExportPreset::highestQuality;
     std::optional<std::pair<double, double>> timeRange;  // in and out, seconds
     std::optional<ColorAdjustment> colorAdjustment;
     GradeFilterMaker makeGrade;  // asked only for a non-neutral adjustment and a re-encoding preset

@@ -1,5 +1,6 @@
 #include "import/ImportCopier.h"
 
+#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace dorvik::ImportCopier {
@@ -40,12 +42,6 @@ ssize_t readChunk(int fd, std::vector<char>& buffer) {
     return static_cast<ssize_t>(filled);
 }
 
-
-void syncFolder(const std::filesystem::path& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) ::fsync(dir.get());
-}
-
 }  // namespace
 
 CopyError::CopyError(Kind kind, std::filesystem::path url, std::string underlying)
@@ -66,7 +62,6 @@ void copyBlocking(const std::filesystem::path& source, const std::filesystem::pa
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw CopyError(CopyError::Kind::destinationUnwritable, destination, ec.message());
-    const auto temporary = folder / temporaryName(destination);
 
     FileDescriptor in;
     try {
@@ -74,21 +69,16 @@ void copyBlocking(const std::filesystem::path& source, const std::filesystem::pa
     } catch (const FileError& e) {
         throw CopyError(CopyError::Kind::sourceUnreadable, source, e.reason());
     }
-    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!out) throw CopyError(CopyError::Kind::destinationUnwritable, temporary, "could not create tmp file");
-
-    const auto fail = [&](std::exception_ptr error) {
-        out.reset();
-        in.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        std::rethrow_exception(error);
-    };
-    const auto writeFailed = [&](std::error_code code) {
-        fail(std::make_exception_ptr(CopyError(CopyError::Kind::writeFailed, destination, code.message())));
-    };
+    // Every failure below leaves the writer uncommitted, which removes its temporary file.
+    const std::string name = temporaryName(destination);
+    std::optional<AtomicFileWriter> out;
+    try {
+        out.emplace(destination, name);
+    } catch (const FileError&) {
+        throw CopyError(CopyError::Kind::destinationUnwritable, folder / name, "could not create tmp file");
+    }
     const auto checkStop = [&] {
-        if (stop && stop->stopRequested()) fail(std::make_exception_ptr(TaskCancelled()));
+        if (stop && stop->stopRequested()) throw TaskCancelled();
     };
 
     std::vector<char> buffer(kChunkSize);
@@ -96,28 +86,26 @@ void copyBlocking(const std::filesystem::path& source, const std::filesystem::pa
     checkStop();
     while (true) {
         const ssize_t n = readChunk(in.get(), buffer);
-        if (n < 0) writeFailed(lastError());
+        if (n < 0) throw CopyError(CopyError::Kind::writeFailed, destination, lastError().message());
         if (n == 0) break;
-        if (!writeFully(out.get(), buffer.data(), static_cast<size_t>(n))) writeFailed(lastError());
+        try {
+            out->write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        } catch (const FileError& e) {
+            throw CopyError(CopyError::Kind::writeFailed, destination, e.reason());
+        }
         total += static_cast<uint64_t>(n);
         if (progress) progress(total);
         checkStop();
     }
-    if (::fsync(out.get()) != 0) writeFailed(lastError());
-    out.reset();
     in.reset();
-
-    // Both forms replace nothing in place: rename() swaps the name over in one step; the refusing form
-    // fails when the name is taken.
-    const int rc = existing == Existing::replace
-                       ? ::rename(temporary.c_str(), destination.c_str())
-                       : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
-    if (rc != 0) {
-        const std::error_code code = lastError();
-        std::filesystem::remove(temporary, ec);
-        throw CopyError(CopyError::Kind::renameFailed, destination, code.message());
+    try {
+        if (existing == Existing::replace)
+            out->commit();
+        else
+            out->commitWithoutReplacing();
+    } catch (const FileError& e) {
+        throw CopyError(CopyError::Kind::renameFailed, destination, e.reason());
     }
-    syncFolder(folder);
 }
 
 QCoro::Task<void> copy(std::filesystem::path source, std::filesystem::path destination, Progress progress,

@@ -53,7 +53,7 @@ TEST(AVExportSessionTest, ExportsIntoNewFoldersReplacingTheDestination) {
     const auto clip = makeClip(dir);
     const auto destination = dir / "a" / "b" / "c" / "out.mp4";
     writeFile(destination, "old");
-    const auto outcome = run({clip, destination, AVExportSession::presetPassthrough(), std::pair(0.5, 1.5), {}, {}});
+    const auto outcome = run({clip, destination, ExportPreset::passthrough, std::pair(0.5, 1.5), {}, {}});
     ASSERT_FALSE(outcome.error) << outcome.error->what();
     EXPECT_NEAR(MediaAsset::open(destination).duration().seconds(), 1.0, 0.04);
     ASSERT_GE(outcome.progress.size(), 2u);
@@ -73,14 +73,14 @@ TEST(AVExportSessionTest, InvalidRangesAndUnopenableSources) {
                           Case{3, 1.5, "Time range invalid: in=3.0, out=1.5"},
                           Case{NAN, 1, "Time range invalid: in=nan, out=1.0"}}) {
         const auto folder = dir / "ranges";
-        const auto outcome = run({clip, folder / "x.mp4", AVExportSession::presetHighestQuality(), std::pair(c.in, c.out), {}, {}});
+        const auto outcome = run({clip, folder / "x.mp4", ExportPreset::highestQuality, std::pair(c.in, c.out), {}, {}});
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind(), SessionError::Kind::timeRangeInvalid);
         EXPECT_EQ(std::string(outcome.error->what()), c.text);
         EXPECT_TRUE(fs::is_directory(folder));
         EXPECT_TRUE(fs::is_empty(folder));
     }
-    const auto outcome = run({makeTextMov(dir), dir / "y.mp4", AVExportSession::presetHighestQuality(), {}, {}, {}});
+    const auto outcome = run({makeTextMov(dir), dir / "y.mp4", ExportPreset::highestQuality, {}, {}, {}});
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(std::string(outcome.error->what()), "The export session could not be created for notes.mov");
 }
@@ -91,13 +91,13 @@ TEST(AVExportSessionTest, FailureAndCancellationKeepTheOldFile) {
     const auto destination = dir / "out.mp4";
     writeFile(destination, "old");
 
-    const auto failed = run({clip, destination, AVExportSession::presetPassthrough(), std::pair(10.0, 12.0), {}, {}});
+    const auto failed = run({clip, destination, ExportPreset::passthrough, std::pair(10.0, 12.0), {}, {}});
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->kind(), SessionError::Kind::exportFailed);
     EXPECT_TRUE(std::string(failed.error->what()).starts_with("Export failed: ")) << failed.error->what();
 
     const auto cancelled =
-        run({clip, destination, AVExportSession::presetHighestQuality(), {}, {}, {}}, StopFlag::make(), true);
+        run({clip, destination, ExportPreset::highestQuality, {}, {}, {}}, StopFlag::make(), true);
     ASSERT_TRUE(cancelled.error);
     EXPECT_EQ(cancelled.error->kind(), SessionError::Kind::cancelled);
     EXPECT_EQ(std::string(cancelled.error->what()), "Cancelled");
@@ -117,22 +117,22 @@ TEST(AVExportSessionTest, GradeIsAskedForOnlyWhenItCanApply) {
     ColorAdjustment disabled = warmGrade();
     disabled.enabled = false;
     struct Case {
-        std::string preset;
+        ExportPreset preset;
         std::optional<ColorAdjustment> grade;
         int asks;
     };
-    for (const Case& c : {Case{AVExportSession::presetPassthrough(), warmGrade(), 0},
-                          Case{AVExportSession::presetHighestQuality(), disabled, 0},
-                          Case{AVExportSession::presetHighestQuality(), std::nullopt, 0},
-                          Case{AVExportSession::preset1920x1080(), warmGrade(), 1}}) {
+    for (const Case& c : {Case{ExportPreset::passthrough, warmGrade(), 0},
+                          Case{ExportPreset::highestQuality, disabled, 0},
+                          Case{ExportPreset::highestQuality, std::nullopt, 0},
+                          Case{ExportPreset::hd1920x1080, warmGrade(), 1}}) {
         asked = filtered = 0;
         const auto outcome = run({clip, dir / "g.mp4", c.preset, {}, c.grade, maker});
         ASSERT_FALSE(outcome.error) << outcome.error->what();
-        EXPECT_EQ(asked, c.asks) << c.preset;
-        EXPECT_EQ(filtered > 0, c.asks > 0) << c.preset;
+        EXPECT_EQ(asked, c.asks) << exportPresetName(c.preset);
+        EXPECT_EQ(filtered > 0, c.asks > 0) << exportPresetName(c.preset);
     }
     // A grade the colour service cannot build exports ungraded.
-    const auto outcome = run({clip, dir / "h.mp4", AVExportSession::presetHighestQuality(), {}, warmGrade(),
+    const auto outcome = run({clip, dir / "h.mp4", ExportPreset::highestQuality, {}, warmGrade(),
                               [](const ColorAdjustment&) { return FrameFilter{}; }});
     EXPECT_FALSE(outcome.error);
 }
@@ -142,8 +142,8 @@ TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {
     const auto clip = makeClip(dir);
     std::optional<SessionError> first, second;
     QCoro::waitFor([&]() -> QCoro::Task<> {
-        auto a = AVExportSession::exportMedia({clip, dir / "out" / "a.mp4", AVExportSession::presetPassthrough(), {}, {}, {}}, {});
-        auto b = AVExportSession::exportMedia({clip, dir / "out" / "b.mp4", AVExportSession::presetPassthrough(), {}, {}, {}}, {});
+        auto a = AVExportSession::exportMedia({clip, dir / "out" / "a.mp4", ExportPreset::passthrough, {}, {}, {}}, {});
+        auto b = AVExportSession::exportMedia({clip, dir / "out" / "b.mp4", ExportPreset::passthrough, {}, {}, {}}, {});
         co_await a;
         co_await b;
     }());

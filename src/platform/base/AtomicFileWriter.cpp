@@ -1,5 +1,7 @@
 #include "platform/base/AtomicFileWriter.h"
 
+#include "platform/base/NoReplaceRename.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,20 +32,34 @@ void syncFolder(const std::filesystem::path& folder) {
     ::fsync(fd.get());
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
-    std::filesystem::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
     // Hidden, and short enough to stay a valid name whatever the length of the target's name.
     const std::string name = target_.filename().string().substr(0, 200);
-    std::string pattern = (folder / ("." + name + ".tmp-XXXXXX")).string();
+    std::string pattern = (folderOf(target_) / ("." + name + ".tmp-XXXXXX")).string();
     const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
-    fd_ = FileDescriptor(raw);
-    temporary_ = pattern;
+    adopt(raw, pattern);
+}
 
-    // mkostemp makes the file private; give it the mode the target has, or the usual mode of a new file.
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const std::string& temporaryName)
+    : target_(std::move(target)) {
+    const std::filesystem::path temporary = folderOf(target_) / temporaryName;
+    const int raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
+    adopt(raw, temporary);
+}
+
+void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
+    fd_ = FileDescriptor(fd);
+    temporary_ = std::move(temporary);
+    // The file starts private; give it the mode the target has, or the usual mode of a new file.
     struct stat st {};
     const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd_.get(), mode) != 0) fail(lastError());
@@ -75,16 +91,12 @@ void AtomicFileWriter::finish(bool replace) {
     if (fd_.reset() != 0) fail(lastError());
     if (replace) {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
-    } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        // File systems without the flag: a hard link also refuses an existing name.
-        if (errno != EINVAL && errno != ENOSYS) fail(lastError());
-        if (::link(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
-        ::unlink(temporary_.c_str());
+    } else if (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
+        fail(refused);
     }
     temporary_.clear();
     committed_ = written;
-    std::filesystem::path folder = target_.parent_path();
-    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    syncFolder(folderOf(target_));
 }
 
 void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::string_view bytes) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dorvik {
@@ -14,10 +15,14 @@ class AtomicFileWriter {
 public:
     // Creates the temporary file in the target's folder. Throws FileError writeFailed.
     explicit AtomicFileWriter(std::filesystem::path target);
+    // As above, under the given name in the target's folder; fails when that name is taken.
+    AtomicFileWriter(std::filesystem::path target, const std::string& temporaryName);
     // Without a commit the temporary file is removed and the target is left as it was.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // The temporary file may also be filled through its path by another writer, before the commit.
 
     // Appends bytes to the temporary file. Throws FileError writeFailed.
     void write(std::string_view bytes);
@@ -42,6 +47,7 @@ public:
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
 private:
+    void adopt(int fd, std::filesystem::path temporary);
     void finish(bool replace);
     [[noreturn]] void fail(std::error_code code);
     void discard() noexcept;

@@ -1,13 +1,8 @@
 #include "platform/base/FileSetAside.h"
 
-#include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
+#include "platform/base/NoReplaceRename.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 namespace dorvik {
@@ -16,14 +11,10 @@ std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& p
     const std::string base = path.string() + std::string(suffix);
     for (int n = 1; n <= 1000; ++n) {
         const std::filesystem::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        // Neither call replaces an existing name.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) return candidate;
-        if (errno == EINVAL && ::link(path.c_str(), candidate.c_str()) == 0) {  // no RENAME_NOREPLACE on this volume
-            ::unlink(path.c_str());
-            return candidate;
-        }
-        if (errno == ENOENT) return std::nullopt;
-        if (errno != EEXIST) throw FileError(FileError::Kind::writeFailed, path, lastError());
+        const std::error_code error = renameWithoutReplacing(path, candidate);
+        if (!error) return candidate;
+        if (error == std::errc::no_such_file_or_directory) return std::nullopt;
+        if (error != std::errc::file_exists) throw FileError(FileError::Kind::writeFailed, path, error);
     }
     throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::file_exists));
 }

@@ -81,12 +81,6 @@ std::string_view exportPresetName(ExportPreset preset) {
     return {};
 }
 
-std::optional<ExportPreset> exportPresetFromName(std::string_view name) {
-    for (auto p : {ExportPreset::passthrough, ExportPreset::highestQuality, ExportPreset::hd1920x1080})
-        if (exportPresetName(p) == name) return p;
-    return std::nullopt;
-}
-
 std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height) {
     double scale = 1.0;
     if (preset == ExportPreset::hd1920x1080 && width > 0 && height > 0)

@@ -22,9 +22,8 @@ namespace dorvik {
 
 enum class ExportPreset { passthrough, highestQuality, hd1920x1080 };
 
-// The preset's name ("Passthrough", "HighestQuality", "1920x1080"), and back.
+// The preset's name ("Passthrough", "HighestQuality", "1920x1080").
 std::string_view exportPresetName(ExportPreset preset);
-std::optional<ExportPreset> exportPresetFromName(std::string_view name);
 
 // The size a picture of width × height is written at: fitted inside 1920×1080 for hd1920x1080 keeping its
 // aspect, never enlarged, even numbers for 4:2:0; unchanged (made even) otherwise.

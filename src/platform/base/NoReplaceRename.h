@@ -1,0 +1,13 @@
+#pragma once
+// Renaming that never takes the place of an existing file, also on file systems that lack the kernel's
+// no-replace flag.
+#include <filesystem>
+#include <system_error>
+
+namespace dorvik {
+
+// Gives `from` the name `to` in one step unless `to` exists. Returns the failure: file_exists when the name
+// is taken, no_such_file_or_directory when `from` has gone, or another error of the rename; empty on success.
+std::error_code renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+}  // namespace dorvik
