@@ -1,10 +1,8 @@
 #include "store/ApprovedMediaRootsStore.h"
 
+#include "model/JsonRead.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
-#include "platform/base/AtomicFileWriter.h"
-#include "platform/base/CappedFileReader.h"
-#include "platform/base/FileSetAside.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Text.h"
 
@@ -15,7 +13,7 @@
 
 namespace dorvik {
 namespace fs = std::filesystem;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
@@ -26,13 +24,13 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 // Compact JSON with every "/" written as "\/". A "/" can only occur inside strings here, and an escaped
 // backslash before it stays intact ("\\" then "\/").
 std::string encode(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
-    json::object object;
+    bj::object object;
     for (const auto& [key, roots] : entries) {
-        json::array list;
-        for (const auto& root : roots) list.emplace_back(json::string_view(root));
+        bj::array list;
+        for (const auto& root : roots) list.emplace_back(bj::string_view(root));
         object[key] = std::move(list);
     }
-    const std::string plain = json::serialize(object);
+    const std::string plain = bj::serialize(object);
     std::string escaped;
     escaped.reserve(plain.size() + plain.size() / 8);
     for (char c : plain) {
@@ -42,12 +40,28 @@ std::string encode(const std::vector<std::pair<std::string, std::vector<std::str
     return escaped;
 }
 
+// An object of arrays of strings, members in the file's order.
+std::vector<std::pair<std::string, std::vector<std::string>>> decode(std::string_view bytes) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> decoded;
+    const bj::value root = parseJsonText(bytes);
+    for (const auto& member : root.as_object()) {
+        std::vector<std::string> list;
+        for (const auto& item : member.value().as_array()) list.emplace_back(item.as_string());
+        decoded.emplace_back(std::string(member.key()), std::move(list));
+    }
+    return decoded;
+}
+
 }  // namespace
 
 ApprovedMediaRootsStore::ApprovedMediaRootsStore()
     : ApprovedMediaRootsStore(paths::applicationSupportDirectory() / "approved-media-roots.json") {}
 
-ApprovedMediaRootsStore::ApprovedMediaRootsStore(fs::path file) : file_(std::move(file)) { loadRoots(); }
+ApprovedMediaRootsStore::ApprovedMediaRootsStore(fs::path file)
+    // A file that is there but cannot be read is taken for an empty one, silently.
+    : mirror_(std::move(file), {kCategory, "approved-media-roots", ".undecodable", "empty",
+                              JsonMirrorFile::Unreadable::readAsEmpty}),
+      rootsByProject_(mirror_.load<std::vector<Entry>>(decode)) {}
 
 ApprovedMediaRootsStore::Entry* ApprovedMediaRootsStore::find(std::string_view key) {
     for (auto& entry : rootsByProject_)
@@ -74,69 +88,12 @@ void ApprovedMediaRootsStore::approveRoot(const fs::path& root, const std::strin
     if (std::any_of(list.begin(), list.end(), [&](const std::string& r) { return text::canonicallyEqual(r, rootPath); }))
         return;
     list.push_back(rootPath);
-    persist();
+    mirror_.save(rootsByProject_, encode);
 }
 
 std::vector<std::string> ApprovedMediaRootsStore::roots(std::string_view projectFilePath) const {
     const Entry* entry = find(paths::standardized(fs::path(projectFilePath)).string());
     return entry ? entry->second : std::vector<std::string>{};
-}
-
-void ApprovedMediaRootsStore::persist() {
-    std::string bytes;
-    try {
-        bytes = encode(rootsByProject_);
-    } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(kCategory).noquote()
-            << QStringLiteral("approved-media-roots encode failed: %1").arg(log::privateArg(qs(e.what())));
-        return;
-    }
-    const QString fileName = QString::fromStdString(file_.filename().string());
-    try {
-        if (setAsideBeforeWrite_) {
-            const auto aside = setFileAside(file_, ".undecodable");
-            setAsideBeforeWrite_ = false;
-            if (aside)
-                DORVIK_LOG_ERROR(kCategory).noquote()
-                    << QStringLiteral("approved-media-roots: the undecodable file was kept as %1")
-                           .arg(QString::fromStdString(aside->filename().string()));
-        }
-        AtomicFileWriter::writeFile(file_, bytes);
-    } catch (const std::exception& e) {
-        // The change stays in memory for this run.
-        DORVIK_LOG_ERROR(kCategory).noquote() << QStringLiteral("approved-media-roots write failed at %1: %2")
-                                                     .arg(fileName, log::privateArg(qs(e.what())));
-    }
-}
-
-void ApprovedMediaRootsStore::loadRoots() {
-    rootsByProject_.clear();
-    std::string bytes;
-    try {
-        bytes = CappedFileReader::read(file_, kMaxFileBytes);
-    } catch (const FileError& e) {
-        if (e.kind() != FileError::Kind::tooLarge) return;  // missing or unreadable: start empty, silently
-        DORVIK_LOG_ERROR(kCategory).noquote() << QStringLiteral("approved-media-roots decode failed: %1. Falling back to empty.")
-                                                     .arg(log::privateArg(qs(e.what())));
-        setAsideBeforeWrite_ = true;
-        return;
-    }
-
-    std::vector<Entry> decoded;
-    try {
-        const json::value root = json::parse(bytes);
-        for (const auto& member : root.as_object()) {
-            std::vector<std::string> list;
-            for (const auto& item : member.value().as_array()) list.emplace_back(item.as_string());
-            decoded.emplace_back(std::string(member.key()), std::move(list));
-        }
-    } catch (const std::exception& e) {
-        DORVIK_LOG_ERROR(kCategory).noquote() << QStringLiteral("approved-media-roots decode failed: %1. Falling back to empty.")
-                                                     .arg(log::privateArg(qs(e.what())));
-        setAsideBeforeWrite_ = true;
-        return;
-    }
-    rootsByProject_ = std::move(decoded);
 }
 
 }  // namespace dorvik

@@ -3,6 +3,7 @@
 // project's media: the allow-list that MediaSourceGuard checks before a long run reads a clip.
 // Kept in memory and mirrored whole to one compact JSON file after every change. Used on the GUI
 // thread only; its file is read and written synchronously inside the calls.
+#include "store/JsonMirrorFile.h"
 #include "store/ProjectStoreServices.h"
 
 #include <cstdint>
@@ -29,24 +30,17 @@ public:
     // order of approval; empty when there are none.
     std::vector<std::string> roots(std::string_view projectFilePath) const;
 
-    const std::filesystem::path& file() const { return file_; }
-
-    // Above this size the file is not read (it is set aside like an undecodable one).
-    static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+    const std::filesystem::path& file() const { return mirror_.file(); }
 
 private:
     using Entry = std::pair<std::string, std::vector<std::string>>;
 
-    void loadRoots();
-    void persist();
     Entry* find(std::string_view key);
     const Entry* find(std::string_view key) const;
 
-    std::filesystem::path file_;
+    JsonMirrorFile mirror_;
     // Project path → roots; keys and roots compare under canonical equivalence, so a vector, not a map.
     std::vector<Entry> rootsByProject_;
-    // The file on disk could not be decoded: move it aside before the first write replaces it.
-    bool setAsideBeforeWrite_ = false;
 };
 
 }  // namespace dorvik

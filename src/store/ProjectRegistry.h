@@ -4,6 +4,7 @@
 // change. An actor: its operations run one at a time on its own thread. Failures of the file are
 // logged only; the list in memory carries on.
 #include "platform/SerialExecutor.h"
+#include "store/JsonMirrorFile.h"
 #include "store/ProjectStoreServices.h"
 #include "store/ProjectSummary.h"
 
@@ -30,19 +31,11 @@ public:
     // The rows newest first (stable for equal dates); the registry's own order is left as it is.
     QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override;
 
-    const std::filesystem::path& file() const { return file_; }
-
-    // Above this size the file is not read (our own file never comes near it).
-    static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+    const std::filesystem::path& file() const { return mirror_.file(); }
 
 private:
-    void loadSummaries();
-    void persist();
-
-    std::filesystem::path file_;
+    JsonMirrorFile mirror_;
     std::vector<ProjectSummary> summaries_;
-    // The file on disk could not be read or decoded: move it aside before the first write replaces it.
-    bool setAsideBeforeWrite_ = false;
     SerialExecutor executor_{"ProjectRegistry"};  // last: stops before the state above goes away
 };
 

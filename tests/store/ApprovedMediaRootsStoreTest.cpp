@@ -100,7 +100,7 @@ TEST_F(ApprovedMediaRootsStoreTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAsid
         ApprovedMediaRootsStore store(file());
         EXPECT_TRUE(store.roots("/p").empty());
         ASSERT_EQ(log.messages().size(), 1);
-        EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots decode failed: <private>. Falling back to empty."));
+        EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots decode failed at approved-media-roots.json: <private>. Falling back to empty."));
 
         store.approveRoot(dir / "Card", project);
         EXPECT_EQ(ApprovedMediaRootsStore(file()).roots(project), Roots{card()});
