@@ -4,6 +4,8 @@
 
 #include "model/JsonError.h"
 
+#include <unicode/utf8.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -16,34 +18,6 @@ constexpr char kHex[] = "0123456789abcdef";
 // Bytes that must be escaped inside a JSON string: quote, backslash and control characters.
 inline bool needsEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
-}
-
-// Length of the well-formed UTF-8 sequence starting at `i` (lead byte >= 0x80), or 0 when it is malformed
-// (overlong forms, surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return len;
 }
 
 }  // namespace
@@ -150,9 +124,11 @@ void JsonWriter::appendString(std::string_view v) {
         const auto c = static_cast<unsigned char>(v[i]);
         if (c >= 0x80) {
             // A text the reader would refuse must not reach the file: check multi-byte sequences here.
-            const std::size_t len = utf8SequenceLength(v, i);
-            if (len == 0) throw JsonEncodeError("a text is not valid UTF-8");
-            i += len - 1;
+            std::size_t next = i;
+            UChar32 codePoint;
+            U8_NEXT(v.data(), next, v.size(), codePoint);
+            if (codePoint < 0) throw JsonEncodeError("a text is not valid UTF-8");
+            i = next - 1;
             continue;
         }
         if (!needsEscape(c)) continue;

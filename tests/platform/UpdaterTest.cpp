@@ -99,6 +99,31 @@ TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
     const QByteArray plainPage = R"({"version":"0.3.0","page":"http://example.com"})";
     EXPECT_TRUE(updatefeed::verify(signer.feed(plainPage, plainPage), signer.publicKeyBase64()).page.isEmpty());
 
+    // Envelopes and payloads of the wrong shape; fields of the wrong type read as absent.
+    const auto signedFeed = [&](const QByteArray& body) { return signer.feed(body, body); };
+    const QByteArray deep = QByteArray(40, '[') + QByteArray(40, ']');
+    struct Case {
+        const char* what;
+        QByteArray feed;
+        int kind;
+    };
+    for (const Case& c : {Case{"envelope is an array", "[1]", int(K::Malformed)},
+                          Case{"deeply nested envelope", R"({"payload":)" + deep + "}", int(K::Malformed)},
+                          Case{"payload not text", R"({"payload":3,"signature":""})", int(K::Malformed)},
+                          Case{"signature missing", R"({"payload":"e30="})", int(K::Malformed)},
+                          Case{"payload is an array", signedFeed("[]"), int(K::Malformed)},
+                          Case{"payload not UTF-8", signedFeed("{\"version\":\"1.0\xff\"}"), int(K::Malformed)},
+                          Case{"version not text", signedFeed(R"({"version":1})"), int(K::Malformed)},
+                          Case{"last duplicate wins", signedFeed(R"({"version":"x","version":"0.4"})"), -1},
+                          Case{"notes not text", signedFeed(R"({"version":"0.4","notes":3})"), -1}}) {
+        EXPECT_EQ(kindOf(c.feed, signer.publicKeyBase64()), c.kind) << c.what;
+    }
+    const UpdateFeedEntry odd = updatefeed::verify(signedFeed(R"({"version":"0.4","notes":["a"],"page":7})"),
+                                                   signer.publicKeyBase64());
+    EXPECT_EQ(odd.version, "0.4");
+    EXPECT_TRUE(odd.notes.isEmpty());
+    EXPECT_TRUE(odd.page.isEmpty());
+
     EXPECT_TRUE(updatefeed::isNewer("0.10.0", "0.9.5"));
     EXPECT_FALSE(updatefeed::isNewer("0.1.0", "0.1.0"));
     EXPECT_FALSE(updatefeed::isNewer("0.0.9", "0.1.0"));

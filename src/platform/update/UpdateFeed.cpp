@@ -1,22 +1,46 @@
 #include "platform/update/UpdateFeed.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "model/JsonPreScan.h"
+#include "model/JsonRead.h"
+
 #include <QVersionNumber>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 #include <openssl/evp.h>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace dorvik::updatefeed {
 namespace {
 
 using Kind = UpdateFeedError::Kind;
 
-QByteArray decodeBase64(const QJsonValue& value, const char* what) {
-    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!value.isString() || !decoded)
+// A feed holds three short texts: anything deeper or longer is not one.
+constexpr std::size_t kMaxFeedDepth = 8;
+constexpr std::size_t kMaxFeedTokens = 256;
+
+// The text under `key`, or nothing when it is missing or not text.
+std::optional<std::string_view> textField(const boost::json::object& object, std::string_view key) {
+    const boost::json::value* value = object.if_contains(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return std::string_view(value->get_string());
+}
+
+QString qtext(const boost::json::object& object, std::string_view key) {
+    const auto text = textField(object, key);
+    return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
+}
+
+QByteArray decodeBase64(const boost::json::object& object, std::string_view key, const char* what) {
+    const auto text = textField(object, key);
+    auto decoded = QByteArray::fromBase64Encoding(
+        text ? QByteArray(text->data(), static_cast<qsizetype>(text->size())) : QByteArray(),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!text || !decoded)
         throw UpdateFeedError(Kind::Malformed, std::string("The update feed's ") + what + " is not base64 text.");
     return *decoded;
 }
@@ -35,12 +59,20 @@ bool ed25519Verify(const QByteArray& key, const QByteArray& message, const QByte
                             static_cast<size_t>(message.size())) == 1;
 }
 
-QJsonObject parseObject(const QByteArray& bytes, const char* what) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw UpdateFeedError(Kind::Malformed, std::string("The update feed's ") + what + " is not a JSON object.");
-    return doc.object();
+boost::json::object parseObject(const QByteArray& bytes, const char* what) {
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const auto malformed = [&] {
+        return UpdateFeedError(Kind::Malformed, std::string("The update feed's ") + what + " is not a JSON object.");
+    };
+    if (jsonPreScan(text, kMaxFeedDepth, kMaxFeedTokens) != JsonPreScanResult::withinLimits) throw malformed();
+    boost::json::value value;
+    try {
+        value = parseJsonText(text, kMaxFeedDepth);
+    } catch (const JsonDecodeError&) {
+        throw malformed();
+    }
+    if (!value.is_object()) throw malformed();
+    return std::move(value.get_object());
 }
 
 }  // namespace
@@ -50,16 +82,16 @@ UpdateFeedEntry verify(const QByteArray& feed, const QByteArray& publicKeyBase64
     auto key = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || (*key).size() != 32)
         throw UpdateFeedError(Kind::BadKey, "The update-signing public key is not an Ed25519 key.");
-    const QJsonObject outer = parseObject(feed, "envelope");
-    const QByteArray payload = decodeBase64(outer.value(QStringLiteral("payload")), "payload");
-    const QByteArray signature = decodeBase64(outer.value(QStringLiteral("signature")), "signature");
+    const boost::json::object outer = parseObject(feed, "envelope");
+    const QByteArray payload = decodeBase64(outer, "payload", "payload");
+    const QByteArray signature = decodeBase64(outer, "signature", "signature");
     if (signature.size() != 64 || !ed25519Verify(*key, payload, signature))
         throw UpdateFeedError(Kind::BadSignature, "The update feed's signature does not match the public key.");
-    const QJsonObject body = parseObject(payload, "payload");
+    const boost::json::object body = parseObject(payload, "payload");
     UpdateFeedEntry entry;
-    entry.version = body.value(QStringLiteral("version")).toString();
-    entry.notes = body.value(QStringLiteral("notes")).toString();
-    entry.page = QUrl(body.value(QStringLiteral("page")).toString());
+    entry.version = qtext(body, "version");
+    entry.notes = qtext(body, "notes");
+    entry.page = QUrl(qtext(body, "page"));
     if (QVersionNumber::fromString(entry.version).isNull())
         throw UpdateFeedError(Kind::Malformed, "The update feed names no version.");
     if (!entry.page.isEmpty() && entry.page.scheme() != QStringLiteral("https")) entry.page = QUrl();
