@@ -77,6 +77,18 @@ TEST(InlineMarkdown, RunsAndLiteralMarkers) {
     EXPECT_EQ(inlineDisplayText(parseInlineMarkdown("**unclosed and \\*escaped\\*")), "**unclosed and *escaped*");
 }
 
+// Inside a block only inline constructs count, and white space stays as written (a block's text after
+// its marker may begin with spaces; CRLF files leave a "\r").
+TEST(InlineMarkdown, BlockMarkersAndWhiteSpaceStayAsWritten) {
+    for (const char* text : {"  two leading", "trailing  ", "a  b", "# not a header", "- not a list", "1. not a list",
+                             "> not a quote", "***", "---", "b\r", "    four spaces"}) {
+        const auto runs = parseInlineMarkdown(QString::fromUtf8(text));
+        EXPECT_EQ(inlineDisplayText(runs), QString::fromUtf8(text));
+        ASSERT_EQ(runs.size(), 1u) << text;
+        EXPECT_FALSE(runs[0].strong || runs[0].emphasis || runs[0].code) << text;
+    }
+}
+
 TEST(GuideSearch, CountsStepsAndClears) {
     const std::vector<GuideChunk> chunks = {GuideChunk::header("Export clips", 2), GuideChunk::spacer(),
                                             GuideChunk::paragraph("EXPORT and export and Export"),
