@@ -71,6 +71,14 @@ DiskGuardMemo::Counts countsOf(const Project& project) {
     return {static_cast<int64_t>(project.videos.size()), subclipTotal(project)};
 }
 
+void checkCounts(const Project& project, const DiskGuardMemo::Counts& onDisk) {
+    const auto inMemoryVideos = static_cast<int64_t>(project.videos.size());
+    if (inMemoryVideos < onDisk.videos) throw ProjectSaveError::diskGuardTripped(inMemoryVideos, onDisk.videos);
+    const int64_t inMemorySubclips = subclipTotal(project);
+    if (inMemorySubclips < onDisk.subclips)
+        throw ProjectSaveError::diskGuardTrippedSubclips(inMemorySubclips, onDisk.subclips);
+}
+
 // The project as the file's text, with what the writer counted on the way.
 struct EncodedProject {
     std::string bytes;
@@ -309,14 +317,10 @@ void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file, D
             throw ProjectSaveError::diskCorruptAbort(path, e.what());
         }
     }
-    const auto inMemoryVideos = static_cast<int64_t>(project.videos.size());
-    const int64_t onDiskVideos = onDisk.videos;
-    if (inMemoryVideos < onDiskVideos) throw ProjectSaveError::diskGuardTripped(inMemoryVideos, onDiskVideos);
-    const int64_t inMemorySubclips = subclipTotal(project);
-    const int64_t onDiskSubclips = onDisk.subclips;
-    if (inMemorySubclips < onDiskSubclips)
-        throw ProjectSaveError::diskGuardTrippedSubclips(inMemorySubclips, onDiskSubclips);
+    checkCounts(project, onDisk);
 }
+
+void ProjectFile::checkNotFewer(const Project& project, const Project& onDisk) { checkCounts(project, countsOf(onDisk)); }
 
 bool ProjectFile::isFileNotFoundError(std::error_code code) { return code == std::errc::no_such_file_or_directory; }
 

@@ -54,6 +54,9 @@ public:
     static void checkDiskGuard(const Project& project, const std::filesystem::path& file);
     // As above; reads the file only when `memo` does not know it as it is on disk now.
     static void checkDiskGuard(const Project& project, const std::filesystem::path& file, DiskGuardMemo& memo);
+    // The guard's rule alone: throws ProjectSaveError when `project` holds fewer videos, or else fewer
+    // subclips, than `onDisk`.
+    static void checkNotFewer(const Project& project, const Project& onDisk);
 
     // True when the error says that a file does not exist.
     static bool isFileNotFoundError(std::error_code code);

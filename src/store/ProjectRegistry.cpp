@@ -35,16 +35,15 @@ QCoro::Task<> ProjectRegistry::record(Project project, fs::path file) {
                 << QStringLiteral("registry refused a path that is not UTF-8: %1").arg(log::privateArg(qs(row.filePath)));
             return;
         }
-        std::erase_if(summaries_, [&](const ProjectSummary& s) { return s.filePath == row.filePath; });
         row.lastOpenedAt = std::chrono::system_clock::now();
-        summaries_.insert(summaries_.begin(), std::move(row));
+        putRecentProjectFirst(summaries_, std::move(row));
         mirror_.save(summaries_);
     });
 }
 
 QCoro::Task<> ProjectRegistry::forget(std::string filePath) {
     return executor_.run([this, filePath = std::move(filePath)] {
-        std::erase_if(summaries_, [&](const ProjectSummary& s) { return s.filePath == filePath; });
+        removeRecentProject(summaries_, filePath);
         mirror_.save(summaries_);
     });
 }
@@ -60,6 +59,15 @@ QCoro::Task<std::vector<ProjectSummary>> ProjectRegistry::recentSummaries() {
 void sortRecentProjectsNewestFirst(std::vector<ProjectSummary>& summaries) {
     std::stable_sort(summaries.begin(), summaries.end(),
                      [](const ProjectSummary& a, const ProjectSummary& b) { return a.lastOpenedAt > b.lastOpenedAt; });
+}
+
+void putRecentProjectFirst(std::vector<ProjectSummary>& summaries, ProjectSummary row) {
+    removeRecentProject(summaries, row.filePath);
+    summaries.insert(summaries.begin(), std::move(row));
+}
+
+void removeRecentProject(std::vector<ProjectSummary>& summaries, const std::string& filePath) {
+    std::erase_if(summaries, [&](const ProjectSummary& s) { return s.filePath == filePath; });
 }
 
 }  // namespace dorvik

@@ -42,4 +42,10 @@ private:
 // Orders rows by lastOpenedAt, later first; rows with equal dates keep their order.
 void sortRecentProjectsNewestFirst(std::vector<ProjectSummary>& summaries);
 
+// Removes every row of this path (exact text), then puts `row` first.
+void putRecentProjectFirst(std::vector<ProjectSummary>& summaries, ProjectSummary row);
+
+// Removes every row of this path (exact text).
+void removeRecentProject(std::vector<ProjectSummary>& summaries, const std::string& filePath);
+
 }  // namespace dorvik

@@ -2,6 +2,7 @@
 // A project store for shell tests: holds a project in memory and records what it was asked to do.
 #include "app/ShellStore.h"
 #include "model/Project.h"
+#include "store/ProjectStoreError.h"
 
 #include <QCoro/QCoroTask>
 
@@ -33,6 +34,10 @@ public:
         errorIsSave = isSave;
         emit lastErrorChanged();
     }
+    // As the store words it.
+    void fail(ProjectStoreError::Kind kind, const std::string& reason) {
+        fail(QString::fromStdString(ProjectStoreError(kind, reason).what()), kind == ProjectStoreError::Kind::saveFailed);
+    }
 
     const Project* project() const override { return current ? &*current : nullptr; }
     bool isDirty() const override { return dirty; }
@@ -42,7 +47,9 @@ public:
         error.reset();
         emit lastErrorChanged();
     }
-    void setCreateFailed(const QString& reason) override { fail("Create failed: " + reason); }
+    void setCreateFailed(const QString& reason) override {
+        fail(ProjectStoreError::Kind::createFailed, reason.toStdString());
+    }
     void setPendingImportOnLoad(bool pending) override { pendingImport = pending; }
 
     QCoro::Task<> open(std::filesystem::path file) override {
@@ -52,7 +59,7 @@ public:
     QCoro::Task<> flushAndSave() override {
         calls.push_back("flushAndSave");
         if (failSave)
-            fail("Save failed: Failed to write /p/x.qvdorvik: No space left on device", true);
+            fail(ProjectStoreError::Kind::saveFailed, "Failed to write /p/x.qvdorvik: No space left on device");
         else
             dirty = false;
         co_return;
@@ -66,7 +73,7 @@ public:
     QCoro::Task<bool> createProject(Project p, std::filesystem::path file) override {
         calls.push_back("create " + file.string());
         if (failCreate) {
-            fail("Create failed: Failed to write " + QString::fromStdString(file.string()) + ": Permission denied");
+            fail(ProjectStoreError::Kind::createFailed, "Failed to write " + file.string() + ": Permission denied");
             co_return false;
         }
         created = p;

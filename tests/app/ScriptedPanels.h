@@ -1,26 +1,29 @@
 #pragma once
 // File panels for shell tests: each panel returns the next scripted answer (none when the script is
-// used up, as a cancelled panel does) and counts how often it was asked.
+// used up, as a cancelled panel does), counts how often it was asked and keeps what it was asked.
 #include "app/FilePanels.h"
 
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace dorvik::test {
 
 struct ScriptedPanels : FilePanels {
     std::deque<std::optional<std::filesystem::path>> answers;
     int asked = 0;
-    std::optional<std::filesystem::path> next() {
+    std::vector<FilePanelRequest> seen;  // every request, in order
+    std::optional<std::filesystem::path> next(const FilePanelRequest& request) {
         ++asked;
+        seen.push_back(request);
         if (answers.empty()) return std::nullopt;
         auto a = answers.front();
         answers.pop_front();
         return a;
     }
-    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return next(); }
-    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return next(); }
+    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& r) override { return next(r); }
+    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& r) override { return next(r); }
 };
 
 }  // namespace dorvik::test

@@ -9,6 +9,8 @@
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
 
+#include "ScriptedPanels.h"
+
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -156,26 +158,11 @@ TEST(NewProjectForm, DetailsAreTrimmedAndTheShootDateIsTheUtcDate) {
     EXPECT_EQ(NewProjectForm::projectFileLocation("/p/x.qvdorvik", false, "Beach Day"), "/p/x.qvdorvik");
 }
 
-namespace {
-struct FakePanels : FilePanels {
-    std::deque<std::optional<std::filesystem::path>> answers;
-    std::vector<FilePanelRequest> seen;
-    std::optional<std::filesystem::path> next(const FilePanelRequest& r) {
-        seen.push_back(r);
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& r) override { return next(r); }
-    std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& r) override { return next(r); }
-};
-}  // namespace
-
 TEST(OpenProjectFlow, RoutesByExtension) {
     std::vector<std::string> calls;
     ProjectOpenActions actions{[&](const auto& p) { calls.push_back("open " + p.string()); },
                                [&](const auto& l, const auto& d) { calls.push_back("import " + l.string() + " " + d.string()); }};
-    FakePanels panels;
+    test::ScriptedPanels panels;
     panels.answers = {std::filesystem::path("/f/a.qvdorvik"), std::filesystem::path("/f/clip.mov"),
                       std::filesystem::path("/f/Shoot.QUIVANE"), std::filesystem::path("/out/Shoot"),
                       std::filesystem::path("/f/Shoot.quivane"), std::nullopt, std::nullopt};

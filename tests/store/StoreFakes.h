@@ -1,7 +1,9 @@
 #pragma once
-// Fakes of the store's services: files kept in memory with the real guard's counting rule, a registry, backups,
-// approvals and a saver that only records requests until flushed.
+// Fakes of the store's services: files kept in memory under the real disk guard's rule, a registry with the real
+// ordering rules, backups, approvals and a saver that only records requests until flushed.
 #include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
 #include "store/ProjectSummary.h"
 
@@ -38,10 +40,7 @@ public:
         saveFlags.push_back(allowDecrease);
         if (failSaves) throw std::runtime_error(*failSaves);
         auto it = files.find(file);
-        if (!allowDecrease && it != files.end()) {
-            if (project.videos.size() < it->second.videos.size()) throw std::runtime_error("Save aborted: videos");
-            if (subclipCount(project) < subclipCount(it->second)) throw std::runtime_error("Save aborted: subclips");
-        }
+        if (!allowDecrease && it != files.end()) ProjectFile::checkNotFewer(project, it->second);
         project.filePath = file.string();
         files[file] = std::move(project);
         co_return;
@@ -57,17 +56,19 @@ class FakeRegistry : public ProjectStoreServices::Registry {
 public:
     std::vector<ProjectSummary> rows;  // newest first
     QCoro::Task<> record(Project project, fs::path file) override {
-        std::erase_if(rows, [&](const ProjectSummary& s) { return s.filePath == file.string(); });
-        rows.insert(rows.begin(), ProjectSummary{project.id, file.string(), project.name,
-                                                 std::chrono::system_clock::now(), int64_t(project.videos.size())});
+        putRecentProjectFirst(rows, ProjectSummary{project.id, file.string(), project.name,
+                                                   std::chrono::system_clock::now(), int64_t(project.videos.size())});
         co_return;
     }
     QCoro::Task<> forget(std::string filePath) override {
-        std::erase_if(rows, [&](const ProjectSummary& s) { return s.filePath == filePath; });
+        removeRecentProject(rows, filePath);
         co_return;
     }
-    // A copy: QCoro moves from an lvalue given to co_return.
-    QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override { co_return std::vector<ProjectSummary>(rows); }
+    QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override {
+        std::vector<ProjectSummary> copy = rows;
+        sortRecentProjectsNewestFirst(copy);
+        co_return copy;
+    }
 };
 
 class FakeBackups : public ProjectStoreServices::Backups {
