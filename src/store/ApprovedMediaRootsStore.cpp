@@ -1,6 +1,5 @@
 #include "store/ApprovedMediaRootsStore.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
@@ -43,9 +42,6 @@ std::string encode(const std::vector<std::pair<std::string, std::vector<std::str
 }
 
 }  // namespace
-
-ApprovedMediaRootsStore::ApprovedMediaRootsStore()
-    : ApprovedMediaRootsStore(paths::applicationSupportDirectory() / "approved-media-roots.json") {}
 
 ApprovedMediaRootsStore::ApprovedMediaRootsStore(fs::path file) : file_(std::move(file)) { loadRoots(); }
 

@@ -3,7 +3,6 @@
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/Project.h"
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
@@ -23,8 +22,6 @@ constexpr const char* kCategory = "ProjectRegistry";
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
-
-ProjectRegistry::ProjectRegistry() : ProjectRegistry(paths::applicationSupportDirectory() / "registry.json") {}
 
 ProjectRegistry::ProjectRegistry(fs::path file) : file_(std::move(file)) { loadSummaries(); }
 
