@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater;
     const std::filesystem::path supportFolder = dorvik::paths::applicationSupportDirectory();
-    // One pool for data-parallel loops and one colour render service with its bakes cache, for everything that
-    // grades pixels (export, thumbnails, the player); each takes them by reference.
+    // One pool for data-parallel loops, the LUT library and one colour render service, whose baked grades are
+    // shared by whatever grades pixels: each takes them by reference.
     dorvik::WorkerPool workers;
     dorvik::LUTStore luts(supportFolder / "LUTs");
     dorvik::ColorRenderService colorRender(workers, luts);
