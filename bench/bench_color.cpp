@@ -11,6 +11,7 @@
 #include "color/engine/CubeLUTParser.h"
 #include "color/engine/GradeLUT.h"
 #include "color/engine/LUTStore.h"
+#include "color/engine/WorkerPool.h"
 
 #include <unistd.h>
 
@@ -102,8 +103,8 @@ struct Result {
     double differingShare;
 };
 
-Result compare(const fs::path& dir, const fs::path& cube, const GradeLUT& lut, int width, int height, bool wide,
-               int threads) {
+Result compare(WorkerPool& pool, const fs::path& dir, const fs::path& cube, const GradeLUT& lut, int width, int height,
+               bool wide, int threads) {
     const int unique = 4;
     const int loops = width > 2000 ? 4 : 12;  // every unique frame is read (loops + 1) times
     const int frames = unique * (loops + 1);
@@ -127,7 +128,7 @@ Result compare(const fs::path& dir, const fs::path& cube, const GradeLUT& lut, i
     const double ours = best(3, [&] {
         for (int f = 0; f < frames; ++f) {
             std::memcpy(work.data(), source.data() + (f % unique) * frameBytes, frameBytes);
-            lut.apply(buffer, threads);
+            lut.apply(pool, buffer, threads);
         }
     });
     const double copies = best(3, [&] {
@@ -142,7 +143,7 @@ Result compare(const fs::path& dir, const fs::path& cube, const GradeLUT& lut, i
         output.string() + "'");
     const auto theirs = readBytes(output);
     std::memcpy(work.data(), source.data(), frameBytes);
-    lut.apply(buffer, threads);
+    lut.apply(pool, buffer, threads);
     int maxDifference = 0;
     size_t differing = 0, channels = 0;
     const size_t values = wide ? frameBytes / 2 : frameBytes;
@@ -171,8 +172,7 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/bench-color-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
-    // The LUT library lives in the application's data folder: this run's own.
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    WorkerPool pool;
     try {
         const std::string cubeText = lookCube();
         const fs::path cube = dir / "look.cube";
@@ -183,9 +183,8 @@ int main(int argc, char** argv) {
         ColorPipeline::Steps lutOnly;
         lutOnly.lut = lutCube;
         const ColorPipeline lutPipeline(lutOnly);
-        const GradeLUT lut = GradeLUT::bake(parsed.size, [&](double r, double g, double b) {
-            return lutPipeline.evaluate(r, g, b);
-        });
+        const GradeLUT lut = GradeLUT::bake(
+            pool, parsed.size, [&](double r, double g, double b) { return lutPipeline.evaluate(r, g, b); });
 
         std::printf("threads: %d (ffmpeg -filter_threads %d)\n", threads, threads);
         std::printf("%-6s %-7s %12s %14s %8s %9s %10s\n", "frame", "pixels", "ours ms", "ffmpeg ms", "ratio",
@@ -196,7 +195,7 @@ int main(int argc, char** argv) {
         } sizes[] = {{"1080p", 1920, 1080}, {"4K", 3840, 2160}};
         for (const auto& s : sizes)
             for (const bool wide : {false, true}) {
-                const Result r = compare(dir, cube, lut, s.width, s.height, wide, threads);
+                const Result r = compare(pool, dir, cube, lut, s.width, s.height, wide, threads);
                 std::printf("%-6s %-7s %12.2f %14.2f %7.2fx %9d %9.3f%%\n", s.name, wide ? "rgba16" : "bgra8",
                             r.oursPerFrame * 1e3, r.ffmpegPerFrame * 1e3, r.ffmpegPerFrame / r.oursPerFrame,
                             r.maxDifference, r.differingShare);
@@ -204,7 +203,7 @@ int main(int argc, char** argv) {
         std::printf("(ratio = ffmpeg filter time / ours; max diff in code values of the format)\n");
 
         // Full grade through the service: S-Log3 transform, the LUT at 80 %, and every slider.
-        ColorRenderService service([&](const std::string&) { return std::optional<fs::path>(cube); });
+        ColorRenderService service(pool, [&](const std::string&) { return std::optional<fs::path>(cube); });
         ColorAdjustment full;
         full.enabled = true;
         full.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
@@ -228,14 +227,15 @@ int main(int argc, char** argv) {
         }
         auto frame = makeFrames(3840, 2160, 1, false);
         const PixelBuffer buffer{frame.data(), 3840, 2160, 3840 * 4, PixelFormat::bgra8};
-        const double apply = best(5, [&] { graded->apply(buffer, threads); });
+        const double apply = best(5, [&] { graded->apply(pool, buffer, threads); });
         std::printf("full grade, 4K bgra8: bake %.2f ms once per grade (%d-point table), then %.2f ms per frame\n",
                     bake * 1e3, graded->size(), apply * 1e3);
 
-        // The LUT in a real library (its folder under this run's own data folder), asked for frame after frame.
-        LUTStore::saveManifest({LUTReference{"look", "Look", "look.cube", "look.cube", std::chrono::system_clock::now(),
-                                             {}, parsed.size}});
-        writeBytes(LUTStore::storageDirectory() / "look.cube", cubeText.data(), cubeText.size());
+        // The LUT in a real library (in this run's own folder), asked for frame after frame.
+        const LUTStore library(dir / "LUTs");
+        library.saveManifest({LUTReference{
+            "look", "Look", "look.cube", "look.cube", std::chrono::system_clock::now(), {}, parsed.size}});
+        writeBytes(library.storageDirectory() / "look.cube", cubeText.data(), cubeText.size());
         ColorAdjustment withLut;
         withLut.enabled = true;
         withLut.lutId = "look";
@@ -250,9 +250,9 @@ int main(int argc, char** argv) {
                    }) /
                    calls;
         };
-        const auto resolveURL = [](const std::string& id) { return LUTStore::resolveURL(id); };
-        ColorRenderService resolvedEachCall(resolveURL);
-        ColorRenderService resolvedOnce(resolveURL, [] { return LUTStore::manifestStamp(); });
+        const auto resolveURL = [&library](const std::string& id) { return library.resolveURL(id); };
+        ColorRenderService resolvedEachCall(pool, resolveURL);
+        ColorRenderService resolvedOnce(pool, resolveURL, [&library] { return library.manifestStamp(); });
         std::printf("baked grade asked again, per frame: library LUT resolved once %.1f us, resolved every call %.1f us, "
                     "no LUT %.1f us\n",
                     perCall(resolvedOnce, withLut) * 1e6, perCall(resolvedEachCall, withLut) * 1e6,

@@ -2,6 +2,10 @@
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "app/views/Style.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
@@ -29,11 +33,18 @@ int main(int argc, char** argv) {
 
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater;
+    const std::filesystem::path supportFolder = dorvik::paths::applicationSupportDirectory();
+    // One pool for data-parallel loops, the LUT library and one colour render service, whose baked grades are
+    // shared by whatever grades pixels: each takes them by reference.
+    dorvik::WorkerPool workers;
+    dorvik::LUTStore luts(supportFolder / "LUTs");
+    dorvik::ColorRenderService colorRender(workers, luts);
     dorvik::ProjectStoreServices services;
     services.io = std::make_shared<dorvik::ProjectFileIO>();
-    services.registry = std::make_shared<dorvik::ProjectRegistry>();
+    services.registry = std::make_shared<dorvik::ProjectRegistry>(supportFolder / "registry.json");
     services.backups = std::make_shared<dorvik::BackupService>();
-    services.approvedMediaRoots = std::make_shared<dorvik::ApprovedMediaRootsStore>();
+    services.approvedMediaRoots =
+        std::make_shared<dorvik::ApprovedMediaRootsStore>(supportFolder / "approved-media-roots.json");
     services.makeSaver = dorvik::DebounceSaver::storeFactory();
     services.metadataProbe = std::make_shared<dorvik::MetadataProbeService>();
     services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
@@ -47,7 +58,9 @@ int main(int argc, char** argv) {
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };
-    window.openSample = [&store, &sampleIO] { return dorvik::sample_project::openSample(store, sampleIO); };
+    window.openSample = [&store, &sampleIO, supportFolder] {
+        return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
+    };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
     return QApplication::exec();

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace dorvik::AppPreferences {
+namespace dorvik {
 namespace {
 
 QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -13,7 +13,7 @@ QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static
 // The stored list of seen workspaces; anything that is not a list of texts counts as empty. (The
 // settings file cannot tell a one-element list from a single text, so a text is a one-element list.)
 QStringList seenTips(const Settings& settings) {
-    const QVariant value = settings.value(kSeenTabTipsKey);
+    const QVariant value = settings.value(AppPreferences::kSeenTabTipsKey);
     if (value.typeId() == QMetaType::QStringList) return value.toStringList();
     if (value.typeId() == QMetaType::QString) return {value.toString()};
     if (value.typeId() == QMetaType::QVariantList) {
@@ -29,44 +29,32 @@ QStringList seenTips(const Settings& settings) {
 
 }  // namespace
 
-bool colorPreviewEnabled(const Settings& settings) {
-    if (!settings.contains(kColorPreviewEnabledKey)) return true;
-    return settings.value(kColorPreviewEnabledKey).toBool();
+bool AppPreferences::colorPreviewEnabled() const {
+    if (!settings_.contains(kColorPreviewEnabledKey)) return true;
+    return settings_.value(kColorPreviewEnabledKey).toBool();
 }
 
-TranscriptionModelTier transcriptionTier(const Settings& settings) {
-    const QVariant value = settings.value(kTranscriptionTierKey);
+TranscriptionModelTier AppPreferences::transcriptionTier() const {
+    const QVariant value = settings_.value(kTranscriptionTierKey);
     const QByteArray text = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : QByteArray();
     return enumFromString<TranscriptionModelTier>(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))
         .value_or(TranscriptionModelTier::fast);
 }
 
-void setTranscriptionTier(Settings& settings, TranscriptionModelTier tier) {
-    settings.setValue(kTranscriptionTierKey, fromView(toString(tier)));
+void AppPreferences::setTranscriptionTier(TranscriptionModelTier tier) {
+    settings_.setValue(kTranscriptionTierKey, fromView(toString(tier)));
 }
 
-bool hasSeenTabTip(const Settings& settings, DorvikMode mode) {
-    return seenTips(settings).contains(fromView(toString(mode)));
+bool AppPreferences::hasSeenTabTip(DorvikMode mode) const {
+    return seenTips(settings_).contains(fromView(toString(mode)));
 }
 
-void markTabTipSeen(Settings& settings, DorvikMode mode) {
-    QStringList seen = seenTips(settings);
+void AppPreferences::markTabTipSeen(DorvikMode mode) {
+    QStringList seen = seenTips(settings_);
     seen.removeDuplicates();
     const QString name = fromView(toString(mode));
     if (!seen.contains(name)) seen << name;
-    settings.setValue(kSeenTabTipsKey, seen);
+    settings_.setValue(kSeenTabTipsKey, seen);
 }
 
-bool colorPreviewEnabled() { return colorPreviewEnabled(Settings()); }
-TranscriptionModelTier transcriptionTier() { return transcriptionTier(Settings()); }
-void setTranscriptionTier(TranscriptionModelTier tier) {
-    Settings settings;
-    setTranscriptionTier(settings, tier);
-}
-bool hasSeenTabTip(DorvikMode mode) { return hasSeenTabTip(Settings(), mode); }
-void markTabTipSeen(DorvikMode mode) {
-    Settings settings;
-    markTabTipSeen(settings, mode);
-}
-
-}  // namespace dorvik::AppPreferences
+}  // namespace dorvik

@@ -1,7 +1,6 @@
 #include "store/ApprovedMediaRootsStore.h"
 
 #include "model/JsonRead.h"
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Text.h"
@@ -53,9 +52,6 @@ std::vector<std::pair<std::string, std::vector<std::string>>> decode(std::string
 }
 
 }  // namespace
-
-ApprovedMediaRootsStore::ApprovedMediaRootsStore()
-    : ApprovedMediaRootsStore(paths::applicationSupportDirectory() / "approved-media-roots.json") {}
 
 ApprovedMediaRootsStore::ApprovedMediaRootsStore(fs::path file)
     // A file that is there but cannot be read is taken for an empty one, silently.

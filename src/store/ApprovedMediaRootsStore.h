@@ -17,9 +17,8 @@ namespace dorvik {
 
 class ApprovedMediaRootsStore : public ProjectStoreServices::MediaRoots {
 public:
-    // The file "approved-media-roots.json" in the application-support folder (created when missing).
-    ApprovedMediaRootsStore();
-    // The given file, used as it is; nothing is created.
+    // The given file, used as it is; nothing is created. The application's is "approved-media-roots.json" in
+    // its application-support folder.
     explicit ApprovedMediaRootsStore(std::filesystem::path file);
 
     // Adds the standardised root to the standardised project's list and writes the file, unless the

@@ -1,7 +1,6 @@
 #include "store/ProjectRegistry.h"
 
 #include "model/Project.h"
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/Text.h"
 
@@ -18,8 +17,6 @@ constexpr const char* kCategory = "ProjectRegistry";
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
-
-ProjectRegistry::ProjectRegistry() : ProjectRegistry(paths::applicationSupportDirectory() / "registry.json") {}
 
 ProjectRegistry::ProjectRegistry(fs::path file)
     : mirror_(std::move(file), {kCategory, "registry", ".unreadable", "empty recents"}),

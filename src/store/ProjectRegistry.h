@@ -19,9 +19,8 @@ struct Project;
 
 class ProjectRegistry : public ProjectStoreServices::Registry {
 public:
-    // "registry.json" in the application-support folder (created when missing). The file is read
-    // here, on the creating thread.
-    ProjectRegistry();
+    // The registry kept in `file` (the application's is "registry.json" in its application-support folder).
+    // The file is read here, on the creating thread.
     explicit ProjectRegistry(std::filesystem::path file);
 
     // Moves or adds the row of the file's path (compared as exact text) to the front, then writes.

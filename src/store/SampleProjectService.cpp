@@ -2,7 +2,6 @@
 
 #include "model/FileNameSafety.h"
 #include "model/Project.h"
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/Uuid.h"
 #include "store/ProjectStore.h"
@@ -87,14 +86,15 @@ void rebindMediaPaths(Project& project, const fs::path& mediaFolder) {
     });
 }
 
-QCoro::Task<> openSample(ProjectStore& store, ProjectStoreServices::FileIO& sampleIO, fs::path resource) {
+QCoro::Task<> openSample(ProjectStore& store, ProjectStoreServices::FileIO& sampleIO, fs::path supportFolder,
+                         fs::path resource) {
     if (!hasBundledSample(resource)) {
         DORVIK_LOG_ERROR(kLog) << "Open Sample Project invoked but no bundled SampleProject resource exists.";
         co_return;
     }
     fs::path staged;
     try {
-        staged = stageSample(resource, paths::applicationSupportDirectory());
+        staged = stageSample(resource, supportFolder);
     } catch (...) {
         fail(store, "Failed to stage sample project: %1", describeCurrentException());
         co_return;

@@ -35,10 +35,10 @@ private:
 std::filesystem::path bundledSampleLocation();
 bool hasBundledSample(const std::filesystem::path& resource = bundledSampleLocation());
 
-// Stages, re-points and opens the sample through the store. Failures land in the store's lastError.
-// `sampleIO` is a project-file service of the sample's own.
+// Stages the sample into `supportFolder` (the application-support folder), re-points and opens it through the
+// store. Failures land in the store's lastError. `sampleIO` is a project-file service of the sample's own.
 QCoro::Task<> openSample(ProjectStore& store, ProjectStoreServices::FileIO& sampleIO,
-                         std::filesystem::path resource = bundledSampleLocation());
+                         std::filesystem::path supportFolder, std::filesystem::path resource = bundledSampleLocation());
 
 // The staged copy: "<application support>/Sample Project", copied from the resource when absent.
 std::filesystem::path stageSample(const std::filesystem::path& resource, const std::filesystem::path& supportFolder);

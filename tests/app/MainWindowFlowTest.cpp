@@ -50,9 +50,10 @@ struct FreshSupportFolder {
 ProjectStoreServices applicationServices() {
     ProjectStoreServices services;
     services.io = std::make_shared<ProjectFileIO>();
-    services.registry = std::make_shared<ProjectRegistry>();
+    services.registry = std::make_shared<ProjectRegistry>(paths::applicationSupportDirectory() / "registry.json");
     services.backups = std::make_shared<BackupService>();
-    services.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>();
+    services.approvedMediaRoots =
+        std::make_shared<ApprovedMediaRootsStore>(paths::applicationSupportDirectory() / "approved-media-roots.json");
     services.makeSaver = DebounceSaver::storeFactory();
     services.metadataProbe = std::make_shared<MetadataProbeService>();
     services.logFormatDetection = std::make_shared<LogFormatDetectionService>();
@@ -64,7 +65,9 @@ struct MainWindowFlow : ::testing::Test {
         settings.setValue(RootRouter::kHasSeenWelcomeTourKey, true);
         // The application looks beside its executable; the test executables sit one folder deeper.
         window.hasBundledSample = [this] { return sample_project::hasBundledSample(sample); };
-        window.openSample = [this] { return sample_project::openSample(store, sampleIO, sample); };
+        window.openSample = [this] {
+            return sample_project::openSample(store, sampleIO, paths::applicationSupportDirectory(), sample);
+        };
         window.show();
     }
 

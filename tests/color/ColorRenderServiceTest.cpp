@@ -1,6 +1,7 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/InputTransformCubes.h"
 #include "color/engine/LUTStore.h"
+#include "color/engine/WorkerPool.h"
 #include "store/LogCapture.h"
 #include "support/Fixtures.h"
 
@@ -36,11 +37,13 @@ std::string cubeText(F f) {
 // A service whose LUT ids are files in a temporary folder: "<id>.cube".
 struct Fixture {
     test::TempDir dir;
-    ColorRenderService service{[this](const std::string& id) -> std::optional<std::filesystem::path> {
+    WorkerPool pool{3};
+    ColorRenderService service{pool, [this](const std::string& id) { return file(id); }};
+    std::optional<fs::path> file(const std::string& id) const {
         const auto path = dir / (id + ".cube");
-        if (!std::filesystem::exists(path)) return std::nullopt;
+        if (!fs::exists(path)) return std::nullopt;
         return path;
-    }};
+    }
     void write(const std::string& id, const std::string& text) { test::writeFile(dir / (id + ".cube"), text); }
 };
 
@@ -138,20 +141,23 @@ TEST(ColorRenderService, UnusableLutIsLeftOutAndItsFailureRemembered) {
 // Grading frame after frame with a library LUT consults the library (reads its manifest) once; a change of the
 // library, or of the LUT file itself, is still seen by the next frame.
 TEST(ColorRenderService, LibraryIsConsultedOncePerPreparedGradeAndChangesAreSeen) {
-    const auto folder = LUTStore::storageDirectory();
-    fs::remove_all(folder);
+    test::TempDir dir;
+    const LUTStore library(dir / "LUTs");
+    const auto folder = library.storageDirectory();
     const auto entry = [](const std::string& file) {
         return LUTReference{"look", "Look", file, file, std::chrono::system_clock::now(), {}, {}};
     };
     test::writeFile(folder / "look.cube", cubeText(swapLook));
-    LUTStore::saveManifest({entry("look.cube")});
+    library.saveManifest({entry("look.cube")});
     int resolves = 0;
+    WorkerPool pool(3);
     ColorRenderService service(
+        pool,
         [&](const std::string& id) {
             ++resolves;
-            return LUTStore::resolveURL(id);
+            return library.resolveURL(id);
         },
-        [] { return LUTStore::manifestStamp(); });
+        [&] { return library.manifestStamp(); });
 
     ColorAdjustment a = grade();
     a.lutId = "look";
@@ -167,11 +173,14 @@ TEST(ColorRenderService, LibraryIsConsultedOncePerPreparedGradeAndChangesAreSeen
     // The library changes: the id now names another file.
     const auto inverse = [](double r, double g, double b) { return Rgb{1 - r, 1 - g, 1 - b}; };
     test::writeFile(folder / "other.cube", cubeText(inverse));
-    LUTStore::saveManifest({entry("other.cube"), entry("other.cube")});
+    library.saveManifest({entry("other.cube"), entry("other.cube")});
     const auto relinked = service.prepare(a);
     EXPECT_EQ(resolves, 2);
     expectNear({relinked->at(0, 0, 0)[0], relinked->at(0, 0, 0)[1], relinked->at(0, 0, 0)[2]}, {1, 1, 1}, 1e-6,
                "relinked");
+    // A service made over the library itself resolves the same way.
+    ColorRenderService overLibrary(pool, library);
+    EXPECT_EQ(overLibrary.prepare(a)->at(0, 0, 0), relinked->at(0, 0, 0));
 
     // The file changes in place: read again without asking the library.
     test::writeFile(folder / "other.cube", cubeText(swapLook) + "\n");

@@ -46,14 +46,17 @@ int toCode(double v, int max) { return static_cast<int>(std::lround(std::clamp(v
 }  // namespace
 
 TEST(GradeLUT, IdentityLeavesEveryFormatUnchanged) {
-    const GradeLUT identity = GradeLUT::bake(33, [](double r, double g, double b) { return GradeLUT::Rgb{r, g, b}; });
+    WorkerPool pool(3);
+    const GradeLUT identity = GradeLUT::bake(pool, 33, [](double r, double g, double b) {
+        return GradeLUT::Rgb{r, g, b};
+    });
     for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8, PixelFormat::rgba16}) {
         const int bytesPerPixel = format == PixelFormat::rgba16 ? 8 : 4;
         const int width = 301, height = 257;  // large enough to run on several threads
         const std::ptrdiff_t stride = width * bytesPerPixel + 12;
         auto pixels = noise(static_cast<size_t>(stride) * height, 7);
         const auto before = pixels;
-        identity.apply({pixels.data(), width, height, stride, format});
+        identity.apply(pool, {pixels.data(), width, height, stride, format});
         ASSERT_EQ(pixels, before) << static_cast<int>(format);
     }
 }
@@ -61,7 +64,8 @@ TEST(GradeLUT, IdentityLeavesEveryFormatUnchanged) {
 // Every 8-bit and 16-bit result is the exact tetrahedral interpolation of the table, rounded; alpha and the
 // padding at the end of each row are untouched; the red and blue bytes follow the format.
 TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
-    const GradeLUT lut = GradeLUT::bake(17, twisted);
+    WorkerPool pool(3);
+    const GradeLUT lut = GradeLUT::bake(pool, 17, twisted);
     const ColorCube reference = cubeOf(lut);
     const int width = 263, height = 259;
     for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8, PixelFormat::rgba16}) {
@@ -70,7 +74,7 @@ TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
         const std::ptrdiff_t stride = width * (wide ? 8 : 4) + 16;
         auto pixels = noise(static_cast<size_t>(stride) * height, 11);
         const auto before = pixels;
-        lut.apply({pixels.data(), width, height, stride, format});
+        lut.apply(pool, {pixels.data(), width, height, stride, format});
         const int redAt = format == PixelFormat::bgra8 ? 2 : 0;
         int worst = 0;
         for (int y = 0; y < height; ++y) {
@@ -103,18 +107,19 @@ TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
 }
 
 TEST(GradeLUT, ConcurrentCallersShareThePool) {
-    const GradeLUT lut = GradeLUT::bake(33, twisted);
+    WorkerPool pool(3);
+    const GradeLUT lut = GradeLUT::bake(pool, 33, twisted);
     const int width = 640, height = 360;
     const auto source = noise(static_cast<size_t>(width) * height * 4, 3);
     auto expected = source;
-    lut.apply({expected.data(), width, height, width * 4, PixelFormat::bgra8}, 1);
+    lut.apply(pool, {expected.data(), width, height, width * 4, PixelFormat::bgra8}, 1);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 6; ++t)
         callers.emplace_back([&] {
             for (int round = 0; round < 5; ++round) {
                 auto frame = source;
-                lut.apply({frame.data(), width, height, width * 4, PixelFormat::bgra8});
+                lut.apply(pool, {frame.data(), width, height, width * 4, PixelFormat::bgra8});
                 if (frame != expected) ++mismatches;
             }
         });
@@ -123,8 +128,10 @@ TEST(GradeLUT, ConcurrentCallersShareThePool) {
 }
 
 TEST(GradeLUT, BakeSanitisesAndSamplesAtLatticePoints) {
-    const GradeLUT lut = GradeLUT::bake(
-        17, [](double r, double, double) { return GradeLUT::Rgb{std::nan(""), 1e12, r}; });
+    WorkerPool pool(3);
+    const GradeLUT lut = GradeLUT::bake(pool, 17, [](double r, double, double) {
+        return GradeLUT::Rgb{std::nan(""), 1e12, r};
+    });
     EXPECT_EQ(lut.at(16, 0, 0), (std::array<float, 3>{0.0f, 65536.0f, 1.0f}));
     EXPECT_FLOAT_EQ(lut.sample(0.5f, 0.3f, 0.9f)[2], 0.5f);
     EXPECT_FLOAT_EQ(lut.sample(-1.0f, 0.0f, 0.0f)[2], 0.0f);  // clamped to the cube

@@ -8,6 +8,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <optional>
 #include <variant>
@@ -26,27 +28,29 @@ std::string cube17(const std::string& eol = "\n", const std::string& first = "0 
 
 using Outcome = std::variant<LUTReference, LUTStore::ImportError>;
 
-QCoro::Task<Outcome> importing(fs::path source) {
+QCoro::Task<Outcome> importing(const LUTStore& store, fs::path source) {
     // waitFor needs its task to suspend at least once, also when the import fails at once.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     try {
-        co_return co_await LUTStore::importLUT(source);
+        co_return co_await store.importLUT(source);
     } catch (const LUTStore::ImportError& e) {
         co_return e;
     }
 }
 
-Outcome import(const fs::path& source) { return QCoro::waitFor(importing(source)); }
+Outcome import(const LUTStore& store, const fs::path& source) {
+    return QCoro::waitFor(importing(store, source));
+}
 
-LUTStore::ImportError importError(const fs::path& source) {
-    auto result = import(source);
+LUTStore::ImportError importError(const LUTStore& store, const fs::path& source) {
+    auto result = import(store, source);
     if (auto* e = std::get_if<LUTStore::ImportError>(&result)) return *e;
     ADD_FAILURE() << "import of " << source << " succeeded";
     return LUTStore::ImportError::readFailed();
 }
 
-LUTReference imported(const fs::path& source) {
-    auto result = import(source);
+LUTReference imported(const LUTStore& store, const fs::path& source) {
+    auto result = import(store, source);
     if (auto* e = std::get_if<LUTStore::ImportError>(&result)) {
         ADD_FAILURE() << e->what();
         return {};
@@ -54,13 +58,14 @@ LUTReference imported(const fs::path& source) {
     return std::get<LUTReference>(result);
 }
 
-// A fresh, empty library for each test.
+// A fresh, empty library for each test, in the folder "LUTs" of a temporary folder unless given one.
 struct Library {
     test::TempDir sources;
-    fs::path folder = LUTStore::storageDirectory();
-    Library() {
+    fs::path folder;
+    LUTStore store;
+    explicit Library(std::optional<fs::path> at = std::nullopt) : folder(at.value_or(sources / "LUTs")), store(folder) {
         fs::remove_all(folder);
-        folder = LUTStore::storageDirectory();
+        fs::create_directories(folder);
     }
     fs::path manifest() const { return folder / "manifest.json"; }
     size_t fileCount() const {
@@ -90,7 +95,7 @@ void makeFileOfSize(const fs::path& path, std::uintmax_t size, const std::string
 TEST(LUTStore, ImportsAByteIdenticalCopyAndRecordsItInTheManifest) {
     Library lib;
     const std::string bytes = "\xEF\xBB\xBF" + cube17("\r\n");  // a byte-order mark and CRLF line ends
-    const auto entry = imported(lib.source("My Look.CUBE", bytes));
+    const auto entry = imported(lib.store, lib.source("My Look.CUBE", bytes));
     EXPECT_EQ(entry.name, "My Look");
     EXPECT_EQ(entry.originalFilename, "My Look.CUBE");
     EXPECT_EQ(entry.storedRelativePath, entry.id + ".cube");
@@ -106,36 +111,36 @@ TEST(LUTStore, ImportsAByteIdenticalCopyAndRecordsItInTheManifest) {
     for (const auto& kv : manifest[0].as_object()) keys.emplace_back(kv.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "storedRelativePath", "originalFilename", "importedAt",
                                               "fileHash", "cubeSize"}));
-    EXPECT_EQ(LUTStore::loadManifest(), std::vector<LUTReference>{entry});
-    EXPECT_EQ(LUTStore::resolveURL(entry.id), lib.folder / entry.storedRelativePath);
-    EXPECT_EQ(LUTStore::resolveURL("unknown"), std::nullopt);
+    EXPECT_EQ(lib.store.loadManifest(), std::vector<LUTReference>{entry});
+    EXPECT_EQ(lib.store.resolveURL(entry.id), lib.folder / entry.storedRelativePath);
+    EXPECT_EQ(lib.store.resolveURL("unknown"), std::nullopt);
 
     // The same bytes under another name give back the first entry and add nothing.
-    const auto again = imported(lib.source("other name.cube", bytes));
+    const auto again = imported(lib.store, lib.source("other name.cube", bytes));
     EXPECT_EQ(again, entry);
     EXPECT_EQ(lib.fileCount(), 2u);  // the copy and the manifest
-    EXPECT_EQ(LUTStore::loadManifest().size(), 1u);
+    EXPECT_EQ(lib.store.loadManifest().size(), 1u);
 
     // Different bytes append a second entry.
-    const auto second = imported(lib.source("   .cube", cube17("\n", "0 0 0.5")));
+    const auto second = imported(lib.store, lib.source("   .cube", cube17("\n", "0 0 0.5")));
     EXPECT_EQ(second.name, "LUT");
-    EXPECT_EQ(LUTStore::loadManifest(), (std::vector<LUTReference>{entry, second}));
+    EXPECT_EQ(lib.store.loadManifest(), (std::vector<LUTReference>{entry, second}));
 }
 
 TEST(LUTStore, RefusesBadSourcesWithTheirSentences) {
     Library lib;
     // The extension is refused before the file is looked at (these files do not exist).
     for (const std::string name : {"look.cube.bak", "look", "look.txt"}) {
-        const auto e = importError(lib.sources / "missing" / name);
+        const auto e = importError(lib.store, lib.sources / "missing" / name);
         EXPECT_EQ(e.kind(), Kind::wrongExtension) << name;
         EXPECT_STREQ(e.what(), "LUT file must have a `.cube` extension.");
     }
-    EXPECT_EQ(importError(lib.sources / "missing.cube").kind(), Kind::readFailed);
-    EXPECT_STREQ(importError(lib.sources / "missing.cube").what(), "Could not read the source LUT file.");
+    EXPECT_EQ(importError(lib.store, lib.sources / "missing.cube").kind(), Kind::readFailed);
+    EXPECT_STREQ(importError(lib.store, lib.sources / "missing.cube").what(), "Could not read the source LUT file.");
 
-    EXPECT_STREQ(importError(lib.source("bin.cube", "LUT_3D_SIZE 17\n\xC3\x28\n")).what(),
+    EXPECT_STREQ(importError(lib.store, lib.source("bin.cube", "LUT_3D_SIZE 17\n\xC3\x28\n")).what(),
                  "LUT could not be parsed: LUT file is not UTF-8 text.");
-    EXPECT_STREQ(importError(lib.source("1d.cube", "LUT_1D_SIZE 4\n0 0 0\n")).what(),
+    EXPECT_STREQ(importError(lib.store, lib.source("1d.cube", "LUT_1D_SIZE 4\n0 0 0\n")).what(),
                  "LUT could not be parsed: 1D `.cube` LUTs are not supported. Please use a 3D LUT.");
     EXPECT_EQ(lib.fileCount(), 0u);  // nothing copied, no manifest
 }
@@ -144,32 +149,33 @@ TEST(LUTStore, SixtyFourMebibytesIsTheLimit) {
     Library lib;
     const auto over = lib.sources / "over.cube";
     makeFileOfSize(over, LUTStore::fileSizeLimit + 1, "LUT_3D_SIZE 17\n");
-    EXPECT_STREQ(importError(over).what(),
+    EXPECT_STREQ(importError(lib.store, over).what(),
                  "LUT could not be parsed: LUT file is too large (67108865 bytes; limit 67108864).");
     fs::remove(over);
     // Exactly at the limit the file is read and parsed (and refused for its content).
     const auto at = lib.sources / "at.cube";
     makeFileOfSize(at, LUTStore::fileSizeLimit, "LUT_3D_SIZE 17\n");
-    EXPECT_STREQ(importError(at).what(),
+    EXPECT_STREQ(importError(lib.store, at).what(),
                  "LUT could not be parsed: Expected 4913 entries (N\u00B3 for declared size); got 0.");
 }
 
 TEST(LUTStore, CorruptManifestIsNeverOverwritten) {
-    Library lib;
+    // Under the home folder, which the sentence writes as "~".
+    Library lib(fs::path(std::getenv("HOME")) / "lut library" / "LUTs");
     test::writeFile(lib.manifest(), "{\"not\": \"an array\"}");
     test::LogCapture log("com.quivane.dorvik.LUTStore");
-    const auto e = importError(lib.source("a.cube", cube17()));
+    const auto e = importError(lib.store, lib.source("a.cube", cube17()));
     EXPECT_EQ(log.messages(), QStringList{"manifest decode failed at manifest.json: <private>"});
     EXPECT_EQ(e.kind(), Kind::manifestCorrupt);
     const std::string sentence = e.what();
     EXPECT_EQ(sentence.rfind("LUT library manifest is corrupted (", 0), 0u) << sentence;
-    EXPECT_NE(sentence.find("). Importing now would overwrite existing entries \u2014 refusing. Move or delete `~/"),
+    EXPECT_NE(sentence.find("). Importing now would overwrite existing entries \u2014 refusing. Move or delete "
+                            "`~/lut library/LUTs/manifest.json` and re-import."),
               std::string::npos)
         << sentence;
-    EXPECT_NE(sentence.find("/Quivane Dorvik/LUTs/manifest.json` and re-import."), std::string::npos) << sentence;
     EXPECT_EQ(test::readFile(lib.manifest()), "{\"not\": \"an array\"}");
     EXPECT_EQ(lib.fileCount(), 1u);
-    EXPECT_THROW(LUTStore::loadManifest(), LUTStore::ImportError);
+    EXPECT_THROW(lib.store.loadManifest(), LUTStore::ImportError);
 }
 
 TEST(LUTStore, ResolvesOnlyFilesInsideTheFolder) {
@@ -191,14 +197,14 @@ TEST(LUTStore, ResolvesOnlyFilesInsideTheFolder) {
                                         "\"originalFilename\": \"o\", " +
                                         date + "}]");
     test::LogCapture log("com.quivane.dorvik.LUTStore");
-    EXPECT_EQ(LUTStore::resolveURL("in"), lib.folder / "inside.cube");
-    for (const std::string id : {"up", "empty", "gone"}) EXPECT_EQ(LUTStore::resolveURL(id), std::nullopt) << id;
+    EXPECT_EQ(lib.store.resolveURL("in"), lib.folder / "inside.cube");
+    for (const std::string id : {"up", "empty", "gone"}) EXPECT_EQ(lib.store.resolveURL(id), std::nullopt) << id;
     // Names read as written, unquoted; a missing file is not logged.
     EXPECT_EQ(log.messages(), (QStringList{"Refusing LUT path that escapes storage dir: outside.cube",
                                            "Refusing LUT path that escapes storage dir: LUTs"}));
 
     // Entries without a hash are read, and never matched: the same bytes make a new entry.
-    const auto entry = imported(lib.source("same.cube", cube17()));
+    const auto entry = imported(lib.store, lib.source("same.cube", cube17()));
     EXPECT_NE(entry.id, "in");
-    EXPECT_EQ(LUTStore::loadManifest().size(), 5u);
+    EXPECT_EQ(lib.store.loadManifest().size(), 5u);
 }

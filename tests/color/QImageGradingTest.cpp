@@ -1,4 +1,5 @@
 #include "color/engine/QImageGrading.h"
+#include "color/engine/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@ using namespace dorvik;
 
 // The adapter grades every image format alike and keeps the format it can grade in place.
 TEST(QImageGrading, GradesEachFormatAlike) {
-    ColorRenderService service({});
+    WorkerPool pool(3);
+    ColorRenderService service(pool, ColorRenderService::LUTResolver{});
     ColorAdjustment bw;
     bw.enabled = true;
     bw.saturation = -1.0;

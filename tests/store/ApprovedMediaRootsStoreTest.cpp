@@ -153,12 +153,5 @@ TEST_F(ApprovedMediaRootsStoreTest, APathThatIsNotTextIsRefusedSoTheFileStaysRea
     EXPECT_EQ(log.messages().size(), 1);
 }
 
-TEST_F(ApprovedMediaRootsStoreTest, DefaultLocationIsInTheApplicationSupportFolder) {
-    ApprovedMediaRootsStore store;
-    EXPECT_EQ(store.file().filename(), "approved-media-roots.json");
-    EXPECT_EQ(store.file().parent_path().filename(), "Quivane Dorvik");
-    EXPECT_TRUE(fs::is_directory(store.file().parent_path()));
-}
-
 }  // namespace
 }  // namespace dorvik

@@ -3,7 +3,6 @@
 
 #include "StoreFakes.h"
 
-#include "platform/AppPaths.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MediaSourceGuard.h"
 #include "store/ProjectFileIO.h"
@@ -31,11 +30,11 @@ TEST(SampleProjectResource, TheBuiltSampleOpensWithItsMediaApproved) {
     ProjectStore store(services);
     ProjectFileIO sampleIO;
 
-    QCoro::waitFor(sample_project::openSample(store, sampleIO, resource));
+    QCoro::waitFor(sample_project::openSample(store, sampleIO, dir.path(), resource));
     ASSERT_FALSE(store.lastError()) << store.lastError()->what();
     ASSERT_TRUE(store.project());
     const Project& p = *store.project();
-    const fs::path media = paths::applicationSupportDirectory() / "Sample Project" / "media";
+    const fs::path media = dir / "Sample Project" / "media";
     ASSERT_FALSE(p.videos.empty());
     const std::vector<std::string> approved = roots->roots(p.filePath);
     ASSERT_EQ(approved.size(), 1u);

@@ -3,7 +3,6 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 
-#include "platform/AppPaths.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,8 @@ using namespace test;
 struct Sample : StoreRig {
     TempDir resources;
     fs::path resource = resources / "SampleProject";
-    fs::path staged = paths::applicationSupportDirectory() / "Sample Project";
+    TempDir support;
+    fs::path staged = support / "Sample Project";
     fs::path stagedFile = staged / "Sample.qvdorvik";
 
     Sample() {
@@ -31,7 +31,7 @@ struct Sample : StoreRig {
         sneaky.fileName = "../a.mov";
         io->files[stagedFile] = makeProject({makeClip("a"), makeClip("b"), own, sneaky}, "SAMPLE");
     }
-    void open() { QCoro::waitFor(sample_project::openSample(store, *io, resource)); }
+    void open() { QCoro::waitFor(sample_project::openSample(store, *io, support.path(), resource)); }
 };
 
 TEST(SampleProject, OpensStagedWithItsMediaApproved) {

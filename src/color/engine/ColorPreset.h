@@ -1,6 +1,6 @@
 #pragma once
 // A named, complete grade the user applies in one step: ten built in (looks and log normalisers), the rest saved
-// by the user into the preferences as one JSON array.
+// by the user into the preferences as one JSON array (ColorPresetStore).
 #include "model/ColorAdjustment.h"
 #include "model/Iso8601Date.h"
 
@@ -14,7 +14,6 @@
 namespace dorvik {
 
 class JsonWriter;
-class Settings;
 
 struct ColorPreset {
     std::string id;  // "builtin." + a short name for built-ins, a UUID text for the user's
@@ -37,18 +36,6 @@ struct ColorPreset {
 
     // The ten built-in presets in their fixed order, built afresh on each call.
     static std::vector<ColorPreset> builtIns();
-
-    // The user's presets in stored order; empty when none are stored or the stored value cannot be decoded.
-    static std::vector<ColorPreset> loadUserPresets(Settings& settings);
-    static std::vector<ColorPreset> loadUserPresets();
-
-    // Replaces the user preset with the same id in place, or appends it; returns the user list. A preset
-    // whose id has the built-in prefix is refused: nothing is written and the stored list is returned.
-    static std::vector<ColorPreset> upsertUserPreset(const ColorPreset& preset, Settings& settings);
-    static std::vector<ColorPreset> upsertUserPreset(const ColorPreset& preset);
-
-private:
-    static void saveUserPresets(const std::vector<ColorPreset>& presets, Settings& settings);
 };
 
 }  // namespace dorvik

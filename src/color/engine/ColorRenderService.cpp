@@ -37,14 +37,13 @@ bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
 
 }  // namespace
 
-ColorRenderService& ColorRenderService::shared() {
-    static ColorRenderService service([](const std::string& id) { return LUTStore::resolveURL(id); },
-                                      [] { return LUTStore::manifestStamp(); });
-    return service;
-}
+ColorRenderService::ColorRenderService(WorkerPool& pool, LUTResolver resolver, LUTLibraryVersion libraryVersion)
+    : pool_(pool), resolver_(std::move(resolver)), libraryVersion_(std::move(libraryVersion)) {}
 
-ColorRenderService::ColorRenderService(LUTResolver resolver, LUTLibraryVersion libraryVersion)
-    : resolver_(std::move(resolver)), libraryVersion_(std::move(libraryVersion)) {}
+ColorRenderService::ColorRenderService(WorkerPool& pool, const LUTStore& library)
+    : ColorRenderService(
+          pool, [&library](const std::string& id) { return library.resolveURL(id); },
+          [&library] { return library.manifestStamp(); }) {}
 
 int ColorRenderService::lutLoads() const {
     std::lock_guard lock(mutex_);
@@ -166,7 +165,7 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
                                  steps.colorControls))
         size = fineBakeSize;
     auto baked = std::make_shared<const GradeLUT>(
-        GradeLUT::bake(size, [&](double r, double g, double b) { return grade.evaluate(r, g, b); }));
+        GradeLUT::bake(pool_, size, [&](double r, double g, double b) { return grade.evaluate(r, g, b); }));
 
     std::lock_guard lock(mutex_);
     if (auto it = gradeIndex_.find(key); it != gradeIndex_.end()) return it->second->second;
@@ -184,7 +183,7 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
 bool ColorRenderService::apply(const PixelBuffer& pixels, const ColorAdjustment& adjustment, int maxThreads) {
     const auto lut = prepare(adjustment);
     if (!lut) return false;
-    lut->apply(pixels, maxThreads);
+    lut->apply(pool_, pixels, maxThreads);
     return true;
 }
 

@@ -21,19 +21,25 @@
 
 namespace dorvik {
 
+class LUTStore;
+class WorkerPool;
+
 class ColorRenderService {
 public:
     using LUTResolver = std::function<std::optional<std::filesystem::path>(const std::string& id)>;
     // A text that changes whenever the LUT library does (for the library: its manifest's stamp).
     using LUTLibraryVersion = std::function<std::string()>;
 
-    // The process-wide service; LUT ids resolve through the LUT library.
-    static ColorRenderService& shared();
+    // Bakes and applies on `pool`. With a version, an id's file is resolved once and the answer kept while the
+    // version stays the same, so grading a run of frames does not consult the library for each frame; the file
+    // itself is still examined (a cheap stat) so that a LUT changed on disk is read afresh. Without one, every
+    // prepare resolves. The pool (and the library below) must outlive the service.
+    ColorRenderService(WorkerPool& pool, LUTResolver resolver, LUTLibraryVersion libraryVersion = {});
+    // LUT ids resolve through the library, versioned by its manifest's stamp.
+    ColorRenderService(WorkerPool& pool, const LUTStore& library);
 
-    // With a version, an id's file is resolved once and the answer kept while the version stays the same, so
-    // grading a run of frames does not consult the library for each frame; the file itself is still examined
-    // (a cheap stat) so that a LUT changed on disk is read afresh. Without one, every prepare resolves.
-    explicit ColorRenderService(LUTResolver resolver, LUTLibraryVersion libraryVersion = {});
+    // The threads grades are baked and applied on; callers that apply a prepared table use it too.
+    WorkerPool& pool() const { return pool_; }
 
     // Lattice points per side of a baked grade: 33, or the LUT's size when larger. A camera-log transform
     // followed by other steps takes 65, because the steps after it see values far beyond white that bend
@@ -76,6 +82,7 @@ private:
     LoadedLUT loadLUT(const std::string& id);
     ColorPipeline pipeline(const ColorAdjustment& adjustment, std::string* lutIdentity);
 
+    WorkerPool& pool_;
     LUTResolver resolver_;
     LUTLibraryVersion libraryVersion_;
     mutable std::mutex mutex_;

@@ -157,13 +157,13 @@ void applyRows16(const float* lut, int size, const PixelBuffer& px, int y0, int 
 
 }  // namespace
 
-GradeLUT GradeLUT::bake(int size, const std::function<Rgb(double, double, double)>& grade) {
+GradeLUT GradeLUT::bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade) {
     GradeLUT lut;
     lut.size_ = size;
     lut.cells_.assign(static_cast<size_t>(size) * size * size * 4, 0.0f);
     const double step = 1.0 / (size - 1);
     // One blue slice per range: the grade is evaluated tens of thousands of times.
-    WorkerPool::shared().parallelFor(size, size, 0, [&](int b0, int b1) {
+    pool.parallelFor(size, size, 0, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b)
             for (int g = 0; g < size; ++g)
                 for (int r = 0; r < size; ++r) {
@@ -195,9 +195,8 @@ std::array<float, 3> GradeLUT::sample(float r, float g, float b) const {
     return interpolateScalar(cells_.data(), locate(ir * sr + ig * sg + ib * sb, fr, fg, fb, sr, sg, sb));
 }
 
-void GradeLUT::apply(const PixelBuffer& pixels, int maxThreads) const {
+void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads) const {
     if (!pixels.data || pixels.width <= 0 || pixels.height <= 0 || size_ < 2) return;
-    WorkerPool& pool = WorkerPool::shared();
     // Small images (thumbnails) are not worth waking other threads for.
     const long long pixelCount = static_cast<long long>(pixels.width) * pixels.height;
     const int threads = pixelCount < 65536 ? 1 : (maxThreads > 0 ? maxThreads : pool.concurrency());

@@ -10,12 +10,14 @@
 
 namespace dorvik {
 
+class WorkerPool;
+
 class GradeLUT {
 public:
     using Rgb = std::array<double, 3>;
 
     // Samples `grade` at every lattice point (k / (size − 1) on each axis); not-a-number results become 0.
-    static GradeLUT bake(int size, const std::function<Rgb(double, double, double)>& grade);
+    static GradeLUT bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade);
 
     int size() const { return size_; }
     std::size_t byteSize() const { return cells_.size() * sizeof(float); }
@@ -26,8 +28,8 @@ public:
     // The table at any colour of the unit cube, as `apply` computes it (before rounding).
     std::array<float, 3> sample(float r, float g, float b) const;
 
-    // Grades the pixels in place; alpha is kept. `maxThreads` 0 uses every thread of the shared pool.
-    void apply(const PixelBuffer& pixels, int maxThreads = 0) const;
+    // Grades the pixels in place; alpha is kept. `maxThreads` 0 uses every thread of the pool.
+    void apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads = 0) const;
 
 private:
     int size_ = 0;

@@ -5,7 +5,6 @@
 #include "model/ContentHasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
-#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
@@ -31,14 +30,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // One line at error level, exactly as written: names and descriptions unquoted.
 void logError(const QString& text) { DORVIK_LOG_ERROR(logCategory).noquote() << text; }
 
-// The manifest's path as the user would type it, with the home folder written as "~".
-std::string manifestPathForUser() {
-    std::string path;
-    try {
-        path = (LUTStore::storageDirectory() / manifestName).string();
-    } catch (const std::exception&) {
-        path = (paths::applicationSupportDirectory() / "LUTs" / manifestName).string();
-    }
+// A path as the user would type it, with the home folder written as "~".
+std::string pathForUser(const fs::path& file) {
+    std::string path = file.string();
     const char* home = std::getenv("HOME");
     if (home && *home) {
         std::string prefix = home;
@@ -73,11 +67,11 @@ LUTStore::ImportError LUTStore::ImportError::parseFailed(const std::string& deta
     return {Kind::parseFailed, detail, "LUT could not be parsed: " + detail};
 }
 
-LUTStore::ImportError LUTStore::ImportError::manifestCorrupt(const std::string& detail) {
+LUTStore::ImportError LUTStore::ImportError::manifestCorrupt(const std::string& detail, const fs::path& manifest) {
     return {Kind::manifestCorrupt, detail,
             "LUT library manifest is corrupted (" + detail +
                 "). Importing now would overwrite existing entries \u2014 refusing. Move or delete `" +
-                manifestPathForUser() + "` and re-import."};
+                pathForUser(manifest) + "` and re-import."};
 }
 
 LUTStore::ImportError LUTStore::ImportError::manifestWriteFailed(const std::string& detail) {
@@ -98,13 +92,14 @@ LUTStore::ImportError LUTStore::ImportError::readFailed() {
     return {Kind::readFailed, {}, "Could not read the source LUT file."};
 }
 
-fs::path LUTStore::storageDirectory() {
-    const fs::path dir = paths::applicationSupportDirectory() / "LUTs";
-    fs::create_directories(dir);
-    return dir;
+LUTStore::LUTStore(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path LUTStore::storageDirectory() const {
+    fs::create_directories(folder_);
+    return folder_;
 }
 
-std::vector<LUTReference> LUTStore::loadManifest() {
+std::vector<LUTReference> LUTStore::loadManifest() const {
     fs::path manifest;
     try {
         manifest = storageDirectory() / manifestName;
@@ -118,11 +113,11 @@ std::vector<LUTReference> LUTStore::loadManifest() {
     } catch (const std::exception& e) {
         logError(QStringLiteral("manifest decode failed at %1: %2")
                      .arg(QLatin1String(manifestName), log::privateArg(q(e.what()))));
-        throw ImportError::manifestCorrupt(e.what());
+        throw ImportError::manifestCorrupt(e.what(), manifest);
     }
 }
 
-void LUTStore::saveManifest(const std::vector<LUTReference>& entries) {
+void LUTStore::saveManifest(const std::vector<LUTReference>& entries) const {
     fs::path dir;
     try {
         dir = storageDirectory();
@@ -139,7 +134,7 @@ void LUTStore::saveManifest(const std::vector<LUTReference>& entries) {
     }
 }
 
-std::string LUTStore::manifestStamp() {
+std::string LUTStore::manifestStamp() const {
     try {
         return fileStamp(storageDirectory() / manifestName);
     } catch (const std::exception&) {
@@ -147,7 +142,7 @@ std::string LUTStore::manifestStamp() {
     }
 }
 
-std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) {
+std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) const {
     fs::path dir;
     try {
         dir = storageDirectory().lexically_normal();
@@ -171,7 +166,7 @@ std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) {
     return fs::path(candidateText);
 }
 
-std::optional<fs::path> LUTStore::resolveURL(const std::string& id) {
+std::optional<fs::path> LUTStore::resolveURL(const std::string& id) const {
     std::vector<LUTReference> entries;
     try {
         entries = loadManifest();
@@ -190,7 +185,7 @@ std::string LUTStore::displayName(const std::string& fileName) {
     return trimmed.empty() ? "LUT" : trimmed;
 }
 
-LUTStore::PreparedImport LUTStore::prepareImport(const fs::path& source, const std::string& destinationName) {
+LUTStore::PreparedImport LUTStore::prepareImport(const fs::path& source, const std::string& destinationName) const {
     // The size is checked before anything is read; the capped read also refuses a file that grows meanwhile
     // or whose size cannot be read beforehand.
     std::error_code ec;
@@ -251,7 +246,7 @@ struct PreparedOutcome {
 
 }  // namespace
 
-QCoro::Task<LUTReference> LUTStore::importLUT(fs::path source) {
+QCoro::Task<LUTReference> LUTStore::importLUT(fs::path source) const {
     if (text::asciiLower(source.extension().string()) != ".cube") throw ImportError::wrongExtension();
     const std::string originalFilename = source.filename().string();
     const std::string id = newUuidString();
@@ -259,7 +254,7 @@ QCoro::Task<LUTReference> LUTStore::importLUT(fs::path source) {
 
     // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
     QFuture<PreparedOutcome> future = QtConcurrent::run(
-        [](const fs::path& from, const std::string& name) {
+        [this](const fs::path& from, const std::string& name) {
             try {
                 return PreparedOutcome{std::make_shared<PreparedImport>(prepareImport(from, name)), nullptr};
             } catch (...) {

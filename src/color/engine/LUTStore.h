@@ -1,7 +1,8 @@
 #pragma once
-// The LUT library: the `.cube` files the user imported, each kept as a copy named by its id in the folder
-// "LUTs" of the application-support folder, listed in that folder's "manifest.json". Grades refer to a LUT by
-// id only. The library keeps nothing in memory: every operation reads the manifest afresh.
+// The LUT library: the `.cube` files the user imported, each kept as a copy named by its id in the library's
+// folder (the application's is "LUTs" in the application-support folder), listed in that folder's
+// "manifest.json". Grades refer to a LUT by id only. The library keeps nothing in memory but its folder: every
+// operation reads the manifest afresh.
 #include "model/LUTReference.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,8 @@ public:
         enum class Kind { parseFailed, manifestCorrupt, manifestWriteFailed, wrongExtension, copyFailed, readFailed };
 
         static ImportError parseFailed(const std::string& detail);
-        static ImportError manifestCorrupt(const std::string& detail);
+        // `manifest` is named in the sentence, the home folder written as "~".
+        static ImportError manifestCorrupt(const std::string& detail, const std::filesystem::path& manifest);
         static ImportError manifestWriteFailed(const std::string& detail);
         static ImportError wrongExtension();
         static ImportError copyFailed();
@@ -43,36 +45,41 @@ public:
     // Largest LUT file (and manifest) the library reads: 64 MiB.
     static constexpr std::uint64_t fileSizeLimit = 67108864;
 
+    // The library kept in `folder`, which is created when first needed.
+    explicit LUTStore(std::filesystem::path folder);
+
     // The library folder, created with its parents when missing. Throws std::filesystem::filesystem_error.
-    static std::filesystem::path storageDirectory();
+    std::filesystem::path storageDirectory() const;
 
     // The entries in file order; empty when the folder or the manifest does not exist.
     // Throws ImportError manifestCorrupt when the manifest cannot be read or decoded.
-    static std::vector<LUTReference> loadManifest();
+    std::vector<LUTReference> loadManifest() const;
 
     // Replaces the whole manifest atomically. Throws ImportError manifestWriteFailed.
-    static void saveManifest(const std::vector<LUTReference>& entries);
+    void saveManifest(const std::vector<LUTReference>& entries) const;
 
     // The manifest's file stamp (platform/base/FileStamp.h), empty when there is no manifest: it changes
     // whenever the library does, so a caller may keep what an id resolved to while it stays the same.
-    static std::string manifestStamp();
+    std::string manifestStamp() const;
 
     // The library file of an id, or nothing for an unknown id, an unreadable manifest, a stored path outside the
     // folder or a missing file. Never throws; callable from any thread.
-    static std::optional<std::filesystem::path> resolveURL(const std::string& id);
+    std::optional<std::filesystem::path> resolveURL(const std::string& id) const;
 
     // Imports a `.cube` file: returns the new entry, or the existing one when the same bytes were imported before.
     // Reading, hashing, parsing and copying run on a worker thread; the manifest is updated on the calling
-    // (main) thread. Throws ImportError.
-    static QCoro::Task<LUTReference> importLUT(std::filesystem::path source);
+    // (main) thread. Throws ImportError. The library must outlive the task.
+    QCoro::Task<LUTReference> importLUT(std::filesystem::path source) const;
 
     // The name shown for a file: without its extension, trimmed; "LUT" when nothing is left.
     static std::string displayName(const std::string& fileName);
 
 private:
     struct PreparedImport;
-    static PreparedImport prepareImport(const std::filesystem::path& source, const std::string& destinationName);
-    static std::optional<std::filesystem::path> fileURL(const LUTReference& entry);
+    PreparedImport prepareImport(const std::filesystem::path& source, const std::string& destinationName) const;
+    std::optional<std::filesystem::path> fileURL(const LUTReference& entry) const;
+
+    std::filesystem::path folder_;
 };
 
 }  // namespace dorvik

@@ -38,7 +38,7 @@ QImage gradedImage(const QImage& image, const ColorAdjustment& adjustment, Color
     if (!lut) return image;
     const Plan plan = planFor(image);
     QImage out = image.format() == plan.convertTo ? image.copy() : image.convertToFormat(plan.convertTo);
-    lut->apply({out.bits(), out.width(), out.height(), out.bytesPerLine(), plan.pixels});
+    lut->apply(service.pool(), {out.bits(), out.width(), out.height(), out.bytesPerLine(), plan.pixels});
     return out;
 }
 

@@ -9,7 +9,6 @@ namespace dorvik {
 // The image with the grade applied (the image itself when no step applies; like `apply`, `enabled` is not
 // looked at). 32-bit images are graded as 8-bit BGRA or RGBA and 64-bit ones as 16-bit RGBA, in their own
 // format; premultiplied images are unpremultiplied first, and any other format becomes 32-bit (A)RGB.
-QImage gradedImage(const QImage& image, const ColorAdjustment& adjustment,
-                   ColorRenderService& service = ColorRenderService::shared());
+QImage gradedImage(const QImage& image, const ColorAdjustment& adjustment, ColorRenderService& service);
 
 }  // namespace dorvik

@@ -17,10 +17,7 @@ struct WorkerPool::Job {
     std::condition_variable done;
 };
 
-WorkerPool& WorkerPool::shared() {
-    static WorkerPool pool(std::max(1, static_cast<int>(std::thread::hardware_concurrency())) - 1);
-    return pool;
-}
+WorkerPool::WorkerPool() : WorkerPool(std::max(1, static_cast<int>(std::thread::hardware_concurrency())) - 1) {}
 
 WorkerPool::WorkerPool(int workerCount) {
     for (int i = 0; i < workerCount; ++i) workers_.emplace_back([this] { workerLoop(); });

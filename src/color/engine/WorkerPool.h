@@ -1,5 +1,5 @@
 #pragma once
-// A process-wide pool of worker threads for data-parallel loops. Several callers may run loops at once;
+// A pool of worker threads for data-parallel loops. Several callers may run loops at once;
 // each caller works on its own loop too, so a loop never waits for a free worker to make progress.
 #include <condition_variable>
 #include <deque>
@@ -13,8 +13,8 @@ namespace dorvik {
 
 class WorkerPool {
 public:
-    static WorkerPool& shared();
-
+    // One worker per hardware thread besides the caller's.
+    WorkerPool();
     explicit WorkerPool(int workerCount);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
