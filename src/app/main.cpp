@@ -2,6 +2,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "app/views/Style.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     services.metadataProbe = std::make_shared<dorvik::MetadataProbeService>();
     services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
     dorvik::ProjectStore store(services);
-    store.refreshRecentProjects();
+    dorvik::background::detach(store.refreshRecentProjects(), "ProjectStore");
     dorvik::ProjectStoreShell shell(store);
     dorvik::ProjectFileIO sampleIO;
 

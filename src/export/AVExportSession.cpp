@@ -1,12 +1,11 @@
 #include "export/AVExportSession.h"
 
+#include "platform/Background.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Uuid.h"
 #include "platform/media/MediaExportSession.h"
 
-#include <QCoro/QCoroFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrent>
 
 #include <cmath>
 #include <unistd.h>
@@ -48,7 +47,6 @@ SessionError SessionError::exportFailed(const std::string& message) {
 SessionError SessionError::timeRangeInvalid(double in, double out) {
     return {Kind::timeRangeInvalid, "Time range invalid: in=" + doubleText(in) + ", out=" + doubleText(out)};
 }
-SessionError SessionError::cancelled() { return {Kind::cancelled, "Cancelled"}; }
 
 std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
 
@@ -60,15 +58,13 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     const std::optional<ExportPreset> preset = exportPresetFromName(request.presetName);
     if (!preset) throw SessionError::cannotCreateSession(request.source);
     // Opening reads the file: keep it off the calling thread.
-    QFuture<SessionPtr> opening = QtConcurrent::run([source = request.source, p = *preset]() -> SessionPtr {
-        try {
-            return std::make_shared<MediaExportSession>(source, p);
-        } catch (const MediaError&) {
-            return nullptr;
-        }
-    });
-    const SessionPtr session = co_await opening;
-    if (!session) throw SessionError::cannotCreateSession(request.source);
+    auto open = [source = request.source, p = *preset] { return std::make_shared<MediaExportSession>(source, p); };
+    SessionPtr session;
+    try {
+        session = co_await background::run(std::move(open));
+    } catch (const MediaError&) {
+        throw SessionError::cannotCreateSession(request.source);
+    }
 
     session->setOutputPath(temporary);
     if (request.timeRange) {
@@ -90,20 +86,18 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     if (progress) progress(static_cast<double>(session->progress()));
     poll.start();
 
-    QFuture<std::exception_ptr> running = QtConcurrent::run([session]() -> std::exception_ptr {
-        try {
-            session->run();
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await running;
+    auto work = [session] { session->run(); };
+    std::exception_ptr failure;
+    try {
+        co_await background::run(std::move(work));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     poll.stop();
     std::error_code ec;
     if (failure) {
         std::filesystem::remove(temporary, ec);
-        if (cancellation && cancellation->stopRequested()) throw SessionError::cancelled();
+        if (cancellation) cancellation->throwIfStopRequested();
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {

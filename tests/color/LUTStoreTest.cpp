@@ -1,5 +1,6 @@
 #include "color/engine/LUTStore.h"
 #include "store/LogCapture.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QCoro/QCoroTask>
@@ -26,17 +27,13 @@ std::string cube17(const std::string& eol = "\n", const std::string& first = "0 
 
 using Outcome = std::variant<LUTReference, LUTStore::ImportError>;
 
-QCoro::Task<Outcome> importing(fs::path source) {
-    // waitFor needs its task to suspend at least once, also when the import fails at once.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+Outcome import(const fs::path& source) {
     try {
-        co_return co_await LUTStore::importLUT(source);
+        return test::await(LUTStore::importLUT(source));
     } catch (const LUTStore::ImportError& e) {
-        co_return e;
+        return e;
     }
 }
-
-Outcome import(const fs::path& source) { return QCoro::waitFor(importing(source)); }
 
 LUTStore::ImportError importError(const fs::path& source) {
     auto result = import(source);
