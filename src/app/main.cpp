@@ -6,6 +6,7 @@
 #include "color/engine/LUTStore.h"
 #include "color/engine/WorkerPool.h"
 #include "platform/AppPaths.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     services.metadataProbe = std::make_shared<dorvik::MetadataProbeService>();
     services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
     dorvik::ProjectStore store(services);
-    store.refreshRecentProjects();
+    dorvik::background::detach(store.refreshRecentProjects(), "ProjectStore");
     dorvik::ProjectStoreShell shell(store);
     dorvik::ProjectFileIO sampleIO;
 

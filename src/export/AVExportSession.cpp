@@ -2,13 +2,12 @@
 
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
+#include "platform/Background.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/Uuid.h"
 #include "platform/media/MediaExportSession.h"
 
-#include <QCoro/QCoroFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrent>
 
 #include <cmath>
 #include <unistd.h>
@@ -39,7 +38,6 @@ SessionError SessionError::exportFailed(const std::string& message) {
 SessionError SessionError::timeRangeInvalid(double in, double out) {
     return {Kind::timeRangeInvalid, "Time range invalid: in=" + doubleText(in) + ", out=" + doubleText(out)};
 }
-SessionError SessionError::cancelled() { return {Kind::cancelled, "Cancelled"}; }
 
 std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
 
@@ -55,15 +53,13 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
 
     const ExportPreset preset = request.preset;
     // Opening reads the file: keep it off the calling thread.
-    QFuture<SessionPtr> opening = QtConcurrent::run([source = request.source, p = preset]() -> SessionPtr {
-        try {
-            return std::make_shared<MediaExportSession>(source, p);
-        } catch (const MediaError&) {
-            return nullptr;
-        }
-    });
-    const SessionPtr session = co_await opening;
-    if (!session) throw SessionError::cannotCreateSession(request.source);
+    auto open = [source = request.source, p = preset] { return std::make_shared<MediaExportSession>(source, p); };
+    SessionPtr session;
+    try {
+        session = co_await background::run(std::move(open));
+    } catch (const MediaError&) {
+        throw SessionError::cannotCreateSession(request.source);
+    }
 
     session->setOutputPath(out->temporaryPath());
     if (request.timeRange) {
@@ -85,18 +81,16 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     if (progress) progress(static_cast<double>(session->progress()));
     poll.start();
 
-    QFuture<std::exception_ptr> running = QtConcurrent::run([session]() -> std::exception_ptr {
-        try {
-            session->run();
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await running;
+    auto work = [session] { session->run(); };
+    std::exception_ptr failure;
+    try {
+        co_await background::run(std::move(work));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     poll.stop();
     if (failure) {
-        if (cancellation && cancellation->stopRequested()) throw SessionError::cancelled();
+        if (cancellation) cancellation->throwIfStopRequested();
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {

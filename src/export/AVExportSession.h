@@ -3,8 +3,8 @@
 // written beside the destination under a hidden temporary name and renamed over it only after a successful
 // export, so the destination is the old file or the whole new one.
 #include "model/ColorAdjustment.h"
+#include "platform/base/StopFlag.h"
 #include "platform/media/MediaExportSession.h"
-#include "platform/media/StopFlag.h"
 #include "platform/media/VideoFrame.h"
 
 #include <QCoro/QCoroTask>
@@ -22,12 +22,11 @@ namespace AVExportSession {
 
 class SessionError : public std::runtime_error {
 public:
-    enum class Kind { cannotCreateSession, exportFailed, timeRangeInvalid, cancelled };
+    enum class Kind { cannotCreateSession, exportFailed, timeRangeInvalid };
 
     static SessionError cannotCreateSession(const std::filesystem::path& source);
     static SessionError exportFailed(const std::string& message);
     static SessionError timeRangeInvalid(double in, double out);
-    static SessionError cancelled();
 
     Kind kind() const { return kind_; }
 
@@ -48,9 +47,9 @@ struct Request {
     GradeFilterMaker makeGrade;  // asked only for a non-neutral adjustment and a re-encoding preset
 };
 
-// Runs the export on a worker thread while the calling thread (which needs an event loop: the GUI thread)
-// receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is moved into
-// place. Raising `cancellation` stops the export: the call then fails with SessionError cancelled.
+// Runs the export on the background pool while the calling thread (which needs an event loop: the GUI
+// thread) receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is
+// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled.
 // Throws SessionError, or std::filesystem::filesystem_error when the destination's folder cannot be made.
 QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation = {});
 

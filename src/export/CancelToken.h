@@ -1,7 +1,7 @@
 #pragma once
 // A cancellation request that only ever rises: none → graceful → hard. Loops that orchestrate work stop
 // at any stage above none; media pumps stop only at hard. A token is never reset: each run gets a fresh one.
-#include "platform/media/StopFlag.h"
+#include "platform/base/StopFlag.h"
 
 #include <mutex>
 #include <optional>

@@ -1,12 +1,10 @@
 #include "import/ImportCopier.h"
 
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrent>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -110,16 +108,8 @@ void copyBlocking(const std::filesystem::path& source, const std::filesystem::pa
 
 QCoro::Task<void> copy(std::filesystem::path source, std::filesystem::path destination, Progress progress,
                        StopFlagPtr stop, Existing existing) {
-    // The failure travels as a value: a future that finishes by throwing never wakes its awaiter.
-    QFuture<std::exception_ptr> future = QtConcurrent::run([=]() -> std::exception_ptr {
-        try {
-            copyBlocking(source, destination, progress, stop, existing);
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    if (std::exception_ptr error = co_await future) std::rethrow_exception(error);
+    auto job = [=] { copyBlocking(source, destination, progress, stop, existing); };
+    co_await background::run(std::move(job));
 }
 
 }  // namespace dorvik::ImportCopier

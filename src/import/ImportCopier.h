@@ -1,7 +1,7 @@
 #pragma once
 // Byte-for-byte copy of one file in 1 MiB chunks through a hidden temporary file beside the destination,
 // synced before it takes the destination's name: the destination is the old file or the whole new one.
-#include "platform/media/StopFlag.h"
+#include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
 
@@ -44,7 +44,7 @@ using Progress = std::function<void(uint64_t bytesCopied)>;
 void copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
                   const Progress& progress, const StopFlagPtr& stop = {}, Existing existing = Existing::replace);
 
-// The same on a worker thread; `progress` is called on that thread.
+// The same on the background pool; `progress` is called on the pool's thread.
 QCoro::Task<void> copy(std::filesystem::path source, std::filesystem::path destination, Progress progress,
                        StopFlagPtr stop = {}, Existing existing = Existing::replace);
 

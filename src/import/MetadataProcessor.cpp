@@ -2,11 +2,9 @@
 
 #include "import/ImageIOHelper.h"
 #include "model/FileNameSafety.h"
+#include "platform/Background.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/MediaAsset.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +78,10 @@ Outcome processBlocking(const std::string& clipId, const std::filesystem::path& 
 }
 
 QCoro::Task<Outcome> process(std::string clipId, std::filesystem::path source, std::filesystem::path cacheRoot) {
-    QFuture<Outcome> future = QtConcurrent::run(processBlocking, clipId, source, cacheRoot);
-    co_return co_await future;
+    auto job = [clipId = std::move(clipId), source = std::move(source), cacheRoot = std::move(cacheRoot)] {
+        return processBlocking(clipId, source, cacheRoot);
+    };
+    co_return co_await background::run(std::move(job));
 }
 
 }  // namespace dorvik::MetadataProcessor

@@ -2,9 +2,6 @@
 
 #include "platform/Log.h"
 
-#include <QMetaObject>
-#include <QObject>
-
 #include <pthread.h>
 
 namespace dorvik {
@@ -51,21 +48,6 @@ void SerialExecutor::loop() {
                 << QStringLiteral("job on %1 failed").arg(QString::fromStdString(name_));
         }
     }
-}
-
-void SerialExecutor::Hop::await_suspend(std::coroutine_handle<> awaiting) {
-    // Created here, so it belongs to the awaiting thread: a call queued on it runs there.
-    auto* home = new QObject;
-    executor.post([work = std::move(work), home, awaiting] {
-        work();
-        QMetaObject::invokeMethod(
-            home,
-            [home, awaiting] {
-                home->deleteLater();
-                awaiting.resume();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 }  // namespace dorvik

@@ -3,8 +3,8 @@
 //
 // A service that behaves as an actor owns one and sends every operation that touches its state
 // through run(); the state is then only ever used on the worker, so it needs no lock. The awaiting
-// coroutine resumes on the thread that awaited (which must run a Qt event loop, as the GUI thread
-// does), with the job's result or with the exception the job threw.
+// coroutine resumes as after background::run(): on the thread that awaited, with the job's result or
+// with the exception the job threw.
 //
 //     class Registry {
 //     public:
@@ -13,15 +13,14 @@
 //         std::vector<Row> rows_;
 //         SerialExecutor executor_{"Registry"};  // declared last: destroyed first, so jobs never outlive the state
 //     };
+#include "platform/Background.h"
+
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -50,21 +49,6 @@ public:
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
 private:
-    // Awaitable that runs `work` on the worker and resumes the awaiting coroutine on its own thread.
-    struct Hop {
-        SerialExecutor& executor;
-        std::function<void()> work;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> awaiting);
-        void await_resume() const noexcept {}
-    };
-
-    template <typename R>
-    struct Outcome {
-        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
-        std::exception_ptr error;
-    };
-
     void loop();
 
     std::mutex mutex_;
@@ -77,25 +61,7 @@ private:
 
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> SerialExecutor::run(F job) {
-    using R = std::invoke_result_t<F&>;
-    Outcome<R> outcome;
-    // The coroutine frame outlives the hop, so the job may refer to it. The hop is a named local:
-    // GCC 12 destroys the members of an aggregate built inside a co_await expression twice.
-    Hop hop{*this, [&outcome, &job] {
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        job();
-                        outcome.value = true;
-                    } else {
-                        outcome.value.emplace(job());
-                    }
-                } catch (...) {
-                    outcome.error = std::current_exception();
-                }
-            }};
-    co_await hop;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+    return background::detail::runVia([this](std::function<void()> work) { post(std::move(work)); }, std::move(job));
 }
 
 }  // namespace dorvik

@@ -1,5 +1,7 @@
 #include "store/DebounceSaver.h"
 
+#include "platform/Background.h"
+
 #include <algorithm>
 
 namespace dorvik {
@@ -48,7 +50,8 @@ void DebounceSaver::schedule() {
 void DebounceSaver::waitEnded() {
     firstPendingTime_.reset();
     pendingWait_.reset();
-    runSave(shared_from_this());  // runs on by itself; a request from now on opens a new burst
+    // Runs on by itself; a request from now on opens a new burst.
+    background::detach(runSave(shared_from_this()), "DebounceSaver");
 }
 
 QCoro::Task<> DebounceSaver::runSave(std::shared_ptr<DebounceSaver> self) { co_await self->save_(); }

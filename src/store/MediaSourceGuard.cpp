@@ -52,8 +52,11 @@ QCoro::Task<> validatePlayableSource(std::filesystem::path file, std::string cli
     if (!isRegularFile(file)) throw Rejection(Rejection::Kind::notAFile, std::move(clipName));
     if (!ImportScanner::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
     // A file that cannot be opened has no tracks to offer.
-    const MediaAssetLoad load = co_await MediaAsset::load(file);
-    if (load.ok() && (load.asset->videoTrackCount() > 0 || load.asset->audioTrackCount() > 0)) co_return;
+    try {
+        const MediaAsset asset = co_await MediaAsset::load(file);
+        if (asset.videoTrackCount() > 0 || asset.audioTrackCount() > 0) co_return;
+    } catch (const MediaError&) {
+    }
     throw Rejection(Rejection::Kind::noPlayableTrack, std::move(clipName));
 }
 

@@ -7,6 +7,7 @@
 #include "store/ProjectSummary.h"
 #include "store/SubclipEdits.h"
 
+#include "platform/Background.h"
 #include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
 
@@ -370,7 +371,7 @@ QCoro::Task<> ProjectStore::importSelloSelects(fs::path selectsFile, fs::path pr
     setStatusMessage(summary);
     co_await d_->recordRecent(*d_->project, projectFile);
     installSaver();
-    refreshMetadata(summary);  // runs on by itself; bound to this project's session
+    background::detach(refreshMetadata(summary), "ProjectStore");  // runs on by itself; bound to this project's session
 }
 
 QCoro::Task<> ProjectStore::importLegacyProject(fs::path legacyFile, fs::path projectFile) {

@@ -19,6 +19,7 @@
 #include "store/ProjectStore.h"
 #include "store/ProjectSummary.h"
 #include "store/SampleProjectService.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QAbstractButton>
@@ -74,7 +75,7 @@ struct MainWindowFlow : ::testing::Test {
     // The store's registry work still under way (an open records the project, then lists the
     // recent projects again) ends before the store goes: each listing queues behind it.
     ~MainWindowFlow() override {
-        for (int i = 0; i < 3; ++i) QCoro::waitFor(store.refreshRecentProjects());
+        for (int i = 0; i < 3; ++i) test::await(store.refreshRecentProjects());
         QCoreApplication::processEvents();
     }
 

@@ -10,6 +10,7 @@
 #include "app/views/WelcomeCardView.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QAbstractButton>
@@ -102,7 +103,7 @@ TEST_F(ShellFixture, OpenRecentListsAndOpensEntries) {
     EXPECT_FALSE(recent->actions()[0]->isEnabled());
     store.recent = {{"1", "Shoot", "/a/Shoot.qvdorvik", QDateTime::currentDateTimeUtc(), 2},
                     {"2", "Shoot", "/b/Shoot.qvdorvik", QDateTime::currentDateTimeUtc(), 0}};
-    QCoro::waitFor(window.refreshRecentProjects());
+    test::await(window.refreshRecentProjects());
     ASSERT_EQ(recent->actions().size(), 2);
     recent->actions()[1]->trigger();
     EXPECT_EQ(store.calls, std::vector<std::string>{"open /b/Shoot.qvdorvik"});
@@ -193,7 +194,7 @@ TEST_F(ShellFixture, QuitSavesFirstAndAsksAfterAFailedSave) {
     window.show();
     store.openProject(sampleProject("A", 1));
     store.dirty = true;
-    EXPECT_TRUE(QCoro::waitFor(window.requestQuit()));
+    EXPECT_TRUE(test::await(window.requestQuit()));
     EXPECT_EQ(store.calls, std::vector<std::string>{"flushAndSave"});
 
     MainWindow second(store, updater, settings, panels);
@@ -206,15 +207,15 @@ TEST_F(ShellFixture, QuitSavesFirstAndAsksAfterAFailedSave) {
         shown = m;
         return answer;
     };
-    EXPECT_FALSE(QCoro::waitFor(second.requestQuit()));
+    EXPECT_FALSE(test::await(second.requestQuit()));
     EXPECT_TRUE(shown.startsWith("Save failed: Failed to write /p/x.qvdorvik"));
     answer = true;
-    EXPECT_TRUE(QCoro::waitFor(second.requestQuit()));
+    EXPECT_TRUE(test::await(second.requestQuit()));
 }
 
 TEST_F(ShellFixture, QuitBeforeTheWindowIsShownDoesNotSave) {
     store.dirty = true;
-    EXPECT_TRUE(QCoro::waitFor(window.requestQuit()));
+    EXPECT_TRUE(test::await(window.requestQuit()));
     EXPECT_TRUE(store.calls.empty());
 }
 
@@ -229,7 +230,7 @@ TEST(ProjectCreation, WritesTheFirstRecordInsideANewFolder) {
     panels.answers = {dir / "Renamed"};
     std::vector<bool> busy;
     const bool created =
-        QCoro::waitFor(projectcreation::createProject(form, panels, store, [&](bool b) { busy.push_back(b); }));
+        test::await(projectcreation::createProject(form, panels, store, [&](bool b) { busy.push_back(b); }));
     ASSERT_TRUE(created);
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Renamed"));
@@ -257,13 +258,13 @@ TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     panels.answers = {std::nullopt};
     int busyCalls = 0;
     auto busy = [&](bool) { ++busyCalls; };
-    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
     EXPECT_EQ(busyCalls, 0);
     EXPECT_TRUE(store.calls.empty());
 
     test::writeFile(dir / "blocker", "a file in the way");
     panels.answers = {dir / "blocker"};
-    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
     EXPECT_TRUE(store.error->startsWith("Create failed: The folder "));
     EXPECT_TRUE(store.calls.empty());
     EXPECT_FALSE(store.pendingImport);
@@ -271,7 +272,7 @@ TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     form.createProjectFolder = false;
     store.failCreate = true;
     panels.answers = {dir / "x.qvdorvik"};
-    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
     EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "x.qvdorvik").string()});
     EXPECT_FALSE(store.pendingImport);
     EXPECT_EQ(store.project(), nullptr);

@@ -6,6 +6,7 @@
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QCoro/QCoroTask>
@@ -38,7 +39,7 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     form.shootDate = QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
     OnePanel panel;
     panel.answer = dir / "Summer Shoot";
-    ASSERT_TRUE(QCoro::waitFor(projectcreation::createProject(form, panel, shell, [](bool) {})));
+    ASSERT_TRUE(test::await(projectcreation::createProject(form, panel, shell, [](bool) {})));
 
     const auto file = dir / "Summer Shoot" / "Summer Shoot.qvdorvik";
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -52,16 +53,16 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     // One instant: the record's creation and the store's last save.
     EXPECT_EQ(store.lastSavedAt(), shell.project()->createdAt);
     EXPECT_EQ(shell.project()->updatedAt, shell.project()->createdAt);
-    const auto rows = QCoro::waitFor(shell.recentProjects());
+    const auto rows = test::await(shell.recentProjects());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].filePath.toStdString(), file.string());
 
     // A second creation at the same place is refused while the file holds clips? An empty project is
     // overwritten; a folder that cannot be made is reported.
-    QCoro::waitFor(shell.close());
+    test::await(shell.close());
     test::writeFile(dir / "blocker", "x");
     panel.answer = dir / "blocker";
-    EXPECT_FALSE(QCoro::waitFor(projectcreation::createProject(form, panel, shell, [](bool) {})));
+    EXPECT_FALSE(test::await(projectcreation::createProject(form, panel, shell, [](bool) {})));
     ASSERT_TRUE(shell.lastErrorText().has_value());
     EXPECT_TRUE(shell.lastErrorText()->startsWith("Create failed: "));
     EXPECT_EQ(shell.project(), nullptr);

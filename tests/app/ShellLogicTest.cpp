@@ -8,6 +8,7 @@
 #include "app/TabTip.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
+#include "support/Await.h"
 
 #include "ScriptedPanels.h"
 
@@ -31,11 +32,6 @@ struct RouterFixture : ::testing::Test {
     Settings settings;
     RootRouter router{bus, settings};
 };
-
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
 }  // namespace
 
 TEST_F(RouterFixture, RoutesAndGuardsCommandsWhileAProjectIsOpen) {
@@ -179,7 +175,7 @@ TEST(OpenProjectFlow, RoutesByExtension) {
 }
 
 TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
-    EXPECT_TRUE(runTask(quitguard::shouldQuit({})));
+    EXPECT_TRUE(test::await(quitguard::shouldQuit({})));
 
     bool dirty = true;
     int saves = 0, asked = 0;
@@ -200,16 +196,16 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
                          }};
     };
     dirty = false;
-    EXPECT_TRUE(runTask(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
     EXPECT_EQ(saves, 0);
     dirty = true;
-    EXPECT_TRUE(runTask(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
     EXPECT_EQ(saves, 1);
     dirty = true;
     error = "Save failed: disk full";
-    EXPECT_FALSE(runTask(quitguard::shouldQuit(hooks())));
+    EXPECT_FALSE(test::await(quitguard::shouldQuit(hooks())));
     answer = true;
-    EXPECT_TRUE(runTask(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
     EXPECT_EQ(asked, 2);
 }
 

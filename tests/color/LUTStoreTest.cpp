@@ -1,5 +1,6 @@
 #include "color/engine/LUTStore.h"
 #include "store/LogCapture.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QCoro/QCoroTask>
@@ -28,18 +29,12 @@ std::string cube17(const std::string& eol = "\n", const std::string& first = "0 
 
 using Outcome = std::variant<LUTReference, LUTStore::ImportError>;
 
-QCoro::Task<Outcome> importing(const LUTStore& store, fs::path source) {
-    // waitFor needs its task to suspend at least once, also when the import fails at once.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    try {
-        co_return co_await store.importLUT(source);
-    } catch (const LUTStore::ImportError& e) {
-        co_return e;
-    }
-}
-
 Outcome import(const LUTStore& store, const fs::path& source) {
-    return QCoro::waitFor(importing(store, source));
+    try {
+        return test::await(store.importLUT(source));
+    } catch (const LUTStore::ImportError& e) {
+        return e;
+    }
 }
 
 LUTStore::ImportError importError(const LUTStore& store, const fs::path& source) {

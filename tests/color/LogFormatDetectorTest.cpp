@@ -1,6 +1,7 @@
 #include "color/engine/LogFormatDetector.h"
 
 #include "platform/media/MediaAsset.h"
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ QStringList transfer(const QString& trc) {
 }
 
 Detection detectFile(const fs::path& file) {
-    return QCoro::waitFor(LogFormatDetector::detect(file));
+    return test::await(LogFormatDetector::detect(file));
 }
 
 }  // namespace
@@ -113,6 +114,6 @@ TEST(LogFormatDetectorTest, WhatCannotBeReadIsUnknownAtZero) {
     const auto audio = makeAudioOnly(dir);
     EXPECT_EQ(detectFile(audio), nothing);
     const MediaAsset asset = MediaAsset::open(audio);
-    EXPECT_EQ(QCoro::waitFor(LogFormatDetector::detectFromTransferFunction(asset)),
+    EXPECT_EQ(test::await(LogFormatDetector::detectFromTransferFunction(asset)),
               LogFormatDetector::Finding(std::nullopt, 0.0));
 }

@@ -1,6 +1,8 @@
 #include "export/AVExportSession.h"
 
+#include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaAsset.h"
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -16,13 +18,14 @@ namespace {
 
 struct Outcome {
     std::optional<SessionError> error;
+    bool cancelled = false;
     std::vector<double> progress;
     bool allOnMainThread = true;
 };
 
 Outcome run(AVExportSession::Request request, StopFlagPtr stop = {}, bool stopAtFirstReport = false) {
     Outcome outcome;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
+    test::await([&]() -> QCoro::Task<> {
         auto progress = [&](double p) {
             outcome.progress.push_back(p);
             outcome.allOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -32,6 +35,8 @@ Outcome run(AVExportSession::Request request, StopFlagPtr stop = {}, bool stopAt
             co_await AVExportSession::exportMedia(request, progress, stop);
         } catch (const SessionError& e) {
             outcome.error = e;
+        } catch (const TaskCancelled&) {
+            outcome.cancelled = true;
         }
     }());
     return outcome;
@@ -98,9 +103,8 @@ TEST(AVExportSessionTest, FailureAndCancellationKeepTheOldFile) {
 
     const auto cancelled =
         run({clip, destination, ExportPreset::highestQuality, {}, {}, {}}, StopFlag::make(), true);
-    ASSERT_TRUE(cancelled.error);
-    EXPECT_EQ(cancelled.error->kind(), SessionError::Kind::cancelled);
-    EXPECT_EQ(std::string(cancelled.error->what()), "Cancelled");
+    EXPECT_FALSE(cancelled.error);
+    EXPECT_TRUE(cancelled.cancelled);
 
     EXPECT_EQ(readFile(destination), "old");
     EXPECT_TRUE(leftovers(dir.path()).empty());
@@ -141,7 +145,7 @@ TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {
     TempDir dir;
     const auto clip = makeClip(dir);
     std::optional<SessionError> first, second;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
+    test::await([&]() -> QCoro::Task<> {
         auto a = AVExportSession::exportMedia({clip, dir / "out" / "a.mp4", ExportPreset::passthrough, {}, {}, {}}, {});
         auto b = AVExportSession::exportMedia({clip, dir / "out" / "b.mp4", ExportPreset::passthrough, {}, {}, {}}, {});
         co_await a;

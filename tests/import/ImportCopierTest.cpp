@@ -1,6 +1,7 @@
 #include "import/ImportCopier.h"
 
 #include "platform/base/TaskCancelled.h"
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -135,17 +136,7 @@ TEST(ImportCopierTest, FailuresNameTheRightFile) {
 TEST(ImportCopierTest, AsyncCopyRethrowsTheCopyError) {
     TempDir dir;
     writeFile(dir / "a.mov", bytes(100));
-    QCoro::waitFor(ImportCopier::copy(dir / "a.mov", dir / "b.mov", {}));
+    test::await(ImportCopier::copy(dir / "a.mov", dir / "b.mov", {}));
     EXPECT_EQ(readFile(dir / "b.mov"), bytes(100));
-    // waitFor never returns from a task that throws, so the task catches for the test.
-    const bool threw = QCoro::waitFor([&]() -> QCoro::Task<bool> {
-        const ImportCopier::Progress noProgress;
-        try {
-            co_await ImportCopier::copy(dir / "none.mov", dir / "c.mov", noProgress);
-        } catch (const ImportCopier::CopyError&) {
-            co_return true;
-        }
-        co_return false;
-    }());
-    EXPECT_TRUE(threw);
+    EXPECT_THROW(test::await(ImportCopier::copy(dir / "none.mov", dir / "c.mov", {})), ImportCopier::CopyError);
 }

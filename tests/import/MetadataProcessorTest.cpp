@@ -1,5 +1,6 @@
 #include "import/MetadataProcessor.h"
 
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
 #include <QImageReader>
@@ -18,7 +19,7 @@ QSize imageSize(const fs::path& path) { return QImageReader(QString::fromStdStri
 TEST(MetadataProcessorTest, FactsOfAClipAndItsThumbnail) {
     TempDir dir;
     const auto cache = dir / "cache";
-    const auto outcome = QCoro::waitFor(MetadataProcessor::process("C1", makeClip(dir), cache));
+    const auto outcome = test::await(MetadataProcessor::process("C1", makeClip(dir), cache));
     EXPECT_EQ(outcome.videoId, "C1");
     EXPECT_NEAR(outcome.durationSeconds, 2.0, 0.05);
     EXPECT_EQ(outcome.width, 320);

@@ -1,4 +1,5 @@
 #include "platform/SerialExecutor.h"
+#include "support/Await.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(SerialExecutorTest, RunsOnTheWorkerAndResumesOnTheCallersThread) {
         resumedOn = QThread::currentThread();
         co_return value;
     };
-    EXPECT_EQ(QCoro::waitFor(task()), 42);
+    EXPECT_EQ(test::await(task()), 42);
     EXPECT_TRUE(ranOnWorker);
     EXPECT_EQ(resumedOn, caller);
 }
@@ -42,7 +43,7 @@ TEST(SerialExecutorTest, JobsRunOneAtATimeInOrder) {
             order.push_back(i);
             running.fetch_sub(1);
         }));
-    for (auto& t : tasks) QCoro::waitFor(t);
+    for (auto& t : tasks) test::await(std::move(t));
     EXPECT_FALSE(overlapped);
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i) expected[i] = i;
@@ -63,7 +64,7 @@ TEST(SerialExecutorTest, ExceptionsReachTheAwaitingCaller) {
         }
         co_return "not thrown";
     };
-    EXPECT_EQ(QCoro::waitFor(task()), "no");
+    EXPECT_EQ(test::await(task()), "no");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "store/BackupService.h"
 
 #include "model/Project.h"
-#include "store/Await.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

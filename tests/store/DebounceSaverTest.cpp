@@ -1,6 +1,7 @@
 #include "store/DebounceSaver.h"
 
 #include "store/ManualClock.h"
+#include "support/Await.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(DebounceSaverTest, StoreFactorySaverRunsOnTheSystemClock) {
         co_return;
     });
     saver->schedule();
-    QCoro::waitFor(saver->flush());
+    test::await(saver->flush());
     EXPECT_EQ(saves, 1);
     saver->schedule();
     EXPECT_TRUE(QTest::qWaitFor([&] { return saves == 2; }, 5000));

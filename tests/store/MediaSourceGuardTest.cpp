@@ -1,6 +1,6 @@
 #include "store/MediaSourceGuard.h"
 
-#include "store/Await.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "store/LogFormatDetectionService.h"
 #include "store/MetadataProbeService.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(MetadataRefreshServices, TriageImportFillsFactsThumbnailsAndLogFormats) {
               R"({"fileName":"A002.mp4","decision":"select"},{"fileName":"A003.mp4","decision":"reject"}]})");
     const fs::path projectFile = projects / "Shoot.qvdorvik";
 
-    QCoro::waitFor(store.importSelloSelects(footage / "triage.qvsello.json", projectFile));
+    test::await(store.importSelloSelects(footage / "triage.qvsello.json", projectFile));
     ASSERT_FALSE(store.lastError()) << store.lastError()->what();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusMessage().value_or(QString()).endsWith("ready"); }, 60000))
         << store.statusMessage().value_or(QString()).toStdString();

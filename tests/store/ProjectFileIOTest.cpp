@@ -1,5 +1,6 @@
 #include "store/ProjectFileIO.h"
 
+#include "support/Await.h"
 #include "support/Samples.h"
 #include "support/Fixtures.h"
 
@@ -12,21 +13,16 @@ using namespace dorvik;
 
 namespace {
 
-// True when the task fails with an E. The failure is caught inside a coroutine: waitFor itself would never
-// return from a task that throws.
+// True when the task fails with an E.
 template <class E, class T>
 bool failsWith(QCoro::Task<T> task) {
-    auto outcome = [](QCoro::Task<T> t) -> QCoro::Task<int> {
-        try {
-            co_await std::move(t);
-        } catch (const E&) {
-            co_return 1;
-        } catch (...) {
-            co_return 2;
-        }
-        co_return 0;
-    };
-    return QCoro::waitFor(outcome(std::move(task))) == 1;
+    try {
+        test::await(std::move(task));
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 }  // namespace
@@ -35,8 +31,8 @@ TEST(ProjectFileIO, RunsTheFileOperationsAndPassesTheirErrorsBack) {
     test::TempDir dir;
     ProjectFileIO io;
     const auto file = dir / "p.qvdorvik";
-    QCoro::waitFor(io.save(test::smallProject(2, 1), file, false));
-    const Project loaded = QCoro::waitFor(io.load(file));
+    test::await(io.save(test::smallProject(2, 1), file, false));
+    const Project loaded = test::await(io.load(file));
     EXPECT_EQ(loaded.videos.size(), 2u);
     EXPECT_EQ(loaded.filePath, file.string());
 
@@ -44,8 +40,8 @@ TEST(ProjectFileIO, RunsTheFileOperationsAndPassesTheirErrorsBack) {
     EXPECT_TRUE(failsWith<ProjectFileIO::SaveError>(io.save(test::smallProject(1), file, false)));
     EXPECT_TRUE(failsWith<ProjectFileIO::LoadError>(io.load(dir / "missing.qvdorvik")));
     EXPECT_TRUE(failsWith<ProjectFileIO::ImportError>(io.importLegacyProject(dir / "gone.quivane", dir / "n.qvdorvik")));
-    QCoro::waitFor(io.save(test::smallProject(1), file, true));
-    EXPECT_EQ(QCoro::waitFor(io.load(file)).videos.size(), 1u);
+    test::await(io.save(test::smallProject(1), file, true));
+    EXPECT_EQ(test::await(io.load(file)).videos.size(), 1u);
 }
 
 TEST(ProjectFileIO, QueuedSavesRunOneAfterAnotherInOrder) {
@@ -56,5 +52,5 @@ TEST(ProjectFileIO, QueuedSavesRunOneAfterAnotherInOrder) {
     std::vector<QCoro::Task<>> saves;
     for (std::size_t clips = 1; clips <= 8; ++clips) saves.push_back(io.save(test::smallProject(clips), file, false));
     for (auto& save : saves) EXPECT_FALSE(failsWith<ProjectFileIO::SaveError>(std::move(save)));
-    EXPECT_EQ(QCoro::waitFor(io.load(file)).videos.size(), 8u);
+    EXPECT_EQ(test::await(io.load(file)).videos.size(), 8u);
 }

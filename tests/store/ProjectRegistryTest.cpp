@@ -2,7 +2,7 @@
 
 #include "model/Project.h"
 #include "store/LogCapture.h"
-#include "store/Await.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
+#include "support/Await.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ const fs::path kFile = "/projects/P1.qvdorvik";
 struct Opened : StoreRig {
     explicit Opened(Project p = makeProject(3)) {
         io->files[kFile] = std::move(p);
-        QCoro::waitFor(store.open(kFile));
+        test::await(store.open(kFile));
     }
     const Project& project() const { return *store.project(); }
     std::string notes() const { return clip(project(), 0).notes.value_or(""); }
@@ -50,7 +51,7 @@ TEST(ProjectStore, FailedOpenKeepsTheOpenProject) {
     Opened r;
     r.store.setStatusMessage(QStringLiteral("busy"));
     r.store.setRating("c1", 3);
-    QCoro::waitFor(r.store.open("/projects/missing.qvdorvik"));
+    test::await(r.store.open("/projects/missing.qvdorvik"));
     EXPECT_EQ(r.store.fileURL(), kFile);
     EXPECT_EQ(clip(r.project(), 0).rating, 3);
     EXPECT_EQ(r.store.undoDepth(), 1u);
@@ -96,9 +97,9 @@ TEST(ProjectStore, UndoRedoRestoreContentWithAFreshStamp) {
 TEST(ProjectStore, UndoAllowsTheNextSaveToShrinkTheFile) {
     Opened r(makeProject(2));
     r.store.edit(true, [](Project& p) { p.videos = ClipList{makeClip("c1"), makeClip("c2"), makeClip("c3")}; });
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     r.store.undo();
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_FALSE(r.store.lastError());
     EXPECT_EQ(r.io->files[kFile].videos.size(), 2u);
 }
@@ -209,8 +210,8 @@ TEST(ProjectStore, WithoutAProjectNothingHappens) {
     r.store.setRating("c1", 3);
     EXPECT_EQ(r.store.markSubclipsSelected({{"c1", "s1"}}), 0);
     EXPECT_FALSE(r.store.addSubclip("c1", 0, 1));
-    QCoro::waitFor(r.store.save());
-    QCoro::waitFor(r.store.backupNow());
+    test::await(r.store.save());
+    test::await(r.store.backupNow());
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_EQ(saving.count(), 0);
     EXPECT_EQ(r.store.undoDepth(), 0u);
@@ -221,7 +222,7 @@ TEST(ProjectStore, SaveSuccessAndFailure) {
     Opened r;
     r.store.setRating("c1", 5);
     QSignalSpy saving(&r.store, &ProjectStore::isSavingChanged);
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_TRUE(r.store.lastSavedAt());
     EXPECT_EQ(saving.count(), 2);
@@ -229,7 +230,7 @@ TEST(ProjectStore, SaveSuccessAndFailure) {
 
     r.store.setRating("c1", 1);
     r.io->failSaves = "Failed to write /projects/P1.qvdorvik: No space left on device";
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_TRUE(r.store.isDirty());
     EXPECT_FALSE(r.store.isSaving());
     ASSERT_TRUE(r.store.lastError());
@@ -243,17 +244,17 @@ TEST(ProjectStore, AFailedSaveAfterADeletionKeepsThePermission) {
     Opened r(makeProject({c1}));
     r.store.deleteSubclip("c1", "s1");
     r.io->failSaves = "Failed to write: disk full";
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_TRUE(r.store.lastError());
     r.io->failSaves.reset();
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_FALSE(r.store.lastError());
     EXPECT_EQ(subclipCount(r.io->files[kFile]), 1u);
     EXPECT_EQ(r.io->saveFlags, (std::vector<bool>{true, true}));
 
     // The permission is used up by a successful save: the next one is guarded again.
     r.store.setRating("c1", 1);
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_FALSE(r.io->saveFlags.back());
 }
 
@@ -262,7 +263,7 @@ TEST(ProjectStore, FlushAndCloseWriteThePendingSave) {
     r.store.setRating("c1", 3);
     r.store.setPendingImportOnLoad(true);
     const auto recent = r.store.recentProjects();
-    QCoro::waitFor(r.store.close());
+    test::await(r.store.close());
     EXPECT_EQ(clip(r.io->files[kFile], 0).rating, 3);
     EXPECT_FALSE(r.store.project());
     EXPECT_FALSE(r.store.fileURL());
@@ -277,7 +278,7 @@ TEST(ProjectStore, CloseWhoseSaveFailsKeepsTheProjectOpen) {
     Opened r;
     r.store.setRating("c1", 3);
     r.io->failSaves = "Failed to write /projects/P1.qvdorvik: Read-only file system";
-    QCoro::waitFor(r.store.close());
+    test::await(r.store.close());
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(clip(r.project(), 0).rating, 3);
     EXPECT_TRUE(r.store.isDirty());
@@ -285,7 +286,7 @@ TEST(ProjectStore, CloseWhoseSaveFailsKeepsTheProjectOpen) {
     EXPECT_EQ(r.store.lastError()->kind(), ProjectStoreError::Kind::saveFailed);
 
     r.io->failSaves.reset();
-    QCoro::waitFor(r.store.close());
+    test::await(r.store.close());
     EXPECT_FALSE(r.store.project());
     EXPECT_EQ(clip(r.io->files[kFile], 0).rating, 3);
 }
@@ -295,22 +296,22 @@ TEST(ProjectStore, HistoryNeverCrossesToAnotherProject) {
     r.store.setRating("c1", 3);
     r.store.deleteSubclips({{"c1", "x"}});
     r.io->files["/projects/P2.qvdorvik"] = makeProject(1, "P2");
-    QCoro::waitFor(r.store.close());
-    QCoro::waitFor(r.store.open("/projects/P2.qvdorvik"));
+    test::await(r.store.close());
+    test::await(r.store.open("/projects/P2.qvdorvik"));
     EXPECT_FALSE(r.store.canUndo());
     r.store.undo();
     EXPECT_EQ(r.project().id, "P2");
     r.store.setRating("c1", 1);
-    QCoro::waitFor(r.store.save());
+    test::await(r.store.save());
     EXPECT_FALSE(r.io->saveFlags.back()) << "the decrease permission stayed with the first project";
 }
 
 TEST(ProjectStore, BackupNow) {
     Opened r;
-    QCoro::waitFor(r.store.backupNow());
+    test::await(r.store.backupNow());
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Backup written: P.2026-01-01T00-00-00.000Z.qvdorvik.bak"));
     r.backups->fail = "Failed to write the backup.";
-    QCoro::waitFor(r.store.backupNow());
+    test::await(r.store.backupNow());
     EXPECT_STREQ(r.store.lastError()->what(), "Backup failed: Failed to write the backup.");
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Backup written: P.2026-01-01T00-00-00.000Z.qvdorvik.bak"));
 }
@@ -318,11 +319,11 @@ TEST(ProjectStore, BackupNow) {
 TEST(ProjectStore, CreateProjectWritesAndOpens) {
     StoreRig r;
     r.io->files["/projects/Full.qvdorvik"] = makeProject(4, "Full");
-    EXPECT_FALSE(QCoro::waitFor(r.store.createProject(makeProject(0, "New"), "/projects/Full.qvdorvik")));
+    EXPECT_FALSE(test::await(r.store.createProject(makeProject(0, "New"), "/projects/Full.qvdorvik")));
     EXPECT_EQ(r.store.lastError()->kind(), ProjectStoreError::Kind::createFailed);
     EXPECT_FALSE(r.store.project());
 
-    EXPECT_TRUE(QCoro::waitFor(r.store.createProject(makeProject(0, "New"), "/projects/New.qvdorvik", true)));
+    EXPECT_TRUE(test::await(r.store.createProject(makeProject(0, "New"), "/projects/New.qvdorvik", true)));
     EXPECT_EQ(r.store.project()->filePath, "/projects/New.qvdorvik");
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_TRUE(r.store.pendingImportOnLoad());
@@ -332,14 +333,14 @@ TEST(ProjectStore, CreateProjectWritesAndOpens) {
 TEST(ProjectStore, LegacyImport) {
     StoreRig r;
     r.io->files["/old/P.quivane"] = makeProject(2);
-    QCoro::waitFor(r.store.importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
+    test::await(r.store.importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.store.fileURL(), fs::path("/projects/P.qvdorvik"));
 
     StoreRig failing;
     failing.io->failLegacy = "Could not find source file /old/none.quivane.";
     failing.store.setStatusMessage(QStringLiteral("kept"));
-    QCoro::waitFor(failing.store.importLegacyProject("/old/none.quivane", "/projects/N.qvdorvik"));
+    test::await(failing.store.importLegacyProject("/old/none.quivane", "/projects/N.qvdorvik"));
     EXPECT_STREQ(failing.store.lastError()->what(), "Open failed: Could not find source file /old/none.quivane.");
     EXPECT_EQ(failing.store.statusMessage(), QStringLiteral("kept"));
 }
@@ -348,13 +349,13 @@ TEST(ProjectStore, RecentProjects) {
     StoreRig r;
     QSignalSpy changed(&r.store, &ProjectStore::recentProjectsChanged);
     Project p = makeProject(1);
-    QCoro::waitFor(r.registry->record(p, "/a.qvdorvik"));
-    QCoro::waitFor(r.store.refreshRecentProjects());
-    QCoro::waitFor(r.store.refreshRecentProjects());
+    test::await(r.registry->record(p, "/a.qvdorvik"));
+    test::await(r.store.refreshRecentProjects());
+    test::await(r.store.refreshRecentProjects());
     EXPECT_EQ(changed.count(), 1);
-    QCoro::waitFor(r.store.forgetRecentProject("/elsewhere.qvdorvik"));
+    test::await(r.store.forgetRecentProject("/elsewhere.qvdorvik"));
     EXPECT_EQ(r.store.recentProjects().size(), 1u);
-    QCoro::waitFor(r.store.forgetRecentProject("/a.qvdorvik"));
+    test::await(r.store.forgetRecentProject("/a.qvdorvik"));
     EXPECT_TRUE(r.store.recentProjects().empty());
 }
 

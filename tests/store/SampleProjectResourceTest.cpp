@@ -6,6 +6,7 @@
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MediaSourceGuard.h"
 #include "store/ProjectFileIO.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ TEST(SampleProjectResource, TheBuiltSampleOpensWithItsMediaApproved) {
     ProjectStore store(services);
     ProjectFileIO sampleIO;
 
-    QCoro::waitFor(sample_project::openSample(store, sampleIO, dir.path(), resource));
+    test::await(sample_project::openSample(store, sampleIO, dir.path(), resource));
     ASSERT_FALSE(store.lastError()) << store.lastError()->what();
     ASSERT_TRUE(store.project());
     const Project& p = *store.project();

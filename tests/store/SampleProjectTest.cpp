@@ -3,6 +3,7 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct Sample : StoreRig {
         sneaky.fileName = "../a.mov";
         io->files[stagedFile] = makeProject({makeClip("a"), makeClip("b"), own, sneaky}, "SAMPLE");
     }
-    void open() { QCoro::waitFor(sample_project::openSample(store, *io, support.path(), resource)); }
+    void open() { test::await(sample_project::openSample(store, *io, support.path(), resource)); }
 };
 
 TEST(SampleProject, OpensStagedWithItsMediaApproved) {
@@ -58,7 +59,7 @@ TEST(SampleProject, StagesOnceAndReusesTheUsersCopy) {
     s.open();
     writeFile(s.staged / "notes.txt", "mine");
     writeFile(s.resource / "media" / "c.mov", "new in the resource");
-    QCoro::waitFor(s.store.close());
+    test::await(s.store.close());
     s.open();
     EXPECT_TRUE(fs::exists(s.staged / "notes.txt"));
     EXPECT_FALSE(fs::exists(s.staged / "media" / "c.mov"));
@@ -80,7 +81,7 @@ TEST(SampleProject, FailuresReachTheStore) {
     {
         Sample s;
         s.open();
-        QCoro::waitFor(s.store.close());
+        test::await(s.store.close());
         fs::remove(s.stagedFile);
         s.store.setStatusMessage(QStringLiteral("old"));
         s.open();

@@ -1,6 +1,7 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 
+#include "support/Await.h"
 #include "support/Fixtures.h"
 
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ struct Triage : StoreRig {
         for (const auto& name : absent) list += (list.empty() ? "" : ",") + std::string(R"({"fileName":")") + name + R"("})";
         writeFile(selects, R"({"format":"quivane-sello-selects","version":1,"clips":[)" + list + "]}");
     }
-    void run() { QCoro::waitFor(store.importSelloSelects(selects, projectFile)); }
+    void run() { test::await(store.importSelloSelects(selects, projectFile)); }
 };
 
 TEST(TriageImport, OpensTheNewProjectAndReadsItsMedia) {
@@ -176,8 +177,8 @@ TEST(TriageImport, TheRefreshStopsWhenItsProjectCloses) {
     t.io->files[other] = makeProject({pending}, "OTHER");
     t.probe->during = [&](const std::string&) {
         if (t.probe->probed.size() != 1) return;
-        QCoro::waitFor(t.store.close());
-        QCoro::waitFor(t.store.open(other));
+        test::await(t.store.close());
+        test::await(t.store.open(other));
     };
     t.run();
     EXPECT_EQ(t.probe->probed.size(), 1u);

@@ -12,6 +12,7 @@
 #include "app/views/Style.h"
 #include "app/views/WelcomeCardView.h"
 #include "model/Project.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 
@@ -26,6 +27,9 @@
 
 namespace dorvik {
 namespace {
+
+// The log category of the commands the window starts and nobody awaits.
+constexpr char kLog[] = "MainWindow";
 
 QList<QKeySequence> keysFor(const MenuItemState& item) {
     if (item.command == MenuCommand::LargerText)
@@ -76,17 +80,17 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
         openflow::openProjectWithPanel(
             panels_, {[this](const std::filesystem::path& f) { openProjectFile(f); },
                       [this](const std::filesystem::path& legacy, const std::filesystem::path& target) {
-                          store_.importLegacyProject(legacy, target);
+                          background::detach(store_.importLegacyProject(legacy, target), kLog);
                       }});
     });
     connect(&router_, &RootRouter::importSelloPanelRequested, this, [this] {
         openflow::importSelloSelectsWithPanels(
             panels_, [this](const std::filesystem::path& triage, const std::filesystem::path& project) {
-                store_.importSelloSelects(triage, project);
+                background::detach(store_.importSelloSelects(triage, project), kLog);
             });
     });
     connect(&router_, &RootRouter::openSampleRequested, this, [this] {
-        if (openSample) openSample();
+        if (openSample) background::detach(openSample(), kLog);
     });
 
     connect(&store_, &ShellStore::projectChanged, this, [this] {
@@ -97,7 +101,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
         updateMenus();
     });
     connect(&store_, &ShellStore::lastErrorChanged, this, &MainWindow::showErrorAlert);
-    connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { refreshRecentProjects(); });
+    connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { background::detach(refreshRecentProjects(), kLog); });
     connect(&updater_, &UpdaterController::userCheckFinished, this, [this](const QString& message) {
         auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Check for Updates"), message,
                                     QMessageBox::Ok, this);
@@ -122,7 +126,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     router_.setProjectOpen(store_.project() != nullptr);
     route();
     updateMenus();
-    refreshRecentProjects();
+    background::detach(refreshRecentProjects(), kLog);
 }
 
 MainWindow::~MainWindow() {
@@ -190,7 +194,7 @@ void MainWindow::rebuildRecentMenu() {
         QAction* a = recentMenu_->addAction(row.name);
         a->setData(row.filePath);
         const std::filesystem::path file = row.filePath.toStdString();
-        connect(a, &QAction::triggered, this, [this, file] { store_.open(file); });
+        connect(a, &QAction::triggered, this, [this, file] { background::detach(store_.open(file), kLog); });
     }
 }
 
@@ -212,9 +216,9 @@ void MainWindow::trigger(MenuCommand command) {
                                QStringLiteral("Quivane Dorvik ") + QApplication::applicationVersion());
             break;
         case MenuCommand::CheckForUpdates: updater_.checkForUpdates(); break;
-        case MenuCommand::Quit: requestQuit(); break;
-        case MenuCommand::SaveProject: store_.flushAndSave(); break;
-        case MenuCommand::CloseProject: store_.close(); break;
+        case MenuCommand::Quit: background::detach(requestQuit(), kLog); break;
+        case MenuCommand::SaveProject: background::detach(store_.flushAndSave(), kLog); break;
+        case MenuCommand::CloseProject: background::detach(store_.close(), kLog); break;
         case MenuCommand::UserGuide: showHelp(); break;
         default: break;
     }
@@ -242,20 +246,20 @@ void MainWindow::route() {
             connect(home, &HomeView::openProjectRequested, &router_, &RootRouter::openProjectPanelRequested);
             connect(home, &HomeView::importSelloRequested, &router_, &RootRouter::importSelloPanelRequested);
             connect(home, &HomeView::openSampleRequested, this, [this] {
-                if (openSample) openSample();
+                if (openSample) background::detach(openSample(), kLog);
             });
             connect(home, &HomeView::tourRequested, this, [this] { bus_.post(command::kShowWelcomeTour); });
             connect(home, &HomeView::openRecentRequested, this,
-                    [this](const QString& path) { store_.open(path.toStdString()); });
+                    [this](const QString& path) { background::detach(store_.open(path.toStdString()), kLog); });
             connect(home, &HomeView::removeRecentRequested, this,
-                    [this](const QString& path) { store_.forgetRecentProject(path.toStdString()); });
+                    [this](const QString& path) { background::detach(store_.forgetRecentProject(path.toStdString()), kLog); });
             screen_ = home;
             break;
         }
         case RootRouter::Screen::NewProject: {
             auto* form = new ProjectSetupView(scaler_);
             connect(form, &ProjectSetupView::dismissRequested, &router_, &RootRouter::newProjectFormDismissed);
-            connect(form, &ProjectSetupView::createRequested, this, [this] { runCreateProject(); });
+            connect(form, &ProjectSetupView::createRequested, this, [this] { background::detach(runCreateProject(), kLog); });
             screen_ = form;
             break;
         }
@@ -285,7 +289,7 @@ QCoro::Task<> MainWindow::runCreateProject() {
     if (created) router_.newProjectFormDismissed();
 }
 
-void MainWindow::openProjectFile(const std::filesystem::path& file) { store_.open(file); }
+void MainWindow::openProjectFile(const std::filesystem::path& file) { background::detach(store_.open(file), kLog); }
 
 void MainWindow::setWelcomeCardShown(bool shown, bool animated) {
     if (shown && !welcome_) {
@@ -380,13 +384,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    requestQuit();
+    background::detach(requestQuit(), kLog);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == help_.data() && event->type() == QEvent::Close && !quitApproved_ && !otherWindowVisible(help_)) {
         event->ignore();
-        requestQuit();
+        background::detach(requestQuit(), kLog);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -5,15 +5,13 @@
 #include "model/ContentHasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
+#include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileStamp.h"
 #include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrent>
 
 #include <cstdlib>
 #include <exception>
@@ -236,35 +234,14 @@ LUTStore::PreparedImport LUTStore::prepareImport(const fs::path& source, const s
     return prepared;
 }
 
-namespace {
-
-// Exceptions do not cross a future, so the worker hands back either the result or its exception.
-struct PreparedOutcome {
-    std::shared_ptr<void> prepared;
-    std::exception_ptr error;
-};
-
-}  // namespace
-
 QCoro::Task<LUTReference> LUTStore::importLUT(fs::path source) const {
     if (text::asciiLower(source.extension().string()) != ".cube") throw ImportError::wrongExtension();
     const std::string originalFilename = source.filename().string();
     const std::string id = newUuidString();
     const std::string destinationName = id + ".cube";
 
-    // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
-    QFuture<PreparedOutcome> future = QtConcurrent::run(
-        [this](const fs::path& from, const std::string& name) {
-            try {
-                return PreparedOutcome{std::make_shared<PreparedImport>(prepareImport(from, name)), nullptr};
-            } catch (...) {
-                return PreparedOutcome{nullptr, std::current_exception()};
-            }
-        },
-        source, destinationName);
-    const PreparedOutcome outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    const auto& prepared = *std::static_pointer_cast<PreparedImport>(outcome.prepared);
+    auto prepare = [this, source, destinationName] { return prepareImport(source, destinationName); };
+    const PreparedImport prepared = co_await background::run(std::move(prepare));
     if (prepared.duplicate) co_return *prepared.duplicate;
 
     // From here on nothing suspends: the manifest is read, extended and saved in one go on this thread.

@@ -59,12 +59,10 @@ QCoro::Task<Finding> detectFromTransferFunction(MediaAsset asset) {
 
 QCoro::Task<Detection> detect(std::filesystem::path file) {
     try {
-        const MediaAssetLoad load = co_await MediaAsset::load(std::move(file));
-        if (load.ok()) {
-            Finding finding = co_await detectFromMetadata(*load.asset);
-            if (!finding.first) finding = co_await detectFromTransferFunction(*load.asset);
-            if (finding.first) co_return Detection{*finding.first, finding.second};
-        }
+        const MediaAsset asset = co_await MediaAsset::load(std::move(file));
+        Finding finding = co_await detectFromMetadata(asset);
+        if (!finding.first) finding = co_await detectFromTransferFunction(asset);
+        if (finding.first) co_return Detection{*finding.first, finding.second};
     } catch (const std::exception&) {
         // An unreadable file is simply a clip without a recognisable curve.
     }

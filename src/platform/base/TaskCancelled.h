@@ -1,6 +1,6 @@
 #pragma once
-// The failure of work that stopped because its owner cancelled it. Callers that show errors treat it as
-// "nothing to report": the user asked for it.
+// The failure of work that stopped because its owner cancelled it, thrown by every layer (the stop flag's
+// check throws it). Callers that show errors treat it as "nothing to report": the user asked for it.
 #include <stdexcept>
 
 namespace dorvik {

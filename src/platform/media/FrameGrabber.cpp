@@ -1,11 +1,10 @@
 #include "platform/media/FrameGrabber.h"
 
+#include "platform/Background.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MediaAsset.h"
 
-#include <QCoro/QCoroFuture>
 #include <QTransform>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +12,6 @@
 namespace dorvik {
 
 namespace {
-
-MediaError cancelledError() { return MediaError(MediaError::Kind::cancelled, "Cancelled"); }
 
 // Decodes one video stream forward, seeking only when a keyframe lies between here and the target.
 class ForwardDecoder {
@@ -77,7 +74,7 @@ private:
     bool decodeNext() {
         ff::FramePtr frame = ff::makeFrame();
         while (true) {
-            if (stop_ && stop_->stopRequested()) throw cancelledError();
+            if (stop_) stop_->throwIfStopRequested();
             int rc = avcodec_receive_frame(dec_.get(), frame.get());
             if (rc == 0) {
                 sawAny_ = true;
@@ -95,7 +92,7 @@ private:
             }
             rc = av_read_frame(fmt_, packet_.get());
             if (rc < 0) {
-                if (stop_ && stop_->stopRequested()) throw cancelledError();
+                if (stop_) stop_->throwIfStopRequested();
                 eof_ = true;
                 continue;
             }
@@ -163,7 +160,7 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
     try {
         input = ff::openInput(source_, interrupt);
     } catch (const MediaError& e) {
-        if (stop_ && stop_->stopRequested()) throw cancelledError();
+        if (stop_) stop_->throwIfStopRequested();
         failAll(e);
         return;
     }
@@ -194,7 +191,7 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
     const AVRational tb = decoder->timeBase();
     ff::Scaler scaler;
     for (const MediaTime& t : times) {
-        if (stop_ && stop_->stopRequested()) throw cancelledError();
+        if (stop_) stop_->throwIfStopRequested();
         Result result{t, MediaTime::invalid(), {}, std::nullopt};
         try {
             if (!t.isValid()) throw MediaError(MediaError::Kind::invalidArgument, "The requested time is not valid.");
@@ -211,7 +208,6 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
             result.image = g.turns ? image.transformed(g.turn) : std::move(image);
             result.actualTime = ff::toMediaTime(ForwardDecoder::pts(frame) - decoder->start(), tb);
         } catch (const MediaError& e) {
-            if (e.kind() == MediaError::Kind::cancelled) throw;
             result.error = e;
         }
         deliver(std::move(result));
@@ -239,15 +235,13 @@ std::vector<FrameGrabber::Result> collect(const FrameGrabber& grabber, std::vect
 }  // namespace
 
 QCoro::Task<std::vector<FrameGrabber::Result>> FrameGrabber::images(std::vector<MediaTime> times) const {
-    FrameGrabber copy = *this;
-    QFuture<std::vector<Result>> future = QtConcurrent::run(collect, copy, std::move(times));
-    co_return co_await future;
+    auto job = [copy = *this, times = std::move(times)] { return collect(copy, times); };
+    co_return co_await background::run(std::move(job));
 }
 
 QCoro::Task<FrameGrabber::Result> FrameGrabber::image(MediaTime time) const {
-    FrameGrabber copy = *this;
-    QFuture<std::vector<Result>> future = QtConcurrent::run(collect, copy, std::vector<MediaTime>{time});
-    std::vector<Result> results = co_await future;
+    std::vector<MediaTime> times{time};
+    std::vector<Result> results = co_await images(std::move(times));
     co_return std::move(results.front());
 }
 

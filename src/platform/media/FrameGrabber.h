@@ -1,9 +1,9 @@
 #pragma once
 // Pictures from a video file at given times: fitted inside a maximum size, upright when asked, and several
 // times in one pass over the file (decoding forward between nearby times, seeking only past keyframes).
+#include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/StopFlag.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -39,13 +39,13 @@ public:
 
     // Blocking: produces one result per requested time, in ascending time order, each passed to `deliver`
     // as soon as it is ready (on the calling thread). A file that cannot be opened or has no video track
-    // gives a failed result for every time. Throws MediaError(cancelled) when the stop flag is raised.
+    // gives a failed result for every time. Throws TaskCancelled when the stop flag is raised.
     void generateImages(std::vector<MediaTime> times, const std::function<void(Result)>& deliver) const;
 
     // Blocking: one picture; throws the result's error.
     QImage imageAt(MediaTime time, MediaTime* actualTime = nullptr) const;
 
-    // The same as generateImages, on a worker thread; the results come back in delivery order.
+    // The same as generateImages, on the background pool; the results come back in delivery order.
     QCoro::Task<std::vector<Result>> images(std::vector<MediaTime> times) const;
     QCoro::Task<Result> image(MediaTime time) const;
 

@@ -1,9 +1,7 @@
 #include "platform/media/MediaAsset.h"
 
+#include "platform/Background.h"
 #include "platform/media/FFmpeg.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -206,20 +204,9 @@ MediaAsset MediaAsset::open(const std::filesystem::path& path) {
     return asset;
 }
 
-namespace {
-MediaAssetLoad openAsValue(const std::filesystem::path& path) {
-    try {
-        return {MediaAsset::open(path), std::nullopt};
-    } catch (const MediaError& e) {
-        return {std::nullopt, e};
-    }
-}
-}  // namespace
-
-QCoro::Task<MediaAssetLoad> MediaAsset::load(std::filesystem::path path) {
-    // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
-    QFuture<MediaAssetLoad> future = QtConcurrent::run(openAsValue, path);
-    co_return co_await future;
+QCoro::Task<MediaAsset> MediaAsset::load(std::filesystem::path path) {
+    auto open = [path = std::move(path)] { return MediaAsset::open(path); };
+    co_return co_await background::run(std::move(open));
 }
 
 std::vector<MediaTrack> MediaAsset::tracks(MediaTrack::Type type) const {

@@ -76,8 +76,6 @@ struct MediaMetadataItem {
     friend bool operator==(const MediaMetadataItem&, const MediaMetadataItem&) = default;
 };
 
-struct MediaAssetLoad;
-
 class MediaAsset {
 public:
     // Opens and inspects the file on the calling thread; throws MediaError (Kind::cannotOpen) when it is
@@ -85,8 +83,8 @@ public:
     // or video tracks opens with an empty track list.
     static MediaAsset open(const std::filesystem::path& path);
 
-    // The same on a worker thread; the failure comes back as a value.
-    static QCoro::Task<MediaAssetLoad> load(std::filesystem::path path);
+    // The same on the background pool.
+    static QCoro::Task<MediaAsset> load(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return path_; }
     MediaTime duration() const { return duration_; }
@@ -111,13 +109,6 @@ private:
     std::vector<MediaTrack> tracks_;
     std::vector<MediaMetadataItem> metadata_;
     std::string formatName_;
-};
-
-// The outcome of an asynchronous load: an asset or the error that stopped it.
-struct MediaAssetLoad {
-    std::optional<MediaAsset> asset;
-    std::optional<MediaError> error;
-    bool ok() const { return asset.has_value(); }
 };
 
 }  // namespace dorvik

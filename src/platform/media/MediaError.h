@@ -15,7 +15,6 @@ public:
         decodeFailed,
         encodeFailed,
         writeFailed,
-        cancelled,
     };
 
     MediaError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

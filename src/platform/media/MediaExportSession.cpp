@@ -115,7 +115,7 @@ void MediaExportSession::run() {
     AVFormatContext* ic = impl_->input.get();
     ic->interrupt_callback.callback = [](void* flag) { return static_cast<StopFlag*>(flag)->stopRequested() ? 1 : 0; };
     ic->interrupt_callback.opaque = stop_.get();
-    if (stop_->stopRequested()) throw MediaError(MediaError::Kind::cancelled, "Cancelled");
+    stop_->throwIfStopRequested();
 
     impl_->baseUs = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     const int64_t fileDurationUs = ic->duration > 0 ? ic->duration : 0;
@@ -146,7 +146,7 @@ void MediaExportSession::run() {
         impl_->output.reset();
         std::error_code ec;
         std::filesystem::remove(output_, ec);
-        if (stop_->stopRequested()) throw MediaError(MediaError::Kind::cancelled, "Cancelled");
+        stop_->throwIfStopRequested();
         throw;
     }
     progress_ = 1;
@@ -199,7 +199,7 @@ void MediaExportSession::runPassthrough() {
     ff::PacketPtr pkt = ff::makePacket();
     int open = mapped;
     while (open > 0) {
-        if (stop_->stopRequested()) throw MediaError(MediaError::Kind::cancelled, "Cancelled");
+        stop_->throwIfStopRequested();
         const int rc = av_read_frame(ic, pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
@@ -525,7 +525,7 @@ void MediaExportSession::runTranscode() {
     };
 
     while ((vIn < 0 || v.done) ? !(aIn < 0 || a.done) : true) {
-        if (stop_->stopRequested()) throw MediaError(MediaError::Kind::cancelled, "Cancelled");
+        stop_->throwIfStopRequested();
         const int rc = av_read_frame(ic, pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
@@ -538,7 +538,7 @@ void MediaExportSession::runTranscode() {
         }
         av_packet_unref(pkt.get());
     }
-    if (stop_->stopRequested()) throw MediaError(MediaError::Kind::cancelled, "Cancelled");
+    stop_->throwIfStopRequested();
 
     if (vIn >= 0) {
         if (!v.done) {

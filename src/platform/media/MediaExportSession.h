@@ -6,9 +6,9 @@
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point and
 // writes an edit list so that playback begins at the in point. Streams that MP4 cannot carry unchanged fail
 // the run before anything is written. Rotation, creation time and container metadata are carried over.
+#include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/StopFlag.h"
 #include "platform/media/VideoFrame.h"
 
 #include <atomic>
@@ -48,7 +48,7 @@ public:
     void setStopFlag(StopFlagPtr stop) { stop_ = std::move(stop); }
 
     // Blocking. Writes the output file, or throws MediaError and removes what it wrote. A stop request ends
-    // it with Kind::cancelled.
+    // it with TaskCancelled.
     void run();
 
     // Fraction done, 0…1; safe to read from any thread while run() works.

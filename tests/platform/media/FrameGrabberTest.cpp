@@ -1,5 +1,6 @@
 #include "platform/media/FrameGrabber.h"
 
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
 #include <QColor>
@@ -84,15 +85,11 @@ TEST(FrameGrabberTest, FailuresAreResultsAndStopIsCancellation) {
     auto stop = StopFlag::make();
     grabber.setStopFlag(stop);
     int delivered = 0;
-    try {
-        grabber.generateImages(seconds({0, 1}), [&](FrameGrabber::Result) {
-            ++delivered;
-            stop->requestStop();
-        });
-        ADD_FAILURE() << "not cancelled";
-    } catch (const MediaError& e) {
-        EXPECT_EQ(e.kind(), MediaError::Kind::cancelled);
-    }
+    const auto deliver = [&](FrameGrabber::Result) {
+        ++delivered;
+        stop->requestStop();
+    };
+    EXPECT_THROW(grabber.generateImages(seconds({0, 1}), deliver), TaskCancelled);
     EXPECT_EQ(delivered, 1);
 }
 
@@ -100,7 +97,7 @@ TEST(FrameGrabberTest, AsyncImagesRunOffTheCallingThread) {
     TempDir dir;
     FrameGrabber grabber(makeClip(dir));
     grabber.setMaximumSize(480, 270);
-    const auto results = QCoro::waitFor(grabber.images(seconds({1.0, 0.2})));
+    const auto results = test::await(grabber.images(seconds({1.0, 0.2})));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].requestedTime, MediaTime::fromSeconds(0.2));
     EXPECT_EQ(results[1].image.size(), QSize(320, 240));  // never enlarged

@@ -1,8 +1,8 @@
 #include "platform/media/MediaAsset.h"
 
+#include "support/Await.h"
 #include "support/MediaFixtures.h"
 
-#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,18 +120,13 @@ TEST(MediaAssetTest, UnreadableFilesFailWithAClearError) {
     }
 }
 
-TEST(MediaAssetTest, LoadReturnsFailureAsAValue) {
+TEST(MediaAssetTest, LoadOpensOnThePoolAndRethrowsTheFailure) {
     TempDir dir;
-    const auto good = makeClip(dir);
-    const auto bad = makeTextMov(dir);
-    const auto [ok, failed] = QCoro::waitFor([&]() -> QCoro::Task<std::pair<MediaAssetLoad, MediaAssetLoad>> {
-        auto a = co_await MediaAsset::load(good);
-        auto b = co_await MediaAsset::load(bad);
-        co_return std::pair{std::move(a), std::move(b)};
-    }());
-    ASSERT_TRUE(ok.ok());
-    EXPECT_EQ(ok.asset->videoTrackCount(), 1);
-    EXPECT_FALSE(failed.ok());
-    ASSERT_TRUE(failed.error.has_value());
-    EXPECT_EQ(failed.error->kind(), MediaError::Kind::cannotOpen);
+    EXPECT_EQ(test::await(MediaAsset::load(makeClip(dir))).videoTrackCount(), 1);
+    try {
+        test::await(MediaAsset::load(makeTextMov(dir)));
+        ADD_FAILURE() << "opened";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaError::Kind::cannotOpen);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/media/MediaExportSession.h"
 
 #include "platform/media/FrameGrabber.h"
+#include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaAsset.h"
 #include "support/MediaFixtures.h"
 
@@ -175,12 +176,7 @@ TEST(MediaExportSessionTest, CancellationAndBadRangesLeaveNoFile) {
         session.setOutputPath(out);
         session.setFrameFilter([&](VideoFrame&) { session.cancel(); });
         if (preset == ExportPreset::passthrough) session.cancel();
-        try {
-            session.run();
-            ADD_FAILURE();
-        } catch (const MediaError& e) {
-            EXPECT_EQ(e.kind(), MediaError::Kind::cancelled);
-        }
+        EXPECT_THROW(session.run(), TaskCancelled);
         EXPECT_FALSE(fs::exists(out));
     }
     MediaExportSession late(clip, ExportPreset::passthrough);
