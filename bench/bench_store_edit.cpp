@@ -2,6 +2,7 @@
 // project of 1,000 clips against one of 50,000, with a full undo history. Target: the large edit within
 // 2x the small one. Usage: bench_store_edit [edits per size, default 2000].
 #include "model/Project.h"
+#include "store/ClipEdits.h"
 #include "store/ProjectStore.h"
 
 #include <QCoreApplication>
@@ -53,13 +54,13 @@ double medianEdit(int clips, int edits) {
     QObject::connect(&store, &ProjectStore::projectChanged, [&] { ++notified; });
     store.setProject(makeProject(clips));
     const std::string target = "clip-" + std::to_string(clips / 2);
-    for (int i = 0; i < ProjectStore::kUndoLimit; ++i) store.setRating(target, i % 6);
+    for (int i = 0; i < ProjectStore::kUndoLimit; ++i) store.apply(clip_edits::setRating(target, i % 6));
 
     std::vector<double> times;
     times.reserve(edits);
     for (int i = 0; i < edits; ++i) {
         const auto start = Clock::now();
-        store.setRating(target, i % 6);
+        store.apply(clip_edits::setRating(target, i % 6));
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
     if (notified == 0) std::abort();

@@ -1,36 +1,49 @@
 #include "store/ClipEdits.h"
 
 #include "model/FileNameSafety.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace dorvik::clip_edits {
 
-void setRating(Project& p, const std::string& clipId, int64_t rating, Date now) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+namespace {
+
+// An edit of the first clip with the id.
+template <class F>
+ProjectEdit<> onClip(bool undoable, std::string clipId, F change) {
+    return {undoable, false, [clipId = std::move(clipId), change = std::move(change)](Project& p, Date now) {
+                p.videos.editById(clipId, [&](VideoItem& c) { change(c, now); });
+            }};
+}
+
+}  // namespace
+
+ProjectEdit<> setRating(std::string clipId, int64_t rating) {
+    return onClip(true, std::move(clipId), [rating](VideoItem& c, Date now) {
         c.rating = std::clamp<int64_t>(rating, 0, 5);
         c.markReviewedIfTouched(now);
     });
 }
 
-void toggleFavorite(Project& p, const std::string& clipId, Date now) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> toggleFavorite(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date now) {
         c.favorite = !c.favorite;
         c.markReviewedIfTouched(now);
     });
 }
 
-void toggleSelectedForExport(Project& p, const std::string& clipId, Date now) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> toggleSelectedForExport(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date now) {
         c.selectedForExport = !c.selectedForExport;
         if (!c.selectedForExport) c.exportedAt.reset();
         c.markReviewedIfTouched(now);
     });
 }
 
-void toggleReviewed(Project& p, const std::string& clipId, Date now) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> toggleReviewed(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date now) {
         c.reviewed = !c.reviewed;
         if (c.reviewed) {
             c.reviewedAt = now;
@@ -40,8 +53,8 @@ void toggleReviewed(Project& p, const std::string& clipId, Date now) {
     });
 }
 
-void toggleRejected(Project& p, const std::string& clipId) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> toggleRejected(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date) {
         c.rejected = !c.rejected;
         if (c.rejected) {
             c.selectedForExport = false;
@@ -50,8 +63,8 @@ void toggleRejected(Project& p, const std::string& clipId) {
     });
 }
 
-void toggleSpeechMark(Project& p, const std::string& clipId) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> toggleSpeechMark(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date) {
         if (c.hasSpeech == true) {
             c.hasSpeech.reset();
         } else {
@@ -60,8 +73,29 @@ void toggleSpeechMark(Project& p, const std::string& clipId) {
     });
 }
 
-void setNotes(Project& p, const std::string& clipId, const std::string& text) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> setColorAdjustment(std::string clipId, std::optional<ColorAdjustment> grade) {
+    return onClip(true, std::move(clipId),
+                  [grade = std::move(grade)](VideoItem& c, Date) { c.colorAdjustment = grade; });
+}
+
+ProjectEdit<> applyColorAdjustmentToVideos(std::vector<std::string> clipIds, std::optional<ColorAdjustment> grade) {
+    if (clipIds.empty()) return {};
+    return {true, false,
+            [ids = std::unordered_set<std::string>(clipIds.begin(), clipIds.end()), grade = std::move(grade)](
+                Project& p, Date) {
+                for (std::size_t i = 0; i < p.videos.size(); ++i) {
+                    if (ids.contains(p.videos[i].id))
+                        p.videos.edit(i, [&](VideoItem& c) { c.colorAdjustment = grade; });
+                }
+            }};
+}
+
+ProjectEdit<> dismissLogSuggestion(std::string clipId) {
+    return onClip(true, std::move(clipId), [](VideoItem& c, Date) { c.logSuggestionDismissed = true; });
+}
+
+ProjectEdit<> setNotes(std::string clipId, std::string text) {
+    return onClip(false, std::move(clipId), [text = std::move(text)](VideoItem& c, Date) {
         if (text.empty()) {
             c.notes.reset();
         } else {
@@ -70,69 +104,65 @@ void setNotes(Project& p, const std::string& clipId, const std::string& text) {
     });
 }
 
-void addTag(Project& p, const std::string& clipId, const std::string& tag) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
-        if (std::find(c.tags.begin(), c.tags.end(), tag) == c.tags.end()) c.tags.push_back(tag);
+ProjectEdit<> addTag(std::string clipId, const std::string& tag) {
+    std::string bare = text::trimmed(tag);
+    if (bare.empty()) return {};
+    return onClip(false, std::move(clipId), [bare = std::move(bare)](VideoItem& c, Date) {
+        if (std::find(c.tags.begin(), c.tags.end(), bare) == c.tags.end()) c.tags.push_back(bare);
     });
 }
 
-void removeTag(Project& p, const std::string& clipId, const std::string& tag) {
-    p.videos.editById(clipId, [&](VideoItem& c) { std::erase(c.tags, tag); });
+ProjectEdit<> removeTag(std::string clipId, std::string tag) {
+    return onClip(false, std::move(clipId), [tag = std::move(tag)](VideoItem& c, Date) { std::erase(c.tags, tag); });
 }
 
-void setManualRotation(Project& p, const std::string& clipId, std::optional<int64_t> degrees) {
-    p.videos.editById(clipId, [&](VideoItem& c) { c.manualRotationDegrees = snapRotationDegrees(degrees); });
+ProjectEdit<> setManualRotation(std::string clipId, std::optional<int64_t> degrees) {
+    return onClip(false, std::move(clipId),
+                  [degrees](VideoItem& c, Date) { c.manualRotationDegrees = snapRotationDegrees(degrees); });
 }
 
-void setColorAdjustment(Project& p, const std::string& clipId, const std::optional<ColorAdjustment>& grade) {
-    p.videos.editById(clipId, [&](VideoItem& c) { c.colorAdjustment = grade; });
-}
-
-void applyColorAdjustment(Project& p, const std::vector<std::string>& clipIds, const std::optional<ColorAdjustment>& grade) {
-    const std::unordered_set<std::string> ids(clipIds.begin(), clipIds.end());
-    for (std::size_t i = 0; i < p.videos.size(); ++i) {
-        if (ids.contains(p.videos[i].id)) p.videos.edit(i, [&](VideoItem& c) { c.colorAdjustment = grade; });
-    }
-}
-
-void dismissLogSuggestion(Project& p, const std::string& clipId) {
-    p.videos.editById(clipId, [&](VideoItem& c) { c.logSuggestionDismissed = true; });
-}
-
-void applyDetectedLogFormat(Project& p, const std::string& clipId, DetectedLogFormat format, double confidence) {
-    p.videos.editById(clipId, [&](VideoItem& c) {
+ProjectEdit<> applyDetectedLogFormat(std::string clipId, DetectedLogFormat format, double confidence) {
+    return onClip(false, std::move(clipId), [format, confidence](VideoItem& c, Date) {
         if (c.detectedLogFormat && *c.detectedLogFormat != format) c.logSuggestionDismissed.reset();
         c.detectedLogFormat = format;
         c.detectedLogConfidence = confidence;
     });
 }
 
-int markVideosSelected(Project& p, const std::vector<std::string>& clipIds, Date now) {
-    int changed = 0;
-    for (const std::string& id : clipIds) {
-        const auto index = p.videos.indexOf(id);
-        if (!index || p.videos[*index].selectedForExport) continue;
-        p.videos.edit(*index, [&](VideoItem& c) {
-            c.selectedForExport = true;
-            c.markReviewedIfTouched(now);
-        });
-        ++changed;
-    }
-    return changed;
+ProjectEdit<> markLogFormatBackfillCompleted() {
+    return {false, false, [](Project& p, Date) { p.logFormatBackfillCompleted = true; }};
 }
 
-int clearVideoSelects(Project& p, const std::vector<std::string>& clipIds) {
-    int changed = 0;
-    for (const std::string& id : clipIds) {
-        const auto index = p.videos.indexOf(id);
-        if (!index || !p.videos[*index].selectedForExport) continue;
-        p.videos.edit(*index, [](VideoItem& c) {
-            c.selectedForExport = false;
-            c.exportedAt.reset();
-        });
-        ++changed;
-    }
-    return changed;
+ProjectEdit<int> markVideosSelected(std::vector<std::string> clipIds) {
+    return {false, false, [clipIds = std::move(clipIds)](Project& p, Date now) {
+                int changed = 0;
+                for (const std::string& id : clipIds) {
+                    const auto index = p.videos.indexOf(id);
+                    if (!index || p.videos[*index].selectedForExport) continue;
+                    p.videos.edit(*index, [&](VideoItem& c) {
+                        c.selectedForExport = true;
+                        c.markReviewedIfTouched(now);
+                    });
+                    ++changed;
+                }
+                return changed;
+            }};
+}
+
+ProjectEdit<int> clearVideoSelects(std::vector<std::string> clipIds) {
+    return {false, false, [clipIds = std::move(clipIds)](Project& p, Date) {
+                int changed = 0;
+                for (const std::string& id : clipIds) {
+                    const auto index = p.videos.indexOf(id);
+                    if (!index || !p.videos[*index].selectedForExport) continue;
+                    p.videos.edit(*index, [](VideoItem& c) {
+                        c.selectedForExport = false;
+                        c.exportedAt.reset();
+                    });
+                    ++changed;
+                }
+                return changed;
+            }};
 }
 
 bool migrateLegacyReviewedFlags(Project& p, Date now) {

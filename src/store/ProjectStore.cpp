@@ -4,8 +4,8 @@
 #include "model/Project.h"
 #include "model/ProjectValidation.h"
 #include "store/ClipEdits.h"
+#include "store/MetadataRefresh.h"
 #include "store/ProjectSummary.h"
-#include "store/SubclipEdits.h"
 
 #include "platform/Background.h"
 #include "platform/base/Text.h"
@@ -14,7 +14,6 @@
 #include <QPointer>
 
 #include <deque>
-#include <unordered_set>
 
 namespace dorvik {
 
@@ -80,24 +79,12 @@ struct ProjectStore::State {
         if (saver) saver->schedule();
     }
 
-    // Steps 2 to 7 of the edit protocol: copy, change, stamp, assign, dirty, schedule.
-    template <class F>
-    bool commit(F&& change) {
-        if (!project) return false;
-        const TimePoint now = Clock::now();
-        auto copy = std::make_shared<Project>(*project);
-        change(*copy, now);
-        copy->updatedAt = now;
-        assignProject(std::move(copy));
-        q->setDirty(true);
-        scheduleSave();
-        return true;
-    }
-
-    template <class F>
-    bool edit(bool undoable, F&& change) {
-        if (undoable) q->recordUndoSnapshot();
-        return commit(std::forward<F>(change));
+    void recordUndoSnapshot() {
+        if (isReplayingHistory || inUndoBatch || !project) return;
+        undoStack.push_back(project);
+        while (undoStack.size() > std::size_t(kUndoLimit)) undoStack.pop_front();
+        redoStack.clear();
+        emit q->historyChanged();
     }
 
     void replay(std::deque<std::shared_ptr<const Project>>& from, std::deque<std::shared_ptr<const Project>>& to) {
@@ -371,7 +358,9 @@ QCoro::Task<> ProjectStore::importSelloSelects(fs::path selectsFile, fs::path pr
     setStatusMessage(summary);
     co_await d_->recordRecent(*d_->project, projectFile);
     installSaver();
-    background::detach(refreshMetadata(summary), "ProjectStore");  // runs on by itself; bound to this project's session
+    // Runs on by itself; bound to this project's session.
+    background::detach(MetadataRefresh(d_->services.metadataProbe, d_->services.logFormatDetection).run(*this, summary),
+                       "ProjectStore");
 }
 
 QCoro::Task<> ProjectStore::importLegacyProject(fs::path legacyFile, fs::path projectFile) {
@@ -396,65 +385,6 @@ QCoro::Task<> ProjectStore::forgetRecentProject(std::string filePath) {
     co_await d_->publishRecents();
 }
 
-QCoro::Task<> ProjectStore::refreshMetadata(QString statusPrefix) {
-    if (!d_->project) co_return;
-    QPointer<ProjectStore> self(this);
-    const std::uint64_t session = d_->session;
-    const fs::path cacheFolder = fs::path(d_->project->filePath).parent_path() / ".qvdorvik-cache";
-    std::error_code ignored;
-    fs::create_directories(cacheFolder, ignored);
-
-    struct Pending {
-        std::string id;
-        fs::path source;
-    };
-    std::vector<Pending> pending;
-    for (const VideoItem& clip : d_->project->videos) {
-        if (clip.durationSeconds == 0) pending.push_back({clip.id, fs::path(clip.sourcePath)});
-    }
-    const std::size_t total = pending.size();
-    if (total == 0) co_return;
-    auto bound = [&] { return self && self->d_->session == session && self->d_->project; };
-
-    auto* probe = d_->services.metadataProbe.get();
-    auto* detection = d_->services.logFormatDetection.get();
-    for (std::size_t i = 0; i < total; ++i) {
-        if (!bound()) co_return;
-        setStatusMessage(statusPrefix + QStringLiteral("  \u00B7  reading metadata %1/%2\u2026").arg(i + 1).arg(total));
-        const Pending& clip = pending[i];
-        // The probe and the detectors report what they cannot read as missing facts, never as errors;
-        // anything they throw all the same counts as nothing found.
-        ProjectStoreServices::MetadataProbe::Outcome outcome;
-        outcome.videoId = clip.id;
-        ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
-        try {
-            if (probe) outcome = co_await probe->process(clip.id, clip.source, cacheFolder);
-        } catch (const std::exception&) {
-        }
-        try {
-            if (detection) guess = co_await detection->detect(clip.source);
-        } catch (const std::exception&) {
-        }
-        if (!bound()) continue;
-        d_->commit([&](Project& p, TimePoint) {
-            p.videos.editById(outcome.videoId, [&](VideoItem& c) {
-                c.durationSeconds = outcome.durationSeconds;
-                c.width = outcome.width;
-                c.height = outcome.height;
-                c.fps = outcome.fps;
-                c.codec = outcome.codec;
-                c.audioCodec = outcome.audioCodec;
-                c.bitRateBps = outcome.bitRateBps;
-                c.thumbnailPath = outcome.thumbnailRelativePath;
-                c.detectedLogFormat = guess.first;
-                c.detectedLogConfidence = guess.second;
-            });
-        });
-    }
-    if (!bound()) co_return;
-    setStatusMessage(statusPrefix + QStringLiteral("  \u00B7  ready"));
-}
-
 void ProjectStore::installSaver() {
     if (!d_->services.makeSaver) return;
     QPointer<ProjectStore> self(this);
@@ -472,134 +402,31 @@ bool ProjectStore::canRedo() const { return !d_->redoStack.empty(); }
 std::size_t ProjectStore::undoDepth() const { return d_->undoStack.size(); }
 std::size_t ProjectStore::redoDepth() const { return d_->redoStack.size(); }
 
-void ProjectStore::recordUndoSnapshot() {
-    if (d_->isReplayingHistory || d_->inUndoBatch || !d_->project) return;
-    d_->undoStack.push_back(d_->project);
-    while (d_->undoStack.size() > std::size_t(kUndoLimit)) d_->undoStack.pop_front();
-    d_->redoStack.clear();
-    emit historyChanged();
+std::uint64_t ProjectStore::session() const { return d_->session; }
+
+// Edits.
+
+// The edit protocol: snapshot when undoable, then copy, change, stamp, assign, dirty, schedule.
+void ProjectStore::applyChange(bool undoable, bool removesContent,
+                               const std::function<void(Project&, TimePoint)>& change) {
+    if (removesContent) d_->nextSaveAllowsDecrease = true;
+    if (undoable) d_->recordUndoSnapshot();
+    if (!d_->project) return;
+    const TimePoint now = Clock::now();
+    auto copy = std::make_shared<Project>(*d_->project);
+    change(*copy, now);
+    copy->updatedAt = now;
+    d_->assignProject(std::move(copy));
+    setDirty(true);
+    d_->scheduleSave();
 }
 
-void ProjectStore::batch(const std::function<void()>& edits) {
+void ProjectStore::apply(const ProjectEditBatch& batch) {
     const bool wasInBatch = d_->inUndoBatch;
-    recordUndoSnapshot();
+    d_->recordUndoSnapshot();
     d_->inUndoBatch = true;
-    edits();
+    for (const ProjectEdit<>& edit : batch.edits) apply(edit);
     d_->inUndoBatch = wasInBatch;
-}
-
-void ProjectStore::allowNextSaveDecrease() { d_->nextSaveAllowsDecrease = true; }
-
-void ProjectStore::edit(bool undoable, const std::function<void(Project&)>& change) {
-    d_->edit(undoable, [&](Project& p, TimePoint) { change(p); });
-}
-
-// Clip edits.
-
-void ProjectStore::setRating(const std::string& clipId, int64_t rating) {
-    d_->edit(true, [&](Project& p, TimePoint now) { clip_edits::setRating(p, clipId, rating, now); });
-}
-void ProjectStore::toggleFavorite(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint now) { clip_edits::toggleFavorite(p, clipId, now); });
-}
-void ProjectStore::toggleSelectedForExport(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint now) { clip_edits::toggleSelectedForExport(p, clipId, now); });
-}
-void ProjectStore::toggleReviewed(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint now) { clip_edits::toggleReviewed(p, clipId, now); });
-}
-void ProjectStore::toggleRejected(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint) { clip_edits::toggleRejected(p, clipId); });
-}
-void ProjectStore::toggleSpeechMark(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint) { clip_edits::toggleSpeechMark(p, clipId); });
-}
-void ProjectStore::setNotes(const std::string& clipId, const std::string& text) {
-    d_->edit(false, [&](Project& p, TimePoint) { clip_edits::setNotes(p, clipId, text); });
-}
-void ProjectStore::addTag(const std::string& clipId, const std::string& tag) {
-    const std::string bare = text::trimmed(tag);
-    if (bare.empty()) return;
-    d_->edit(false, [&](Project& p, TimePoint) { clip_edits::addTag(p, clipId, bare); });
-}
-void ProjectStore::removeTag(const std::string& clipId, const std::string& tag) {
-    d_->edit(false, [&](Project& p, TimePoint) { clip_edits::removeTag(p, clipId, tag); });
-}
-void ProjectStore::setManualRotation(const std::string& clipId, std::optional<int64_t> degrees) {
-    d_->edit(false, [&](Project& p, TimePoint) { clip_edits::setManualRotation(p, clipId, degrees); });
-}
-void ProjectStore::setColorAdjustment(const std::string& clipId, const std::optional<ColorAdjustment>& grade) {
-    d_->edit(true, [&](Project& p, TimePoint) { clip_edits::setColorAdjustment(p, clipId, grade); });
-}
-void ProjectStore::applyColorAdjustmentToVideos(const std::vector<std::string>& clipIds,
-                                                const std::optional<ColorAdjustment>& grade) {
-    if (clipIds.empty()) return;
-    batch([&] { d_->edit(true, [&](Project& p, TimePoint) { clip_edits::applyColorAdjustment(p, clipIds, grade); }); });
-}
-void ProjectStore::dismissLogSuggestion(const std::string& clipId) {
-    d_->edit(true, [&](Project& p, TimePoint) { clip_edits::dismissLogSuggestion(p, clipId); });
-}
-void ProjectStore::applyDetectedLogFormat(const std::string& clipId, DetectedLogFormat format, double confidence) {
-    d_->edit(false, [&](Project& p, TimePoint) { clip_edits::applyDetectedLogFormat(p, clipId, format, confidence); });
-}
-void ProjectStore::markLogFormatBackfillCompleted() {
-    d_->edit(false, [&](Project& p, TimePoint) { p.logFormatBackfillCompleted = true; });
-}
-int ProjectStore::markVideosSelected(const std::vector<std::string>& clipIds) {
-    int changed = 0;
-    d_->commit([&](Project& p, TimePoint now) { changed = clip_edits::markVideosSelected(p, clipIds, now); });
-    return changed;
-}
-int ProjectStore::clearVideoSelects(const std::vector<std::string>& clipIds) {
-    int changed = 0;
-    d_->commit([&](Project& p, TimePoint) { changed = clip_edits::clearVideoSelects(p, clipIds); });
-    return changed;
-}
-
-// Subclip edits.
-
-std::optional<Subclip> ProjectStore::addSubclip(const std::string& clipId, double inSeconds, double outSeconds) {
-    std::optional<Subclip> added;
-    d_->commit([&](Project& p, TimePoint now) { added = subclip_edits::addSubclip(p, clipId, inSeconds, outSeconds, now); });
-    return added;
-}
-void ProjectStore::setSubclipRange(const std::string& clipId, const std::string& subclipId, double inSeconds,
-                                   double outSeconds) {
-    d_->commit([&](Project& p, TimePoint now) {
-        subclip_edits::setRange(p, clipId, subclipId, inSeconds, outSeconds, now);
-    });
-}
-void ProjectStore::renameSubclip(const std::string& clipId, const std::string& subclipId,
-                                 const std::optional<std::string>& label) {
-    d_->commit([&](Project& p, TimePoint) { subclip_edits::rename(p, clipId, subclipId, label); });
-}
-void ProjectStore::setSubclipRating(const std::string& clipId, const std::string& subclipId, int64_t rating) {
-    d_->edit(true, [&](Project& p, TimePoint now) { subclip_edits::setRating(p, clipId, subclipId, rating, now); });
-}
-void ProjectStore::toggleSubclipFavorite(const std::string& clipId, const std::string& subclipId) {
-    d_->edit(true, [&](Project& p, TimePoint now) { subclip_edits::toggleFavorite(p, clipId, subclipId, now); });
-}
-void ProjectStore::toggleSubclipSelected(const std::string& clipId, const std::string& subclipId) {
-    d_->edit(true, [&](Project& p, TimePoint now) { subclip_edits::toggleSelected(p, clipId, subclipId, now); });
-}
-int ProjectStore::markSubclipsSelected(const std::vector<SubclipRef>& refs) {
-    int changed = 0;
-    d_->commit([&](Project& p, TimePoint now) { changed = subclip_edits::markSelected(p, refs, now); });
-    return changed;
-}
-int ProjectStore::clearSubclipSelects(const std::vector<SubclipRef>& refs) {
-    int changed = 0;
-    d_->commit([&](Project& p, TimePoint) { changed = subclip_edits::clearSelects(p, refs); });
-    return changed;
-}
-void ProjectStore::deleteSubclip(const std::string& clipId, const std::string& subclipId) {
-    allowNextSaveDecrease();
-    d_->edit(true, [&](Project& p, TimePoint) { subclip_edits::remove(p, clipId, subclipId); });
-}
-void ProjectStore::deleteSubclips(const std::vector<SubclipRef>& refs) {
-    if (refs.empty()) return;
-    allowNextSaveDecrease();
-    d_->edit(true, [&](Project& p, TimePoint) { subclip_edits::remove(p, refs); });
 }
 
 }  // namespace dorvik

@@ -1,7 +1,9 @@
 #pragma once
 // The one observable store of the open project. Every screen reads the project from it and
-// changes it only through its edit protocol: snapshot for undo when undoable, copy, change,
-// stamp updatedAt, assign (observers hear only real changes), mark dirty, schedule a save.
+// changes it only by applying edits (ProjectEdit) through its edit protocol: snapshot for undo when
+// undoable, copy, change, stamp updatedAt, assign (observers hear only real changes), mark dirty,
+// schedule a save.
+#include "store/ProjectEdit.h"
 #include "store/ProjectStoreError.h"
 #include "store/ProjectStoreServices.h"
 
@@ -16,16 +18,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 namespace dorvik {
 
 struct Project;
-struct Subclip;
-struct ColorAdjustment;
 struct ProjectSummary;
-enum class DetectedLogFormat;
 
 class ProjectStore : public QObject {
     Q_OBJECT
@@ -33,7 +32,6 @@ class ProjectStore : public QObject {
 public:
     using Clock = std::chrono::system_clock;
     using TimePoint = Clock::time_point;
-    using SubclipRef = std::pair<std::string, std::string>;  // clip id, subclip id
 
     static constexpr int kUndoLimit = 50;
 
@@ -80,13 +78,31 @@ public:
     QCoro::Task<> importLegacyProject(std::filesystem::path legacyFile, std::filesystem::path projectFile);
     QCoro::Task<> refreshRecentProjects();
     QCoro::Task<> forgetRecentProject(std::string filePath);
-    // Reads the media facts, thumbnail and log format of every clip that has none yet, showing its
-    // progress after `statusPrefix`. Stops when the project it started for is closed or replaced.
-    QCoro::Task<> refreshMetadata(QString statusPrefix);
     // Makes a fresh debounced saver for the open project.
     void installSaver();
     // Marks touched clips of files from before the reviewed flag reviewed; true when any changed.
     bool migrateLegacyReviewedFlags();
+
+    // Grows whenever the open project is replaced or closed: work bound to one project compares it to
+    // know when to stop.
+    std::uint64_t session() const;
+
+    // Edits. An edit that is a no-op does nothing at all; without a project nothing happens and the
+    // result is a default value.
+    template <class Result>
+    Result apply(const ProjectEdit<Result>& edit) {
+        if (edit.isNoOp()) return Result();
+        if constexpr (std::is_void_v<Result>) {
+            applyChange(edit.undoable, edit.removesContent, edit.change);
+        } else {
+            Result result{};
+            applyChange(edit.undoable, edit.removesContent,
+                        [&](Project& p, TimePoint now) { result = edit.change(p, now); });
+            return result;
+        }
+    }
+    // The edits of a multi-selection, each through the whole protocol, under one undo snapshot.
+    void apply(const ProjectEditBatch& batch);
 
     // History.
     void undo();
@@ -95,47 +111,6 @@ public:
     bool canRedo() const;
     std::size_t undoDepth() const;
     std::size_t redoDepth() const;
-    void recordUndoSnapshot();
-    // Runs the edits of a multi-selection under one undo snapshot.
-    void batch(const std::function<void()>& edits);
-    // Lets the next save write fewer clips or subclips than the file on disk holds.
-    void allowNextSaveDecrease();
-
-    // The edit protocol for edits made outside the store (grading, the import commit, export
-    // records, derivatives, transcripts, the log-format back-fill).
-    void edit(bool undoable, const std::function<void(Project&)>& change);
-
-    // Clip edits.
-    void setRating(const std::string& clipId, int64_t rating);
-    void toggleFavorite(const std::string& clipId);
-    void toggleSelectedForExport(const std::string& clipId);
-    void toggleReviewed(const std::string& clipId);
-    void toggleRejected(const std::string& clipId);
-    void toggleSpeechMark(const std::string& clipId);
-    void setNotes(const std::string& clipId, const std::string& text);
-    void addTag(const std::string& clipId, const std::string& tag);
-    void removeTag(const std::string& clipId, const std::string& tag);
-    void setManualRotation(const std::string& clipId, std::optional<int64_t> degrees);
-    void setColorAdjustment(const std::string& clipId, const std::optional<ColorAdjustment>& grade);
-    void applyColorAdjustmentToVideos(const std::vector<std::string>& clipIds,
-                                      const std::optional<ColorAdjustment>& grade);
-    void dismissLogSuggestion(const std::string& clipId);
-    void applyDetectedLogFormat(const std::string& clipId, DetectedLogFormat format, double confidence);
-    void markLogFormatBackfillCompleted();
-    int markVideosSelected(const std::vector<std::string>& clipIds);
-    int clearVideoSelects(const std::vector<std::string>& clipIds);
-
-    // Subclip edits.
-    std::optional<Subclip> addSubclip(const std::string& clipId, double inSeconds, double outSeconds);
-    void setSubclipRange(const std::string& clipId, const std::string& subclipId, double inSeconds, double outSeconds);
-    void renameSubclip(const std::string& clipId, const std::string& subclipId, const std::optional<std::string>& label);
-    void setSubclipRating(const std::string& clipId, const std::string& subclipId, int64_t rating);
-    void toggleSubclipFavorite(const std::string& clipId, const std::string& subclipId);
-    void toggleSubclipSelected(const std::string& clipId, const std::string& subclipId);
-    int markSubclipsSelected(const std::vector<SubclipRef>& refs);
-    int clearSubclipSelects(const std::vector<SubclipRef>& refs);
-    void deleteSubclip(const std::string& clipId, const std::string& subclipId);
-    void deleteSubclips(const std::vector<SubclipRef>& refs);
 
 signals:
     void projectChanged();
@@ -151,6 +126,8 @@ signals:
     void historyChanged();
 
 private:
+    void applyChange(bool undoable, bool removesContent, const std::function<void(Project&, TimePoint)>& change);
+
     struct State;
     std::unique_ptr<State> d_;
 };

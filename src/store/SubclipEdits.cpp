@@ -1,6 +1,5 @@
 #include "store/SubclipEdits.h"
 
-
 #include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
 
@@ -25,6 +24,16 @@ void withSubclip(Project& p, std::string_view clipId, std::string_view subclipId
     p.videos.edit(*clipIndex, [&](VideoItem& c) { change(c, c.subclips[subIndex]); });
 }
 
+// An edit of the one subclip named by the pair.
+template <class F>
+ProjectEdit<> onSubclip(bool undoable, std::string clipId, std::string subclipId, F change) {
+    return {undoable, false,
+            [clipId = std::move(clipId), subclipId = std::move(subclipId), change = std::move(change)](Project& p,
+                                                                                                       Date now) {
+                withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) { change(c, s, now); });
+            }};
+}
+
 }  // namespace
 
 int64_t nextCreationIndex(const VideoItem& clip) {
@@ -35,106 +44,116 @@ int64_t nextCreationIndex(const VideoItem& clip) {
     return highest + 1;
 }
 
-std::optional<Subclip> addSubclip(Project& p, const std::string& clipId, double inSeconds, double outSeconds, Date now) {
-    std::optional<Subclip> added;
-    p.videos.editById(clipId, [&](VideoItem& c) {
-        Subclip s;
-        s.id = newUuidString();
-        s.sourceVideoId = clipId;
-        s.inSeconds = inSeconds;
-        s.outSeconds = outSeconds;
-        s.selectedForExport = true;
-        s.rating = 0;
-        s.favorite = false;
-        s.createdAt = now;
-        s.creationIndex = nextCreationIndex(c);
-        c.subclips.push_back(s);
-        c.markReviewedIfTouched(now);
-        added = std::move(s);
-    });
-    return added;
+ProjectEdit<std::optional<Subclip>> addSubclip(std::string clipId, double inSeconds, double outSeconds) {
+    return {false, false, [clipId = std::move(clipId), inSeconds, outSeconds](Project& p, Date now) {
+                std::optional<Subclip> added;
+                p.videos.editById(clipId, [&](VideoItem& c) {
+                    Subclip s;
+                    s.id = newUuidString();
+                    s.sourceVideoId = clipId;
+                    s.inSeconds = inSeconds;
+                    s.outSeconds = outSeconds;
+                    s.selectedForExport = true;
+                    s.rating = 0;
+                    s.favorite = false;
+                    s.createdAt = now;
+                    s.creationIndex = nextCreationIndex(c);
+                    c.subclips.push_back(s);
+                    c.markReviewedIfTouched(now);
+                    added = std::move(s);
+                });
+                return added;
+            }};
 }
 
-void setRange(Project& p, const std::string& clipId, const std::string& subclipId, double inSeconds, double outSeconds,
-              Date now) {
-    withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
-        s.inSeconds = inSeconds;
-        s.outSeconds = outSeconds;
-        c.markReviewedIfTouched(now);
-    });
+ProjectEdit<> setSubclipRange(std::string clipId, std::string subclipId, double inSeconds, double outSeconds) {
+    return onSubclip(false, std::move(clipId), std::move(subclipId),
+                     [inSeconds, outSeconds](VideoItem& c, Subclip& s, Date now) {
+                         s.inSeconds = inSeconds;
+                         s.outSeconds = outSeconds;
+                         c.markReviewedIfTouched(now);
+                     });
 }
 
-void rename(Project& p, const std::string& clipId, const std::string& subclipId, const std::optional<std::string>& label) {
-    withSubclip(p, clipId, subclipId, [&](VideoItem&, Subclip& s) {
-        std::string bare = label ? text::trimmed(*label) : std::string();
-        if (bare.empty()) {
-            s.label.reset();
-        } else {
-            s.label = std::move(bare);
-        }
-    });
+ProjectEdit<> renameSubclip(std::string clipId, std::string subclipId, std::optional<std::string> label) {
+    std::string bare = label ? text::trimmed(*label) : std::string();
+    return onSubclip(false, std::move(clipId), std::move(subclipId),
+                     [bare = std::move(bare)](VideoItem&, Subclip& s, Date) {
+                         if (bare.empty()) {
+                             s.label.reset();
+                         } else {
+                             s.label = bare;
+                         }
+                     });
 }
 
-void setRating(Project& p, const std::string& clipId, const std::string& subclipId, int64_t rating, Date now) {
-    withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
+ProjectEdit<int> markSubclipsSelected(std::vector<SubclipRef> refs) {
+    return {false, false, [refs = std::move(refs)](Project& p, Date now) {
+                int changed = 0;
+                for (const auto& [clipId, subclipId] : refs) {
+                    withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
+                        if (s.selectedForExport) return;
+                        s.selectedForExport = true;
+                        c.markReviewedIfTouched(now);
+                        ++changed;
+                    });
+                }
+                return changed;
+            }};
+}
+
+ProjectEdit<int> clearSubclipSelects(std::vector<SubclipRef> refs) {
+    return {false, false, [refs = std::move(refs)](Project& p, Date) {
+                int changed = 0;
+                for (const auto& [clipId, subclipId] : refs) {
+                    withSubclip(p, clipId, subclipId, [&](VideoItem&, Subclip& s) {
+                        if (!s.selectedForExport) return;
+                        s.selectedForExport = false;
+                        s.exportedAt.reset();
+                        ++changed;
+                    });
+                }
+                return changed;
+            }};
+}
+
+ProjectEdit<> setSubclipRating(std::string clipId, std::string subclipId, int64_t rating) {
+    return onSubclip(true, std::move(clipId), std::move(subclipId), [rating](VideoItem& c, Subclip& s, Date now) {
         s.rating = std::clamp<int64_t>(rating, 0, 5);
         c.markReviewedIfTouched(now);
     });
 }
 
-void toggleFavorite(Project& p, const std::string& clipId, const std::string& subclipId, Date now) {
-    withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
+ProjectEdit<> toggleSubclipFavorite(std::string clipId, std::string subclipId) {
+    return onSubclip(true, std::move(clipId), std::move(subclipId), [](VideoItem& c, Subclip& s, Date now) {
         s.favorite = !s.favorite;
         c.markReviewedIfTouched(now);
     });
 }
 
-void toggleSelected(Project& p, const std::string& clipId, const std::string& subclipId, Date now) {
-    withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
+ProjectEdit<> toggleSubclipSelected(std::string clipId, std::string subclipId) {
+    return onSubclip(true, std::move(clipId), std::move(subclipId), [](VideoItem& c, Subclip& s, Date now) {
         s.selectedForExport = !s.selectedForExport;
         if (!s.selectedForExport) s.exportedAt.reset();
         c.markReviewedIfTouched(now);
     });
 }
 
-int markSelected(Project& p, const std::vector<SubclipRef>& refs, Date now) {
-    int changed = 0;
-    for (const auto& [clipId, subclipId] : refs) {
-        withSubclip(p, clipId, subclipId, [&](VideoItem& c, Subclip& s) {
-            if (s.selectedForExport) return;
-            s.selectedForExport = true;
-            c.markReviewedIfTouched(now);
-            ++changed;
-        });
-    }
-    return changed;
+ProjectEdit<> deleteSubclip(std::string clipId, std::string subclipId) {
+    return deleteSubclips({{std::move(clipId), std::move(subclipId)}});
 }
 
-int clearSelects(Project& p, const std::vector<SubclipRef>& refs) {
-    int changed = 0;
-    for (const auto& [clipId, subclipId] : refs) {
-        withSubclip(p, clipId, subclipId, [&](VideoItem&, Subclip& s) {
-            if (!s.selectedForExport) return;
-            s.selectedForExport = false;
-            s.exportedAt.reset();
-            ++changed;
-        });
-    }
-    return changed;
-}
-
-void remove(Project& p, const std::string& clipId, const std::string& subclipId) {
-    remove(p, std::vector<SubclipRef>{{clipId, subclipId}});
-}
-
-void remove(Project& p, const std::vector<SubclipRef>& refs) {
+ProjectEdit<> deleteSubclips(const std::vector<SubclipRef>& refs) {
+    if (refs.empty()) return {};
     std::map<std::string, std::set<std::string>> byClip;
     for (const auto& [clipId, subclipId] : refs) byClip[clipId].insert(subclipId);
-    for (const auto& [clipId, ids] : byClip) {
-        p.videos.editById(clipId, [&](VideoItem& c) {
-            std::erase_if(c.subclips, [&](const Subclip& s) { return ids.contains(s.id); });
-        });
-    }
+    return {true, true, [byClip = std::move(byClip)](Project& p, Date) {
+                for (const auto& [clipId, ids] : byClip) {
+                    p.videos.editById(clipId, [&](VideoItem& c) {
+                        std::erase_if(c.subclips, [&](const Subclip& s) { return ids.contains(s.id); });
+                    });
+                }
+            }};
 }
 
 }  // namespace dorvik::subclip_edits

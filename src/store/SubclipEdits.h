@@ -1,7 +1,8 @@
 #pragma once
-// The subclip edits of the store as pure changes of a project copy. A subclip is addressed by its clip id
-// and its own id; the first match of each is used, and a pair that matches nothing alters nothing.
+// The subclip edits as values for ProjectStore::apply. A subclip is addressed by its clip id and its own id;
+// the first match of each is used, and a pair that matches nothing alters nothing (yet still counts as an edit).
 #include "model/Project.h"
+#include "store/ProjectEdit.h"
 
 #include <chrono>
 #include <optional>
@@ -18,19 +19,24 @@ using SubclipRef = std::pair<std::string, std::string>;  // clip id, subclip id
 // 64-bit value it stays there instead of overflowing.
 int64_t nextCreationIndex(const VideoItem& clip);
 
-// Appends a new selected subclip (fresh upper-case UUID) and returns it; nothing when no clip has the id.
-std::optional<Subclip> addSubclip(Project& p, const std::string& clipId, double inSeconds, double outSeconds, Date now);
-void setRange(Project& p, const std::string& clipId, const std::string& subclipId, double inSeconds, double outSeconds,
-              Date now);
-void rename(Project& p, const std::string& clipId, const std::string& subclipId, const std::optional<std::string>& label);
-void setRating(Project& p, const std::string& clipId, const std::string& subclipId, int64_t rating, Date now);
-void toggleFavorite(Project& p, const std::string& clipId, const std::string& subclipId, Date now);
-void toggleSelected(Project& p, const std::string& clipId, const std::string& subclipId, Date now);
-int markSelected(Project& p, const std::vector<SubclipRef>& refs, Date now);
-int clearSelects(Project& p, const std::vector<SubclipRef>& refs);
+// Not undoable.
+// Appends a new selected subclip (fresh upper-case UUID) and reports it; nothing when no clip has the id.
+ProjectEdit<std::optional<Subclip>> addSubclip(std::string clipId, double inSeconds, double outSeconds);
+ProjectEdit<> setSubclipRange(std::string clipId, std::string subclipId, double inSeconds, double outSeconds);
+// The label is trimmed; one of blanks removes it.
+ProjectEdit<> renameSubclip(std::string clipId, std::string subclipId, std::optional<std::string> label);
+// Report the number of subclips changed.
+ProjectEdit<int> markSubclipsSelected(std::vector<SubclipRef> refs);
+ProjectEdit<int> clearSubclipSelects(std::vector<SubclipRef> refs);
+
+// Undoable.
+ProjectEdit<> setSubclipRating(std::string clipId, std::string subclipId, int64_t rating);
+ProjectEdit<> toggleSubclipFavorite(std::string clipId, std::string subclipId);
+ProjectEdit<> toggleSubclipSelected(std::string clipId, std::string subclipId);
 // Removes every subclip with the id from the first clip with the clip id.
-void remove(Project& p, const std::string& clipId, const std::string& subclipId);
-// Groups the pairs by clip id and removes the named subclips from the first clip of each id.
-void remove(Project& p, const std::vector<SubclipRef>& refs);
+ProjectEdit<> deleteSubclip(std::string clipId, std::string subclipId);
+// Groups the pairs by clip id and removes the named subclips from the first clip of each id; an empty list
+// does nothing.
+ProjectEdit<> deleteSubclips(const std::vector<SubclipRef>& refs);
 
 }  // namespace dorvik::subclip_edits

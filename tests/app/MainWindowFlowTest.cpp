@@ -206,7 +206,7 @@ TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {
     // The project's folder gives way to a file: every save now fails.
     fs::remove_all(dir / "Doomed");
     test::writeFile(dir / "Doomed", "in the way");
-    store.edit(true, [](Project& p) { p.notes = "changed"; });
+    store.apply(ProjectEdit<>{true, false, [](Project& p, auto) { p.notes = "changed"; }});
     ASSERT_TRUE(store.isDirty());
 
     QSignalSpy quit(&window, &MainWindow::quitApproved);

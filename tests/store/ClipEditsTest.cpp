@@ -45,7 +45,7 @@ TEST(ClipEdits, RatingIsClampedAndMarksReviewedFromOneStar) {
     const std::tuple<int64_t, int64_t, bool> cases[] = {{7, 5, true}, {-2, 0, false}, {0, 0, false}, {1, 1, true}};
     for (const auto& [given, stored, reviewed] : cases) {
         Project p = makeProject(2);
-        ce::setRating(p, "c2", given, at(9));
+        run(ce::setRating("c2", given), p, at(9));
         EXPECT_EQ(clip(p, 1).rating, stored) << given;
         EXPECT_EQ(clip(p, 1).reviewed, reviewed) << given;
         EXPECT_EQ(clip(p, 0), makeClip("c1")) << "other clips untouched";
@@ -54,69 +54,69 @@ TEST(ClipEdits, RatingIsClampedAndMarksReviewedFromOneStar) {
 
 TEST(ClipEdits, FlagToggles) {
     Project p = makeProject(1);
-    ce::toggleFavorite(p, "c1", at(1));
+    run(ce::toggleFavorite("c1"), p, at(1));
     EXPECT_TRUE(clip(p, 0).favorite);
     EXPECT_TRUE(clip(p, 0).reviewed);
-    ce::toggleFavorite(p, "c1", at(2));
+    run(ce::toggleFavorite("c1"), p, at(2));
     EXPECT_FALSE(clip(p, 0).favorite);
     EXPECT_TRUE(clip(p, 0).reviewed) << "turning the favourite off leaves the clip reviewed";
 
     // Rejecting a selected, exported clip drops the select but does not mark it reviewed.
     p = makeProject(1);
-    ce::toggleSelectedForExport(p, "c1", at(1));
+    run(ce::toggleSelectedForExport("c1"), p, at(1));
     p.videos.edit(0, [&](VideoItem& c) { c.exportedAt = at(2); });
     p.videos.edit(0, [&](VideoItem& c) { c.reviewed = false; });
     p.videos.edit(0, [&](VideoItem& c) { c.reviewedAt.reset(); });
-    ce::toggleRejected(p, "c1");
+    run(ce::toggleRejected("c1"), p);
     EXPECT_TRUE(clip(p, 0).rejected);
     EXPECT_FALSE(clip(p, 0).selectedForExport);
     EXPECT_FALSE(clip(p, 0).exportedAt);
     EXPECT_FALSE(clip(p, 0).reviewed);
-    ce::toggleRejected(p, "c1");
+    run(ce::toggleRejected("c1"), p);
     EXPECT_FALSE(clip(p, 0).selectedForExport) << "un-rejecting does not restore the select";
 
     p = makeProject(1);
-    ce::toggleSelectedForExport(p, "c1", at(1));
+    run(ce::toggleSelectedForExport("c1"), p, at(1));
     p.videos.edit(0, [&](VideoItem& c) { c.exportedAt = at(2); });
-    ce::toggleSelectedForExport(p, "c1", at(3));
+    run(ce::toggleSelectedForExport("c1"), p, at(3));
     EXPECT_FALSE(clip(p, 0).exportedAt);
 
-    ce::toggleReviewed(p, "c1", at(4));
+    run(ce::toggleReviewed("c1"), p, at(4));
     EXPECT_FALSE(clip(p, 0).reviewed);
     EXPECT_FALSE(clip(p, 0).reviewedAt);
-    ce::toggleReviewed(p, "c1", at(5));
+    run(ce::toggleReviewed("c1"), p, at(5));
     EXPECT_EQ(clip(p, 0).reviewedAt, at(5));
 
     // Speech mark: absent -> true -> absent; false -> true.
-    ce::toggleSpeechMark(p, "c1");
+    run(ce::toggleSpeechMark("c1"), p);
     EXPECT_EQ(clip(p, 0).hasSpeech, true);
-    ce::toggleSpeechMark(p, "c1");
+    run(ce::toggleSpeechMark("c1"), p);
     EXPECT_EQ(clip(p, 0).hasSpeech, std::nullopt);
     p.videos.edit(0, [&](VideoItem& c) { c.hasSpeech = false; });
-    ce::toggleSpeechMark(p, "c1");
+    run(ce::toggleSpeechMark("c1"), p);
     EXPECT_EQ(clip(p, 0).hasSpeech, true);
 }
 
 TEST(ClipEdits, NotesTagsAndRotation) {
     Project p = makeProject(1);
-    ce::setNotes(p, "c1", "  ");
+    run(ce::setNotes("c1", "  "), p);
     EXPECT_EQ(clip(p, 0).notes, "  ");
-    ce::setNotes(p, "c1", "");
+    run(ce::setNotes("c1", ""), p);
     EXPECT_FALSE(clip(p, 0).notes);
 
-    ce::addTag(p, "c1", "dawn");
-    ce::addTag(p, "c1", "dawn");
-    ce::addTag(p, "c1", "dusk");
+    run(ce::addTag("c1", "dawn"), p);
+    run(ce::addTag("c1", "dawn"), p);
+    run(ce::addTag("c1", "dusk"), p);
     EXPECT_EQ(clip(p, 0).tags, (std::vector<std::string>{"dawn", "dusk"}));
-    ce::removeTag(p, "c1", " dawn");
+    run(ce::removeTag("c1", " dawn"), p);
     EXPECT_EQ(clip(p, 0).tags.size(), 2u) << "removal compares untrimmed";
-    ce::removeTag(p, "c1", "dawn");
+    run(ce::removeTag("c1", "dawn"), p);
     EXPECT_EQ(clip(p, 0).tags, std::vector<std::string>{"dusk"});
 
     const std::pair<std::optional<int64_t>, std::optional<int64_t>> rotations[] = {
         {100, 90}, {-90, 270}, {350, 0}, {std::nullopt, std::nullopt}};
     for (const auto& [given, stored] : rotations) {
-        ce::setManualRotation(p, "c1", given);
+        run(ce::setManualRotation("c1", given), p);
         EXPECT_EQ(clip(p, 0).manualRotationDegrees, stored);
     }
 }
@@ -125,19 +125,19 @@ TEST(ClipEdits, GradesAndLogFormats) {
     Project p = makeProject({makeClip("a"), makeClip("b"), makeClip("a"), makeClip("c")});
     ColorAdjustment grade;
     grade.exposure = 10;
-    ce::applyColorAdjustment(p, {"a", "missing"}, grade);
+    run(ce::applyColorAdjustmentToVideos({"a", "missing"}, grade), p);
     EXPECT_EQ(clip(p, 0).colorAdjustment, grade);
     EXPECT_EQ(clip(p, 2).colorAdjustment, grade) << "every clip with a listed id";
     EXPECT_FALSE(clip(p, 1).colorAdjustment);
-    ce::setColorAdjustment(p, "a", std::nullopt);
+    run(ce::setColorAdjustment("a", std::nullopt), p);
     EXPECT_FALSE(clip(p, 0).colorAdjustment);
     EXPECT_EQ(clip(p, 2).colorAdjustment, grade) << "single edits take the first match";
 
-    ce::applyDetectedLogFormat(p, "b", DetectedLogFormat::sonySLog3, 0.95);
-    ce::dismissLogSuggestion(p, "b");
-    ce::applyDetectedLogFormat(p, "b", DetectedLogFormat::sonySLog3, 0.5);
+    run(ce::applyDetectedLogFormat("b", DetectedLogFormat::sonySLog3, 0.95), p);
+    run(ce::dismissLogSuggestion("b"), p);
+    run(ce::applyDetectedLogFormat("b", DetectedLogFormat::sonySLog3, 0.5), p);
     EXPECT_EQ(clip(p, 1).logSuggestionDismissed, true) << "the same format keeps the dismissal";
-    ce::applyDetectedLogFormat(p, "b", DetectedLogFormat::canonCLog3, 0.9);
+    run(ce::applyDetectedLogFormat("b", DetectedLogFormat::canonCLog3, 0.9), p);
     EXPECT_FALSE(clip(p, 1).logSuggestionDismissed) << "a new format may be suggested again";
     EXPECT_EQ(clip(p, 1).detectedLogConfidence, 0.9);
 }
@@ -145,14 +145,14 @@ TEST(ClipEdits, GradesAndLogFormats) {
 TEST(ClipEdits, BulkSelectsCountEachChangedClipOnce) {
     Project p = makeProject(3);
     p.videos.edit(1, [&](VideoItem& c) { c.selectedForExport = true; });
-    EXPECT_EQ(ce::markVideosSelected(p, {"c1", "c2", "c3", "c1", "nope"}, at(3)), 2);
+    EXPECT_EQ(run(ce::markVideosSelected({"c1", "c2", "c3", "c1", "nope"}), p, at(3)), 2);
     EXPECT_TRUE(clip(p, 0).reviewed);
     EXPECT_EQ(clip(p, 2).reviewedAt, at(3));
     EXPECT_FALSE(clip(p, 1).reviewed) << "an already selected clip is left alone";
-    EXPECT_EQ(ce::markVideosSelected(p, {}, at(3)), 0);
+    EXPECT_EQ(run(ce::markVideosSelected({}), p, at(3)), 0);
 
     p.videos.edit(0, [&](VideoItem& c) { c.exportedAt = at(4); });
-    EXPECT_EQ(ce::clearVideoSelects(p, {"c1", "c1", "c2"}), 2);
+    EXPECT_EQ(run(ce::clearVideoSelects({"c1", "c1", "c2"}), p), 2);
     EXPECT_FALSE(clip(p, 0).exportedAt);
     EXPECT_TRUE(clip(p, 2).selectedForExport);
 }

@@ -2,6 +2,9 @@
 #include "TestProjects.h"
 #include "support/Await.h"
 
+#include "store/ClipEdits.h"
+#include "store/SubclipEdits.h"
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -9,6 +12,12 @@ namespace dorvik {
 namespace {
 
 using namespace test;
+namespace ce = clip_edits;
+namespace se = subclip_edits;
+
+ProjectEdit<> setProjectNotes(std::string text, bool undoable = true) {
+    return {undoable, false, [text = std::move(text)](Project& p, ProjectEdit<>::Date) { p.notes = text; }};
+}
 
 const fs::path kFile = "/projects/P1.qvdorvik";
 
@@ -50,7 +59,7 @@ TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
 TEST(ProjectStore, FailedOpenKeepsTheOpenProject) {
     Opened r;
     r.store.setStatusMessage(QStringLiteral("busy"));
-    r.store.setRating("c1", 3);
+    r.store.apply(ce::setRating("c1", 3));
     test::await(r.store.open("/projects/missing.qvdorvik"));
     EXPECT_EQ(r.store.fileURL(), kFile);
     EXPECT_EQ(clip(r.project(), 0).rating, 3);
@@ -64,7 +73,7 @@ TEST(ProjectStore, FailedOpenKeepsTheOpenProject) {
 
 TEST(ProjectStore, UndoKeepsTheLatestFiftyStates) {
     Opened r;
-    for (int i = 1; i <= 60; ++i) r.store.edit(true, [i](Project& p) { p.notes = std::to_string(i); });
+    for (int i = 1; i <= 60; ++i) r.store.apply(setProjectNotes(std::to_string(i)));
     EXPECT_EQ(r.store.undoDepth(), 50u);
     for (int i = 0; i < 50; ++i) r.store.undo();
     EXPECT_EQ(r.project().notes, "10");
@@ -76,7 +85,7 @@ TEST(ProjectStore, UndoKeepsTheLatestFiftyStates) {
 
 TEST(ProjectStore, UndoRedoRestoreContentWithAFreshStamp) {
     Opened r;
-    r.store.setRating("c1", 4);
+    r.store.apply(ce::setRating("c1", 4));
     const Project afterEdit = r.project();
     r.store.setDirty(false);
     r.store.undo();
@@ -90,13 +99,15 @@ TEST(ProjectStore, UndoRedoRestoreContentWithAFreshStamp) {
 
     // Any new snapshot empties the redo stack, even for an edit that changes nothing.
     r.store.undo();
-    r.store.toggleFavorite("no such clip");
+    r.store.apply(ce::toggleFavorite("no such clip"));
     EXPECT_EQ(r.store.redoDepth(), 0u);
 }
 
 TEST(ProjectStore, UndoAllowsTheNextSaveToShrinkTheFile) {
     Opened r(makeProject(2));
-    r.store.edit(true, [](Project& p) { p.videos = ClipList{makeClip("c1"), makeClip("c2"), makeClip("c3")}; });
+    r.store.apply(ProjectEdit<>{true, false, [](Project& p, auto) {
+                                    p.videos = ClipList{makeClip("c1"), makeClip("c2"), makeClip("c3")};
+                                }});
     test::await(r.store.save());
     r.store.undo();
     test::await(r.store.save());
@@ -106,57 +117,59 @@ TEST(ProjectStore, UndoAllowsTheNextSaveToShrinkTheFile) {
 
 TEST(ProjectStore, BatchesTakeOneSnapshot) {
     Opened r(makeProject(20));
-    r.store.batch([&] {
-        for (int i = 1; i <= 20; ++i) r.store.setRating("c" + std::to_string(i), 5);
-        r.store.batch([&] { r.store.toggleFavorite("c1"); });
-    });
+    ProjectEditBatch batch;
+    for (int i = 1; i <= 20; ++i) batch.add(ce::setRating("c" + std::to_string(i), 5));
+    batch.add(ce::toggleFavorite("c1")).add(ce::markVideosSelected({"c2"}));
+    r.store.apply(batch);
     EXPECT_EQ(r.store.undoDepth(), 1u);
     r.store.undo();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(clip(r.project(), i).rating, 0);
     EXPECT_FALSE(clip(r.project(), 0).favorite);
+    EXPECT_FALSE(clip(r.project(), 1).selectedForExport);
 
     ColorAdjustment grade;
     grade.contrast = 20;
-    r.store.applyColorAdjustmentToVideos({"c1", "c2", "c3"}, grade);
+    r.store.apply(ce::applyColorAdjustmentToVideos({"c1", "c2", "c3"}, grade));
     EXPECT_EQ(r.store.undoDepth(), 1u);
     EXPECT_EQ(clip(r.project(), 2).colorAdjustment, grade);
-    r.store.setRating("c4", 1);
+    r.store.apply(ce::setRating("c4", 1));
     EXPECT_EQ(r.store.undoDepth(), 2u) << "the batch flag is restored afterwards";
 }
 
 TEST(ProjectStore, WhichEditsTakeASnapshot) {
     struct Case {
         const char* name;
-        std::function<void(ProjectStore&)> edit;
+        ProjectEdit<> edit;
         bool snapshot;
     };
     const Case cases[] = {
-        {"setRating", [](ProjectStore& s) { s.setRating("c1", 2); }, true},
-        {"toggleFavorite", [](ProjectStore& s) { s.toggleFavorite("c1"); }, true},
-        {"toggleSelectedForExport", [](ProjectStore& s) { s.toggleSelectedForExport("c1"); }, true},
-        {"toggleReviewed", [](ProjectStore& s) { s.toggleReviewed("c1"); }, true},
-        {"toggleRejected", [](ProjectStore& s) { s.toggleRejected("c1"); }, true},
-        {"toggleSpeechMark", [](ProjectStore& s) { s.toggleSpeechMark("c1"); }, true},
-        {"setColorAdjustment", [](ProjectStore& s) { s.setColorAdjustment("c1", ColorAdjustment{}); }, true},
-        {"dismissLogSuggestion", [](ProjectStore& s) { s.dismissLogSuggestion("c1"); }, true},
-        {"setSubclipRating", [](ProjectStore& s) { s.setSubclipRating("c1", "s1", 3); }, true},
-        {"toggleSubclipFavorite", [](ProjectStore& s) { s.toggleSubclipFavorite("c1", "s1"); }, true},
-        {"toggleSubclipSelected", [](ProjectStore& s) { s.toggleSubclipSelected("c1", "s1"); }, true},
-        {"deleteSubclip", [](ProjectStore& s) { s.deleteSubclip("c1", "s1"); }, true},
-        {"deleteSubclips", [](ProjectStore& s) { s.deleteSubclips({{"c1", "s1"}}); }, true},
-        {"setNotes", [](ProjectStore& s) { s.setNotes("c1", "n"); }, false},
-        {"addTag", [](ProjectStore& s) { s.addTag("c1", "t"); }, false},
-        {"removeTag", [](ProjectStore& s) { s.removeTag("c1", "t"); }, false},
-        {"setManualRotation", [](ProjectStore& s) { s.setManualRotation("c1", 90); }, false},
-        {"applyDetectedLogFormat", [](ProjectStore& s) { s.applyDetectedLogFormat("c1", DetectedLogFormat::unknown, 0); }, false},
-        {"markLogFormatBackfillCompleted", [](ProjectStore& s) { s.markLogFormatBackfillCompleted(); }, false},
-        {"markVideosSelected", [](ProjectStore& s) { s.markVideosSelected({"c1"}); }, false},
-        {"clearVideoSelects", [](ProjectStore& s) { s.clearVideoSelects({"c1"}); }, false},
-        {"addSubclip", [](ProjectStore& s) { s.addSubclip("c1", 0, 1); }, false},
-        {"setSubclipRange", [](ProjectStore& s) { s.setSubclipRange("c1", "s1", 0, 1); }, false},
-        {"renameSubclip", [](ProjectStore& s) { s.renameSubclip("c1", "s1", "x"); }, false},
-        {"markSubclipsSelected", [](ProjectStore& s) { s.markSubclipsSelected({{"c1", "s1"}}); }, false},
-        {"clearSubclipSelects", [](ProjectStore& s) { s.clearSubclipSelects({{"c1", "s1"}}); }, false},
+        {"setRating", withoutResult(ce::setRating("c1", 2)), true},
+        {"toggleFavorite", withoutResult(ce::toggleFavorite("c1")), true},
+        {"toggleSelectedForExport", withoutResult(ce::toggleSelectedForExport("c1")), true},
+        {"toggleReviewed", withoutResult(ce::toggleReviewed("c1")), true},
+        {"toggleRejected", withoutResult(ce::toggleRejected("c1")), true},
+        {"toggleSpeechMark", withoutResult(ce::toggleSpeechMark("c1")), true},
+        {"setColorAdjustment", withoutResult(ce::setColorAdjustment("c1", ColorAdjustment{})), true},
+        {"dismissLogSuggestion", withoutResult(ce::dismissLogSuggestion("c1")), true},
+        {"setSubclipRating", withoutResult(se::setSubclipRating("c1", "s1", 3)), true},
+        {"toggleSubclipFavorite", withoutResult(se::toggleSubclipFavorite("c1", "s1")), true},
+        {"toggleSubclipSelected", withoutResult(se::toggleSubclipSelected("c1", "s1")), true},
+        {"deleteSubclip", withoutResult(se::deleteSubclip("c1", "s1")), true},
+        {"deleteSubclips", withoutResult(se::deleteSubclips({{"c1", "s1"}})), true},
+        {"setNotes", withoutResult(ce::setNotes("c1", "n")), false},
+        {"addTag", withoutResult(ce::addTag("c1", "t")), false},
+        {"removeTag", withoutResult(ce::removeTag("c1", "t")), false},
+        {"setManualRotation", withoutResult(ce::setManualRotation("c1", 90)), false},
+        {"applyDetectedLogFormat", withoutResult(ce::applyDetectedLogFormat("c1", DetectedLogFormat::unknown, 0)),
+         false},
+        {"markLogFormatBackfillCompleted", withoutResult(ce::markLogFormatBackfillCompleted()), false},
+        {"markVideosSelected", withoutResult(ce::markVideosSelected({"c1"})), false},
+        {"clearVideoSelects", withoutResult(ce::clearVideoSelects({"c1"})), false},
+        {"addSubclip", withoutResult(se::addSubclip("c1", 0, 1)), false},
+        {"setSubclipRange", withoutResult(se::setSubclipRange("c1", "s1", 0, 1)), false},
+        {"renameSubclip", withoutResult(se::renameSubclip("c1", "s1", "x")), false},
+        {"markSubclipsSelected", withoutResult(se::markSubclipsSelected({{"c1", "s1"}})), false},
+        {"clearSubclipSelects", withoutResult(se::clearSubclipSelects({{"c1", "s1"}})), false},
     };
     VideoItem c1 = makeClip("c1");
     c1.subclips.push_back(makeSubclip("c1", "s1", 1));
@@ -164,7 +177,7 @@ TEST(ProjectStore, WhichEditsTakeASnapshot) {
     for (const Case& c : cases) {
         Opened r(makeProject({c1, makeClip("c2")}));
         const auto before = r.project().updatedAt;
-        c.edit(r.store);
+        r.store.apply(c.edit);
         EXPECT_EQ(r.store.undoDepth(), c.snapshot ? 1u : 0u) << c.name;
         EXPECT_TRUE(r.store.isDirty()) << c.name;
         EXPECT_EQ(r.saver->schedules, 1) << c.name;
@@ -175,28 +188,28 @@ TEST(ProjectStore, WhichEditsTakeASnapshot) {
 TEST(ProjectStore, UnknownIdsStillCountAsEditsButEmptyInputsDoNothing) {
     Opened r;
     const Project before = r.project();
-    r.store.setRating("nope", 3);
+    r.store.apply(ce::setRating("nope", 3));
     EXPECT_EQ(r.project().videos, before.videos);
     EXPECT_TRUE(r.store.isDirty());
     EXPECT_EQ(r.store.undoDepth(), 1u);
-    EXPECT_FALSE(r.store.addSubclip("nope", 0, 1));
-    EXPECT_EQ(r.store.markVideosSelected({}), 0);
+    EXPECT_FALSE(r.store.apply(se::addSubclip("nope", 0, 1)));
+    EXPECT_EQ(r.store.apply(ce::markVideosSelected({})), 0);
     EXPECT_EQ(r.saver->schedules, 3);
 
-    r.store.addTag("c1", " \n ");
-    r.store.deleteSubclips({});
-    r.store.applyColorAdjustmentToVideos({}, std::nullopt);
+    r.store.apply(ce::addTag("c1", " \n "));
+    r.store.apply(se::deleteSubclips({}));
+    r.store.apply(ce::applyColorAdjustmentToVideos({}, std::nullopt));
     EXPECT_EQ(r.saver->schedules, 3);
     EXPECT_EQ(r.store.undoDepth(), 1u);
 
-    r.store.addTag("c1", "  dawn \n");
+    r.store.apply(ce::addTag("c1", "  dawn \n"));
     EXPECT_EQ(clip(r.project(), 0).tags, std::vector<std::string>{"dawn"});
 }
 
 TEST(ProjectStore, NotesAreUndoneWithTheEditBeforeThem) {
     Opened r;
-    r.store.setRating("c1", 2);
-    r.store.setNotes("c1", "later");
+    r.store.apply(ce::setRating("c1", 2));
+    r.store.apply(ce::setNotes("c1", "later"));
     r.store.undo();
     EXPECT_EQ(r.notes(), "");
     EXPECT_EQ(clip(r.project(), 0).rating, 0);
@@ -207,9 +220,9 @@ TEST(ProjectStore, NotesAreUndoneWithTheEditBeforeThem) {
 TEST(ProjectStore, WithoutAProjectNothingHappens) {
     StoreRig r;
     QSignalSpy saving(&r.store, &ProjectStore::isSavingChanged);
-    r.store.setRating("c1", 3);
-    EXPECT_EQ(r.store.markSubclipsSelected({{"c1", "s1"}}), 0);
-    EXPECT_FALSE(r.store.addSubclip("c1", 0, 1));
+    r.store.apply(ce::setRating("c1", 3));
+    EXPECT_EQ(r.store.apply(se::markSubclipsSelected({{"c1", "s1"}})), 0);
+    EXPECT_FALSE(r.store.apply(se::addSubclip("c1", 0, 1)));
     test::await(r.store.save());
     test::await(r.store.backupNow());
     EXPECT_FALSE(r.store.isDirty());
@@ -220,7 +233,7 @@ TEST(ProjectStore, WithoutAProjectNothingHappens) {
 
 TEST(ProjectStore, SaveSuccessAndFailure) {
     Opened r;
-    r.store.setRating("c1", 5);
+    r.store.apply(ce::setRating("c1", 5));
     QSignalSpy saving(&r.store, &ProjectStore::isSavingChanged);
     test::await(r.store.save());
     EXPECT_FALSE(r.store.isDirty());
@@ -228,7 +241,7 @@ TEST(ProjectStore, SaveSuccessAndFailure) {
     EXPECT_EQ(saving.count(), 2);
     EXPECT_EQ(clip(r.io->files[kFile], 0).rating, 5);
 
-    r.store.setRating("c1", 1);
+    r.store.apply(ce::setRating("c1", 1));
     r.io->failSaves = "Failed to write /projects/P1.qvdorvik: No space left on device";
     test::await(r.store.save());
     EXPECT_TRUE(r.store.isDirty());
@@ -242,7 +255,7 @@ TEST(ProjectStore, AFailedSaveAfterADeletionKeepsThePermission) {
     VideoItem c1 = makeClip("c1");
     c1.subclips = {makeSubclip("c1", "s1", 1), makeSubclip("c1", "s2", 2)};
     Opened r(makeProject({c1}));
-    r.store.deleteSubclip("c1", "s1");
+    r.store.apply(se::deleteSubclip("c1", "s1"));
     r.io->failSaves = "Failed to write: disk full";
     test::await(r.store.save());
     EXPECT_TRUE(r.store.lastError());
@@ -253,14 +266,14 @@ TEST(ProjectStore, AFailedSaveAfterADeletionKeepsThePermission) {
     EXPECT_EQ(r.io->saveFlags, (std::vector<bool>{true, true}));
 
     // The permission is used up by a successful save: the next one is guarded again.
-    r.store.setRating("c1", 1);
+    r.store.apply(ce::setRating("c1", 1));
     test::await(r.store.save());
     EXPECT_FALSE(r.io->saveFlags.back());
 }
 
 TEST(ProjectStore, FlushAndCloseWriteThePendingSave) {
     Opened r;
-    r.store.setRating("c1", 3);
+    r.store.apply(ce::setRating("c1", 3));
     r.store.setPendingImportOnLoad(true);
     const auto recent = r.store.recentProjects();
     test::await(r.store.close());
@@ -276,7 +289,7 @@ TEST(ProjectStore, FlushAndCloseWriteThePendingSave) {
 
 TEST(ProjectStore, CloseWhoseSaveFailsKeepsTheProjectOpen) {
     Opened r;
-    r.store.setRating("c1", 3);
+    r.store.apply(ce::setRating("c1", 3));
     r.io->failSaves = "Failed to write /projects/P1.qvdorvik: Read-only file system";
     test::await(r.store.close());
     ASSERT_TRUE(r.store.project());
@@ -293,15 +306,15 @@ TEST(ProjectStore, CloseWhoseSaveFailsKeepsTheProjectOpen) {
 
 TEST(ProjectStore, HistoryNeverCrossesToAnotherProject) {
     Opened r;
-    r.store.setRating("c1", 3);
-    r.store.deleteSubclips({{"c1", "x"}});
+    r.store.apply(ce::setRating("c1", 3));
+    r.store.apply(se::deleteSubclips({{"c1", "x"}}));
     r.io->files["/projects/P2.qvdorvik"] = makeProject(1, "P2");
     test::await(r.store.close());
     test::await(r.store.open("/projects/P2.qvdorvik"));
     EXPECT_FALSE(r.store.canUndo());
     r.store.undo();
     EXPECT_EQ(r.project().id, "P2");
-    r.store.setRating("c1", 1);
+    r.store.apply(ce::setRating("c1", 1));
     test::await(r.store.save());
     EXPECT_FALSE(r.io->saveFlags.back()) << "the decrease permission stayed with the first project";
 }

@@ -23,7 +23,7 @@ Project withSubclips(std::vector<int64_t> indices) {
 
 TEST(SubclipEdits, NewSubclipFields) {
     Project p = makeProject(1);
-    const auto s = se::addSubclip(p, "c1", 3.5, 1.25, at(7));
+    const auto s = run(se::addSubclip("c1", 3.5, 1.25), p, at(7));
     ASSERT_TRUE(s);
     EXPECT_TRUE(isUuidString(s->id));
     EXPECT_EQ(s->id, QString::fromStdString(s->id).toUpper().toStdString());
@@ -41,7 +41,7 @@ TEST(SubclipEdits, NewSubclipFields) {
     EXPECT_EQ(clip(p, 0).subclips.back(), *s);
     EXPECT_TRUE(clip(p, 0).reviewed);
 
-    EXPECT_FALSE(se::addSubclip(p, "nope", 0, 1, at(8)));
+    EXPECT_FALSE(run(se::addSubclip("nope", 0, 1), p, at(8)));
 }
 
 TEST(SubclipEdits, CreationIndexFollowsTheHighest) {
@@ -55,13 +55,13 @@ TEST(SubclipEdits, CreationIndexFollowsTheHighest) {
     };
     for (const auto& [indices, next] : cases) {
         Project p = withSubclips(indices);
-        EXPECT_EQ(se::addSubclip(p, "c1", 0, 1, at(1))->creationIndex, next);
+        EXPECT_EQ(run(se::addSubclip("c1", 0, 1), p, at(1))->creationIndex, next);
     }
     // An index freed by deleting the highest subclip is given again.
     Project p = withSubclips({1, 2, 5});
-    const auto six = se::addSubclip(p, "c1", 0, 1, at(1));
-    se::remove(p, "c1", six->id);
-    EXPECT_EQ(se::addSubclip(p, "c1", 0, 1, at(1))->creationIndex, 6);
+    const auto six = run(se::addSubclip("c1", 0, 1), p, at(1));
+    run(se::deleteSubclip("c1", six->id), p);
+    EXPECT_EQ(run(se::addSubclip("c1", 0, 1), p, at(1))->creationIndex, 6);
 }
 
 TEST(SubclipEdits, EditsAndTheReviewedRule) {
@@ -71,13 +71,13 @@ TEST(SubclipEdits, EditsAndTheReviewedRule) {
         bool reviews;
     };
     const Case cases[] = {
-        {"range", [](Project& p) { se::setRange(p, "c1", "s1", 4, 5, at(1)); }, true},
-        {"rating", [](Project& p) { se::setRating(p, "c1", "s1", 9, at(1)); }, true},
-        {"favourite", [](Project& p) { se::toggleFavorite(p, "c1", "s1", at(1)); }, true},
-        {"selected", [](Project& p) { se::toggleSelected(p, "c1", "s1", at(1)); }, true},
-        {"rename", [](Project& p) { se::rename(p, "c1", "s1", "x"); }, false},
-        {"clear selects", [](Project& p) { se::clearSelects(p, {{"c1", "s1"}}); }, false},
-        {"delete", [](Project& p) { se::remove(p, "c1", "s1"); }, false},
+        {"range", [](Project& p) { run(se::setSubclipRange("c1", "s1", 4, 5), p, at(1)); }, true},
+        {"rating", [](Project& p) { run(se::setSubclipRating("c1", "s1", 9), p, at(1)); }, true},
+        {"favourite", [](Project& p) { run(se::toggleSubclipFavorite("c1", "s1"), p, at(1)); }, true},
+        {"selected", [](Project& p) { run(se::toggleSubclipSelected("c1", "s1"), p, at(1)); }, true},
+        {"rename", [](Project& p) { run(se::renameSubclip("c1", "s1", "x"), p); }, false},
+        {"clear selects", [](Project& p) { run(se::clearSubclipSelects({{"c1", "s1"}}), p); }, false},
+        {"delete", [](Project& p) { run(se::deleteSubclip("c1", "s1"), p); }, false},
     };
     for (const Case& c : cases) {
         Project p = withSubclips({1});
@@ -86,23 +86,23 @@ TEST(SubclipEdits, EditsAndTheReviewedRule) {
     }
 
     Project p = withSubclips({1});
-    se::setRating(p, "c1", "s1", 9, at(1));
+    run(se::setSubclipRating("c1", "s1", 9), p, at(1));
     EXPECT_EQ(clip(p, 0).subclips[0].rating, 5);
-    se::setRating(p, "c1", "s1", -1, at(1));
+    run(se::setSubclipRating("c1", "s1", -1), p, at(1));
     EXPECT_EQ(clip(p, 0).subclips[0].rating, 0);
 
     const std::pair<std::optional<std::string>, std::optional<std::string>> labels[] = {
         {" Wide shot \n", "Wide shot"}, {"   ", std::nullopt}, {std::nullopt, std::nullopt}};
     for (const auto& [given, stored] : labels) {
-        se::rename(p, "c1", "s1", given);
+        run(se::renameSubclip("c1", "s1", given), p);
         EXPECT_EQ(clip(p, 0).subclips[0].label, stored);
     }
 
     p.videos.edit(0, [](VideoItem& c) { c.subclips[0].exportedAt = at(3); });
-    se::toggleSelected(p, "c1", "s1", at(4));
+    run(se::toggleSubclipSelected("c1", "s1"), p, at(4));
     EXPECT_FALSE(clip(p, 0).subclips[0].selectedForExport);
     EXPECT_FALSE(clip(p, 0).subclips[0].exportedAt);
-    se::toggleSelected(p, "c1", "s1", at(5));
+    run(se::toggleSubclipSelected("c1", "s1"), p, at(5));
     EXPECT_TRUE(clip(p, 0).subclips[0].selectedForExport);
     EXPECT_FALSE(clip(p, 0).subclips[0].exportedAt);
 }
@@ -112,14 +112,15 @@ TEST(SubclipEdits, BulkSelectsAndDeletions) {
     p.videos.edit(0, [](VideoItem& c) {
         for (auto& s : c.subclips) s.selectedForExport = false;
     });
-    EXPECT_EQ(se::markSelected(p, {{"c1", "s1"}, {"c1", "s1"}, {"c1", "zz"}, {"zz", "s2"}, {"c1", "s3"}}, at(1)), 2);
+    const auto mark = se::markSubclipsSelected({{"c1", "s1"}, {"c1", "s1"}, {"c1", "zz"}, {"zz", "s2"}, {"c1", "s3"}});
+    EXPECT_EQ(run(mark, p, at(1)), 2);
     EXPECT_TRUE(clip(p, 0).reviewed);
-    EXPECT_EQ(se::clearSelects(p, {{"c1", "s1"}, {"c1", "s2"}}), 1);
+    EXPECT_EQ(run(se::clearSubclipSelects({{"c1", "s1"}, {"c1", "s2"}}), p), 1);
 
     VideoItem other = makeClip("c2");
     other.subclips = {makeSubclip("c2", "t1", 1), makeSubclip("c2", "t2", 2)};
     p = makeProject({clip(withSubclips({1, 2, 3}), 0), other});
-    se::remove(p, {{"c1", "s1"}, {"c1", "s3"}, {"c2", "t2"}, {"zz", "s2"}});
+    run(se::deleteSubclips({{"c1", "s1"}, {"c1", "s3"}, {"c2", "t2"}, {"zz", "s2"}}), p);
     ASSERT_EQ(clip(p, 0).subclips.size(), 1u);
     EXPECT_EQ(clip(p, 0).subclips[0].id, "s2");
     ASSERT_EQ(clip(p, 1).subclips.size(), 1u);

@@ -1,6 +1,7 @@
 #pragma once
 // Small projects for the store's tests.
 #include "model/Project.h"
+#include "store/ProjectEdit.h"
 
 #include <chrono>
 #include <string>
@@ -55,5 +56,12 @@ inline Project makeProject(int clips, const std::string& id = "P1") {
 }
 
 inline const VideoItem& clip(const Project& p, std::size_t index) { return p.videos[index]; }
+
+// Runs an edit's change on a plain project at `now`, as the store would (a no-op edit changes nothing).
+template <class Result>
+Result run(const ProjectEdit<Result>& edit, Project& p, std::chrono::system_clock::time_point now = at(0)) {
+    if (edit.isNoOp()) return Result();
+    return edit.change(p, now);
+}
 
 }  // namespace dorvik::test

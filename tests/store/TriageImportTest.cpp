@@ -2,6 +2,7 @@
 #include "TestProjects.h"
 
 #include "support/Await.h"
+#include "store/ClipEdits.h"
 #include "support/Fixtures.h"
 
 #include <QSignalSpy>
@@ -155,8 +156,10 @@ TEST(TriageImport, EditsDuringTheRefreshSurvive) {
     t.write({{"a.mov", ""}, {"b.mov", ""}, {"c.mov", ""}});
     t.probe->during = [&](const std::string& id) {
         if (t.store.project() && id == clip(*t.store.project(), 0).id) {
-            t.store.setRating(id, 4);
-            t.store.edit(false, [](Project& p) { p.videos = ClipList(std::vector<VideoItem>{clip(p, 0), clip(p, 2)}); });
+            t.store.apply(clip_edits::setRating(id, 4));
+            t.store.apply(ProjectEdit<>{false, false, [](Project& p, auto) {
+                p.videos = ClipList(std::vector<VideoItem>{clip(p, 0), clip(p, 2)});
+            }});
         }
     };
     t.run();

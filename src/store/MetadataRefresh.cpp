@@ -1,0 +1,93 @@
+#include "store/MetadataRefresh.h"
+
+#include "model/DetectedLogFormat.h"
+#include "model/Project.h"
+#include "store/ProjectStore.h"
+
+#include <QPointer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = ProjectStoreServices::MetadataProbe::Outcome;
+using Guess = ProjectStoreServices::LogFormatDetection::Guess;
+
+ProjectEdit<> recordFacts(Outcome outcome, Guess guess) {
+    return {false, false, [outcome = std::move(outcome), guess](Project& p, ProjectEdit<>::Date) {
+                p.videos.editById(outcome.videoId, [&](VideoItem& c) {
+                    c.durationSeconds = outcome.durationSeconds;
+                    c.width = outcome.width;
+                    c.height = outcome.height;
+                    c.fps = outcome.fps;
+                    c.codec = outcome.codec;
+                    c.audioCodec = outcome.audioCodec;
+                    c.bitRateBps = outcome.bitRateBps;
+                    c.thumbnailPath = outcome.thumbnailRelativePath;
+                    c.detectedLogFormat = guess.first;
+                    c.detectedLogConfidence = guess.second;
+                });
+            }};
+}
+
+}  // namespace
+
+MetadataRefresh::MetadataRefresh(std::shared_ptr<ProjectStoreServices::MetadataProbe> probe,
+                                 std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection)
+    : probe_(std::move(probe)), detection_(std::move(detection)) {}
+
+QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) const {
+    // Copied before the first suspension: the refresh must not depend on this object staying alive.
+    const auto probe = probe_;
+    const auto detection = detection_;
+    if (!store.project()) co_return;
+    QPointer<ProjectStore> self(&store);
+    const std::uint64_t session = store.session();
+    const fs::path cacheFolder = fs::path(store.project()->filePath).parent_path() / ".qvdorvik-cache";
+    std::error_code ignored;
+    fs::create_directories(cacheFolder, ignored);
+
+    struct Pending {
+        std::string id;
+        fs::path source;
+    };
+    std::vector<Pending> pending;
+    for (const VideoItem& clip : store.project()->videos) {
+        if (clip.durationSeconds == 0) pending.push_back({clip.id, fs::path(clip.sourcePath)});
+    }
+    const std::size_t total = pending.size();
+    if (total == 0) co_return;
+    auto bound = [&] { return self && self->session() == session && self->project(); };
+
+    for (std::size_t i = 0; i < total; ++i) {
+        if (!bound()) co_return;
+        self->setStatusMessage(statusPrefix +
+                               QStringLiteral("  \u00B7  reading metadata %1/%2\u2026").arg(i + 1).arg(total));
+        const Pending& clip = pending[i];
+        // The probe and the detectors report what they cannot read as missing facts, never as errors;
+        // anything they throw all the same counts as nothing found.
+        Outcome outcome;
+        outcome.videoId = clip.id;
+        Guess guess{DetectedLogFormat::unknown, 0.0};
+        try {
+            if (probe) outcome = co_await probe->process(clip.id, clip.source, cacheFolder);
+        } catch (const std::exception&) {
+        }
+        try {
+            if (detection) guess = co_await detection->detect(clip.source);
+        } catch (const std::exception&) {
+        }
+        if (!bound()) continue;
+        self->apply(recordFacts(std::move(outcome), guess));
+    }
+    if (!bound()) co_return;
+    self->setStatusMessage(statusPrefix + QStringLiteral("  \u00B7  ready"));
+}
+
+}  // namespace dorvik
