@@ -2,6 +2,7 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "UndoWalk.h"
+#include "support/Await.h"
 
 #include "store/ClipEdits.h"
 #include "store/SubclipEdits.h"
