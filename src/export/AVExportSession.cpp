@@ -44,9 +44,9 @@ std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." 
 QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
     std::filesystem::create_directories(request.destination.parent_path());  // its failure is thrown as it is
     // The session fills the writer's temporary file by its path; without a commit the file is removed.
-    std::optional<AtomicFileWriter> out;
+    std::optional<AtomicFileWriter> output;
     try {
-        out.emplace(request.destination, temporaryName());
+        output.emplace(request.destination, temporaryName());
     } catch (const FileError& e) {
         throw SessionError::exportFailed(e.what());
     }
@@ -61,7 +61,7 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
         throw SessionError::cannotCreateSession(request.source);
     }
 
-    session->setOutputPath(out->temporaryPath());
+    session->setOutputPath(output->temporaryPath());
     if (request.timeRange) {
         const auto [in, out] = *request.timeRange;
         if (!(in < out)) throw SessionError::timeRangeInvalid(in, out);
@@ -100,7 +100,7 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     if (progress) progress(1.0);
     // One rename replaces an existing destination: it is never removed before the new file is in place.
     try {
-        out->commit();
+        output->commit();
     } catch (const FileError& e) {
         throw SessionError::exportFailed("rename: " + e.reason());
     }

@@ -1,14 +1,15 @@
 #include "import/ImageIOHelper.h"
 
-#include "platform/base/FileDescriptor.h"
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileError.h"
 #include "platform/base/Uuid.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
+#include <string_view>
 
 namespace dorvik::ImageIOHelper {
 
@@ -30,10 +31,13 @@ WriteError::WriteError(Kind kind, std::filesystem::path target)
 void writeJPEG(const QImage& image, const std::filesystem::path& target, double quality) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);  // a missing folder shows up at the open
-    const auto temporary = target.parent_path() / (".tmp-" + newUuidString() + ".jpg");
-
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) throw WriteError(WriteError::Kind::destinationCreateFailed, target);
+    // Every failure below leaves the writer uncommitted, which removes its temporary file.
+    std::optional<AtomicFileWriter> out;
+    try {
+        out.emplace(target, ".tmp-" + newUuidString() + ".jpg");
+    } catch (const FileError&) {
+        throw WriteError(WriteError::Kind::destinationCreateFailed, target);
+    }
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -41,19 +45,18 @@ void writeJPEG(const QImage& image, const std::filesystem::path& target, double 
     QImageWriter writer(&buffer, "jpeg");
     // The encoder takes whole percent steps.
     writer.setQuality(static_cast<int>(std::lround(quality * 100)));
-    const bool encoded = !image.isNull() && writer.write(image);
-    const bool written = encoded && writeFully(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size())) &&
-                         ::fsync(fd.get()) == 0 && fd.reset() == 0;
-    if (!written) {
-        fd.reset();
-        std::filesystem::remove(temporary, ec);
+    if (image.isNull() || !writer.write(image)) throw WriteError(WriteError::Kind::finalizeFailed, target);
+    try {
+        out->write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const FileError&) {
         throw WriteError(WriteError::Kind::finalizeFailed, target);
     }
-    // rename() replaces an existing target in one step.
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::error_code renameError = lastError();
-        std::filesystem::remove(temporary, ec);
-        throw std::filesystem::filesystem_error("rename", temporary, target, renameError);
+    const std::filesystem::path temporary = out->temporaryPath();
+    // The commit replaces an existing target in one step.
+    try {
+        out->commit();
+    } catch (const FileError& e) {
+        throw std::filesystem::filesystem_error("rename", temporary, target, e.code());
     }
 }
 

@@ -160,3 +160,21 @@ TEST(AtomicFileWriter, CommitWithoutReplacingKeepsAnExistingTarget) {
     EXPECT_EQ(test::readFile(dir / "new"), "created");
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
+
+// A temporary name chosen by the caller: the file another writer fills through that path is what the commit
+// puts in place, and a name that is taken is refused without touching what holds it.
+TEST(AtomicFileWriter, NamedTemporaryFileIsFilledThroughItsPathAndNeverTakesATakenName) {
+    test::TempDir dir;
+    {
+        AtomicFileWriter writer(dir / "out.mp4", ".tmp.out.mp4");
+        EXPECT_EQ(writer.temporaryPath(), dir / ".tmp.out.mp4");
+        test::writeFile(writer.temporaryPath(), "filled elsewhere");
+        writer.commit();
+    }
+    EXPECT_EQ(test::readFile(dir / "out.mp4"), "filled elsewhere");
+    test::writeFile(dir / ".tmp.busy", "someone else's");
+    EXPECT_THROW(AtomicFileWriter(dir / "other", ".tmp.busy"), FileError);
+    EXPECT_EQ(test::readFile(dir / ".tmp.busy"), "someone else's");
+    { AtomicFileWriter abandoned(dir / "other", ".tmp.other"); }
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
