@@ -87,23 +87,17 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     poll.start();
 
     auto work = [session] { session->run(); };
-    std::exception_ptr failure;
     try {
         co_await background::run(std::move(work));
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& e) {
+        poll.stop();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        if (cancellation) cancellation->throwIfStopRequested();
+        throw SessionError::exportFailed(e.what());
     }
     poll.stop();
     std::error_code ec;
-    if (failure) {
-        std::filesystem::remove(temporary, ec);
-        if (cancellation) cancellation->throwIfStopRequested();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            throw SessionError::exportFailed(e.what());
-        }
-    }
     if (progress) progress(1.0);
     // One rename replaces an existing destination: it is never removed before the new file is in place.
     std::filesystem::rename(temporary, request.destination, ec);
