@@ -82,21 +82,14 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     poll.start();
 
     auto work = [session] { session->run(); };
-    std::exception_ptr failure;
     try {
         co_await background::run(std::move(work));
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& e) {
+        poll.stop();  // the writer removes its temporary file when it goes away uncommitted
+        if (cancellation) cancellation->throwIfStopRequested();
+        throw SessionError::exportFailed(e.what());
     }
     poll.stop();
-    if (failure) {
-        if (cancellation) cancellation->throwIfStopRequested();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            throw SessionError::exportFailed(e.what());
-        }
-    }
     if (progress) progress(1.0);
     // One rename replaces an existing destination: it is never removed before the new file is in place.
     try {

@@ -91,6 +91,8 @@ TEST(FrameGrabberTest, FailuresAreResultsAndStopIsCancellation) {
     };
     EXPECT_THROW(grabber.generateImages(seconds({0, 1}), deliver), TaskCancelled);
     EXPECT_EQ(delivered, 1);
+    // Off the calling thread the cancellation arrives as the same exception, not as a failed result.
+    EXPECT_THROW(test::await(grabber.images(seconds({0}))), TaskCancelled);
 }
 
 TEST(FrameGrabberTest, AsyncImagesRunOffTheCallingThread) {
