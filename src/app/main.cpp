@@ -2,13 +2,14 @@
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "app/views/Style.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "import/MetadataProbeService.h"
+#include "import/ProjectImporter.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
-#include "store/LogFormatDetectionService.h"
-#include "store/MetadataProbeService.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
     dorvik::ProjectStore store(services);
     store.refreshRecentProjects();
-    dorvik::ProjectStoreShell shell(store);
+    dorvik::ProjectImporter importer(store);
+    dorvik::ProjectStoreShell shell(store, importer);
     dorvik::ProjectFileIO sampleIO;
 
     dorvik::Settings settings;

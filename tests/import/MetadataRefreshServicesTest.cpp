@@ -1,8 +1,9 @@
 // The metadata refresh of a triage import through the real probe and log-format detection over generated media.
-#include "StoreFakes.h"
+#include "store/StoreFakes.h"
 
-#include "store/LogFormatDetectionService.h"
-#include "store/MetadataProbeService.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "import/MetadataProbeService.h"
+#include "import/ProjectImporter.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(MetadataRefreshServices, TriageImportFillsFactsThumbnailsAndLogFormats) {
               R"({"fileName":"A002.mp4","decision":"select"},{"fileName":"A003.mp4","decision":"reject"}]})");
     const fs::path projectFile = projects / "Shoot.qvdorvik";
 
-    QCoro::waitFor(store.importSelloSelects(footage / "triage.qvsello.json", projectFile));
+    QCoro::waitFor(ProjectImporter(store).importSelloSelects(footage / "triage.qvsello.json", projectFile));
     ASSERT_FALSE(store.lastError()) << store.lastError()->what();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusMessage().value_or(QString()).endsWith("ready"); }, 60000))
         << store.statusMessage().value_or(QString()).toStdString();
