@@ -1,66 +1,136 @@
-# The layer libraries. Sources are collected by folder so that a new file needs no edit here;
-# a layer never links a layer above it.
-
-function(dorvik_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;LINK" ${ARGN})
-  if(L_SOURCES)
-    add_library(${name} STATIC ${L_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${L_LINK})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${L_LINK})
-  endif()
-endfunction()
+# The layer libraries: one static library dorvik_<layer> per line of cmake/layers.txt, linked only along
+# its arrows (scripts/check_layers.py checks the includes against the same file). Sources are collected
+# by folder, so a new file needs no edit here; a layer whose folder does not exist yet is skipped and the
+# layers above it link what it would have used.
 
 set(SRC ${PROJECT_SOURCE_DIR}/src)
+set(DORVIK_LAYERS_FILE ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DORVIK_LAYERS_FILE})
 
-# Qt-free helpers the model needs.
-file(GLOB_RECURSE BASE_SOURCES CONFIGURE_DEPENDS ${SRC}/platform/base/*.cpp)
-dorvik_layer(dorvik_base SOURCES ${BASE_SOURCES}
-  LINK ICU::uc ICU::i18n fmt::fmt OpenSSL::Crypto)
+# Outside libraries, each on the lowest layer that uses it.
+set(DORVIK_PACKAGES_base ICU::uc ICU::i18n fmt::fmt OpenSSL::Crypto)
+set(DORVIK_PACKAGES_model Boost::json)
+set(DORVIK_PACKAGES_platform Qt6::Core Qt6::Gui Qt6::Concurrent Qt6::Network Qt6::DBus Qt6::Multimedia QCoro6::Core
+    PkgConfig::FFMPEG OpenSSL::Crypto)
+set(DORVIK_PACKAGES_widgets Qt6::Widgets)
 
-# The document model: C++ and Boost.JSON only, no Qt.
-file(GLOB_RECURSE MODEL_SOURCES CONFIGURE_DEPENDS ${SRC}/model/*.cpp)
-dorvik_layer(dorvik_model SOURCES ${MODEL_SOURCES} LINK dorvik_base Boost::json)
+set(DORVIK_LAYERS)
+file(STRINGS ${DORVIK_LAYERS_FILE} lines ENCODING UTF-8)
+foreach(line ${lines})
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+  list(POP_FRONT words name folder)
+  foreach(used ${words})
+    if(NOT used IN_LIST DORVIK_LAYERS)
+      message(FATAL_ERROR "cmake/layers.txt: ${name} uses ${used}, which is not listed above it")
+    endif()
+  endforeach()
+  list(APPEND DORVIK_LAYERS ${name})
+  set(DORVIK_FOLDER_${name} ${folder})
+  set(DORVIK_USES_${name} ${words})
+endforeach()
 
-# Qt and FFmpeg stand-ins for platform services.
-file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS ${SRC}/platform/*.cpp ${SRC}/platform/*.h)
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/platform/base/")
-dorvik_layer(dorvik_platform SOURCES ${PLATFORM_SOURCES}
-  LINK dorvik_model Qt6::Core Qt6::Gui Qt6::Concurrent Qt6::Network Qt6::DBus QCoro6::Core
-       PkgConfig::FFMPEG OpenSSL::Crypto)
+# The layer of a path relative to src/: a line naming the file, else a "*/<folder>" line whose folder
+# is one of the path's folders, else the line of the longest folder holding it; empty when none.
+function(dorvik_layer_of out relative)
+  get_filename_component(dir "${relative}" DIRECTORY)
+  set(found "")
+  set(best -1)
+  foreach(name ${DORVIK_LAYERS})
+    set(folder ${DORVIK_FOLDER_${name}})
+    set(score -1)
+    if(folder STREQUAL relative)
+      set(score 2000)
+    elseif(folder MATCHES "^\\*/(.+)$")
+      if("/${dir}/" MATCHES "/${CMAKE_MATCH_1}/")
+        set(score 1000)
+      endif()
+    else()
+      string(LENGTH "${folder}/" length)
+      string(SUBSTRING "${relative}" 0 ${length} head)
+      if(head STREQUAL "${folder}/")
+        set(score ${length})
+      endif()
+    endif()
+    if(score GREATER best)
+      set(best ${score})
+      set(found ${name})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE DORVIK_ALL_SOURCES CONFIGURE_DEPENDS ${SRC}/*.cpp ${SRC}/*.h)
+foreach(file ${DORVIK_ALL_SOURCES})
+  file(RELATIVE_PATH relative ${SRC} ${file})
+  dorvik_layer_of(owner ${relative})
+  if(NOT owner)
+    message(FATAL_ERROR "src/${relative} belongs to no layer; give its folder a line in cmake/layers.txt")
+  endif()
+  list(APPEND DORVIK_SOURCES_${owner} ${file})
+endforeach()
+
+# DORVIK_TARGETS_<layer>: the library of the layer, or for a skipped layer the libraries it would use.
+foreach(name ${DORVIK_LAYERS})
+  set(uses)
+  foreach(used ${DORVIK_USES_${name}})
+    list(APPEND uses ${DORVIK_TARGETS_${used}})
+  endforeach()
+  list(REMOVE_DUPLICATES uses)
+  set(sources ${DORVIK_SOURCES_${name}})
+  if(NOT sources)
+    set(DORVIK_TARGETS_${name} ${uses})
+    continue()
+  endif()
+  if(name STREQUAL "executable")
+    add_executable(quivane-dorvik ${sources})
+    target_link_libraries(quivane-dorvik PRIVATE ${uses} ${DORVIK_PACKAGES_${name}})
+    continue()
+  endif()
+  set(target dorvik_${name})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    add_library(${target} STATIC ${DORVIK_SOURCES_${name}})
+    target_include_directories(${target} PUBLIC ${SRC})
+    target_link_libraries(${target} PUBLIC ${uses} ${DORVIK_PACKAGES_${name}})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${SRC})
+    target_link_libraries(${target} INTERFACE ${uses} ${DORVIK_PACKAGES_${name}})
+  endif()
+  set(DORVIK_TARGETS_${name} ${target})
+endforeach()
+
+# The libraries of the layers that own the sources below a folder of src/ (for the tests of that folder).
+function(dorvik_folder_targets out folder)
+  set(targets)
+  foreach(name ${DORVIK_LAYERS})
+    foreach(file ${DORVIK_SOURCES_${name}})
+      file(RELATIVE_PATH relative ${SRC} ${file})
+      if(relative MATCHES "^${folder}/")
+        list(APPEND targets ${DORVIK_TARGETS_${name}})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES targets)
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 target_compile_definitions(dorvik_platform PUBLIC
   DORVIK_VERSION="${PROJECT_VERSION}"
   DORVIK_UPDATE_PUBLIC_KEY="${DORVIK_UPDATE_PUBLIC_KEY}"
   DORVIK_UPDATE_FEED_URL="${DORVIK_UPDATE_FEED_URL}")
 
-# Store, engines and view models: everything outside platform/model that is not a widget.
-set(CORE_DIRS store app color review import export handoff speech reframe transcript_ui output_ui workspace)
-set(CORE_SOURCES)
-set(WIDGET_SOURCES)
-foreach(dir ${CORE_DIRS})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${SRC}/${dir}/*.cpp ${SRC}/${dir}/*.h)
-  foreach(f ${found})
-    if(f MATCHES "/views/")
-      list(APPEND WIDGET_SOURCES ${f})
-    elseif(NOT f STREQUAL "${SRC}/app/main.cpp")
-      list(APPEND CORE_SOURCES ${f})
-    endif()
-  endforeach()
-endforeach()
-dorvik_layer(dorvik_core SOURCES ${CORE_SOURCES} LINK dorvik_platform Qt6::Multimedia)
-
-dorvik_layer(dorvik_widgets SOURCES ${WIDGET_SOURCES} LINK dorvik_core Qt6::Widgets)
-
-# Compiled resources go straight into every executable that links the core (the application and the
-# tests), so that the linker never drops their static registration from an archive.
+# Compiled resources go straight into every executable that links the view models (the application and
+# the tests), so that the linker never drops their static registration from an archive.
 file(GLOB_RECURSE RESOURCE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.qrc)
 if(RESOURCE_FILES)
   add_library(dorvik_resources OBJECT ${RESOURCE_FILES})
   target_link_libraries(dorvik_resources PRIVATE Qt6::Core)
-  target_sources(dorvik_core INTERFACE $<TARGET_OBJECTS:dorvik_resources>)
+  target_sources(dorvik_app INTERFACE $<TARGET_OBJECTS:dorvik_resources>)
 endif()
-add_executable(quivane-dorvik ${SRC}/app/main.cpp)
-target_link_libraries(quivane-dorvik PRIVATE dorvik_widgets)

@@ -1,5 +1,6 @@
 #include "app/ProjectStoreShell.h"
 
+#include "import/ProjectImporter.h"
 #include "model/Project.h"
 #include "store/ProjectStore.h"
 #include "store/ProjectSummary.h"
@@ -11,7 +12,8 @@
 
 namespace dorvik {
 
-ProjectStoreShell::ProjectStoreShell(ProjectStore& store, QObject* parent) : ShellStore(parent), store_(store) {
+ProjectStoreShell::ProjectStoreShell(ProjectStore& store, ProjectImporter& importer, QObject* parent)
+    : ShellStore(parent), store_(store), importer_(importer) {
     connect(&store_, &ProjectStore::projectChanged, this, &ShellStore::projectChanged);
     connect(&store_, &ProjectStore::lastErrorChanged, this, &ShellStore::lastErrorChanged);
     connect(&store_, &ProjectStore::recentProjectsChanged, this, &ShellStore::recentProjectsChanged);
@@ -52,11 +54,11 @@ QCoro::Task<bool> ProjectStoreShell::createProject(Project project, std::filesys
 }
 
 QCoro::Task<> ProjectStoreShell::importLegacyProject(std::filesystem::path legacy, std::filesystem::path target) {
-    return store_.importLegacyProject(std::move(legacy), std::move(target));
+    return importer_.importLegacyProject(std::move(legacy), std::move(target));
 }
 
 QCoro::Task<> ProjectStoreShell::importSelloSelects(std::filesystem::path triage, std::filesystem::path target) {
-    return store_.importSelloSelects(std::move(triage), std::move(target));
+    return importer_.importSelloSelects(std::move(triage), std::move(target));
 }
 
 QCoro::Task<> ProjectStoreShell::forgetRecentProject(std::string filePath) {

@@ -5,11 +5,12 @@
 namespace dorvik {
 
 class ProjectStore;
+class ProjectImporter;
 
 class ProjectStoreShell : public ShellStore {
     Q_OBJECT
 public:
-    explicit ProjectStoreShell(ProjectStore& store, QObject* parent = nullptr);
+    ProjectStoreShell(ProjectStore& store, ProjectImporter& importer, QObject* parent = nullptr);
 
     ProjectStore& store() const { return store_; }
 
@@ -32,6 +33,7 @@ public:
 
 private:
     ProjectStore& store_;
+    ProjectImporter& importer_;
 };
 
 }  // namespace dorvik

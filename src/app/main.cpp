@@ -7,13 +7,15 @@
 #include "color/engine/WorkerPool.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "import/MetadataProbeService.h"
+#include "import/ProjectImporter.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/ApprovedMediaRootsStore.h"
+#include "store/MetadataRefresh.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
-#include "store/LogFormatDetectionService.h"
-#include "store/MetadataProbeService.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -47,11 +49,13 @@ int main(int argc, char** argv) {
     services.approvedMediaRoots =
         std::make_shared<dorvik::ApprovedMediaRootsStore>(supportFolder / "approved-media-roots.json");
     services.makeSaver = dorvik::DebounceSaver::storeFactory();
-    services.metadataProbe = std::make_shared<dorvik::MetadataProbeService>();
-    services.logFormatDetection = std::make_shared<dorvik::LogFormatDetectionService>();
     dorvik::ProjectStore store(services);
     dorvik::background::detach(store.refreshRecentProjects(), "ProjectStore");
-    dorvik::ProjectStoreShell shell(store);
+    // What a new import reads of its clips once the project is open.
+    dorvik::MetadataRefresh refresh(std::make_shared<dorvik::MetadataProbeService>(),
+                                    std::make_shared<dorvik::LogFormatDetectionService>());
+    dorvik::ProjectImporter importer(store, refresh);
+    dorvik::ProjectStoreShell shell(store, importer);
     dorvik::ProjectFileIO sampleIO;
 
     dorvik::Settings settings;

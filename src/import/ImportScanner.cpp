@@ -1,44 +1,9 @@
 #include "import/ImportScanner.h"
 
-#include "platform/base/Text.h"
-
-#include <QMimeDatabase>
-#include <QMimeType>
-
-#include <array>
-#include <string_view>
+#include "platform/media/MediaType.h"
 
 namespace dorvik {
-namespace {
 
-bool isAudiovisual(const QMimeType& type) {
-    auto matches = [](const QString& name) {
-        return name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("audio/"));
-    };
-    if (!type.isValid()) return false;
-    if (matches(type.name())) return true;
-    for (const QString& ancestor : type.allAncestors())
-        if (matches(ancestor)) return true;
-    return false;
-}
-
-// Containers that count as video even where the type database says otherwise (.ts is also a
-// translation source, .mxf an application type).
-constexpr std::array<std::string_view, 10> kVideoExtensions{"mp4", "m4v", "mov", "qt",   "mxf",
-                                                            "avi", "mkv", "mts", "m2ts", "ts"};
-
-}  // namespace
-
-bool ImportScanner::isVideoFile(const std::filesystem::path& file) {
-    static const QMimeDatabase database;
-    const QString name = QString::fromStdString(file.filename().string());
-    if (isAudiovisual(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension))) return true;
-    std::string extension = file.extension().string();
-    if (extension.empty()) return false;
-    extension = text::asciiLower(std::string_view(extension).substr(1));
-    for (auto known : kVideoExtensions)
-        if (extension == known) return true;
-    return false;
-}
+bool ImportScanner::isVideoFile(const std::filesystem::path& file) { return mediatype::isVideoFile(file); }
 
 }  // namespace dorvik

@@ -1,6 +1,8 @@
 #pragma once
 // Reads the media facts of one clip and makes sure its thumbnail exists in a cache folder. Never fails:
 // every step that cannot be done leaves its own facts empty.
+#include "model/MediaFacts.h"
+
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
@@ -14,18 +16,7 @@ class MediaAsset;
 
 namespace MetadataProcessor {
 
-struct Outcome {
-    std::string videoId;
-    double durationSeconds = 0;
-    std::optional<int64_t> width;   // stored size, before the preferred transform
-    std::optional<int64_t> height;
-    std::optional<double> fps;
-    std::optional<std::string> codec;       // four-character code of the first video track
-    std::optional<std::string> audioCodec;  // the same for the first audio track ("aac " keeps its blank)
-    std::optional<int64_t> bitRateBps;
-    std::optional<std::string> thumbnailRelativePath;  // "thumbnails/<id>.jpg", relative to the cache root
-    friend bool operator==(const Outcome&, const Outcome&) = default;
-};
+using Outcome = MediaFacts;
 
 inline constexpr int kThumbnailMaxWidth = 480;
 inline constexpr int kThumbnailMaxHeight = 270;

@@ -1,8 +1,8 @@
 #include "store/MediaSourceGuard.h"
 
-#include "import/ImportScanner.h"
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
+#include "platform/media/MediaType.h"
 
 #include <sys/stat.h>
 
@@ -50,7 +50,7 @@ bool isRegularFile(const std::filesystem::path& file) {
 
 QCoro::Task<> validatePlayableSource(std::filesystem::path file, std::string clipName) {
     if (!isRegularFile(file)) throw Rejection(Rejection::Kind::notAFile, std::move(clipName));
-    if (!ImportScanner::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
+    if (!mediatype::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
     // A file that cannot be opened has no tracks to offer.
     try {
         const MediaAsset asset = co_await MediaAsset::load(file);

@@ -1,15 +1,9 @@
 #include "store/ProjectStore.h"
 
-#include "import/SelloSelectsImporter.h"
 #include "model/Project.h"
-#include "model/ProjectValidation.h"
 #include "store/ClipEdits.h"
-#include "store/MetadataRefresh.h"
 #include "store/ProjectSummary.h"
 
-#include "platform/Background.h"
-#include "platform/base/Text.h"
-#include "platform/base/Uuid.h"
 
 #include <QPointer>
 
@@ -33,16 +27,6 @@ bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<
     if (a == b) return true;
     if (!a || !b) return false;
     return *a == *b;
-}
-
-QString importSummary(const SelloSelectsImporter::Result& r) {
-    const auto n = r.videos.size();
-    QString text = QStringLiteral("Imported %1 clip%2").arg(n).arg(n == 1 ? "" : "s");
-    text += QStringLiteral(" \u2014 %1 select, %2 reject").arg(r.selectCount).arg(r.rejectCount);
-    if (r.maybeCount > 0) text += QStringLiteral(", %1 maybe").arg(r.maybeCount);
-    if (!r.missing.empty()) text += QStringLiteral(" \u00B7 %1 not found, skipped").arg(r.missing.size());
-    if (r.blocked > 0) text += QStringLiteral(" \u00B7 %1 blocked (outside folder)").arg(r.blocked);
-    return text;
 }
 
 }  // namespace
@@ -287,14 +271,8 @@ QCoro::Task<> ProjectStore::backupNow() {
     }
 }
 
-QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bool importOnLoad) {
-    setLastError(std::nullopt);
-    try {
-        co_await d_->services.io->save(project, file, false);
-    } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::createFailed));
-        co_return false;
-    }
+QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
+    co_await d_->services.io->save(project, file, false);
     project.filePath = file.string();
     project.schemaVersion = Project::kCurrentSchemaVersion;
     d_->beginSession();
@@ -303,76 +281,21 @@ QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bo
     setDirty(false);
     // The first write is the project's creation: one instant for createdAt and the last save.
     d_->setLastSavedAt(d_->project->createdAt);
-    clearStatusMessage();
     installSaver();
-    setPendingImportOnLoad(importOnLoad);
     co_await d_->recordRecent(*d_->project, file);
+}
+
+QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bool importOnLoad) {
+    setLastError(std::nullopt);
+    try {
+        co_await adoptNewProject(std::move(project), std::move(file));
+    } catch (...) {
+        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::createFailed));
+        co_return false;
+    }
+    clearStatusMessage();
+    setPendingImportOnLoad(importOnLoad);
     co_return true;
-}
-
-QCoro::Task<> ProjectStore::importSelloSelects(fs::path selectsFile, fs::path projectFile) {
-    setLastError(std::nullopt);
-    std::error_code ec;
-    if (const fs::path absolute = fs::absolute(selectsFile, ec); !ec) selectsFile = absolute;
-    QString summary;
-    Project imported;
-    try {
-        SelloSelectsImporter::Result result = SelloSelectsImporter::importSelects(selectsFile);
-        summary = importSummary(result);
-        const TimePoint now = Clock::now();
-        imported.id = newUuidString();
-        imported.name = projectFile.stem().string();
-        imported.filePath = projectFile.string();
-        imported.rootFolders = {selectsFile.parent_path().string()};
-        imported.videos = ClipList(std::move(result.videos));
-        imported.projectName = imported.name;
-        imported.createdAt = now;
-        imported.updatedAt = now;
-        imported.schemaVersion = Project::kCurrentSchemaVersion;
-        // A project the reader would refuse must never be written: it could not be opened again.
-        try {
-            validateResourceLimits(imported);
-            validateIdentifiers(imported);
-        } catch (const ProjectValidationError& e) {
-            throw SelloSelectsImporter::exceedsProjectLimits(e.what());
-        }
-    } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::importFailed));
-        co_return;
-    }
-    const TimePoint createdAt = imported.createdAt;
-    try {
-        co_await d_->services.io->save(imported, projectFile, false);
-    } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::importFailed));
-        co_return;
-    }
-    d_->beginSession();
-    d_->assignProject(std::make_shared<const Project>(std::move(imported)));
-    setFileURL(projectFile);
-    setDirty(false);
-    d_->setLastSavedAt(createdAt);
-    if (d_->project && d_->services.approvedMediaRoots) {
-        d_->services.approvedMediaRoots->approveRoot(selectsFile.parent_path(), d_->project->filePath);
-    }
-    setStatusMessage(summary);
-    co_await d_->recordRecent(*d_->project, projectFile);
-    installSaver();
-    // Runs on by itself; bound to this project's session.
-    background::detach(MetadataRefresh(d_->services.metadataProbe, d_->services.logFormatDetection).run(*this, summary),
-                       "ProjectStore");
-}
-
-QCoro::Task<> ProjectStore::importLegacyProject(fs::path legacyFile, fs::path projectFile) {
-    setLastError(std::nullopt);
-    fs::path converted;
-    try {
-        converted = co_await d_->services.io->importLegacyProject(legacyFile, projectFile);
-    } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::openFailed));
-        co_return;
-    }
-    co_await open(converted);
 }
 
 QCoro::Task<> ProjectStore::refreshRecentProjects() { co_await d_->publishRecents(); }

@@ -70,12 +70,14 @@ public:
     QCoro::Task<> flushAndSave();
     QCoro::Task<> close();
     QCoro::Task<> backupNow();
-    // Writes a new project's first file (the guard stays on) and makes it the open project; with
-    // `importOnLoad` the workspace opens the import sheet once it shows the project.
-    // Returns false, with lastError set to createFailed, when the file cannot be written.
+    // Writes a new project's first file (the guard stays on), makes it the open project with a fresh
+    // history and saver, and records it among the recent projects. Throws what the write throws; the
+    // open project stays as it was then.
+    QCoro::Task<> adoptNewProject(Project project, std::filesystem::path file);
+    // adoptNewProject for the new-project form; with `importOnLoad` the workspace opens the import sheet
+    // once it shows the project. Returns false, with lastError set to createFailed, when the file cannot
+    // be written.
     QCoro::Task<bool> createProject(Project project, std::filesystem::path file, bool importOnLoad = false);
-    QCoro::Task<> importSelloSelects(std::filesystem::path selectsFile, std::filesystem::path projectFile);
-    QCoro::Task<> importLegacyProject(std::filesystem::path legacyFile, std::filesystem::path projectFile);
     QCoro::Task<> refreshRecentProjects();
     QCoro::Task<> forgetRecentProject(std::string filePath);
     // Makes a fresh debounced saver for the open project.

@@ -1,7 +1,7 @@
 #pragma once
 // The services the project store works through. Each is a narrow interface so that the store's
 // protocol can be exercised with fakes; the application wires the real services behind them.
-#include "import/MetadataProcessor.h"
+#include "model/MediaFacts.h"
 
 #include <QCoro/QCoroTask>
 
@@ -72,7 +72,7 @@ struct ProjectStoreServices {
     // whose duration cannot be read gives the id, a duration of 0 and nothing else).
     class MetadataProbe {
     public:
-        using Outcome = MetadataProcessor::Outcome;
+        using Outcome = MediaFacts;
         virtual ~MetadataProbe() = default;
         virtual QCoro::Task<Outcome> process(std::string videoId, std::filesystem::path source,
                                              std::filesystem::path cacheFolder) = 0;
@@ -92,8 +92,6 @@ struct ProjectStoreServices {
     std::shared_ptr<Backups> backups;
     std::shared_ptr<MediaRoots> approvedMediaRoots;
     SaverFactory makeSaver;
-    std::shared_ptr<MetadataProbe> metadataProbe;
-    std::shared_ptr<LogFormatDetection> logFormatDetection;
 };
 
 }  // namespace dorvik

@@ -5,6 +5,9 @@
 #include "app/ProjectStoreShell.h"
 #include "app/RootRouter.h"
 #include "app/views/MainWindow.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "import/MetadataProbeService.h"
+#include "import/ProjectImporter.h"
 #include "model/Project.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
@@ -12,8 +15,6 @@
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
-#include "store/LogFormatDetectionService.h"
-#include "store/MetadataProbeService.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -56,8 +57,6 @@ ProjectStoreServices applicationServices() {
     services.approvedMediaRoots =
         std::make_shared<ApprovedMediaRootsStore>(paths::applicationSupportDirectory() / "approved-media-roots.json");
     services.makeSaver = DebounceSaver::storeFactory();
-    services.metadataProbe = std::make_shared<MetadataProbeService>();
-    services.logFormatDetection = std::make_shared<LogFormatDetectionService>();
     return services;
 }
 
@@ -115,7 +114,9 @@ struct MainWindowFlow : ::testing::Test {
     test::TempDir dir;
     ProjectStoreServices services = applicationServices();
     ProjectStore store{services};
-    ProjectStoreShell shell{store};
+    ProjectImporter importer{store, MetadataRefresh(std::make_shared<MetadataProbeService>(),
+                                                    std::make_shared<LogFormatDetectionService>())};
+    ProjectStoreShell shell{store, importer};
     ProjectFileIO sampleIO;
     Settings settings;
     UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};

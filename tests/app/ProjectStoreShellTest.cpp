@@ -1,6 +1,7 @@
 #include "app/NewProjectForm.h"
 #include "app/ProjectCreation.h"
 #include "app/ProjectStoreShell.h"
+#include "import/ProjectImporter.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/ProjectFileIO.h"
@@ -31,7 +32,8 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     services.backups = std::make_shared<BackupService>();
     services.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>(dir / "roots.json");
     ProjectStore store(services);
-    ProjectStoreShell shell(store);
+    ProjectImporter importer(store, MetadataRefresh(nullptr, nullptr));
+    ProjectStoreShell shell(store, importer);
 
     NewProjectForm form;
     form.projectName = "Summer Shoot";

@@ -1,5 +1,5 @@
 #include "model/ContentHasher.h"
-#include "support/Fixtures.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "support/Samples.h"
 
 #include "model/FileNameSafety.h"
-#include "support/Fixtures.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 

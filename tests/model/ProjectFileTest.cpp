@@ -1,7 +1,7 @@
 #include "model/ProjectFile.h"
 #include "model/ProjectValidation.h"
 #include "support/Samples.h"
-#include "support/Fixtures.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <thread>

@@ -3,7 +3,7 @@
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/TranscriptSidecar.h"
-#include "support/Fixtures.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 

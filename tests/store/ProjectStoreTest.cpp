@@ -343,21 +343,6 @@ TEST(ProjectStore, CreateProjectWritesAndOpens) {
     EXPECT_EQ(r.store.recentProjects().at(0).filePath, "/projects/New.qvdorvik");
 }
 
-TEST(ProjectStore, LegacyImport) {
-    StoreRig r;
-    r.io->files["/old/P.quivane"] = makeProject(2);
-    test::await(r.store.importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
-    ASSERT_TRUE(r.store.project());
-    EXPECT_EQ(r.store.fileURL(), fs::path("/projects/P.qvdorvik"));
-
-    StoreRig failing;
-    failing.io->failLegacy = "Could not find source file /old/none.quivane.";
-    failing.store.setStatusMessage(QStringLiteral("kept"));
-    test::await(failing.store.importLegacyProject("/old/none.quivane", "/projects/N.qvdorvik"));
-    EXPECT_STREQ(failing.store.lastError()->what(), "Open failed: Could not find source file /old/none.quivane.");
-    EXPECT_EQ(failing.store.statusMessage(), QStringLiteral("kept"));
-}
-
 TEST(ProjectStore, RecentProjects) {
     StoreRig r;
     QSignalSpy changed(&r.store, &ProjectStore::recentProjectsChanged);

@@ -161,6 +161,8 @@ struct StoreRig {
     std::shared_ptr<FakeDetection> detection = std::make_shared<FakeDetection>();
     ProjectStore store{services()};
 
+    MetadataRefresh refresh() const { return MetadataRefresh(probe, detection); }
+
     ProjectStoreServices services() {
         ProjectStoreServices s;
         s.io = io;
@@ -171,8 +173,6 @@ struct StoreRig {
             ++log->made;
             return std::make_unique<FakeSaver>(log, std::move(action));
         };
-        s.metadataProbe = probe;
-        s.logFormatDetection = detection;
         return s;
     }
 };

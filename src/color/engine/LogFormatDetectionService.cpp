@@ -1,4 +1,4 @@
-#include "store/LogFormatDetectionService.h"
+#include "color/engine/LogFormatDetectionService.h"
 
 #include "color/engine/LogFormatDetector.h"
 

@@ -1,5 +1,6 @@
-#include "StoreFakes.h"
-#include "TestProjects.h"
+#include "import/ProjectImporter.h"
+#include "store/StoreFakes.h"
+#include "store/TestProjects.h"
 
 #include "support/Await.h"
 #include "store/ClipEdits.h"
@@ -34,7 +35,7 @@ struct Triage : StoreRig {
         for (const auto& name : absent) list += (list.empty() ? "" : ",") + std::string(R"({"fileName":")") + name + R"("})";
         writeFile(selects, R"({"format":"quivane-sello-selects","version":1,"clips":[)" + list + "]}");
     }
-    void run() { test::await(store.importSelloSelects(selects, projectFile)); }
+    void run() { test::await(ProjectImporter(store, refresh()).importSelloSelects(selects, projectFile)); }
 };
 
 TEST(TriageImport, OpensTheNewProjectAndReadsItsMedia) {
@@ -190,6 +191,21 @@ TEST(TriageImport, TheRefreshStopsWhenItsProjectCloses) {
     EXPECT_EQ(clip(*t.store.project(), 0).durationSeconds, 0) << "the other project is never edited";
     EXPECT_FALSE(t.store.isDirty());
     EXPECT_FALSE(t.store.statusMessage());
+}
+
+TEST(LegacyImport, ConvertsAndOpensOrReportsTheFailure) {
+    StoreRig r;
+    r.io->files["/old/P.quivane"] = makeProject(2);
+    test::await(ProjectImporter(r.store, r.refresh()).importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(r.store.fileURL(), fs::path("/projects/P.qvdorvik"));
+
+    StoreRig failing;
+    failing.io->failLegacy = "Could not find source file /old/none.quivane.";
+    failing.store.setStatusMessage(QStringLiteral("kept"));
+    test::await(ProjectImporter(failing.store, failing.refresh()).importLegacyProject("/old/none.quivane", "/projects/N.qvdorvik"));
+    EXPECT_STREQ(failing.store.lastError()->what(), "Open failed: Could not find source file /old/none.quivane.");
+    EXPECT_EQ(failing.store.statusMessage(), QStringLiteral("kept"));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "store/MetadataProbeService.h"
+#include "import/MetadataProbeService.h"
+
+#include "import/MetadataProcessor.h"
 
 namespace dorvik {
 

@@ -1,8 +1,9 @@
 // The metadata refresh of a triage import through the real probe and log-format detection over generated media.
-#include "StoreFakes.h"
+#include "store/StoreFakes.h"
 
-#include "store/LogFormatDetectionService.h"
-#include "store/MetadataProbeService.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "import/MetadataProbeService.h"
+#include "import/ProjectImporter.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
 
@@ -22,10 +23,9 @@ void makeFootage(const fs::path& out, const QStringList& options) {
 
 TEST(MetadataRefreshServices, TriageImportFillsFactsThumbnailsAndLogFormats) {
     StoreRig rig;
-    ProjectStoreServices services = rig.services();
-    services.metadataProbe = std::make_shared<MetadataProbeService>();
-    services.logFormatDetection = std::make_shared<LogFormatDetectionService>();
-    ProjectStore store(services);
+    ProjectStore store(rig.services());
+    ProjectImporter importer(store, MetadataRefresh(std::make_shared<MetadataProbeService>(),
+                                                    std::make_shared<LogFormatDetectionService>()));
 
     TempDir footage;
     TempDir projects;
@@ -38,7 +38,7 @@ TEST(MetadataRefreshServices, TriageImportFillsFactsThumbnailsAndLogFormats) {
               R"({"fileName":"A002.mp4","decision":"select"},{"fileName":"A003.mp4","decision":"reject"}]})");
     const fs::path projectFile = projects / "Shoot.qvdorvik";
 
-    test::await(store.importSelloSelects(footage / "triage.qvsello.json", projectFile));
+    test::await(importer.importSelloSelects(footage / "triage.qvsello.json", projectFile));
     ASSERT_FALSE(store.lastError()) << store.lastError()->what();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusMessage().value_or(QString()).endsWith("ready"); }, 60000))
         << store.statusMessage().value_or(QString()).toStdString();

@@ -1,0 +1,29 @@
+#pragma once
+// Qt-free test helpers: a temporary folder per test and whole-file reads and writes.
+#include <filesystem>
+#include <string>
+
+namespace dorvik::test {
+
+// A fresh folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes bytes to a file, creating folders.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Reads a whole file.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace dorvik::test
