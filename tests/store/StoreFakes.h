@@ -3,6 +3,7 @@
 // ordering rules, backups, approvals and a saver that only records requests until flushed.
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "store/MetadataRefresh.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
 #include "store/ProjectSummary.h"
