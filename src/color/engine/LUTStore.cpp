@@ -132,13 +132,8 @@ void LUTStore::saveManifest(const std::vector<LUTReference>& entries) const {
     }
 }
 
-std::string LUTStore::manifestStamp() const {
-    try {
-        return fileStamp(storageDirectory() / manifestName);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+// Asked before every frame a library LUT grades: one stat, and no folder is made for it.
+std::string LUTStore::manifestStamp() const { return fileStamp(folder_ / manifestName); }
 
 std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) const {
     fs::path dir;
