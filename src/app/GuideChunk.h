@@ -7,17 +7,17 @@
 namespace dorvik {
 
 struct GuideChunk {
-    enum class Kind { Header, Bullet, Paragraph, CodeBlock, Spacer };
-    Kind kind = Kind::Spacer;
+    enum class Kind { header, bullet, paragraph, codeBlock, spacer };
+    Kind kind = Kind::spacer;
     QString text;   // empty for a spacer
     int level = 0;  // 1 to 3 for headers, 0 otherwise
 
     bool operator==(const GuideChunk&) const = default;
 
-    static GuideChunk header(QString text, int level) { return {Kind::Header, std::move(text), level}; }
-    static GuideChunk bullet(QString text) { return {Kind::Bullet, std::move(text), 0}; }
-    static GuideChunk paragraph(QString text) { return {Kind::Paragraph, std::move(text), 0}; }
-    static GuideChunk codeBlock(QString text) { return {Kind::CodeBlock, std::move(text), 0}; }
+    static GuideChunk header(QString text, int level) { return {Kind::header, std::move(text), level}; }
+    static GuideChunk bullet(QString text) { return {Kind::bullet, std::move(text), 0}; }
+    static GuideChunk paragraph(QString text) { return {Kind::paragraph, std::move(text), 0}; }
+    static GuideChunk codeBlock(QString text) { return {Kind::codeBlock, std::move(text), 0}; }
     static GuideChunk spacer() { return {}; }
 };
 

@@ -113,7 +113,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
     for (const GuideChunk& chunk : chunks) {
         QTextBlockFormat b;
         switch (chunk.kind) {
-            case GuideChunk::Kind::Header:
+            case GuideChunk::Kind::header:
                 if (chunk.level == 1) {
                     b = blockFormat(0, 0);
                 } else if (chunk.level == 2) {
@@ -124,19 +124,19 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                     b = blockFormat(16, 4);
                 }
                 break;
-            case GuideChunk::Kind::Paragraph: b = blockFormat(4, 4, 4); break;
-            case GuideChunk::Kind::Bullet:
+            case GuideChunk::Kind::paragraph: b = blockFormat(4, 4, 4); break;
+            case GuideChunk::Kind::bullet:
                 b = blockFormat(2, 2, 4);
                 b.setLeftMargin(8 + 20);
                 b.setTextIndent(-20);
                 break;
-            case GuideChunk::Kind::CodeBlock: b = blockFormat(0, 0, 2); break;
-            case GuideChunk::Kind::Spacer:
+            case GuideChunk::Kind::codeBlock: b = blockFormat(0, 0, 2); break;
+            case GuideChunk::Kind::spacer:
                 b = blockFormat(0, 0);
                 b.setLineHeight(8, QTextBlockFormat::FixedHeight);
                 break;
         }
-        if (chunk.kind == GuideChunk::Kind::CodeBlock) {
+        if (chunk.kind == GuideChunk::Kind::codeBlock) {
             // One padded frame holds the whole block, so its background is one box around all its lines.
             QTextFrameFormat box;
             box.setBackground(QColor(255, 255, 255, 10));
@@ -154,7 +154,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
         first = false;
         out.blockPositions.push_back(cursor.position());
         switch (chunk.kind) {
-            case GuideChunk::Kind::Header: {
+            case GuideChunk::Kind::header: {
                 const double size = chunk.level == 1 ? 34 : chunk.level == 2 ? 22 : 17;
                 const auto weight = chunk.level == 1 ? QFont::Bold : QFont::DemiBold;
                 insertInline(cursor, chunk.text, systemFont(size, weight), chunk.level == 1 ? accent : primary, link,
@@ -170,14 +170,14 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 }
                 break;
             }
-            case GuideChunk::Kind::Paragraph:
+            case GuideChunk::Kind::paragraph:
                 insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
                 break;
-            case GuideChunk::Kind::Bullet:
+            case GuideChunk::Kind::bullet:
                 cursor.insertText(QStringLiteral("•\u2003"), charFormat(systemFont(bodySize, QFont::Bold), accent));
                 insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
                 break;
-            case GuideChunk::Kind::CodeBlock: {
+            case GuideChunk::Kind::codeBlock: {
                 // Line separators keep the code in one text block, so it is highlighted as one text.
                 QString code = chunk.text.normalized(QString::NormalizationForm_C);
                 cursor.insertText(code.replace(u'\n', QChar::LineSeparator),
@@ -186,15 +186,15 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 first = true;  // that block takes the next chunk
                 break;
             }
-            case GuideChunk::Kind::Spacer: cursor.setCharFormat(charFormat(systemFont(1), primary)); break;
+            case GuideChunk::Kind::spacer: cursor.setCharFormat(charFormat(systemFont(1), primary)); break;
         }
     }
     if (search) {
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             const QTextBlock block = doc.findBlock(out.blockPositions[i]);
             QString text = block.text();
-            if (chunks[i].kind == GuideChunk::Kind::Bullet) text = text.mid(2);  // past "•" and its gap
-            const int offset = chunks[i].kind == GuideChunk::Kind::Bullet ? 2 : 0;
+            if (chunks[i].kind == GuideChunk::Kind::bullet) text = text.mid(2);  // past "•" and its gap
+            const int offset = chunks[i].kind == GuideChunk::Kind::bullet ? 2 : 0;
             highlight(doc, out.blockPositions[i] + offset, text, static_cast<int>(i), *search);
         }
     }
@@ -227,7 +227,7 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const GuideChunk& chunk = chunks[i];
         switch (chunk.kind) {
-            case GuideChunk::Kind::Header: {
+            case GuideChunk::Kind::header: {
                 const int level = chunk.level;
                 const double size = level == 1 ? 26 : level == 2 ? 17 : 13.5;
                 const QColor color = level == 1 ? accent : ink;
@@ -243,7 +243,7 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
                 }
                 break;
             }
-            case GuideChunk::Kind::Bullet: {
+            case GuideChunk::Kind::bullet: {
                 QTextBlockFormat b = blockFormat(0, 4, 3);
                 // The first line starts at 12, wrapped lines at 28. Tab stops count from the start of
                 // the line, so the stop that brings the text after "•" to 28 lies 16 past the first line's start.
@@ -255,11 +255,11 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
                 insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
                 break;
             }
-            case GuideChunk::Kind::Paragraph:
+            case GuideChunk::Kind::paragraph:
                 startBlock(blockFormat(0, 8, 3));
                 insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
                 break;
-            case GuideChunk::Kind::CodeBlock: {
+            case GuideChunk::Kind::codeBlock: {
                 QTextBlockFormat b = blockFormat(8, 12, 1);
                 b.setLeftMargin(14);
                 b.setRightMargin(14);
@@ -273,7 +273,7 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
                 cursor.insertText(text.replace(u'\n', QChar::LineSeparator), f);
                 break;
             }
-            case GuideChunk::Kind::Spacer:
+            case GuideChunk::Kind::spacer:
                 startBlock(QTextBlockFormat(), charFormat(systemFont(4), ink));
                 cursor.setCharFormat(charFormat(systemFont(4), ink));
                 break;

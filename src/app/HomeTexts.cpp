@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace dorvik::hometext {
+namespace dorvik::home_text {
 
 QString versionLine(const std::optional<QString>& version) {
     return QStringLiteral("v") + (version && !version->isEmpty() ? *version : QStringLiteral("—"));
@@ -36,4 +36,4 @@ QString projectCrumbToolTip(const QString& pageTitle) {
     return QStringLiteral("Dismiss ") + pageTitle.toLower() + QStringLiteral(" and return to the project");
 }
 
-}  // namespace dorvik::hometext
+}  // namespace dorvik::home_text

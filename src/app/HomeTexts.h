@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace dorvik::hometext {
+namespace dorvik::home_text {
 
 // "v" followed by the version, or by "—" when there is none.
 QString versionLine(const std::optional<QString>& version);
@@ -16,4 +16,4 @@ QString relativeTime(const QDateTime& then, const QDateTime& now);
 // The wizard header's project crumb tooltip.
 QString projectCrumbToolTip(const QString& pageTitle);
 
-}  // namespace dorvik::hometext
+}  // namespace dorvik::home_text

@@ -16,7 +16,7 @@ namespace menu {
 
 MenuState state(const MenuInputs& in) {
     const bool open = in.projectOpen;
-    const TextSizePreset preset = textsize::effective(in.textSizeRaw);
+    const TextSizePreset preset = text_size::effective(in.textSizeRaw);
     using C = MenuCommand;
     auto item = [](C command, const char* label, const char* keys, bool enabled, QString tip = {}) {
         return std::optional<MenuItemState>(
@@ -28,28 +28,28 @@ MenuState state(const MenuInputs& in) {
 
     MenuState s;
     s.menus.push_back({QStringLiteral("Quivane Dorvik"),
-                       {item(C::About, "About Quivane Dorvik", "", true),
-                        item(C::CheckForUpdates, "Check for Updates…", "", true), std::nullopt,
-                        item(C::Quit, "Quit Quivane Dorvik", "Ctrl+Q", true)}});
+                       {item(C::about, "About Quivane Dorvik", "", true),
+                        item(C::checkForUpdates, "Check for Updates…", "", true), std::nullopt,
+                        item(C::quit, "Quit Quivane Dorvik", "Ctrl+Q", true)}});
     s.menus.push_back({QStringLiteral("File"),
-                       {item(C::NewProject, "New Project", "Ctrl+N", !open),
-                        item(C::OpenProject, "Open Project…", "Ctrl+O", !open),
-                        item(C::OpenRecent, "Open Recent", "", !open),
-                        item(C::ImportFromSello, "Import from Sello…", "", !open), std::nullopt,
-                        item(C::SaveProject, "Save Project", "Ctrl+S", open),
-                        item(C::CloseProject, "Close Project", "Ctrl+Shift+W", open), std::nullopt,
-                        item(C::ImportFootage, "Import Footage…", "Ctrl+I", open),
-                        item(C::Export, "Export…", "Ctrl+E", open),
-                        item(C::SelectsHandoff, "Selects Handoff…", "Ctrl+Shift+E", open && in.hasSelects, handoffTip)}});
+                       {item(C::newProject, "New Project", "Ctrl+N", !open),
+                        item(C::openProject, "Open Project…", "Ctrl+O", !open),
+                        item(C::openRecent, "Open Recent", "", !open),
+                        item(C::importFromSello, "Import from Sello…", "", !open), std::nullopt,
+                        item(C::saveProject, "Save Project", "Ctrl+S", open),
+                        item(C::closeProject, "Close Project", "Ctrl+Shift+W", open), std::nullopt,
+                        item(C::importFootage, "Import Footage…", "Ctrl+I", open),
+                        item(C::export_, "Export…", "Ctrl+E", open),
+                        item(C::selectsHandoff, "Selects Handoff…", "Ctrl+Shift+E", open && in.hasSelects, handoffTip)}});
     s.menus.push_back({QStringLiteral("View"),
-                       {item(C::LargerText, "Larger Text", "Ctrl++", preset != TextSizePreset::Large),
-                        item(C::SmallerText, "Smaller Text", "Ctrl+-", preset != TextSizePreset::Small),
-                        item(C::ActualSize, "Actual Size", "Ctrl+0", preset != TextSizePreset::Default)}});
+                       {item(C::largerText, "Larger Text", "Ctrl++", preset != TextSizePreset::large),
+                        item(C::smallerText, "Smaller Text", "Ctrl+-", preset != TextSizePreset::small),
+                        item(C::actualSize, "Actual Size", "Ctrl+0", preset != TextSizePreset::default_)}});
     s.menus.push_back(
         {QStringLiteral("Help"),
-         {item(C::UserGuide, "Quivane Dorvik Help", "Ctrl+?", true), std::nullopt,
-          item(C::Welcome, "Welcome", "", true),
-          item(C::ResetTips, "Reset Tips", "", true, QStringLiteral("Show the per-tab tips again on your next visit to each tab"))}});
+         {item(C::userGuide, "Quivane Dorvik Help", "Ctrl+?", true), std::nullopt,
+          item(C::welcome, "Welcome", "", true),
+          item(C::resetTips, "Reset Tips", "", true, QStringLiteral("Show the per-tab tips again on your next visit to each tab"))}});
     s.recent = in.recentProjects;
     return s;
 }
@@ -66,24 +66,24 @@ bool hasSelects(const Project* project) {
 
 std::optional<QString> notificationFor(MenuCommand c) {
     switch (c) {
-        case MenuCommand::NewProject: return command::kNewProject;
-        case MenuCommand::OpenProject: return command::kOpenProject;
-        case MenuCommand::ImportFromSello: return command::kImportSelloSelects;
-        case MenuCommand::ImportFootage: return command::kImport;
-        case MenuCommand::Export: return command::kExport;
-        case MenuCommand::SelectsHandoff: return command::kSelectsHandoff;
-        case MenuCommand::Welcome: return command::kShowWelcomeTour;
-        case MenuCommand::ResetTips: return command::kResetTips;
+        case MenuCommand::newProject: return command::kNewProject;
+        case MenuCommand::openProject: return command::kOpenProject;
+        case MenuCommand::importFromSello: return command::kImportSelloSelects;
+        case MenuCommand::importFootage: return command::kImport;
+        case MenuCommand::export_: return command::kExport;
+        case MenuCommand::selectsHandoff: return command::kSelectsHandoff;
+        case MenuCommand::welcome: return command::kShowWelcomeTour;
+        case MenuCommand::resetTips: return command::kResetTips;
         default: return std::nullopt;
     }
 }
 
 std::optional<TextSizePreset> textSizeTarget(MenuCommand c, const QString& storedRaw) {
-    const TextSizePreset current = textsize::effective(storedRaw);
+    const TextSizePreset current = text_size::effective(storedRaw);
     switch (c) {
-        case MenuCommand::LargerText: return textsize::larger(current);
-        case MenuCommand::SmallerText: return textsize::smaller(current);
-        case MenuCommand::ActualSize: return TextSizePreset::Default;
+        case MenuCommand::largerText: return text_size::larger(current);
+        case MenuCommand::smallerText: return text_size::smaller(current);
+        case MenuCommand::actualSize: return TextSizePreset::default_;
         default: return std::nullopt;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "platform/base/Text.h"
 
-namespace dorvik::openflow {
+namespace dorvik::open_flow {
 namespace {
 QString pathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 }
@@ -91,4 +91,4 @@ void importSelloSelectsWithPanels(
     import(*triage, withProjectExtension(*project));
 }
 
-}  // namespace dorvik::openflow
+}  // namespace dorvik::open_flow

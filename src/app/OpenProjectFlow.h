@@ -14,7 +14,7 @@ struct ProjectOpenActions {
     std::function<void(const std::filesystem::path& legacy, const std::filesystem::path& destination)> importLegacy;
 };
 
-namespace openflow {
+namespace open_flow {
 
 FilePanelRequest openPanelRequest();
 FilePanelRequest legacyImportPanelRequest(const std::filesystem::path& legacyFile);
@@ -36,5 +36,5 @@ void importSelloSelectsWithPanels(
     FilePanels& panels,
     const std::function<void(const std::filesystem::path& triage, const std::filesystem::path& project)>& import);
 
-}  // namespace openflow
+}  // namespace open_flow
 }  // namespace dorvik

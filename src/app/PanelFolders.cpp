@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace dorvik::panelfolder {
+namespace dorvik::panel_folder {
 
 QString startFolder(const QString& requested, const QString& lastUsed, const QString& home) {
     if (!requested.isEmpty()) return requested;
@@ -26,4 +26,4 @@ void remember(Settings& settings, const std::filesystem::path& chosen) {
     if (!folder.isEmpty()) settings.setValue(kLastFolderKey, folder);
 }
 
-}  // namespace dorvik::panelfolder
+}  // namespace dorvik::panel_folder

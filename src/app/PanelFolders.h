@@ -9,7 +9,7 @@ namespace dorvik {
 
 class Settings;
 
-namespace panelfolder {
+namespace panel_folder {
 
 inline const QString kLastFolderKey = QStringLiteral("Quivane.Dorvik.LastPanelFolder");
 
@@ -22,5 +22,5 @@ QString folderOf(const std::filesystem::path& chosen);
 QString startFolder(const Settings& settings, const QString& requested);
 void remember(Settings& settings, const std::filesystem::path& chosen);
 
-}  // namespace panelfolder
+}  // namespace panel_folder
 }  // namespace dorvik

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-namespace dorvik::projectcreation {
+namespace dorvik::project_creation {
 namespace {
 std::optional<std::string> utf8(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
@@ -74,4 +74,4 @@ QCoro::Task<bool> createProject(NewProjectForm& form, FilePanels& panels, ShellS
     co_return created;
 }
 
-}  // namespace dorvik::projectcreation
+}  // namespace dorvik::project_creation

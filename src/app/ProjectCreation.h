@@ -13,7 +13,7 @@ namespace dorvik {
 
 class ShellStore;
 
-namespace projectcreation {
+namespace project_creation {
 
 // The save panel's settings for a project name and the folder option.
 FilePanelRequest savePanelRequest(const QString& trimmedName, bool createProjectFolder);
@@ -28,5 +28,5 @@ Project initialProject(const NewProjectDetails& details, const std::filesystem::
 QCoro::Task<bool> createProject(NewProjectForm& form, FilePanels& panels, ShellStore& store,
                                 std::function<void(bool)> setCreating);
 
-}  // namespace projectcreation
+}  // namespace project_creation
 }  // namespace dorvik

@@ -1,6 +1,6 @@
 #include "app/QuitGuard.h"
 
-namespace dorvik::quitguard {
+namespace dorvik::quit_guard {
 
 QCoro::Task<bool> shouldQuit(QuitHooks hooks) {
     if (!hooks.isDirty || !hooks.isDirty()) co_return true;
@@ -13,4 +13,4 @@ QCoro::Task<bool> shouldQuit(QuitHooks hooks) {
     co_return hooks.confirmQuitAfterFailure && hooks.confirmQuitAfterFailure(message);
 }
 
-}  // namespace dorvik::quitguard
+}  // namespace dorvik::quit_guard

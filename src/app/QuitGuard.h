@@ -19,13 +19,13 @@ struct QuitHooks {
     std::function<bool(const QString& message)> confirmQuitAfterFailure;
 };
 
-namespace quitguard {
+namespace quit_guard {
 inline const QString kFailureTitle = QStringLiteral("The project could not be saved");
 inline const QString kQuitAnyway = QStringLiteral("Quit Anyway");
 inline const QString kStay = QStringLiteral("Don't Quit");
 
 // True when the application may terminate. Without a store (hooks unset) it terminates at once.
 QCoro::Task<bool> shouldQuit(QuitHooks hooks);
-}  // namespace quitguard
+}  // namespace quit_guard
 
 }  // namespace dorvik

@@ -25,9 +25,9 @@ RootRouter::RootRouter(CommandBus& bus, Settings& settings, QObject* parent) : Q
 }
 
 RootRouter::Screen RootRouter::screen() const {
-    if (projectOpen_) return Screen::Workspace;
-    if (creatingProject_) return Screen::NewProject;
-    return Screen::Home;
+    if (projectOpen_) return Screen::workspace;
+    if (creatingProject_) return Screen::newProject;
+    return Screen::home;
 }
 
 void RootRouter::setProjectOpen(bool open) {

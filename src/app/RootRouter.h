@@ -14,7 +14,7 @@ class Settings;
 class RootRouter : public QObject {
     Q_OBJECT
 public:
-    enum class Screen { Home, NewProject, Workspace };
+    enum class Screen { home, newProject, workspace };
 
     inline static const QString kHasSeenWelcomeTourKey = QStringLiteral("Quivane.Dorvik.HasSeenWelcomeTour");
 

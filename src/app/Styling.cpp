@@ -13,11 +13,11 @@ const QColor& appAccentColor() {
 }
 
 TextLevel secondaryLevel(bool increasedContrast) {
-    return increasedContrast ? TextLevel::Primary : TextLevel::Secondary;
+    return increasedContrast ? TextLevel::primary : TextLevel::secondary;
 }
 
 TextLevel tertiaryLevel(bool increasedContrast) {
-    return increasedContrast ? TextLevel::Secondary : TextLevel::Tertiary;
+    return increasedContrast ? TextLevel::secondary : TextLevel::tertiary;
 }
 
 double fontPointsForLogicalSize(double logicalSize) {

@@ -9,7 +9,7 @@ namespace dorvik::style {
 const QColor& appAccentColor();
 
 // Quiet text levels: under increased contrast each level moves one step towards primary.
-enum class TextLevel { Primary, Secondary, Tertiary };
+enum class TextLevel { primary, secondary, tertiary };
 TextLevel secondaryLevel(bool increasedContrast);
 TextLevel tertiaryLevel(bool increasedContrast);
 // Opacity the tertiary style puts on top of the secondary colour at standard contrast.

@@ -8,9 +8,9 @@ namespace dorvik {
 
 class Settings;
 
-enum class TextSizePreset { Small, Default, Large };
+enum class TextSizePreset { small, default_, large };
 
-namespace textsize {
+namespace text_size {
 
 inline const QString kPreferenceKey = QStringLiteral("Quivane.Dorvik.TextSizePreset");
 
@@ -30,5 +30,5 @@ double scaleForRaw(const QString& raw);
 QString storedRaw(const Settings& settings);
 void store(Settings& settings, TextSizePreset preset);
 
-}  // namespace textsize
+}  // namespace text_size
 }  // namespace dorvik

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(DORVIK_VERSION));
     // The main window decides when the application may end: unsaved changes are saved first.
     QApplication::setQuitOnLastWindowClosed(false);
-    dorvik::viewstyle::applyApplicationStyle(app);
+    dorvik::view_style::applyApplicationStyle(app);
 
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater;

@@ -4,6 +4,6 @@
 
 namespace dorvik {
 
-bool ImportScanner::isVideoFile(const std::filesystem::path& file) { return mediatype::isVideoFile(file); }
+bool ImportScanner::isVideoFile(const std::filesystem::path& file) { return media_type::isVideoFile(file); }
 
 }  // namespace dorvik

@@ -50,7 +50,7 @@ bool isRegularFile(const std::filesystem::path& file) {
 
 QCoro::Task<> validatePlayableSource(std::filesystem::path file, std::string clipName) {
     if (!isRegularFile(file)) throw Rejection(Rejection::Kind::notAFile, std::move(clipName));
-    if (!mediatype::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
+    if (!media_type::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
     // A file that cannot be opened has no tracks to offer.
     try {
         const MediaAsset asset = co_await MediaAsset::load(file);

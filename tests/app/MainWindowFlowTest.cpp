@@ -151,7 +151,7 @@ TEST_F(MainWindowFlow, CreatesAProjectWithAndWithoutItsFolder) {
         ASSERT_FALSE(store.recentProjects().empty());
         EXPECT_EQ(store.recentProjects().front().filePath, c.file.string());
 
-        window.trigger(MenuCommand::CloseProject);
+        window.trigger(MenuCommand::closeProject);
         ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
         EXPECT_EQ(store.project(), nullptr);
     }
@@ -173,7 +173,7 @@ TEST_F(MainWindowFlow, CancellingThePanelKeepsTheFormThenCreatingWorks) {
 
 TEST_F(MainWindowFlow, ReopensARecentProjectFromTheMenuAndFromHome) {
     createAndWait("Again", false, dir / "Again.qvdorvik");
-    window.trigger(MenuCommand::CloseProject);
+    window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
 
     QMenu* recent = window.openRecentMenu();
@@ -183,7 +183,7 @@ TEST_F(MainWindowFlow, ReopensARecentProjectFromTheMenuAndFromHome) {
     ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
     EXPECT_EQ(store.fileURL(), dir / "Again.qvdorvik");
 
-    window.trigger(MenuCommand::CloseProject);
+    window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
     QWidget* row = window.currentScreen()->findChild<QWidget*>("recentRow");
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
@@ -197,7 +197,7 @@ TEST_F(MainWindowFlow, OpensTheSampleProjectAndClosesIt) {
     ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
     ASSERT_NE(store.project(), nullptr);
     EXPECT_FALSE(store.project()->videos.empty());
-    window.trigger(MenuCommand::CloseProject);
+    window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
     EXPECT_EQ(store.project(), nullptr);
 }
@@ -217,7 +217,7 @@ TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {
         asked << message;
         return answer;
     };
-    window.trigger(MenuCommand::Quit);
+    window.trigger(MenuCommand::quit);
     ASSERT_TRUE(settle([&] { return asked.size() == 1; }));
     EXPECT_TRUE(asked[0].startsWith("Save failed: ")) << asked[0].toStdString();
     QCoreApplication::processEvents();
@@ -226,7 +226,7 @@ TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {
     EXPECT_NE(store.project(), nullptr);
 
     answer = true;
-    window.trigger(MenuCommand::Quit);
+    window.trigger(MenuCommand::quit);
     ASSERT_TRUE(settle([&] { return quit.count() == 1; }));
     EXPECT_EQ(asked.size(), 2);
 }

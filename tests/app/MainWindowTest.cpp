@@ -52,7 +52,7 @@ Project sampleProject(const std::string& name, int clips, bool subclipSelect = f
 struct ShellFixture : ::testing::Test {
     ShellFixture() {
         settings.remove(RootRouter::kHasSeenWelcomeTourKey);
-        settings.remove(textsize::kPreferenceKey);
+        settings.remove(text_size::kPreferenceKey);
     }
     bool enabled(C c) { return window.action(c)->isEnabled(); }
 
@@ -79,21 +79,21 @@ TEST_F(ShellFixture, RoutesBetweenHomeFormAndProject) {
     window.commandBus().post(command::kOpenProject);
     EXPECT_EQ(window.currentScreen()->objectName(), "projectView");
     EXPECT_TRUE(store.calls.empty());  // no open panel ran
-    window.trigger(C::CloseProject);
+    window.trigger(C::closeProject);
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
 }
 
 TEST_F(ShellFixture, MenuEnablementFollowsTheProject) {
-    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_TRUE(enabled(c));
-    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export, C::SelectsHandoff})
+    for (C c : {C::newProject, C::openProject, C::openRecent, C::importFromSello}) EXPECT_TRUE(enabled(c));
+    for (C c : {C::saveProject, C::closeProject, C::importFootage, C::export_, C::selectsHandoff})
         EXPECT_FALSE(enabled(c));
-    EXPECT_EQ(window.action(C::SelectsHandoff)->toolTip(), "Mark clips with the S flag in Review first");
-    EXPECT_EQ(window.action(C::NewProject)->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(window.action(C::selectsHandoff)->toolTip(), "Mark clips with the S flag in Review first");
+    EXPECT_EQ(window.action(C::newProject)->shortcut(), QKeySequence("Ctrl+N"));
     store.openProject(sampleProject("A", 2));
-    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_FALSE(enabled(c));
-    EXPECT_FALSE(enabled(C::SelectsHandoff));
+    for (C c : {C::newProject, C::openProject, C::openRecent, C::importFromSello}) EXPECT_FALSE(enabled(c));
+    EXPECT_FALSE(enabled(C::selectsHandoff));
     store.openProject(sampleProject("A", 2, true));
-    EXPECT_TRUE(enabled(C::SelectsHandoff));
+    EXPECT_TRUE(enabled(C::selectsHandoff));
 }
 
 TEST_F(ShellFixture, OpenRecentListsAndOpensEntries) {
@@ -123,15 +123,15 @@ TEST_F(ShellFixture, ErrorAlertShowsAndClearsTheStoreError) {
 
 TEST_F(ShellFixture, TextSizeCommandsStepTheScale) {
     EXPECT_DOUBLE_EQ(window.textScale(), 1.12);
-    EXPECT_FALSE(enabled(C::ActualSize));
-    window.trigger(C::LargerText);
+    EXPECT_FALSE(enabled(C::actualSize));
+    window.trigger(C::largerText);
     EXPECT_DOUBLE_EQ(window.textScale(), 1.28);
-    EXPECT_FALSE(enabled(C::LargerText));
-    window.trigger(C::SmallerText);
-    window.trigger(C::SmallerText);
+    EXPECT_FALSE(enabled(C::largerText));
+    window.trigger(C::smallerText);
+    window.trigger(C::smallerText);
     EXPECT_DOUBLE_EQ(window.textScale(), 1.0);
-    EXPECT_EQ(textsize::storedRaw(settings), "small");
-    window.trigger(C::ActualSize);
+    EXPECT_EQ(text_size::storedRaw(settings), "small");
+    window.trigger(C::actualSize);
     EXPECT_DOUBLE_EQ(window.textScale(), 1.12);
 }
 
@@ -140,11 +140,11 @@ TEST_F(ShellFixture, WelcomeCardOnFirstLaunchAndHelpWindowOnce) {
     ASSERT_NE(window.welcomeCard(), nullptr);
     window.welcomeCard()->findChild<QPushButton*>("welcomeSkip")->click();
     EXPECT_TRUE(settings.value(RootRouter::kHasSeenWelcomeTourKey).toBool());
-    window.trigger(C::UserGuide);
+    window.trigger(C::userGuide);
     HelpWindow* help = window.helpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->windowTitle(), "Quivane Dorvik Help");
-    window.trigger(C::UserGuide);
+    window.trigger(C::userGuide);
     EXPECT_EQ(window.helpWindow(), help);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ShellFixture, WelcomeCardDropsItsStartButtonsWhenAProjectOpensBeneathIt) 
     store.openProject(sampleProject("Beach Day", 1));
     EXPECT_FALSE(create->isVisible());
     card->findChild<QPushButton*>("welcomeSkip")->click();
-    window.trigger(C::CloseProject);
+    window.trigger(C::closeProject);
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
 }
 
@@ -180,8 +180,8 @@ TEST_F(ShellFixture, DeferredUpdateCheckUsesAPreciseTwoSecondTimer) {
 }
 
 TEST_F(ShellFixture, HelpKeyOpensTheGuideToo) {
-    EXPECT_TRUE(window.action(C::UserGuide)->shortcuts().contains(QKeySequence(Qt::Key_F1)));
-    EXPECT_TRUE(window.action(C::UserGuide)->shortcuts().contains(QKeySequence("Ctrl+?")));
+    EXPECT_TRUE(window.action(C::userGuide)->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+    EXPECT_TRUE(window.action(C::userGuide)->shortcuts().contains(QKeySequence("Ctrl+?")));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -230,7 +230,7 @@ TEST(ProjectCreation, WritesTheFirstRecordInsideANewFolder) {
     panels.answers = {dir / "Renamed"};
     std::vector<bool> busy;
     const bool created =
-        test::await(projectcreation::createProject(form, panels, store, [&](bool b) { busy.push_back(b); }));
+        test::await(project_creation::createProject(form, panels, store, [&](bool b) { busy.push_back(b); }));
     ASSERT_TRUE(created);
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Renamed"));
@@ -258,13 +258,13 @@ TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     panels.answers = {std::nullopt};
     int busyCalls = 0;
     auto busy = [&](bool) { ++busyCalls; };
-    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, busy)));
     EXPECT_EQ(busyCalls, 0);
     EXPECT_TRUE(store.calls.empty());
 
     test::writeFile(dir / "blocker", "a file in the way");
     panels.answers = {dir / "blocker"};
-    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, busy)));
     EXPECT_TRUE(store.error->startsWith("Create failed: The folder "));
     EXPECT_TRUE(store.calls.empty());
     EXPECT_FALSE(store.pendingImport);
@@ -272,7 +272,7 @@ TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     form.createProjectFolder = false;
     store.failCreate = true;
     panels.answers = {dir / "x.qvdorvik"};
-    EXPECT_FALSE(test::await(projectcreation::createProject(form, panels, store, busy)));
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, busy)));
     EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "x.qvdorvik").string()});
     EXPECT_FALSE(store.pendingImport);
     EXPECT_EQ(store.project(), nullptr);

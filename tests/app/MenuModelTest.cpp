@@ -13,12 +13,12 @@ bool enabled(const MenuState& s, C c) { return s.item(c)->enabled; }
 
 TEST(MenuModel, WithoutProjectOnlyTheWaysIntoAProjectAreEnabled) {
     const MenuState s = menu::state({});
-    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello, C::CheckForUpdates, C::UserGuide,
-                C::Welcome, C::ResetTips})
+    for (C c : {C::newProject, C::openProject, C::openRecent, C::importFromSello, C::checkForUpdates, C::userGuide,
+                C::welcome, C::resetTips})
         EXPECT_TRUE(enabled(s, c)) << static_cast<int>(c);
-    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export, C::SelectsHandoff})
+    for (C c : {C::saveProject, C::closeProject, C::importFootage, C::export_, C::selectsHandoff})
         EXPECT_FALSE(enabled(s, c)) << static_cast<int>(c);
-    EXPECT_EQ(s.item(C::SelectsHandoff)->toolTip, "Mark clips with the S flag in Review first");
+    EXPECT_EQ(s.item(C::selectsHandoff)->toolTip, "Mark clips with the S flag in Review first");
     EXPECT_TRUE(s.recent.empty());
 }
 
@@ -26,17 +26,17 @@ TEST(MenuModel, WithProjectTheProjectCommandsAreEnabledAndHandoffNeedsSelects) {
     MenuInputs in;
     in.projectOpen = true;
     MenuState s = menu::state(in);
-    for (C c : {C::NewProject, C::OpenProject, C::OpenRecent, C::ImportFromSello}) EXPECT_FALSE(enabled(s, c));
-    for (C c : {C::SaveProject, C::CloseProject, C::ImportFootage, C::Export}) EXPECT_TRUE(enabled(s, c));
-    EXPECT_FALSE(enabled(s, C::SelectsHandoff));
+    for (C c : {C::newProject, C::openProject, C::openRecent, C::importFromSello}) EXPECT_FALSE(enabled(s, c));
+    for (C c : {C::saveProject, C::closeProject, C::importFootage, C::export_}) EXPECT_TRUE(enabled(s, c));
+    EXPECT_FALSE(enabled(s, C::selectsHandoff));
 
     in.hasSelects = true;
     s = menu::state(in);
-    EXPECT_TRUE(enabled(s, C::SelectsHandoff));
-    EXPECT_EQ(s.item(C::SelectsHandoff)->toolTip,
+    EXPECT_TRUE(enabled(s, C::selectsHandoff));
+    EXPECT_EQ(s.item(C::selectsHandoff)->toolTip,
               "Bundle selects + their media + cache into a portable .qvdorvik package");
-    EXPECT_EQ(s.item(C::SelectsHandoff)->shortcut, "Ctrl+Shift+E");
-    EXPECT_EQ(s.item(C::CloseProject)->shortcut, "Ctrl+Shift+W");
+    EXPECT_EQ(s.item(C::selectsHandoff)->shortcut, "Ctrl+Shift+E");
+    EXPECT_EQ(s.item(C::closeProject)->shortcut, "Ctrl+Shift+W");
 }
 
 TEST(MenuModel, RecentProjectsKeepOrderAndDuplicateNames) {
@@ -63,18 +63,18 @@ TEST(MenuModel, TextSizeLadder) {
         MenuInputs in;
         in.textSizeRaw = c.stored;
         const MenuState s = menu::state(in);
-        EXPECT_EQ(enabled(s, C::LargerText), c.largerOn) << c.stored;
-        EXPECT_EQ(enabled(s, C::SmallerText), c.smallerOn) << c.stored;
-        EXPECT_EQ(enabled(s, C::ActualSize), c.actualOn) << c.stored;
-        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::LargerText, c.stored)), c.larger) << c.stored;
-        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::SmallerText, c.stored)), c.smaller) << c.stored;
-        EXPECT_EQ(textsize::rawValue(*menu::textSizeTarget(C::ActualSize, c.stored)), "default");
+        EXPECT_EQ(enabled(s, C::largerText), c.largerOn) << c.stored;
+        EXPECT_EQ(enabled(s, C::smallerText), c.smallerOn) << c.stored;
+        EXPECT_EQ(enabled(s, C::actualSize), c.actualOn) << c.stored;
+        EXPECT_EQ(text_size::rawValue(*menu::textSizeTarget(C::largerText, c.stored)), c.larger) << c.stored;
+        EXPECT_EQ(text_size::rawValue(*menu::textSizeTarget(C::smallerText, c.stored)), c.smaller) << c.stored;
+        EXPECT_EQ(text_size::rawValue(*menu::textSizeTarget(C::actualSize, c.stored)), "default");
     }
-    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("small"), 1.0);
-    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("default"), 1.12);
-    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("large"), 1.28);
-    EXPECT_DOUBLE_EQ(textsize::scaleForRaw("Large"), 1.12);
-    EXPECT_DOUBLE_EQ(12 * textsize::scaleForRaw("large"), 15.36);
+    EXPECT_DOUBLE_EQ(text_size::scaleForRaw("small"), 1.0);
+    EXPECT_DOUBLE_EQ(text_size::scaleForRaw("default"), 1.12);
+    EXPECT_DOUBLE_EQ(text_size::scaleForRaw("large"), 1.28);
+    EXPECT_DOUBLE_EQ(text_size::scaleForRaw("Large"), 1.12);
+    EXPECT_DOUBLE_EQ(12 * text_size::scaleForRaw("large"), 15.36);
 }
 
 TEST(CommandBus, PostsEachOfTheEightNamesSynchronously) {
@@ -89,9 +89,9 @@ TEST(CommandBus, PostsEachOfTheEightNamesSynchronously) {
     EXPECT_EQ(spy.count(), 8);
     EXPECT_EQ(welcome, 1);
     EXPECT_FALSE(bus.post("Quivane.SomethingElseRequested"));
-    for (C c : {C::NewProject, C::OpenProject, C::ImportFromSello, C::ImportFootage, C::Export, C::SelectsHandoff,
-                C::Welcome, C::ResetTips})
+    for (C c : {C::newProject, C::openProject, C::importFromSello, C::importFootage, C::export_, C::selectsHandoff,
+                C::welcome, C::resetTips})
         EXPECT_TRUE(menu::notificationFor(c).has_value());
-    EXPECT_EQ(*menu::notificationFor(C::ImportFromSello), "Quivane.ImportSelloSelectsRequested");
-    EXPECT_FALSE(menu::notificationFor(C::SaveProject).has_value());
+    EXPECT_EQ(*menu::notificationFor(C::importFromSello), "Quivane.ImportSelloSelectsRequested");
+    EXPECT_FALSE(menu::notificationFor(C::saveProject).has_value());
 }

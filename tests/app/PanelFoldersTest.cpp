@@ -24,8 +24,8 @@ TEST(PanelFolders, RequestedThenLastUsedThenHome) {
         {"", "", "/home/me"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(panelfolder::startFolder(c.requested, c.lastUsed, "/home/me"), c.expected) << c.lastUsed.toStdString();
-    EXPECT_EQ(panelfolder::folderOf("/footage/Beach/Beach.qvdorvik"), "/footage/Beach");
+        EXPECT_EQ(panel_folder::startFolder(c.requested, c.lastUsed, "/home/me"), c.expected) << c.lastUsed.toStdString();
+    EXPECT_EQ(panel_folder::folderOf("/footage/Beach/Beach.qvdorvik"), "/footage/Beach");
 }
 
 TEST(PanelFolders, DialogsOpenAtHomeThenWhereTheLastFileWasChosen) {
@@ -50,7 +50,7 @@ TEST(PanelFolders, DialogsOpenAtHomeThenWhereTheLastFileWasChosen) {
     const auto chosen = panels.chooseFileToOpen({});
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->filename(), "Beach.qvdorvik");
-    EXPECT_EQ(settings.value(panelfolder::kLastFolderKey).toString(), chosenFolder);
+    EXPECT_EQ(settings.value(panel_folder::kLastFolderKey).toString(), chosenFolder);
     answer({});
     EXPECT_FALSE(panels.chooseSaveLocation({}));
     ASSERT_EQ(openedIn.size(), 2);

@@ -41,7 +41,7 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     form.shootDate = QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
     OnePanel panel;
     panel.answer = dir / "Summer Shoot";
-    ASSERT_TRUE(test::await(projectcreation::createProject(form, panel, shell, [](bool) {})));
+    ASSERT_TRUE(test::await(project_creation::createProject(form, panel, shell, [](bool) {})));
 
     const auto file = dir / "Summer Shoot" / "Summer Shoot.qvdorvik";
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -64,7 +64,7 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     test::await(shell.close());
     test::writeFile(dir / "blocker", "x");
     panel.answer = dir / "blocker";
-    EXPECT_FALSE(test::await(projectcreation::createProject(form, panel, shell, [](bool) {})));
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panel, shell, [](bool) {})));
     ASSERT_TRUE(shell.lastErrorText().has_value());
     EXPECT_TRUE(shell.lastErrorText()->startsWith("Create failed: "));
     EXPECT_EQ(shell.project(), nullptr);

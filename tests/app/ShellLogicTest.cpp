@@ -35,23 +35,23 @@ struct RouterFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(RouterFixture, RoutesAndGuardsCommandsWhileAProjectIsOpen) {
-    EXPECT_EQ(router.screen(), Screen::Home);
+    EXPECT_EQ(router.screen(), Screen::home);
     bus.post(command::kNewProject);
-    EXPECT_EQ(router.screen(), Screen::NewProject);
+    EXPECT_EQ(router.screen(), Screen::newProject);
     router.newProjectFormDismissed();
-    EXPECT_EQ(router.screen(), Screen::Home);
+    EXPECT_EQ(router.screen(), Screen::home);
 
     QSignalSpy openPanel(&router, &RootRouter::openProjectPanelRequested);
     QSignalSpy sello(&router, &RootRouter::importSelloPanelRequested);
     router.setProjectOpen(true);
-    EXPECT_EQ(router.screen(), Screen::Workspace);
+    EXPECT_EQ(router.screen(), Screen::workspace);
     bus.post(command::kNewProject);
     bus.post(command::kOpenProject);
     bus.post(command::kImportSelloSelects);
     EXPECT_EQ(openPanel.count(), 0);
     EXPECT_EQ(sello.count(), 0);
     router.setProjectOpen(false);
-    EXPECT_EQ(router.screen(), Screen::Home);  // creating then closing does not bring the form back
+    EXPECT_EQ(router.screen(), Screen::home);  // creating then closing does not bring the form back
     bus.post(command::kOpenProject);
     bus.post(command::kImportSelloSelects);
     EXPECT_EQ(openPanel.count(), 1);
@@ -61,7 +61,7 @@ TEST_F(RouterFixture, RoutesAndGuardsCommandsWhileAProjectIsOpen) {
 TEST_F(RouterFixture, OpenProjectWinsOverTheForm) {
     router.requestNewProject();
     router.setProjectOpen(true);
-    EXPECT_EQ(router.screen(), Screen::Workspace);
+    EXPECT_EQ(router.screen(), Screen::workspace);
 }
 
 TEST_F(RouterFixture, WelcomeNewProjectWhileAProjectIsOpenLeavesTheFormFlagOff) {
@@ -71,7 +71,7 @@ TEST_F(RouterFixture, WelcomeNewProjectWhileAProjectIsOpenLeavesTheFormFlagOff) 
     router.welcomeNewProject();
     EXPECT_FALSE(router.isCreatingProject());
     router.setProjectOpen(false);
-    EXPECT_EQ(router.screen(), Screen::Home);
+    EXPECT_EQ(router.screen(), Screen::home);
 }
 
 TEST_F(RouterFixture, WelcomeCardShowOnceRule) {
@@ -79,7 +79,7 @@ TEST_F(RouterFixture, WelcomeCardShowOnceRule) {
     EXPECT_TRUE(router.showWelcomeCard());
     router.welcomeNewProject();
     EXPECT_FALSE(router.showWelcomeCard());
-    EXPECT_EQ(router.screen(), Screen::NewProject);
+    EXPECT_EQ(router.screen(), Screen::newProject);
     EXPECT_TRUE(settings.value(RootRouter::kHasSeenWelcomeTourKey).toBool());
 
     CommandBus bus2;
@@ -162,20 +162,20 @@ TEST(OpenProjectFlow, RoutesByExtension) {
     panels.answers = {std::filesystem::path("/f/a.qvdorvik"), std::filesystem::path("/f/clip.mov"),
                       std::filesystem::path("/f/Shoot.QUIVANE"), std::filesystem::path("/out/Shoot"),
                       std::filesystem::path("/f/Shoot.quivane"), std::nullopt, std::nullopt};
-    for (int i = 0; i < 4; ++i) openflow::openProjectWithPanel(panels, actions);
-    openflow::openProjectWithPanel(panels, actions);  // cancelled open panel
+    for (int i = 0; i < 4; ++i) open_flow::openProjectWithPanel(panels, actions);
+    open_flow::openProjectWithPanel(panels, actions);  // cancelled open panel
     EXPECT_EQ(calls, (std::vector<std::string>{"open /f/a.qvdorvik", "open /f/clip.mov",
                                                "import /f/Shoot.QUIVANE /out/Shoot.qvdorvik"}));
     EXPECT_EQ(panels.seen[3].message,
               "Importing Shoot.QUIVANE — choose a location for the new .qvdorvik project. The original .quivane file "
               "is not modified.");
     EXPECT_EQ(panels.seen[3].defaultName, "Shoot");
-    EXPECT_EQ(openflow::withProjectExtension("/o/Shoot.json"), "/o/Shoot.json.qvdorvik");
-    EXPECT_EQ(openflow::withProjectExtension("/o/Shoot.QVDORVIK"), "/o/Shoot.QVDORVIK");
+    EXPECT_EQ(open_flow::withProjectExtension("/o/Shoot.json"), "/o/Shoot.json.qvdorvik");
+    EXPECT_EQ(open_flow::withProjectExtension("/o/Shoot.QVDORVIK"), "/o/Shoot.QVDORVIK");
 }
 
 TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
-    EXPECT_TRUE(test::await(quitguard::shouldQuit({})));
+    EXPECT_TRUE(test::await(quit_guard::shouldQuit({})));
 
     bool dirty = true;
     int saves = 0, asked = 0;
@@ -196,16 +196,16 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
                          }};
     };
     dirty = false;
-    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quit_guard::shouldQuit(hooks())));
     EXPECT_EQ(saves, 0);
     dirty = true;
-    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quit_guard::shouldQuit(hooks())));
     EXPECT_EQ(saves, 1);
     dirty = true;
     error = "Save failed: disk full";
-    EXPECT_FALSE(test::await(quitguard::shouldQuit(hooks())));
+    EXPECT_FALSE(test::await(quit_guard::shouldQuit(hooks())));
     answer = true;
-    EXPECT_TRUE(test::await(quitguard::shouldQuit(hooks())));
+    EXPECT_TRUE(test::await(quit_guard::shouldQuit(hooks())));
     EXPECT_EQ(asked, 2);
 }
 
@@ -219,10 +219,10 @@ TEST(ShellTexts, TablesAndSmallTexts) {
     EXPECT_EQ(tabTipFor(DorvikMode::review).text,
               "Rate and flag your clips. Press 1 to 5 to star, S to keep one for export, X to cut it.");
     EXPECT_EQ(tabTipFor(DorvikMode::color).symbol, "paintpalette");
-    EXPECT_EQ(hometext::versionLine(std::nullopt), "v—");
-    EXPECT_EQ(hometext::videoCount(1), "1 videos");
-    EXPECT_EQ(hometext::projectCrumbToolTip("Import — Scanning"), "Dismiss import — scanning and return to the project");
+    EXPECT_EQ(home_text::versionLine(std::nullopt), "v—");
+    EXPECT_EQ(home_text::videoCount(1), "1 videos");
+    EXPECT_EQ(home_text::projectCrumbToolTip("Import — Scanning"), "Dismiss import — scanning and return to the project");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    EXPECT_EQ(hometext::relativeTime(now.addSecs(-2 * 3600 - 5), now), "2 hours ago");
-    EXPECT_EQ(hometext::relativeTime(now.addSecs(-60), now), "1 minute ago");
+    EXPECT_EQ(home_text::relativeTime(now.addSecs(-2 * 3600 - 5), now), "2 hours ago");
+    EXPECT_EQ(home_text::relativeTime(now.addSecs(-60), now), "1 minute ago");
 }

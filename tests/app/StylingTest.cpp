@@ -12,17 +12,17 @@ TEST(Styling, ControlBorderOpacityUnderContrast) {
     EXPECT_NEAR(style::controlBorderOpacity(0.12, true), 0.52, 1e-12);
     EXPECT_DOUBLE_EQ(style::controlBorderOpacity(0.6, true), 0.9);
     EXPECT_DOUBLE_EQ(style::controlBorderOpacity(0.9, true), 0.9);
-    EXPECT_EQ(style::secondaryLevel(true), style::TextLevel::Primary);
-    EXPECT_EQ(style::tertiaryLevel(true), style::TextLevel::Secondary);
+    EXPECT_EQ(style::secondaryLevel(true), style::TextLevel::primary);
+    EXPECT_EQ(style::tertiaryLevel(true), style::TextLevel::secondary);
     EXPECT_EQ(style::appAccentColor().name(), "#22d3ee");
 }
 
 TEST(Styling, TextSizePreferenceDefaultsAndStores) {
     Settings settings;
-    settings.remove(textsize::kPreferenceKey);
-    EXPECT_EQ(textsize::storedRaw(settings), "default");
-    EXPECT_DOUBLE_EQ(style::scaledPointSize(12, textsize::scaleForRaw(textsize::storedRaw(settings))), 12 * 1.12);
-    textsize::store(settings, TextSizePreset::Large);
-    EXPECT_EQ(Settings().value(textsize::kPreferenceKey).toString(), "large");
-    settings.remove(textsize::kPreferenceKey);
+    settings.remove(text_size::kPreferenceKey);
+    EXPECT_EQ(text_size::storedRaw(settings), "default");
+    EXPECT_DOUBLE_EQ(style::scaledPointSize(12, text_size::scaleForRaw(text_size::storedRaw(settings))), 12 * 1.12);
+    text_size::store(settings, TextSizePreset::large);
+    EXPECT_EQ(Settings().value(text_size::kPreferenceKey).toString(), "large");
+    settings.remove(text_size::kPreferenceKey);
 }

@@ -59,7 +59,7 @@ QPushButton* button(QWidget& root, const char* name) { return root.findChild<QPu
 TEST(Views, WelcomeCardButtonsAndDismissal) {
     QWidget window;
     window.resize(1100, 720);
-    viewstyle::applyDarkPalette(&window);
+    view_style::applyDarkPalette(&window);
     auto* card = new WelcomeCardView(true, true, &window);
     expectRendered(window, "welcome-card");
     ASSERT_NE(button(window, "welcomeOpenSample"), nullptr);
@@ -100,7 +100,7 @@ void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& me
 TEST(Views, WelcomeCardFadesWithoutPainterWarningsAndDrawsItsShadow) {
     QWidget window;
     window.resize(1100, 720);
-    viewstyle::fillBackground(&window, Qt::white);
+    view_style::fillBackground(&window, Qt::white);
     auto* card = new WelcomeCardView(true, true, &window);
     window.show();
     QApplication::processEvents();
@@ -141,7 +141,7 @@ TEST(Views, WelcomeCardFadesWithoutPainterWarningsAndDrawsItsShadow) {
 TEST(Views, ShortcutsOverlayRendersAndCloses) {
     QWidget window;
     window.resize(1100, 720);
-    viewstyle::applyDarkPalette(&window);
+    view_style::applyDarkPalette(&window);
     TextScaler scaler(1.12);
     auto* overlay = new KeyboardShortcutsOverlay(&scaler, &window);
     expectRendered(window, "shortcuts-overlay");
@@ -175,7 +175,7 @@ TEST(Views, ShortcutKeyCapsShowTheirWholeName) {
 TEST(Views, HomeScreenEmptyStateRowsAndRemove) {
     TextScaler scaler(1.12);
     HomeView home(&scaler, std::nullopt);
-    viewstyle::applyDarkPalette(&home);
+    view_style::applyDarkPalette(&home);
     home.resize(1100, 720);
     home.setShowSampleButton(false);
     home.setRecentProjects({});
@@ -205,7 +205,7 @@ TEST(Views, HomeScreenEmptyStateRowsAndRemove) {
 TEST(Views, NewProjectFormFollowsItsRules) {
     TextScaler scaler(1.12);
     ProjectSetupView view(&scaler);
-    viewstyle::applyDarkPalette(&view);
+    view_style::applyDarkPalette(&view);
     view.resize(1100, 720);
     expectRendered(view, "new-project-form");
     QPushButton* create = button(view, "createProject");
@@ -262,8 +262,8 @@ TEST(Views, EscAndEnterInTheShootDatePopupStayInThePopup) {
 TEST(Views, ApplicationStyleReachesEveryTopLevelWindow) {
     const QPalette palette = QApplication::palette();
     const QString sheet = qApp->styleSheet();
-    viewstyle::applyApplicationStyle(*qApp);
-    const QColor window = viewstyle::darkPalette().color(QPalette::Window);
+    view_style::applyApplicationStyle(*qApp);
+    const QColor window = view_style::darkPalette().color(QPalette::Window);
     QMenu menu;
     menu.addAction("Open Project…");
     menu.addAction("Save Project")->setEnabled(false);
@@ -293,7 +293,7 @@ TEST(Views, ApplicationStyleReachesEveryTopLevelWindow) {
 TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {
     NoPanels panels;
     HelpView help(panels);
-    viewstyle::applyDarkPalette(&help);
+    view_style::applyDarkPalette(&help);
     help.resize(820, 700);
     ASSERT_FALSE(help.loadError().has_value());
     ASSERT_FALSE(help.chunks().empty());

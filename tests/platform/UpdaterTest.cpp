@@ -77,27 +77,27 @@ TEST(UpdateGate, RefusesMissingBlankOrNonTextKeysAndLogsEachTime) {
 TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
     Signer signer, stranger;
     const QByteArray payload = R"({"version":"0.2.0","notes":"Faster import.","page":"https://example.com/dorvik"})";
-    const UpdateFeedEntry entry = updatefeed::verify(signer.feed(payload, payload), signer.publicKeyBase64());
+    const UpdateFeedEntry entry = update_feed::verify(signer.feed(payload, payload), signer.publicKeyBase64());
     EXPECT_EQ(entry.version, "0.2.0");
     EXPECT_EQ(entry.notes, "Faster import.");
     EXPECT_EQ(entry.page, QUrl("https://example.com/dorvik"));
 
     auto kindOf = [](const QByteArray& feed, const QByteArray& key) {
         try {
-            updatefeed::verify(feed, key);
+            update_feed::verify(feed, key);
         } catch (const UpdateFeedError& e) {
             return static_cast<int>(e.kind());
         }
         return -1;
     };
     using K = UpdateFeedError::Kind;
-    EXPECT_EQ(kindOf(stranger.feed(payload, payload), signer.publicKeyBase64()), int(K::BadSignature));
-    EXPECT_EQ(kindOf(signer.feed(payload, payload + " "), signer.publicKeyBase64()), int(K::BadSignature));
-    EXPECT_EQ(kindOf("not json", signer.publicKeyBase64()), int(K::Malformed));
-    EXPECT_EQ(kindOf(signer.feed(payload, payload), "c2hvcnQ="), int(K::BadKey));
-    EXPECT_EQ(kindOf(QByteArray(updatefeed::kMaxFeedBytes + 1, ' '), signer.publicKeyBase64()), int(K::TooLarge));
+    EXPECT_EQ(kindOf(stranger.feed(payload, payload), signer.publicKeyBase64()), int(K::badSignature));
+    EXPECT_EQ(kindOf(signer.feed(payload, payload + " "), signer.publicKeyBase64()), int(K::badSignature));
+    EXPECT_EQ(kindOf("not json", signer.publicKeyBase64()), int(K::malformed));
+    EXPECT_EQ(kindOf(signer.feed(payload, payload), "c2hvcnQ="), int(K::badKey));
+    EXPECT_EQ(kindOf(QByteArray(update_feed::kMaxFeedBytes + 1, ' '), signer.publicKeyBase64()), int(K::tooLarge));
     const QByteArray plainPage = R"({"version":"0.3.0","page":"http://example.com"})";
-    EXPECT_TRUE(updatefeed::verify(signer.feed(plainPage, plainPage), signer.publicKeyBase64()).page.isEmpty());
+    EXPECT_TRUE(update_feed::verify(signer.feed(plainPage, plainPage), signer.publicKeyBase64()).page.isEmpty());
 
     // Envelopes and payloads of the wrong shape; fields of the wrong type read as absent.
     const auto signedFeed = [&](const QByteArray& body) { return signer.feed(body, body); };
@@ -107,24 +107,24 @@ TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
         QByteArray feed;
         int kind;
     };
-    for (const Case& c : {Case{"envelope is an array", "[1]", int(K::Malformed)},
-                          Case{"deeply nested envelope", R"({"payload":)" + deep + "}", int(K::Malformed)},
-                          Case{"payload not text", R"({"payload":3,"signature":""})", int(K::Malformed)},
-                          Case{"signature missing", R"({"payload":"e30="})", int(K::Malformed)},
-                          Case{"payload is an array", signedFeed("[]"), int(K::Malformed)},
-                          Case{"payload not UTF-8", signedFeed("{\"version\":\"1.0\xff\"}"), int(K::Malformed)},
-                          Case{"version not text", signedFeed(R"({"version":1})"), int(K::Malformed)},
+    for (const Case& c : {Case{"envelope is an array", "[1]", int(K::malformed)},
+                          Case{"deeply nested envelope", R"({"payload":)" + deep + "}", int(K::malformed)},
+                          Case{"payload not text", R"({"payload":3,"signature":""})", int(K::malformed)},
+                          Case{"signature missing", R"({"payload":"e30="})", int(K::malformed)},
+                          Case{"payload is an array", signedFeed("[]"), int(K::malformed)},
+                          Case{"payload not UTF-8", signedFeed("{\"version\":\"1.0\xff\"}"), int(K::malformed)},
+                          Case{"version not text", signedFeed(R"({"version":1})"), int(K::malformed)},
                           Case{"last duplicate wins", signedFeed(R"({"version":"x","version":"0.4"})"), -1},
                           Case{"notes not text", signedFeed(R"({"version":"0.4","notes":3})"), -1}}) {
         EXPECT_EQ(kindOf(c.feed, signer.publicKeyBase64()), c.kind) << c.what;
     }
-    const UpdateFeedEntry odd = updatefeed::verify(signedFeed(R"({"version":"0.4","notes":["a"],"page":7})"),
+    const UpdateFeedEntry odd = update_feed::verify(signedFeed(R"({"version":"0.4","notes":["a"],"page":7})"),
                                                    signer.publicKeyBase64());
     EXPECT_EQ(odd.version, "0.4");
     EXPECT_TRUE(odd.notes.isEmpty());
     EXPECT_TRUE(odd.page.isEmpty());
 
-    EXPECT_TRUE(updatefeed::isNewer("0.10.0", "0.9.5"));
-    EXPECT_FALSE(updatefeed::isNewer("0.1.0", "0.1.0"));
-    EXPECT_FALSE(updatefeed::isNewer("0.0.9", "0.1.0"));
+    EXPECT_TRUE(update_feed::isNewer("0.10.0", "0.9.5"));
+    EXPECT_FALSE(update_feed::isNewer("0.1.0", "0.1.0"));
+    EXPECT_FALSE(update_feed::isNewer("0.0.9", "0.1.0"));
 }

@@ -28,7 +28,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgbF(0.13f, 0.13f, 0.13f));
         p.drawRoundedRect(r, 14, 14);
-        viewstyle::paintControlBorder(p, r, 14, 0.12);
+        view_style::paintControlBorder(p, r, 14, 0.12);
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 };

@@ -79,15 +79,15 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     counter_->setObjectName(QStringLiteral("matchCounter"));
     counter_->setMinimumWidth(60);
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    scaler_->apply(counter_, 12, QFont::Normal, FontDesign::Monospaced);
-    viewstyle::setTextColor(counter_, viewstyle::secondaryText());
+    scaler_->apply(counter_, 12, QFont::Normal, FontDesign::monospaced);
+    view_style::setTextColor(counter_, view_style::secondaryText());
     bar->addWidget(counter_);
-    previous_ = viewstyle::symbolButton(QStringLiteral("chevron.up"), 12, QStringLiteral("Previous match (↑ or Shift+Enter)"),
+    previous_ = view_style::symbolButton(QStringLiteral("chevron.up"), 12, QStringLiteral("Previous match (↑ or Shift+Enter)"),
                                         toolbar_);
     previous_->setFixedSize(24, 22);
-    next_ = viewstyle::symbolButton(QStringLiteral("chevron.down"), 12, QStringLiteral("Next match (↓ or Enter)"), toolbar_);
+    next_ = view_style::symbolButton(QStringLiteral("chevron.down"), 12, QStringLiteral("Next match (↓ or Enter)"), toolbar_);
     next_->setFixedSize(24, 22);
-    clear_ = viewstyle::symbolButton(QStringLiteral("xmark.circle.fill"), 12, QStringLiteral("Clear search (Esc)"), toolbar_);
+    clear_ = view_style::symbolButton(QStringLiteral("xmark.circle.fill"), 12, QStringLiteral("Clear search (Esc)"), toolbar_);
     bar->addWidget(previous_);
     bar->addWidget(next_);
     bar->addWidget(clear_);

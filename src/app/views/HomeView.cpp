@@ -20,7 +20,7 @@ namespace dorvik {
 namespace {
 
 QLabel* label(const QString& text, TextScaler* scaler, double size, QFont::Weight weight, QWidget* parent,
-              FontDesign design = FontDesign::Default) {
+              FontDesign design = FontDesign::default_) {
     auto* l = new QLabel(text, parent);
     scaler->apply(l, size, weight, design);
     return l;
@@ -43,22 +43,22 @@ public:
         name_ = label(row.name, scaler, 15, QFont::Medium, this);
         name_->setObjectName(QStringLiteral("recentName"));
         top->addWidget(name_);
-        QLabel* count = label(hometext::videoCount(row.videoCount), scaler, 13, QFont::Normal, this);
-        viewstyle::setTextColor(count, viewstyle::secondaryText());
+        QLabel* count = label(home_text::videoCount(row.videoCount), scaler, 13, QFont::Normal, this);
+        view_style::setTextColor(count, view_style::secondaryText());
         top->addWidget(count);
         top->addStretch();
         texts->addLayout(top);
-        path_ = label(row.filePath, scaler, 12, QFont::Normal, this, FontDesign::Monospaced);
-        viewstyle::setTextColor(path_, viewstyle::secondaryText());
+        path_ = label(row.filePath, scaler, 12, QFont::Normal, this, FontDesign::monospaced);
+        view_style::setTextColor(path_, view_style::secondaryText());
         texts->addWidget(path_);
         fullName_ = row.name;
         fullPath_ = row.filePath;
         line->addLayout(texts, 1);
-        QLabel* when = label(hometext::relativeTime(row.lastOpenedAt, QDateTime::currentDateTimeUtc()), scaler, 13,
+        QLabel* when = label(home_text::relativeTime(row.lastOpenedAt, QDateTime::currentDateTimeUtc()), scaler, 13,
                              QFont::Normal, this);
-        viewstyle::setTextColor(when, viewstyle::secondaryText());
+        view_style::setTextColor(when, view_style::secondaryText());
         line->addWidget(when);
-        remove_ = viewstyle::symbolButton(QStringLiteral("xmark"), 12,
+        remove_ = view_style::symbolButton(QStringLiteral("xmark"), 12,
                                           QStringLiteral("Remove from recents (file on disk is untouched)"), this);
         remove_->setObjectName(QStringLiteral("removeRecent"));
         remove_->setFixedSize(22, 22);
@@ -113,7 +113,7 @@ private:
 HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QWidget* parent)
     : QWidget(parent), scaler_(scaler) {
     setObjectName(QStringLiteral("homeView"));
-    viewstyle::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, Qt::black);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -123,9 +123,9 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
     header->setContentsMargins(40, 40, 40, 40);
     header->setSpacing(14);
     header->addWidget(label(QStringLiteral("Quivane Dorvik"), scaler, 36, QFont::DemiBold, this), 0, Qt::AlignHCenter);
-    QLabel* versionLine = label(hometext::versionLine(version), scaler, 13, QFont::Normal, this);
+    QLabel* versionLine = label(home_text::versionLine(version), scaler, 13, QFont::Normal, this);
     versionLine->setObjectName(QStringLiteral("versionLine"));
-    viewstyle::setTextColor(versionLine, viewstyle::secondaryText());
+    view_style::setTextColor(versionLine, view_style::secondaryText());
     header->addWidget(versionLine, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -139,9 +139,9 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
         b->setAutoDefault(false);
         scaler->apply(b, 14, QFont::Medium);
         if (accent)
-            viewstyle::styleAccentButton(b, true);
+            view_style::styleAccentButton(b, true);
         else
-            viewstyle::styleBorderedButton(b);
+            view_style::styleBorderedButton(b);
         buttons->addWidget(b);
         return b;
     };
@@ -160,13 +160,13 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
     buttons->addStretch();
     header->addLayout(buttons);
 
-    QPushButton* tour = viewstyle::quietTextButton(QStringLiteral("Take a tour"), this);
+    QPushButton* tour = view_style::quietTextButton(QStringLiteral("Take a tour"), this);
     tour->setObjectName(QStringLiteral("takeTour"));
     scaler->apply(tour, 13);
     connect(tour, &QPushButton::clicked, this, &HomeView::tourRequested);
     header->addWidget(tour, 0, Qt::AlignHCenter);
     column->addLayout(header);
-    column->addWidget(viewstyle::divider(this));
+    column->addWidget(view_style::divider(this));
 
     content_ = new QStackedLayout;
     auto* empty = new QWidget(this);
@@ -176,13 +176,13 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch();
     QLabel* none = label(QStringLiteral("No recent projects"), scaler, 15, QFont::Normal, empty);
-    viewstyle::setTextColor(none, viewstyle::secondaryText());
+    view_style::setTextColor(none, view_style::secondaryText());
     emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
     QLabel* hint = label(QStringLiteral("Click New Project to start, or Open Project… to load an existing one."), scaler,
                          13, QFont::Normal, empty);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    viewstyle::setTextColor(hint, viewstyle::secondaryText());
+    view_style::setTextColor(hint, view_style::secondaryText());
     emptyColumn->addWidget(hint);
     emptyColumn->addStretch();
     content_->addWidget(empty);
@@ -193,7 +193,7 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
     listColumn->setSpacing(0);
     QLabel* heading = label(QStringLiteral("Recent Projects"), scaler, 13, QFont::Medium, list);
     heading->setContentsMargins(24, 16, 24, 8);
-    viewstyle::setTextColor(heading, viewstyle::secondaryText());
+    view_style::setTextColor(heading, view_style::secondaryText());
     listColumn->addWidget(heading);
     auto* scroll = new QScrollArea(list);
     scroll->setWidgetResizable(true);
@@ -226,7 +226,7 @@ void HomeView::setRecentProjects(const std::vector<RecentProjectRow>& rows) {
         widget->onOpen = [this, path] { emit openRecentRequested(path); };
         connect(widget->removeButton(), &QToolButton::clicked, this, [this, path] { emit removeRecentRequested(path); });
         listLayout_->insertWidget(at++, widget);
-        listLayout_->insertWidget(at++, viewstyle::divider(listHolder_, 0.3));
+        listLayout_->insertWidget(at++, view_style::divider(listHolder_, 0.3));
     }
     content_->setCurrentIndex(rows.empty() ? 0 : 1);
 }

@@ -16,7 +16,7 @@ namespace {
 
 QLabel* keyCap(const QString& key, TextScaler* scaler, QWidget* parent) {
     auto* cap = new QLabel(key, parent);
-    scaler->apply(cap, 12, QFont::Medium, FontDesign::Rounded);
+    scaler->apply(cap, 12, QFont::Medium, FontDesign::rounded);
     cap->setObjectName(QStringLiteral("keyCap"));
     cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cap->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
@@ -31,7 +31,7 @@ QWidget* groupCell(const ShortcutGroup& group, TextScaler* scaler, QWidget* pare
     column->setSpacing(8);
     auto* title = new QLabel(group.title.toUpper(), cell);
     scaler->apply(title, 12, QFont::Bold);
-    viewstyle::setTextColor(title, dorvik::style::appAccentColor());
+    view_style::setTextColor(title, dorvik::style::appAccentColor());
     column->addWidget(title);
     // The caps column is at least 96 points wide and grows with its widest row, so that every cap
     // shows its whole name and the labels of a group start at one position.
@@ -74,7 +74,7 @@ KeyboardShortcutsOverlay::KeyboardShortcutsOverlay(TextScaler* scaler, QWidget* 
     scaler->apply(title, 17, QFont::DemiBold);
     header->addWidget(title);
     header->addStretch();
-    QToolButton* close = viewstyle::symbolButton(QStringLiteral("xmark.circle.fill"), 18, {}, card());
+    QToolButton* close = view_style::symbolButton(QStringLiteral("xmark.circle.fill"), 18, {}, card());
     close->setObjectName(QStringLiteral("closeShortcuts"));
     close->setAccessibleName(QStringLiteral("Close shortcuts"));
     connect(close, &QToolButton::clicked, this, &KeyboardShortcutsOverlay::dismissRequested);
@@ -107,7 +107,7 @@ KeyboardShortcutsOverlay::KeyboardShortcutsOverlay(TextScaler* scaler, QWidget* 
     auto* hint = new QLabel(QStringLiteral("Press ? or Esc to close"), card());
     scaler->apply(hint, 12);
     hint->setAlignment(Qt::AlignCenter);
-    viewstyle::setTextColor(hint, viewstyle::secondaryText());
+    view_style::setTextColor(hint, view_style::secondaryText());
     column->addWidget(hint);
 
     connect(this, &CardOverlay::backdropClicked, this, &KeyboardShortcutsOverlay::dismissRequested);

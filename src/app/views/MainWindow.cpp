@@ -32,19 +32,19 @@ namespace {
 constexpr char kLog[] = "MainWindow";
 
 QList<QKeySequence> keysFor(const MenuItemState& item) {
-    if (item.command == MenuCommand::LargerText)
+    if (item.command == MenuCommand::largerText)
         return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
     if (item.shortcut.isEmpty()) return {};
     QList<QKeySequence> keys{QKeySequence::fromString(item.shortcut, QKeySequence::PortableText)};
     // The guide also answers the desktop's own help key (F1).
-    if (item.command == MenuCommand::UserGuide) keys += QKeySequence::keyBindings(QKeySequence::HelpContents);
+    if (item.command == MenuCommand::userGuide) keys += QKeySequence::keyBindings(QKeySequence::HelpContents);
     return keys;
 }
 
 bool defaultConfirmQuit(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, quitguard::kFailureTitle, message, QMessageBox::NoButton, parent);
-    QAbstractButton* quit = box.addButton(quitguard::kQuitAnyway, QMessageBox::DestructiveRole);
-    QPushButton* stay = box.addButton(quitguard::kStay, QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Warning, quit_guard::kFailureTitle, message, QMessageBox::NoButton, parent);
+    QAbstractButton* quit = box.addButton(quit_guard::kQuitAnyway, QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(quit_guard::kStay, QMessageBox::RejectRole);
     box.setDefaultButton(stay);
     box.exec();
     return box.clickedButton() == quit;
@@ -77,14 +77,14 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     });
     connect(&router_, &RootRouter::welcomeCardAnimated, this, [this](bool shown) { setWelcomeCardShown(shown, true); });
     connect(&router_, &RootRouter::openProjectPanelRequested, this, [this] {
-        openflow::openProjectWithPanel(
+        open_flow::openProjectWithPanel(
             panels_, {[this](const std::filesystem::path& f) { openProjectFile(f); },
                       [this](const std::filesystem::path& legacy, const std::filesystem::path& target) {
                           background::detach(store_.importLegacyProject(legacy, target), kLog);
                       }});
     });
     connect(&router_, &RootRouter::importSelloPanelRequested, this, [this] {
-        openflow::importSelloSelectsWithPanels(
+        open_flow::importSelloSelectsWithPanels(
             panels_, [this](const std::filesystem::path& triage, const std::filesystem::path& project) {
                 background::detach(store_.importSelloSelects(triage, project), kLog);
             });
@@ -152,14 +152,14 @@ void MainWindow::buildMenus() {
                 menu->addSeparator();
                 continue;
             }
-            if (item->command == MenuCommand::OpenRecent) {
+            if (item->command == MenuCommand::openRecent) {
                 recentMenu_ = menu->addMenu(item->label);
                 actions_[item->command] = recentMenu_->menuAction();
                 continue;
             }
             QAction* a = menu->addAction(item->label);
             a->setShortcuts(keysFor(*item));
-            if (item->command == MenuCommand::Quit) a->setMenuRole(QAction::QuitRole);
+            if (item->command == MenuCommand::quit) a->setMenuRole(QAction::QuitRole);
             const MenuCommand command = item->command;
             connect(a, &QAction::triggered, this, [this, command] { trigger(command); });
             actions_[command] = a;
@@ -171,7 +171,7 @@ void MainWindow::updateMenus() {
     MenuInputs in;
     in.projectOpen = store_.project() != nullptr;
     in.hasSelects = menu::hasSelects(store_.project());
-    in.textSizeRaw = textsize::storedRaw(settings_);
+    in.textSizeRaw = text_size::storedRaw(settings_);
     for (const RecentProjectRow& row : recent_) in.recentProjects.push_back({row.name, row.filePath});
     const MenuState state = menu::state(in);
     for (const MenuGroup& group : state.menus)
@@ -204,27 +204,27 @@ void MainWindow::trigger(MenuCommand command) {
         bus_.post(*name);
         return;
     }
-    if (const auto preset = menu::textSizeTarget(command, textsize::storedRaw(settings_))) {
-        textsize::store(settings_, *preset);
+    if (const auto preset = menu::textSizeTarget(command, text_size::storedRaw(settings_))) {
+        text_size::store(settings_, *preset);
         applyTextScale();
         updateMenus();
         return;
     }
     switch (command) {
-        case MenuCommand::About:
+        case MenuCommand::about:
             QMessageBox::about(this, QStringLiteral("About Quivane Dorvik"),
                                QStringLiteral("Quivane Dorvik ") + QApplication::applicationVersion());
             break;
-        case MenuCommand::CheckForUpdates: updater_.checkForUpdates(); break;
-        case MenuCommand::Quit: background::detach(requestQuit(), kLog); break;
-        case MenuCommand::SaveProject: background::detach(store_.flushAndSave(), kLog); break;
-        case MenuCommand::CloseProject: background::detach(store_.close(), kLog); break;
-        case MenuCommand::UserGuide: showHelp(); break;
+        case MenuCommand::checkForUpdates: updater_.checkForUpdates(); break;
+        case MenuCommand::quit: background::detach(requestQuit(), kLog); break;
+        case MenuCommand::saveProject: background::detach(store_.flushAndSave(), kLog); break;
+        case MenuCommand::closeProject: background::detach(store_.close(), kLog); break;
+        case MenuCommand::userGuide: showHelp(); break;
         default: break;
     }
 }
 
-void MainWindow::applyTextScale() { scaler_->setScale(textsize::scaleForRaw(textsize::storedRaw(settings_))); }
+void MainWindow::applyTextScale() { scaler_->setScale(text_size::scaleForRaw(text_size::storedRaw(settings_))); }
 
 void MainWindow::route() {
     const RootRouter::Screen kind = router_.screen();
@@ -236,7 +236,7 @@ void MainWindow::route() {
         screen_->deleteLater();
     }
     switch (kind) {
-        case RootRouter::Screen::Home: {
+        case RootRouter::Screen::home: {
             auto* home = new HomeView(scaler_, QApplication::applicationVersion().isEmpty()
                                                    ? std::nullopt
                                                    : std::optional<QString>(QApplication::applicationVersion()));
@@ -256,14 +256,14 @@ void MainWindow::route() {
             screen_ = home;
             break;
         }
-        case RootRouter::Screen::NewProject: {
+        case RootRouter::Screen::newProject: {
             auto* form = new ProjectSetupView(scaler_);
             connect(form, &ProjectSetupView::dismissRequested, &router_, &RootRouter::newProjectFormDismissed);
             connect(form, &ProjectSetupView::createRequested, this, [this] { background::detach(runCreateProject(), kLog); });
             screen_ = form;
             break;
         }
-        case RootRouter::Screen::Workspace: {
+        case RootRouter::Screen::workspace: {
             auto* view = new ProjectPlaceholderView(scaler_);
             if (const Project* p = store_.project())
                 view->setProject(QString::fromStdString(p->name), static_cast<qint64>(p->videos.size()));
@@ -285,7 +285,7 @@ QCoro::Task<> MainWindow::runCreateProject() {
     std::function<void(bool)> setCreating = [form](bool creating) {
         if (form) form->setCreating(creating);
     };
-    const bool created = co_await projectcreation::createProject(form->form(), panels_, store_, std::move(setCreating));
+    const bool created = co_await project_creation::createProject(form->form(), panels_, store_, std::move(setCreating));
     if (created) router_.newProjectFormDismissed();
 }
 
@@ -408,7 +408,7 @@ QCoro::Task<bool> MainWindow::requestQuit() {
         };
         hooks.confirmQuitAfterFailure = confirmQuitAfterFailure;
     }
-    const bool quit = co_await quitguard::shouldQuit(std::move(hooks));
+    const bool quit = co_await quit_guard::shouldQuit(std::move(hooks));
     quitting_ = false;
     if (!quit) co_return false;
     quitApproved_ = true;

@@ -96,7 +96,7 @@ private:
     TextScaler* scaler_;
     QStackedWidget* stack_;
     QPointer<QWidget> screen_;
-    RootRouter::Screen screenKind_ = RootRouter::Screen::Home;
+    RootRouter::Screen screenKind_ = RootRouter::Screen::home;
     bool screenBuilt_ = false;
     std::map<MenuCommand, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;

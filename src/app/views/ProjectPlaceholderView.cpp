@@ -19,7 +19,7 @@ namespace dorvik {
 ProjectPlaceholderView::ProjectPlaceholderView(TextScaler* scaler, QWidget* parent) : QWidget(parent), scaler_(scaler) {
     setObjectName(QStringLiteral("projectView"));
     setFocusPolicy(Qt::StrongFocus);
-    viewstyle::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, Qt::black);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(10);
@@ -33,7 +33,7 @@ ProjectPlaceholderView::ProjectPlaceholderView(TextScaler* scaler, QWidget* pare
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         scaler->apply(b, 13);
-        viewstyle::styleBorderedButton(b);
+        view_style::styleBorderedButton(b);
         header->addWidget(b);
     }
     connect(shortcuts, &QPushButton::clicked, this, [this] { setShortcutsOverlayShown(true); });
@@ -49,14 +49,14 @@ ProjectPlaceholderView::ProjectPlaceholderView(TextScaler* scaler, QWidget* pare
     count_->setObjectName(QStringLiteral("clipCount"));
     count_->setAlignment(Qt::AlignCenter);
     scaler->apply(count_, 15);
-    viewstyle::setTextColor(count_, viewstyle::secondaryText());
+    view_style::setTextColor(count_, view_style::secondaryText());
     column->addWidget(count_);
     column->addStretch();
 }
 
 void ProjectPlaceholderView::setProject(const QString& name, qint64 clipCount) {
     name_->setText(name);
-    count_->setText(hometext::videoCount(clipCount));
+    count_->setText(home_text::videoCount(clipCount));
 }
 
 void ProjectPlaceholderView::setShortcutsOverlayShown(bool shown) {

@@ -29,12 +29,12 @@ QVBoxLayout* fieldGroup(const QString& title, bool required, TextScaler* scaler,
     labelRow->setSpacing(4);
     auto* label = new QLabel(title, parent);
     scaler->apply(label, 13, QFont::Medium);
-    viewstyle::setTextColor(label, viewstyle::secondaryText());
+    view_style::setTextColor(label, view_style::secondaryText());
     labelRow->addWidget(label);
     if (required) {
         auto* star = new QLabel(QStringLiteral("*"), parent);
         scaler->apply(star, 13, QFont::Medium);
-        viewstyle::setTextColor(star, dorvik::style::appAccentColor());
+        view_style::setTextColor(star, dorvik::style::appAccentColor());
         labelRow->addWidget(star);
     }
     labelRow->addStretch();
@@ -55,7 +55,7 @@ QLineEdit* textField(const QString& placeholder, TextScaler* scaler, QWidget* pa
 
 ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("projectSetupView"));
-    viewstyle::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, Qt::black);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -79,7 +79,7 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     header->addStretch();
     header->addSpacing(60);
     column->addLayout(header);
-    column->addWidget(viewstyle::divider(this));
+    column->addWidget(view_style::divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -142,7 +142,7 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
 
     auto* rule = new QVBoxLayout;
     rule->setContentsMargins(0, 4, 0, 4);
-    rule->addWidget(viewstyle::divider(fieldsHolder));
+    rule->addWidget(view_style::divider(fieldsHolder));
     fields->addLayout(rule);
 
     QVBoxLayout* layoutGroup = fieldGroup(QStringLiteral("File layout"), false, scaler, fieldsHolder);
@@ -157,8 +157,8 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     preview_->setContentsMargins(0, 6, 0, 0);
     preview_->setTextFormat(Qt::PlainText);
     preview_->setWordWrap(true);
-    scaler->apply(preview_, 12, QFont::Normal, FontDesign::Monospaced);
-    viewstyle::setTextColor(preview_, viewstyle::secondaryText());
+    scaler->apply(preview_, 12, QFont::Normal, FontDesign::monospaced);
+    view_style::setTextColor(preview_, view_style::secondaryText());
     layoutGroup->addWidget(preview_);
     fields->addLayout(layoutGroup);
     fields->addStretch();
@@ -168,7 +168,7 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     centre->addStretch();
     scroll->setWidget(page);
     column->addWidget(scroll, 1);
-    column->addWidget(viewstyle::divider(this));
+    column->addWidget(view_style::divider(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
@@ -183,14 +183,14 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
     scaler->apply(cancel, 13);
-    viewstyle::styleBorderedButton(cancel);
+    view_style::styleBorderedButton(cancel);
     connect(cancel, &QPushButton::clicked, this, &ProjectSetupView::dismissRequested);
     footer->addWidget(cancel);
     create_ = new QPushButton(QStringLiteral("Create project"), this);
     create_->setObjectName(QStringLiteral("createProject"));
     create_->setAutoDefault(false);
     scaler->apply(create_, 13);
-    viewstyle::styleAccentButton(create_, true);
+    view_style::styleAccentButton(create_, true);
     connect(create_, &QPushButton::clicked, this, &ProjectSetupView::createRequested);
     footer->addWidget(create_);
     column->addLayout(footer);

@@ -16,13 +16,13 @@ std::optional<std::filesystem::path> QtFilePanels::run(const FilePanelRequest& r
     if (!r.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.prompt);
     if (!r.nameFieldLabel.isEmpty()) dialog.setLabelText(QFileDialog::FileName, r.nameFieldLabel);
     // Without a folder of its own the dialog would start in the working directory.
-    dialog.setDirectory(panelfolder::startFolder(settings_, r.directory));
+    dialog.setDirectory(panel_folder::startFolder(settings_, r.directory));
     if (!r.nameFilters.isEmpty()) dialog.setNameFilters(r.nameFilters);
     if (!r.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.defaultSuffix);
     if (!r.defaultName.isEmpty()) dialog.selectFile(r.defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     std::filesystem::path chosen(dialog.selectedFiles().constFirst().toStdString());
-    panelfolder::remember(settings_, chosen);
+    panel_folder::remember(settings_, chosen);
     return chosen;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The file panels as Qt file dialogs. They open where panelfolder says and remember the folder of
+// The file panels as Qt file dialogs. They open where panel_folder says and remember the folder of
 // every chosen file.
 #include "app/FilePanels.h"
 

@@ -14,10 +14,10 @@
 #include <QToolButton>
 
 namespace dorvik {
-namespace viewstyle {
+namespace view_style {
 
 QFont scaledFont(double size, QFont::Weight weight, FontDesign design, double scale) {
-    QFont f = QFontDatabase::systemFont(design == FontDesign::Monospaced ? QFontDatabase::FixedFont
+    QFont f = QFontDatabase::systemFont(design == FontDesign::monospaced ? QFontDatabase::FixedFont
                                                                           : QFontDatabase::GeneralFont);
     f.setPointSizeF(style::fontPointsForLogicalSize(style::scaledPointSize(size, scale)));
     f.setWeight(weight);
@@ -29,9 +29,9 @@ bool increasedContrast() { return qEnvironmentVariableIsSet("DORVIK_INCREASED_CO
 namespace {
 QColor textColor(style::TextLevel level) {
     switch (level) {
-        case style::TextLevel::Primary: return QColor(255, 255, 255, 235);
-        case style::TextLevel::Secondary: return QColor(235, 235, 245, 153);
-        case style::TextLevel::Tertiary: {
+        case style::TextLevel::primary: return QColor(255, 255, 255, 235);
+        case style::TextLevel::secondary: return QColor(235, 235, 245, 153);
+        case style::TextLevel::tertiary: {
             QColor c(235, 235, 245, 153);
             c.setAlphaF(c.alphaF() * style::kTertiaryOpacity);
             return c;
@@ -41,7 +41,7 @@ QColor textColor(style::TextLevel level) {
 }
 }  // namespace
 
-QColor primaryText() { return textColor(style::TextLevel::Primary); }
+QColor primaryText() { return textColor(style::TextLevel::primary); }
 QColor secondaryText() { return textColor(style::secondaryLevel(increasedContrast())); }
 QColor tertiaryText() { return textColor(style::tertiaryLevel(increasedContrast())); }
 
@@ -169,7 +169,7 @@ void applyApplicationStyle(QApplication& app) {
 
 void applyDarkPalette(QWidget* window) { window->setPalette(darkPalette()); }
 
-}  // namespace viewstyle
+}  // namespace view_style
 
 TextScaler::TextScaler(double scale, QObject* parent) : QObject(parent), scale_(scale) {}
 
@@ -187,7 +187,7 @@ void TextScaler::apply(QWidget* widget, double size, QFont::Weight weight, FontD
 }
 
 QFont TextScaler::font(double size, QFont::Weight weight, FontDesign design) const {
-    return viewstyle::scaledFont(size, weight, design, scale_);
+    return view_style::scaledFont(size, weight, design, scale_);
 }
 
 QuivaneCheckbox::QuivaneCheckbox(const QString& text, TextScaler* scaler, QWidget* parent, double boxSize,

@@ -19,9 +19,9 @@ class QToolButton;
 
 namespace dorvik {
 
-enum class FontDesign { Default, Monospaced, Rounded };
+enum class FontDesign { default_, monospaced, rounded };
 
-namespace viewstyle {
+namespace view_style {
 
 QFont scaledFont(double size, QFont::Weight weight, FontDesign design, double scale);
 
@@ -58,7 +58,7 @@ void applyApplicationStyle(QApplication& app);
 // Puts the dark palette on one widget drawn outside the application's own look (tests and tools).
 void applyDarkPalette(QWidget* window);
 
-}  // namespace viewstyle
+}  // namespace view_style
 
 // Keeps track of the scaled fonts of one screen and re-applies them when the text scale changes.
 class TextScaler : public QObject {
@@ -68,8 +68,8 @@ public:
     double scale() const { return scale_; }
     void setScale(double scale);
     void apply(QWidget* widget, double size, QFont::Weight weight = QFont::Normal,
-               FontDesign design = FontDesign::Default);
-    QFont font(double size, QFont::Weight weight = QFont::Normal, FontDesign design = FontDesign::Default) const;
+               FontDesign design = FontDesign::default_);
+    QFont font(double size, QFont::Weight weight = QFont::Normal, FontDesign design = FontDesign::default_) const;
 
 signals:
     void scaleChanged(double scale);

@@ -27,7 +27,7 @@ TabTipBanner::TabTipBanner(DorvikMode mode, TextScaler* scaler, QWidget* parent)
     scaler->apply(text, 13);
     row->addWidget(text, 1);
     row->addSpacing(8);
-    QToolButton* dismiss = viewstyle::symbolButton(QStringLiteral("xmark"), 11, QStringLiteral("Dismiss this tip"), this);
+    QToolButton* dismiss = view_style::symbolButton(QStringLiteral("xmark"), 11, QStringLiteral("Dismiss this tip"), this);
     dismiss->setObjectName(QStringLiteral("dismissTip"));
     dismiss->setAccessibleName(QStringLiteral("Dismiss tip"));
     dismiss->setFixedSize(22, 22);

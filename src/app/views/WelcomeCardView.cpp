@@ -22,7 +22,7 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
 
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
-    QToolButton* close = viewstyle::symbolButton(QStringLiteral("xmark.circle.fill"), 18, {}, card());
+    QToolButton* close = view_style::symbolButton(QStringLiteral("xmark.circle.fill"), 18, {}, card());
     close->setObjectName(QStringLiteral("closeWelcome"));
     close->setAccessibleName(QStringLiteral("Close welcome"));
     connect(close, &QToolButton::clicked, this, &WelcomeCardView::dismissRequested);
@@ -48,7 +48,7 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     body->setContentsMargins(8, 0, 8, 0);
-    viewstyle::setTextColor(body, viewstyle::secondaryText());
+    view_style::setTextColor(body, view_style::secondaryText());
     column->addWidget(body);
 
     // The start buttons stand 24 points below the text, "Skip" 16 points below them, or 24 points
@@ -62,7 +62,7 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
         auto* sample = new QPushButton(QStringLiteral("Open Sample Project"), startRow_);
         sample->setObjectName(QStringLiteral("welcomeOpenSample"));
         scaler_->apply(sample, 14, QFont::Medium);
-        viewstyle::styleAccentButton(sample, true);
+        view_style::styleAccentButton(sample, true);
         connect(sample, &QPushButton::clicked, this, &WelcomeCardView::openSampleRequested);
         row->addWidget(sample);
     }
@@ -70,7 +70,7 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
     create->setObjectName(QStringLiteral("welcomeNewProject"));
     create->setProperty("prominent", !showSampleButton);
     scaler_->apply(create, 14, QFont::Medium);
-    viewstyle::styleAccentButton(create, !showSampleButton);
+    view_style::styleAccentButton(create, !showSampleButton);
     connect(create, &QPushButton::clicked, this, &WelcomeCardView::newProjectRequested);
     row->addWidget(create);
     row->addStretch();
@@ -80,7 +80,7 @@ WelcomeCardView::WelcomeCardView(bool showStartButtons, bool showSampleButton, Q
     column->addSpacerItem(skipGap_);
     setShowStartButtons(showStartButtons);
 
-    QPushButton* skip = viewstyle::quietTextButton(QStringLiteral("Skip"), card());
+    QPushButton* skip = view_style::quietTextButton(QStringLiteral("Skip"), card());
     skip->setObjectName(QStringLiteral("welcomeSkip"));
     scaler_->apply(skip, 13);
     connect(skip, &QPushButton::clicked, this, &WelcomeCardView::dismissRequested);

@@ -25,7 +25,7 @@ QPushButton* crumb(const QString& text, const QString& toolTip, QWidget* parent)
 QLabel* separator(TextScaler* scaler, QWidget* parent) {
     auto* l = new QLabel(QStringLiteral("/"), parent);
     scaler->apply(l, 14);
-    viewstyle::setTextColor(l, viewstyle::secondaryText());
+    view_style::setTextColor(l, view_style::secondaryText());
     return l;
 }
 
@@ -51,10 +51,10 @@ WizardHeaderBar::WizardHeaderBar(const QString& pageTitle, TextScaler* scaler, Q
     row->addWidget(home);
     row->addWidget(separator(scaler, this));
 
-    projectCrumb_ = crumb({}, hometext::projectCrumbToolTip(pageTitle), this);
+    projectCrumb_ = crumb({}, home_text::projectCrumbToolTip(pageTitle), this);
     projectCrumb_->setObjectName(QStringLiteral("projectCrumb"));
     scaler->apply(projectCrumb_, 14);
-    viewstyle::setTextColor(projectCrumb_, viewstyle::secondaryText());
+    view_style::setTextColor(projectCrumb_, view_style::secondaryText());
     connect(projectCrumb_, &QPushButton::clicked, this, &WizardHeaderBar::backRequested);
     row->addWidget(projectCrumb_);
     secondSeparator_ = separator(scaler, this);

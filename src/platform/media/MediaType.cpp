@@ -5,7 +5,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
-namespace dorvik::mediatype {
+namespace dorvik::media_type {
 namespace {
 
 bool isAudiovisual(const QMimeType& type) {
@@ -33,4 +33,4 @@ bool isVideoFile(const std::filesystem::path& file) {
     return false;
 }
 
-}  // namespace dorvik::mediatype
+}  // namespace dorvik::media_type

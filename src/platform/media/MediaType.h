@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace dorvik::mediatype {
+namespace dorvik::media_type {
 
 // Containers that count as video even where the type database says otherwise (.ts is also a
 // translation source, .mxf an application type).
@@ -16,4 +16,4 @@ inline constexpr std::array<std::string_view, 10> kVideoExtensions{"mp4", "m4v",
 // from one, or else its extension, lower-cased, is one of kVideoExtensions.
 bool isVideoFile(const std::filesystem::path& file);
 
-}  // namespace dorvik::mediatype
+}  // namespace dorvik::media_type

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace dorvik::updatefeed {
+namespace dorvik::update_feed {
 namespace {
 
 using Kind = UpdateFeedError::Kind;
@@ -41,7 +41,7 @@ QByteArray decodeBase64(const boost::json::object& object, std::string_view key,
         text ? QByteArray(text->data(), static_cast<qsizetype>(text->size())) : QByteArray(),
         QByteArray::AbortOnBase64DecodingErrors);
     if (!text || !decoded)
-        throw UpdateFeedError(Kind::Malformed, std::string("The update feed's ") + what + " is not base64 text.");
+        throw UpdateFeedError(Kind::malformed, std::string("The update feed's ") + what + " is not base64 text.");
     return *decoded;
 }
 
@@ -50,7 +50,7 @@ bool ed25519Verify(const QByteArray& key, const QByteArray& message, const QByte
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
                                     static_cast<size_t>(key.size())),
         &EVP_PKEY_free);
-    if (!pkey) throw UpdateFeedError(Kind::BadKey, "The update-signing public key is not an Ed25519 key.");
+    if (!pkey) throw UpdateFeedError(Kind::badKey, "The update-signing public key is not an Ed25519 key.");
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
@@ -62,7 +62,7 @@ bool ed25519Verify(const QByteArray& key, const QByteArray& message, const QByte
 boost::json::object parseObject(const QByteArray& bytes, const char* what) {
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const auto malformed = [&] {
-        return UpdateFeedError(Kind::Malformed, std::string("The update feed's ") + what + " is not a JSON object.");
+        return UpdateFeedError(Kind::malformed, std::string("The update feed's ") + what + " is not a JSON object.");
     };
     if (jsonPreScan(text, kMaxFeedDepth, kMaxFeedTokens) != JsonPreScanResult::withinLimits) throw malformed();
     boost::json::value value;
@@ -78,22 +78,22 @@ boost::json::object parseObject(const QByteArray& bytes, const char* what) {
 }  // namespace
 
 UpdateFeedEntry verify(const QByteArray& feed, const QByteArray& publicKeyBase64) {
-    if (feed.size() > kMaxFeedBytes) throw UpdateFeedError(Kind::TooLarge, "The update feed is too large.");
+    if (feed.size() > kMaxFeedBytes) throw UpdateFeedError(Kind::tooLarge, "The update feed is too large.");
     auto key = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || (*key).size() != 32)
-        throw UpdateFeedError(Kind::BadKey, "The update-signing public key is not an Ed25519 key.");
+        throw UpdateFeedError(Kind::badKey, "The update-signing public key is not an Ed25519 key.");
     const boost::json::object outer = parseObject(feed, "envelope");
     const QByteArray payload = decodeBase64(outer, "payload", "payload");
     const QByteArray signature = decodeBase64(outer, "signature", "signature");
     if (signature.size() != 64 || !ed25519Verify(*key, payload, signature))
-        throw UpdateFeedError(Kind::BadSignature, "The update feed's signature does not match the public key.");
+        throw UpdateFeedError(Kind::badSignature, "The update feed's signature does not match the public key.");
     const boost::json::object body = parseObject(payload, "payload");
     UpdateFeedEntry entry;
     entry.version = qtext(body, "version");
     entry.notes = qtext(body, "notes");
     entry.page = QUrl(qtext(body, "page"));
     if (QVersionNumber::fromString(entry.version).isNull())
-        throw UpdateFeedError(Kind::Malformed, "The update feed names no version.");
+        throw UpdateFeedError(Kind::malformed, "The update feed names no version.");
     if (!entry.page.isEmpty() && entry.page.scheme() != QStringLiteral("https")) entry.page = QUrl();
     return entry;
 }
@@ -102,4 +102,4 @@ bool isNewer(const QString& candidate, const QString& current) {
     return QVersionNumber::compare(QVersionNumber::fromString(candidate), QVersionNumber::fromString(current)) > 0;
 }
 
-}  // namespace dorvik::updatefeed
+}  // namespace dorvik::update_feed

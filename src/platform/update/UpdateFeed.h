@@ -18,7 +18,7 @@ struct UpdateFeedEntry {
 
 class UpdateFeedError : public std::runtime_error {
 public:
-    enum class Kind { TooLarge, Malformed, BadKey, BadSignature };
+    enum class Kind { tooLarge, malformed, badKey, badSignature };
     UpdateFeedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
     Kind kind() const { return kind_; }
 
@@ -26,7 +26,7 @@ private:
     Kind kind_;
 };
 
-namespace updatefeed {
+namespace update_feed {
 inline constexpr qsizetype kMaxFeedBytes = 256 * 1024;
 
 // Checks the signature with the base64 raw Ed25519 public key, then reads the payload. Throws
@@ -35,6 +35,6 @@ UpdateFeedEntry verify(const QByteArray& feed, const QByteArray& publicKeyBase64
 
 // True when `candidate` is a later version than `current` (numeric, segment by segment).
 bool isNewer(const QString& candidate, const QString& current);
-}  // namespace updatefeed
+}  // namespace update_feed
 
 }  // namespace dorvik

@@ -69,7 +69,7 @@ void UpdaterController::startCheck(bool userInitiated) {
     inFlight_ = reply;
     // Stop reading as soon as the feed grows past its cap.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > updatefeed::kMaxFeedBytes) reply->abort();
+        if (received > update_feed::kMaxFeedBytes) reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
 }
@@ -84,10 +84,10 @@ void UpdaterController::finishCheck(QNetworkReply* reply, bool userInitiated) {
         report(QStringLiteral("The update check failed: ") + reply->errorString());
         return;
     }
-    const QByteArray body = reply->read(updatefeed::kMaxFeedBytes + 1);
+    const QByteArray body = reply->read(update_feed::kMaxFeedBytes + 1);
     try {
-        const UpdateFeedEntry entry = updatefeed::verify(body, publicKeyEntry_.toString().toLatin1());
-        if (updatefeed::isNewer(entry.version, currentVersion_)) {
+        const UpdateFeedEntry entry = update_feed::verify(body, publicKeyEntry_.toString().toLatin1());
+        if (update_feed::isNewer(entry.version, currentVersion_)) {
             emit updateAvailable(entry);
             report(QStringLiteral("Quivane Dorvik %1 is available. You have %2.").arg(entry.version, currentVersion_));
         } else {
