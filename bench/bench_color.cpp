@@ -250,9 +250,9 @@ int main(int argc, char** argv) {
                    }) /
                    calls;
         };
-        const auto resolveURL = [&library](const std::string& id) { return library.resolveURL(id); };
-        ColorRenderService resolvedEachCall(pool, resolveURL);
-        ColorRenderService resolvedOnce(pool, resolveURL, [&library] { return library.manifestStamp(); });
+        const auto resolvePath = [&library](const std::string& id) { return library.resolvePath(id); };
+        ColorRenderService resolvedEachCall(pool, resolvePath);
+        ColorRenderService resolvedOnce(pool, resolvePath, [&library] { return library.manifestStamp(); });
         std::printf("baked grade asked again, per frame: library LUT resolved once %.1f us, resolved every call %.1f us, "
                     "no LUT %.1f us\n",
                     perCall(resolvedOnce, withLut) * 1e6, perCall(resolvedEachCall, withLut) * 1e6,

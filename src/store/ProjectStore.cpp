@@ -35,7 +35,7 @@ struct ProjectStore::State {
     ProjectStore* q = nullptr;
     ProjectStoreServices services;
     std::shared_ptr<const Project> project;
-    std::optional<fs::path> fileURL;
+    std::optional<fs::path> filePath;
     bool isDirty = false;
     bool isSaving = false;
     std::optional<TimePoint> lastSavedAt;
@@ -125,12 +125,12 @@ struct ProjectStore::State {
 
     // One save attempt; false when it was tried and failed.
     QCoro::Task<bool> saveOnce() {
-        if (!project || !fileURL) co_return true;
+        if (!project || !filePath) co_return true;
         setSaving(true);
         const bool allowDecrease = nextSaveAllowsDecrease;
         nextSaveAllowsDecrease = false;
         const std::shared_ptr<const Project> value = project;
-        const fs::path file = *fileURL;
+        const fs::path file = *filePath;
         try {
             co_await services.io->save(*value, file, allowDecrease);
         } catch (...) {
@@ -164,9 +164,9 @@ void ProjectStore::setProject(std::optional<Project> project) {
     d_->assignProject(project ? std::make_shared<const Project>(std::move(*project)) : nullptr);
 }
 
-const std::optional<fs::path>& ProjectStore::fileURL() const { return d_->fileURL; }
-void ProjectStore::setFileURL(std::optional<fs::path> url) {
-    assignNotifying(this, d_->fileURL, std::move(url), &ProjectStore::fileURLChanged);
+const std::optional<fs::path>& ProjectStore::filePath() const { return d_->filePath; }
+void ProjectStore::setFilePath(std::optional<fs::path> url) {
+    assignNotifying(this, d_->filePath, std::move(url), &ProjectStore::filePathChanged);
 }
 
 bool ProjectStore::isDirty() const { return d_->isDirty; }
@@ -215,7 +215,7 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     }
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(loaded)));
-    setFileURL(file);
+    setFilePath(file);
     setDirty(false);
     d_->setLastSavedAt(std::nullopt);
     installSaver();
@@ -254,7 +254,7 @@ QCoro::Task<> ProjectStore::close() {
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
-    setFileURL(std::nullopt);
+    setFilePath(std::nullopt);
     setDirty(false);
     clearStatusMessage();
     setLastError(std::nullopt);
@@ -277,7 +277,7 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     project.schemaVersion = Project::kCurrentSchemaVersion;
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
-    setFileURL(file);
+    setFilePath(file);
     setDirty(false);
     // The first write is the project's creation: one instant for createdAt and the last save.
     d_->setLastSavedAt(d_->project->createdAt);

@@ -42,8 +42,8 @@ public:
     // assignment.
     const Project* project() const;  // null when no project is open
     void setProject(std::optional<Project> project);
-    const std::optional<std::filesystem::path>& fileURL() const;
-    void setFileURL(std::optional<std::filesystem::path> url);
+    const std::optional<std::filesystem::path>& filePath() const;
+    void setFilePath(std::optional<std::filesystem::path> url);
     bool isDirty() const;
     void setDirty(bool dirty);
     bool isSaving() const;
@@ -116,7 +116,7 @@ public:
 
 signals:
     void projectChanged();
-    void fileURLChanged();
+    void filePathChanged();
     void isDirtyChanged();
     void isSavingChanged();
     void lastSavedAtChanged();

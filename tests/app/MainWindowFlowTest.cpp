@@ -142,7 +142,7 @@ TEST_F(MainWindowFlow, CreatesAProjectWithAndWithoutItsFolder) {
         ASSERT_NE(store.project(), nullptr);
         EXPECT_EQ(store.project()->name, c.name);
         EXPECT_TRUE(fs::is_regular_file(c.file));
-        EXPECT_EQ(store.fileURL(), c.file);
+        EXPECT_EQ(store.filePath(), c.file);
         EXPECT_EQ(store.statusMessage(), QStringLiteral("Created project ") + c.name);
         EXPECT_FALSE(store.isDirty());
         // One instant stamps the record and the store's last save.
@@ -181,7 +181,7 @@ TEST_F(MainWindowFlow, ReopensARecentProjectFromTheMenuAndFromHome) {
     EXPECT_EQ(recent->actions().front()->text(), "Again");
     recent->actions().front()->trigger();
     ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
-    EXPECT_EQ(store.fileURL(), dir / "Again.qvdorvik");
+    EXPECT_EQ(store.filePath(), dir / "Again.qvdorvik");
 
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));

@@ -155,7 +155,7 @@ TEST(ColorRenderService, LibraryIsConsultedOncePerPreparedGradeAndChangesAreSeen
         pool,
         [&](const std::string& id) {
             ++resolves;
-            return library.resolveURL(id);
+            return library.resolvePath(id);
         },
         [&] { return library.manifestStamp(); });
 

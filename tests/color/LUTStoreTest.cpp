@@ -107,8 +107,8 @@ TEST(LUTStore, ImportsAByteIdenticalCopyAndRecordsItInTheManifest) {
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "storedRelativePath", "originalFilename", "importedAt",
                                               "fileHash", "cubeSize"}));
     EXPECT_EQ(lib.store.loadManifest(), std::vector<LUTReference>{entry});
-    EXPECT_EQ(lib.store.resolveURL(entry.id), lib.folder / entry.storedRelativePath);
-    EXPECT_EQ(lib.store.resolveURL("unknown"), std::nullopt);
+    EXPECT_EQ(lib.store.resolvePath(entry.id), lib.folder / entry.storedRelativePath);
+    EXPECT_EQ(lib.store.resolvePath("unknown"), std::nullopt);
 
     // The same bytes under another name give back the first entry and add nothing.
     const auto again = imported(lib.store, lib.source("other name.cube", bytes));
@@ -192,8 +192,8 @@ TEST(LUTStore, ResolvesOnlyFilesInsideTheFolder) {
                                         "\"originalFilename\": \"o\", " +
                                         date + "}]");
     test::LogCapture log("com.quivane.dorvik.LUTStore");
-    EXPECT_EQ(lib.store.resolveURL("in"), lib.folder / "inside.cube");
-    for (const std::string id : {"up", "empty", "gone"}) EXPECT_EQ(lib.store.resolveURL(id), std::nullopt) << id;
+    EXPECT_EQ(lib.store.resolvePath("in"), lib.folder / "inside.cube");
+    for (const std::string id : {"up", "empty", "gone"}) EXPECT_EQ(lib.store.resolvePath(id), std::nullopt) << id;
     // Names read as written, unquoted; a missing file is not logged.
     EXPECT_EQ(log.messages(), (QStringList{"Refusing LUT path that escapes storage dir: outside.cube",
                                            "Refusing LUT path that escapes storage dir: LUTs"}));

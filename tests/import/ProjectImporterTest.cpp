@@ -198,7 +198,7 @@ TEST(LegacyImport, ConvertsAndOpensOrReportsTheFailure) {
     r.io->files["/old/P.quivane"] = makeProject(2);
     test::await(ProjectImporter(r.store, r.refresh()).importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
     ASSERT_TRUE(r.store.project());
-    EXPECT_EQ(r.store.fileURL(), fs::path("/projects/P.qvdorvik"));
+    EXPECT_EQ(r.store.filePath(), fs::path("/projects/P.qvdorvik"));
 
     StoreRig failing;
     failing.io->failLegacy = "Could not find source file /old/none.quivane.";

@@ -34,7 +34,7 @@ struct Opened : StoreRig {
 TEST(ProjectStore, OpenPublishesTheProjectCleanAndRecordsIt) {
     Opened r;
     ASSERT_TRUE(r.store.project());
-    EXPECT_EQ(r.store.fileURL(), kFile);
+    EXPECT_EQ(r.store.filePath(), kFile);
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_FALSE(r.store.statusMessage());
     EXPECT_FALSE(r.store.lastError());
@@ -61,7 +61,7 @@ TEST(ProjectStore, FailedOpenKeepsTheOpenProject) {
     r.store.setStatusMessage(QStringLiteral("busy"));
     r.store.apply(ce::setRating("c1", 3));
     test::await(r.store.open("/projects/missing.qvdorvik"));
-    EXPECT_EQ(r.store.fileURL(), kFile);
+    EXPECT_EQ(r.store.filePath(), kFile);
     EXPECT_EQ(clip(r.project(), 0).rating, 3);
     EXPECT_EQ(r.store.undoDepth(), 1u);
     EXPECT_FALSE(r.store.statusMessage());
@@ -279,7 +279,7 @@ TEST(ProjectStore, FlushAndCloseWriteThePendingSave) {
     test::await(r.store.close());
     EXPECT_EQ(clip(r.io->files[kFile], 0).rating, 3);
     EXPECT_FALSE(r.store.project());
-    EXPECT_FALSE(r.store.fileURL());
+    EXPECT_FALSE(r.store.filePath());
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_TRUE(r.store.lastSavedAt());
     EXPECT_EQ(r.store.recentProjects(), recent);

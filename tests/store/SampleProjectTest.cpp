@@ -40,7 +40,7 @@ TEST(SampleProject, OpensStagedWithItsMediaApproved) {
     ASSERT_TRUE(sample_project::hasBundledSample(s.resource));
     s.open();
     ASSERT_TRUE(s.store.project()) << (s.store.lastError() ? s.store.lastError()->what() : "");
-    EXPECT_EQ(s.store.fileURL(), s.stagedFile);
+    EXPECT_EQ(s.store.filePath(), s.stagedFile);
     EXPECT_TRUE(fs::exists(s.staged / "media" / "a.mov"));
     const Project& p = *s.store.project();
     EXPECT_EQ(clip(p, 0).sourcePath, (s.staged / "media" / "a.mov").string());

@@ -42,7 +42,7 @@ ColorRenderService::ColorRenderService(WorkerPool& pool, LUTResolver resolver, L
 
 ColorRenderService::ColorRenderService(WorkerPool& pool, const LUTStore& library)
     : ColorRenderService(
-          pool, [&library](const std::string& id) { return library.resolveURL(id); },
+          pool, [&library](const std::string& id) { return library.resolvePath(id); },
           [&library] { return library.manifestStamp(); }) {}
 
 int ColorRenderService::lutLoads() const {

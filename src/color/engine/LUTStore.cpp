@@ -135,7 +135,7 @@ void LUTStore::saveManifest(const std::vector<LUTReference>& entries) const {
 // Asked before every frame a library LUT grades: one stat, and no folder is made for it.
 std::string LUTStore::manifestStamp() const { return fileStamp(folder_ / manifestName); }
 
-std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) const {
+std::optional<fs::path> LUTStore::filePath(const LUTReference& entry) const {
     fs::path dir;
     try {
         dir = storageDirectory().lexically_normal();
@@ -159,7 +159,7 @@ std::optional<fs::path> LUTStore::fileURL(const LUTReference& entry) const {
     return fs::path(candidateText);
 }
 
-std::optional<fs::path> LUTStore::resolveURL(const std::string& id) const {
+std::optional<fs::path> LUTStore::resolvePath(const std::string& id) const {
     std::vector<LUTReference> entries;
     try {
         entries = loadManifest();
@@ -167,7 +167,7 @@ std::optional<fs::path> LUTStore::resolveURL(const std::string& id) const {
         return std::nullopt;
     }
     for (const auto& entry : entries)
-        if (entry.id == id) return fileURL(entry);
+        if (entry.id == id) return filePath(entry);
     return std::nullopt;
 }
 

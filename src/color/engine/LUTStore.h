@@ -64,7 +64,7 @@ public:
 
     // The library file of an id, or nothing for an unknown id, an unreadable manifest, a stored path outside the
     // folder or a missing file. Never throws; callable from any thread.
-    std::optional<std::filesystem::path> resolveURL(const std::string& id) const;
+    std::optional<std::filesystem::path> resolvePath(const std::string& id) const;
 
     // Imports a `.cube` file: returns the new entry, or the existing one when the same bytes were imported before.
     // Reading, hashing, parsing and copying run on a worker thread; the manifest is updated on the calling
@@ -77,7 +77,7 @@ public:
 private:
     struct PreparedImport;
     PreparedImport prepareImport(const std::filesystem::path& source, const std::string& destinationName) const;
-    std::optional<std::filesystem::path> fileURL(const LUTReference& entry) const;
+    std::optional<std::filesystem::path> filePath(const LUTReference& entry) const;
 
     std::filesystem::path folder_;
 };
