@@ -2,9 +2,8 @@
 // A named, complete grade the user applies in one step: ten built in (looks and log normalisers), the rest saved
 // by the user into the preferences as one JSON array.
 #include "model/ColorAdjustment.h"
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <string>
@@ -13,7 +12,6 @@
 
 namespace dorvik {
 
-class JsonWriter;
 class Settings;
 
 struct ColorPreset {
@@ -23,10 +21,6 @@ struct ColorPreset {
     Date createdAt{};
 
     friend bool operator==(const ColorPreset&, const ColorPreset&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ColorPreset fromJson(const boost::json::value& v);
 
     static constexpr std::string_view builtInPrefix = "builtin.";
     static constexpr const char* settingsKey = "Quivane.Dorvik.ColorPresets";
@@ -51,9 +45,6 @@ private:
     static void saveUserPresets(const std::vector<ColorPreset>& presets, Settings& settings);
 };
 
-}  // namespace dorvik
+BOOST_DESCRIBE_STRUCT(ColorPreset, (), (id, name, adjustment, createdAt))
 
-template <>
-struct std::hash<dorvik::ColorPreset> {
-    std::size_t operator()(const dorvik::ColorPreset& p) const { return p.hash(); }
-};
+}  // namespace dorvik
