@@ -1,7 +1,7 @@
 #pragma once
 // The selects file the triage application exports: its verdicts per clip, decoded strictly (a missing
 // required key, a null one or a value of another JSON type fails the whole document).
-#include <boost/json/value.hpp>
+#include "model/DescribedRecord.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,9 +17,9 @@ struct SelloSelectsClip {
     std::optional<std::string> decision;
     std::optional<bool> favorite;
     std::optional<std::string> notes;
-
-    static SelloSelectsClip fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(SelloSelectsClip, (), (relativePath, fileName, rating, decision, favorite, notes))
 
 struct SelloSelectsManifest {
     std::string format;
@@ -29,8 +29,8 @@ struct SelloSelectsManifest {
     std::vector<SelloSelectsClip> clips;
 
     static constexpr const char* kFormat = "quivane-sello-selects";
-
-    static SelloSelectsManifest fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(SelloSelectsManifest, (), (format, version, generatedBy, generatedAt, clips))
 
 }  // namespace dorvik

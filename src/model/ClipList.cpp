@@ -538,7 +538,7 @@ void ClipList::writeJson(JsonWriter& w) const {
     std::size_t i = 0;
     for (const VideoItem& clip : *this) {
         const std::size_t before = w.bytesWritten();
-        clip.writeJson(w);
+        w.value(clip);
         // Growing a document of many megabytes by doubling copies it again and again; size it from the
         // first clip instead, with a margin for longer ones.
         if (i++ == 0) w.reserveMore((w.bytesWritten() - before) * (n - 1) * 5 / 4 + 4096);
@@ -553,7 +553,7 @@ ClipList ClipList::fromJson(const boost::json::value& v) {
     auto block = std::make_shared<std::vector<VideoItem>>(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         try {
-            (*block)[i] = VideoItem::fromJson(a[i]);
+            (*block)[i] = json::read<VideoItem>(a[i]);
         } catch (JsonDecodeError& e) {
             e.prependIndex(i);
             throw;

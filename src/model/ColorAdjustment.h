@@ -3,16 +3,13 @@
 // three optional tone values. Coded as a JSON object whose keys are the field names in declaration order;
 // the optional fields are left out when absent.
 #include "model/ColorInputTransform.h"
-
-#include <boost/json/fwd.hpp>
+#include "model/DescribedRecord.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct ColorAdjustment {
     bool enabled = false;
@@ -38,16 +35,10 @@ struct ColorAdjustment {
 
     // Numeric equality for the numbers (0.0 == -0.0, NaN equals nothing).
     friend bool operator==(const ColorAdjustment&, const ColorAdjustment&) = default;
-
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ColorAdjustment fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(ColorAdjustment, (),
+                      (enabled, inputTransform, lutId, lutIntensity, exposure, contrast, saturation, temperature, tint,
+                       shadows, midtones, highlights))
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::ColorAdjustment> {
-    std::size_t operator()(const dorvik::ColorAdjustment& c) const { return c.hash(); }
-};

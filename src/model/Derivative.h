@@ -2,17 +2,14 @@
 // A file the system produced from a clip (a reframed video), remembered by the project with the settings
 // the producer used.
 #include "model/DerivativeKind.h"
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
 #include "model/JSONValue.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct Derivative {
     std::string id;
@@ -23,10 +20,8 @@ struct Derivative {
     Date createdAt{};
 
     friend bool operator==(const Derivative&, const Derivative&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static Derivative fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(Derivative, (), (id, sourceVideoId, kind, outputPath, parameters, createdAt))
 
 }  // namespace dorvik

@@ -1,10 +1,9 @@
 #pragma once
 // One finished export run as the project records it: its settings, naming options and outcome counts.
+#include "model/DescribedRecord.h"
 #include "model/ExportNamingOptions.h"
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +11,6 @@
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct ExportBatch {
     // How media are produced (also the mode of a hand-off).
@@ -35,11 +32,12 @@ struct ExportBatch {
     std::optional<OutputMode> outputMode;
 
     friend bool operator==(const ExportBatch&, const ExportBatch&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ExportBatch fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(ExportBatch, (),
+                      (id, outputFolder, mode, includeWholeVideoSelects, includeSubclipSelects, subclipHandleSeconds,
+                       namingOptions, createdAt, completedAt, succeededCount, failedCount, cancelledCount, cancelled,
+                       outputMode))
 
 template <>
 struct EnumStrings<ExportBatch::Mode> {

@@ -1,17 +1,14 @@
 #pragma once
 // The file-naming choices of an export or a hand-off. How the parts become a file name is the export
 // engine's affair; this is only the stored form (also embedded in the export manifest).
+#include "model/DescribedRecord.h"
 #include "model/StringEnum.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct ExportNamingOptions {
     enum class NumberingMode { off, originalFileNumber, sequential };
@@ -29,11 +26,11 @@ struct ExportNamingOptions {
     static ExportNamingOptions startingValues() { return {}; }
 
     friend bool operator==(const ExportNamingOptions&, const ExportNamingOptions&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ExportNamingOptions fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(ExportNamingOptions, (),
+                      (keepOriginalForWholeVideos, baseName, includeShootDate, includeOriginalFilename,
+                       includeOriginalFileNumber, numberingMode, includeSubclipLabel, includeSelectType))
 
 template <>
 struct EnumStrings<ExportNamingOptions::NumberingMode> {

@@ -1,6 +1,7 @@
 #pragma once
-// Order-sensitive hash mixing for the document records. Optional values mix 0 when absent and 1 then the
-// value when present; 0.0 and -0.0 mix alike so that hashing agrees with numeric equality.
+// Order-sensitive hash mixing for the document records; hashValue(record) hashes a whole one. Optional values
+// mix 0 when absent and 1 then the value when present; 0.0 and -0.0 mix alike so that hashing agrees with
+// numeric equality.
 #include <bit>
 #include <chrono>
 #include <cstddef>
@@ -9,9 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "model/DescribedRecord.h"
+#include "model/JSONValue.h"
 #include "model/StringEnum.h"
 
 namespace dorvik {
+
+// A vector or the clip list: sized and iterable, and neither a text, a JSON object nor a record.
+template <class L>
+concept ListOfValues = !DescribedRecord<L> && !std::is_convertible_v<const L&, std::string_view> &&
+                       !std::is_same_v<L, JSONObject> && requires(const L& l) {
+    l.begin(), l.end(), l.size();
+};
 
 class Hasher {
 public:
@@ -40,14 +50,21 @@ public:
         mix(toString(e));
     }
 
-    // Records and JSONValue mix their own hash.
+    // JSONValue mixes its own hash; a bare JSON object hashes regardless of member order.
     template <class T>
     requires requires(const T& t) { t.hash(); }
     void mix(const T& v) { mix(uint64_t(v.hash())); }
+    void mix(const JSONObject& object) { mix(uint64_t(JSONValue::hashObject(object))); }
 
-    // A list mixes its length, then each element.
-    template <class T>
-    void mix(const std::vector<T>& list) {
+    // A described record mixes its fields in declaration order.
+    template <DescribedRecord T>
+    void mix(const T& record) {
+        forEachField<T>([&](auto field) { mix(record.*field.pointer); });
+    }
+
+    // A list (a vector, the clip list) mixes its length, then each element.
+    template <ListOfValues L>
+    void mix(const L& list) {
         mix(uint64_t(list.size()));
         for (const auto& e : list) mix(e);
     }
@@ -67,5 +84,13 @@ public:
 private:
     uint64_t state_ = 0;
 };
+
+// A hash of a record that agrees with its equality.
+template <class T>
+std::size_t hashValue(const T& v) {
+    Hasher h;
+    h.mix(v);
+    return h.result();
+}
 
 }  // namespace dorvik

@@ -2,13 +2,11 @@
 // Strict readers for the document records. A required key that is missing, holds null or holds the wrong
 // JSON type throws JsonDecodeError; an optional key that is missing or null reads as absent, but a wrong type
 // under it still throws. Unknown keys are ignored. Enumerations read only their exact stored strings.
-// Errors carry the path of the failing value, added while they unwind.
-//
-//   const auto& o = json::asObject(v);
-//   r.name = json::required<std::string>(o, "name");
-//   r.notes = json::optional<std::string>(o, "notes");
-//   r.videos = json::required<std::vector<VideoItem>>(o, "videos");
+// Errors carry the path of the failing value, added while they unwind. Described records (DescribedRecord.h)
+// read themselves this way, field by field.
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
+#include "model/JSONValue.h"
 #include "model/JsonError.h"
 #include "model/StringEnum.h"
 
@@ -41,10 +39,8 @@ Date readDate(const boost::json::value& v);
 template <class T>
 T read(const boost::json::value& v);
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
+template <DescribedRecord T>
+T readRecord(const boost::json::value& v);
 
 template <class T>
 std::vector<T> readArray(const boost::json::value& v) {
@@ -62,8 +58,8 @@ std::vector<T> readArray(const boost::json::value& v) {
     return out;
 }
 
-// Reads a value of type T: bool, integers, double, std::string, Date, a string enumeration, a vector of
-// these, or any type with `static T fromJson(const boost::json::value&)`.
+// Reads a value of type T: bool, integers, double, std::string, Date, a string enumeration, a JSONObject, a
+// described record, a vector of these, or any type with `static T fromJson(const boost::json::value&)`.
 template <class T>
 T read(const boost::json::value& v) {
     if constexpr (std::is_same_v<T, bool>) {
@@ -89,6 +85,10 @@ T read(const boost::json::value& v) {
         throwUnknownEnumString(EnumStrings<T>::name, text);
     } else if constexpr (IsVector<T>::value) {
         return readArray<typename T::value_type>(v);
+    } else if constexpr (std::is_same_v<T, JSONObject>) {
+        return JSONValue::objectFromJson(v);
+    } else if constexpr (DescribedRecord<T>) {
+        return readRecord<T>(v);
     } else {
         return T::fromJson(v);
     }
@@ -127,25 +127,19 @@ std::optional<T> optional(const boost::json::object& o, std::string_view key) {
     return readField<T>(*v, key);
 }
 
-// A record's members, found by walking its object once instead of one hash lookup per field; reads as
-// required() and optional() do. `names` lists the record's keys in the order it reads them, which is the
-// order the writer puts them in: a stored member then matches at the first name tried. Keys not listed are
-// ignored, as those readers ignore them.
-//
-//   static constexpr std::array<std::string_view, 2> keys{"id", "notes"};
-//   json::Fields f(o, keys);
-//   r.id = f.required<std::string>("id");
-//   r.notes = f.optional<std::string>("notes");
+// A record's members, found by walking its object once instead of one hash lookup per field. `names` lists the
+// record's keys in the order the writer puts them in, so a stored member matches at the first name tried. Keys
+// not listed are ignored.
 template <std::size_t N>
 class Fields {
 public:
-    Fields(const boost::json::object& o, const std::array<std::string_view, N>& names) : names_(names) {
+    Fields(const boost::json::object& o, const std::array<std::string_view, N>& names) {
         std::size_t next = 0;
         for (const auto& member : o) {
             const std::string_view key = member.key();
             for (std::size_t tried = 0; tried < N; ++tried) {
                 const std::size_t i = next + tried < N ? next + tried : next + tried - N;
-                if (names_[i] == key) {
+                if (names[i] == key) {
                     values_[i] = &member.value();
                     next = i + 1 < N ? i + 1 : 0;
                     break;
@@ -154,38 +148,35 @@ public:
         }
     }
 
-    // The value under `key`, nullptr when it is missing (null is returned as found).
-    const boost::json::value* find(std::string_view key) {
-        // Fields are read in the order listed, so the expected name is tried first.
-        if (cursor_ < N && names_[cursor_] == key) return values_[cursor_++];
-        for (std::size_t i = 0; i < N; ++i)
-            if (names_[i] == key) return values_[i];
-        return nullptr;
-    }
-
-    // The value under an optional key, or nullptr when it is missing or null.
-    const boost::json::value* optionalValue(std::string_view key) {
-        const boost::json::value* v = find(key);
-        return (v && !v->is_null()) ? v : nullptr;
-    }
-
-    template <class T>
-    T required(std::string_view key) {
-        return readField<T>(json::requiredValue(find(key), key), key);
-    }
-
-    template <class T>
-    std::optional<T> optional(std::string_view key) {
-        const boost::json::value* v = optionalValue(key);
-        if (!v) return std::nullopt;
-        return readField<T>(*v, key);
-    }
+    // The value under the i-th name, nullptr when it is missing (null is returned as found).
+    const boost::json::value* at(std::size_t i) const { return values_[i]; }
 
 private:
-    const std::array<std::string_view, N>& names_;
     std::array<const boost::json::value*, N> values_{};
-    std::size_t cursor_ = 0;
 };
+
+// Reads a described record: its optional fields as optional() reads them, every other field as required().
+template <DescribedRecord T>
+T readRecord(const boost::json::value& v) {
+    constexpr const auto& names = recordFieldNames<T>;
+    const Fields fields(asObject(v), names);
+    T r;
+    std::size_t i = 0;
+    forEachField<T>([&](auto field) {
+        auto& member = r.*field.pointer;
+        using M = std::remove_cvref_t<decltype(member)>;
+        const boost::json::value* found = fields.at(i++);
+        if constexpr (IsOptional<M>::value) {
+            if (found && !found->is_null())
+                member = readField<typename M::value_type>(*found, field.name);
+            else
+                member.reset();
+        } else {
+            member = readField<M>(requiredValue(found, field.name), field.name);
+        }
+    });
+    return r;
+}
 
 }  // namespace dorvik::json
 

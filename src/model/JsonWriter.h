@@ -1,6 +1,6 @@
 #pragma once
 // The shared document encoder: a streaming, pretty-printing JSON writer. Keys come out in the order the
-// caller writes them (records write their fields in declaration order), "/" is not escaped, dates are
+// caller writes them (described records write their fields in declaration order), "/" is not escaped, dates are
 // ISO-8601 with milliseconds, and a number that is not finite makes writing throw JsonEncodeError.
 //
 //   std::string text;
@@ -9,7 +9,9 @@
 //   w.field("name", name);
 //   w.optionalField("notes", notes);   // left out when absent, never written as null
 //   w.endObject();
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
+#include "model/JSONValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,10 +51,25 @@ public:
     void value(const char* v) { value(std::string_view(v)); }
     void value(Date v);
 
-    // Any type with `void writeJson(JsonWriter&) const` (the records, JSONValue).
+    void value(const JSONObject& v) { JSONValue::writeObject(*this, v); }
+
+    // Any type with `void writeJson(JsonWriter&) const` (JSONValue, the clip list).
     template <class T>
     requires requires(const T& t, JsonWriter& w) { t.writeJson(w); }
     void value(const T& v) { v.writeJson(*this); }
+    // A described record: an object of its fields in declaration order, absent optional fields left out.
+    template <DescribedRecord T>
+    void value(const T& record) {
+        beginObject();
+        forEachField<T>([&](auto f) {
+            const auto& member = record.*f.pointer;
+            if constexpr (IsOptional<std::remove_cvref_t<decltype(member)>>::value)
+                optionalField(f.name, member);
+            else
+                field(f.name, member);
+        });
+        endObject();
+    }
     // Enumerations with a stored-string table (see StringEnum.h) write their stored string.
     template <class E>
     requires std::is_enum_v<E> && requires(E e) { toString(e); }

@@ -1,9 +1,8 @@
 #pragma once
 // One entry of the LUT library: a .cube file the user imported, kept as the library's own copy. A grade
 // refers to it by `id`. Its JSON object is the element of the library's manifest.
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +10,6 @@
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct LUTReference {
     std::string id;
@@ -24,15 +21,9 @@ struct LUTReference {
     std::optional<int64_t> cubeSize;      // entries per axis, as the parser read it
 
     friend bool operator==(const LUTReference&, const LUTReference&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static LUTReference fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(LUTReference, (),
+                      (id, name, storedRelativePath, originalFilename, importedAt, fileHash, cubeSize))
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::LUTReference> {
-    std::size_t operator()(const dorvik::LUTReference& r) const { return r.hash(); }
-};

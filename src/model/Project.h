@@ -4,10 +4,9 @@
 // write live around this record, not in it.
 #include "model/ClipList.h"
 #include "model/Derivative.h"
+#include "model/DescribedRecord.h"
 #include "model/ExportBatch.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +15,6 @@
 #include <vector>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct Project {
     static constexpr int64_t kCurrentSchemaVersion = 10;
@@ -40,18 +37,13 @@ struct Project {
     int64_t schemaVersion = kCurrentSchemaVersion;
 
     friend bool operator==(const Project&, const Project&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static Project fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(Project, (),
+                      (id, name, filePath, rootFolders, videos, exportBatches, derivatives, logFormatBackfillCompleted,
+                       projectName, shootDate, clientOrSeries, location, notes, createdAt, updatedAt, schemaVersion))
 
 // The project as the pretty-printed JSON text of a project file (no schema or path adjustment).
 std::string encodeProjectJson(const Project& project);
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::Project> {
-    std::size_t operator()(const dorvik::Project& p) const { return p.hash(); }
-};

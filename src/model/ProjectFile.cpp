@@ -3,6 +3,7 @@
 #include "model/ContentHasher.h"
 #include "model/JsonError.h"
 #include "model/JsonPreScan.h"
+#include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/ProjectMigration.h"
 #include "model/ProjectValidation.h"
@@ -172,7 +173,7 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
 
     Project project;
     try {
-        project = Project::fromJson(root);
+        project = dorvik::json::read<Project>(root);
     } catch (const std::exception& e) {
         throw ProjectLoadError::decodeFailed(file, e.what());
     }

@@ -1,8 +1,7 @@
 #pragma once
 // A marked range of one clip with its own review state. Stored inside its clip's "subclips" array.
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +9,6 @@
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct Subclip {
     std::string id;
@@ -28,15 +25,10 @@ struct Subclip {
     std::optional<Date> exportedAt;
 
     friend bool operator==(const Subclip&, const Subclip&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static Subclip fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(Subclip, (),
+                      (id, sourceVideoId, label, inSeconds, outSeconds, selectedForExport, rating, favorite, notes,
+                       createdAt, creationIndex, exportedAt))
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::Subclip> {
-    std::size_t operator()(const dorvik::Subclip& s) const { return s.hash(); }
-};

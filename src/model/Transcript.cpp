@@ -1,8 +1,5 @@
 #include "model/Transcript.h"
 
-#include "model/Hasher.h"
-#include "model/JsonRead.h"
-#include "model/JsonWriter.h"
 
 #include <cmath>
 
@@ -47,44 +44,6 @@ void Transcript::clampTimings() {
             w.endSeconds = clampSeconds(w.endSeconds);
         }
     }
-}
-
-std::size_t Transcript::hash() const {
-    Hasher h;
-    h.mix(videoId);
-    h.mix(cues);
-    h.mix(language);
-    h.mix(engine);
-    h.mix(modelVersion);
-    h.mix(createdAt);
-    h.mix(speakers);
-    return h.result();
-}
-
-void Transcript::writeJson(JsonWriter& w) const {
-    w.beginObject();
-    w.field("videoId", videoId);
-    w.field("cues", cues);
-    w.optionalField("language", language);
-    w.field("engine", engine);
-    w.optionalField("modelVersion", modelVersion);
-    w.field("createdAt", createdAt);
-    w.optionalField("speakers", speakers);
-    w.endObject();
-}
-
-Transcript Transcript::fromJson(const boost::json::value& v) {
-    using namespace json;
-    const auto& o = asObject(v);
-    Transcript t;
-    t.videoId = required<std::string>(o, "videoId");
-    t.cues = required<std::vector<TranscriptCue>>(o, "cues");
-    t.language = optional<std::string>(o, "language");
-    t.engine = required<std::string>(o, "engine");
-    t.modelVersion = optional<std::string>(o, "modelVersion");
-    t.createdAt = required<Date>(o, "createdAt");
-    t.speakers = optional<std::vector<TranscriptSpeaker>>(o, "speakers");
-    return t;
 }
 
 }  // namespace dorvik

@@ -2,11 +2,10 @@
 // The transcript of one clip, kept as a JSON sidecar file of its own in the project's cache folder
 // ("transcripts/<videoId>.json"). Nothing here requires cues in time order, starts before ends, unique ids
 // or speaker ids that name a speaker; readers accept such documents as they are.
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
 #include "model/TranscriptCue.h"
 #include "model/TranscriptSpeaker.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <optional>
@@ -14,8 +13,6 @@
 #include <vector>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct Transcript {
     // Record limits of a read sidecar; exactly the limit passes. Texts are measured in UTF-8 bytes.
@@ -41,10 +38,8 @@ struct Transcript {
     void clampTimings();
 
     friend bool operator==(const Transcript&, const Transcript&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static Transcript fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(Transcript, (), (videoId, cues, language, engine, modelVersion, createdAt, speakers))
 
 }  // namespace dorvik

@@ -1,9 +1,8 @@
 #pragma once
 // One recognised segment of speech, with its words in spoken order.
 // Part of a transcript sidecar document; keys are the field names in declaration order.
+#include "model/DescribedRecord.h"
 #include "model/WordTiming.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <optional>
@@ -11,8 +10,6 @@
 #include <vector>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct TranscriptCue {
     std::string id;
@@ -23,10 +20,8 @@ struct TranscriptCue {
     std::optional<std::string> speakerId;  // a TranscriptSpeaker id
 
     friend bool operator==(const TranscriptCue&, const TranscriptCue&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static TranscriptCue fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(TranscriptCue, (), (id, text, startSeconds, endSeconds, wordTimings, speakerId))
 
 }  // namespace dorvik

@@ -3,14 +3,13 @@
 // Coded as a JSON object with its 45 keys in declaration order; the 30 optional fields are left out when
 // absent. Limits and repairs of read values happen after decoding, not here.
 #include "model/ColorAdjustment.h"
+#include "model/DescribedRecord.h"
 #include "model/DetectedLogFormat.h"
 #include "model/Iso8601Date.h"
 #include "model/JSONValue.h"
 #include "model/SidecarType.h"
 #include "model/SourceImportMode.h"
 #include "model/Subclip.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +19,6 @@
 #include <vector>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct VideoItem {
     // Identity and source.
@@ -89,15 +86,15 @@ struct VideoItem {
 
     // Numeric equality for the numbers; camera metadata compares as a map (member order does not matter).
     friend bool operator==(const VideoItem&, const VideoItem&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static VideoItem fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(VideoItem, (),
+                      (id, sourcePath, sourceImportMode, originalSourcePath, fileName, parentFolder, durationSeconds,
+                       width, height, fps, codec, audioCodec, fileSizeBytes, thumbnailPath, filmstripPath,
+                       transcriptPath, manualRotationDegrees, hasSpeech, autoTranscribeOnImport, colorAdjustment,
+                       detectedLogFormat, detectedLogConfidence, logSuggestionDismissed, hdPath, proxyPath, needsProxy,
+                       bitRateBps, pixelFormat, rating, rejected, favorite, selectedForExport, reviewed, reviewedAt,
+                       missing, tags, notes, subclips, exportedAt, sidecarPath, sidecarType, cameraMetadata,
+                       contentHash, createdAt, updatedAt))
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::VideoItem> {
-    std::size_t operator()(const dorvik::VideoItem& v) const { return v.hash(); }
-};

@@ -1,16 +1,13 @@
 #pragma once
 // One row of the recent-projects list.
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dorvik {
-
-class JsonWriter;
 
 struct ProjectSummary {
     std::string id;        // the project's id
@@ -20,15 +17,8 @@ struct ProjectSummary {
     int64_t videoCount = 0;
 
     friend bool operator==(const ProjectSummary&, const ProjectSummary&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ProjectSummary fromJson(const boost::json::value& v);
 };
+
+BOOST_DESCRIBE_STRUCT(ProjectSummary, (), (id, filePath, name, lastOpenedAt, videoCount))
 
 }  // namespace dorvik
-
-template <>
-struct std::hash<dorvik::ProjectSummary> {
-    std::size_t operator()(const dorvik::ProjectSummary& s) const { return s.hash(); }
-};

@@ -4,6 +4,7 @@
 #include "color/engine/WorkerPool.h"
 #include "store/LogCapture.h"
 #include "support/Fixtures.h"
+#include "support/PerturbedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -325,4 +326,22 @@ TEST(ColorRenderService, BakedGradeFollowsTheExactGrade) {
     ColorAdjustment other = a;
     other.tint = 0.25;
     EXPECT_NE(f.service.prepare(other), f.service.prepare(a));
+}
+
+// A grade that differs in any field is baked anew, never served another grade's picture from the cache.
+TEST(ColorRenderService, GradeDifferingInAnyFieldIsBakedAnew) {
+    Fixture f;
+    f.write("look", cubeText(swapLook));
+    ColorAdjustment base = grade();
+    base.lutId = "look";
+    base.lutIntensity = 0.5;
+    base.shadows = 0.1;
+    const auto prepared = f.service.prepare(base);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(f.service.prepare(base), prepared);
+    forEachField<ColorAdjustment>([&](auto field) {
+        ColorAdjustment changed = base;
+        changed.*field.pointer = test::perturbedValue(base.*field.pointer);
+        EXPECT_NE(f.service.prepare(changed), prepared) << field.name;
+    });
 }

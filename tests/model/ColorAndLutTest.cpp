@@ -1,8 +1,11 @@
 #include "model/ColorAdjustment.h"
 #include "model/DetectedLogFormat.h"
+#include "model/Hasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/LUTReference.h"
+#include "model/RecordKey.h"
+#include "support/PerturbedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ TEST(ColorAdjustment, EqualityAndHashFollowNumericEquality) {
     a.exposure = 0.0;
     b.exposure = -0.0;
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_EQ(hashValue(a), hashValue(b));
     b.lutIntensity = 0.5;
     EXPECT_NE(a, b);  // both neutral, still different
     a.tint = std::nan("");
@@ -71,7 +74,37 @@ TEST(ColorAdjustment, EqualityAndHashFollowNumericEquality) {
     auto d = enabledNeutral();
     d.lutId = "";
     EXPECT_NE(c, d);
-    EXPECT_NE(c.hash(), d.hash());
+    EXPECT_NE(hashValue(c), hashValue(d));
+}
+
+// Baked grades are cached under this key: two grades may share it only when they are the same picture.
+TEST(ColorAdjustment, KeyChangesWithEveryFieldAndEveryBit) {
+    ColorAdjustment base = enabledNeutral();
+    base.lutId = "look";
+    base.lutIntensity = 0.5;
+    base.shadows = 0.1;
+    const std::string key = recordKey(base);
+    forEachField<ColorAdjustment>([&](auto field) {
+        ColorAdjustment changed = base;
+        changed.*field.pointer = test::perturbedValue(base.*field.pointer);
+        EXPECT_NE(recordKey(changed), key) << field.name;
+    });
+
+    auto zero = base;
+    auto negativeZero = base;
+    zero.exposure = 0.0;
+    negativeZero.exposure = -0.0;
+    EXPECT_NE(recordKey(zero), recordKey(negativeZero));
+    auto nan = base;
+    nan.tint = std::nan("");
+    EXPECT_EQ(recordKey(nan), recordKey(nan));  // found again, though it equals nothing
+    auto emptyLut = base;
+    emptyLut.lutId = "";
+    auto noLut = base;
+    noLut.lutId.reset();
+    EXPECT_NE(recordKey(emptyLut), recordKey(noLut));
+    // A text cannot run into the next field.
+    EXPECT_NE(recordKey(std::vector<std::string>{"a,", "b"}), recordKey(std::vector<std::string>{"a", ",b"}));
 }
 
 TEST(ColorAdjustment, RequiredKeysOnlyRoundTripInOrder) {
@@ -138,7 +171,7 @@ TEST(LUTReference, OptionalFieldsAndRoundTrip) {
     auto other = full;
     other.cubeSize.reset();
     EXPECT_NE(other, full);
-    EXPECT_NE(other.hash(), full.hash());
+    EXPECT_NE(hashValue(other), hashValue(full));
     EXPECT_THROW(decodeJsonText<LUTReference>(R"({"id":"A","name":"W","storedRelativePath":"A.cube",
         "originalFilename":"w.cube","importedAt":"2025-03-14"})"),
                  JsonDecodeError);

@@ -1,5 +1,6 @@
 #include "support/Samples.h"
 
+#include "model/Hasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 
@@ -37,11 +38,11 @@ void checkStrictKeys(const T& full, const std::vector<std::string>& requiredKeys
         auto nulled = object;
         nulled[key] = nullptr;
         if (isRequired) {
-            EXPECT_THROW(T::fromJson(missing), JsonDecodeError) << key;
-            EXPECT_THROW(T::fromJson(nulled), JsonDecodeError) << key;
+            EXPECT_THROW(json::read<T>(missing), JsonDecodeError) << key;
+            EXPECT_THROW(json::read<T>(nulled), JsonDecodeError) << key;
         } else {
-            const T read = T::fromJson(nulled);
-            EXPECT_EQ(T::fromJson(missing), read) << key;
+            const T read = json::read<T>(nulled);
+            EXPECT_EQ(json::read<T>(missing), read) << key;
             const auto rewritten = toValue(read).as_object();
             EXPECT_FALSE(rewritten.contains(key)) << key;
             EXPECT_EQ(rewritten.size(), object.size() - 1) << key;
@@ -49,7 +50,7 @@ void checkStrictKeys(const T& full, const std::vector<std::string>& requiredKeys
     }
     auto extra = object;
     extra["someFutureKey"] = boost::json::array{1, 2};
-    EXPECT_EQ(T::fromJson(extra), full);
+    EXPECT_EQ(json::read<T>(extra), full);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ TEST(Records, FullRecordsRoundTripUnchanged) {
     const std::string text = encodeProjectJson(p);
     const Project back = decodeJsonText<Project>(text);
     EXPECT_EQ(back, p);
-    EXPECT_EQ(back.hash(), p.hash());
+    EXPECT_EQ(hashValue(back), hashValue(p));
     EXPECT_EQ(encodeProjectJson(back), text);
     EXPECT_EQ(text.find("\\/"), std::string::npos);
 }
@@ -192,33 +193,33 @@ TEST(Records, WrongTypesAndEnumerationStringsFail) {
     for (const auto& c : cases) {
         auto bad = clip;
         bad[c.key] = c.value;
-        EXPECT_THROW(VideoItem::fromJson(bad), JsonDecodeError) << c.key;
+        EXPECT_THROW(json::read<VideoItem>(bad), JsonDecodeError) << c.key;
     }
     auto batch = toValue(sampleBatch()).as_object();
     for (const char* mode : {"fastCopy", "Fast-Copy", ""}) {
         batch["mode"] = mode;
-        EXPECT_THROW(ExportBatch::fromJson(batch), JsonDecodeError) << mode;
+        EXPECT_THROW(json::read<ExportBatch>(batch), JsonDecodeError) << mode;
     }
     batch["mode"] = "fast-copy";
     for (const char* numbering : {"Sequential", "sequence", ""}) {
         batch["namingOptions"].as_object()["numberingMode"] = numbering;
-        EXPECT_THROW(ExportBatch::fromJson(batch), JsonDecodeError) << numbering;
+        EXPECT_THROW(json::read<ExportBatch>(batch), JsonDecodeError) << numbering;
     }
     batch["namingOptions"].as_object()["numberingMode"] = "original-file-number";
     batch["namingOptions"].as_object()["baseName"] = "";
-    const auto read = ExportBatch::fromJson(batch);
+    const auto read = json::read<ExportBatch>(batch);
     EXPECT_EQ(read.namingOptions.baseName, "");
     EXPECT_EQ(read.mode, ExportBatch::Mode::fastCopy);
 
     auto derivative = toValue(sampleDerivative()).as_object();
     derivative["kind"] = "Reframe";
-    EXPECT_THROW(Derivative::fromJson(derivative), JsonDecodeError);
+    EXPECT_THROW(json::read<Derivative>(derivative), JsonDecodeError);
 
     // The failing location is named.
     auto project = toValue(sampleProject(2)).as_object();
     project["videos"].as_array()[1].as_object()["subclips"].as_array()[0].as_object().erase("creationIndex");
     try {
-        Project::fromJson(project);
+        json::read<Project>(project);
         FAIL();
     } catch (const JsonDecodeError& e) {
         EXPECT_EQ(e.path(), "videos[1].subclips[0]");
@@ -237,14 +238,14 @@ void checkMemberOrderDoesNotMatter(const T& full, const char* wrongType, const c
         reversed.emplace(it->key(), it->value());
     }
     reversed.emplace("someFutureKey", 1);
-    EXPECT_EQ(T::fromJson(reversed), full);
+    EXPECT_EQ(json::read<T>(reversed), full);
 
     // `wrongType` is read before `missing`: its error wins although it comes last among the members.
     auto broken = reversed;
     broken[wrongType] = boost::json::array{};
     broken.erase(missing);
     try {
-        T::fromJson(broken);
+        json::read<T>(broken);
         ADD_FAILURE() << wrongType;
     } catch (const JsonDecodeError& e) {
         EXPECT_EQ(e.kind(), JsonDecodeError::Kind::typeMismatch) << e.what();
@@ -262,7 +263,7 @@ TEST(Records, MembersInAnyOrderReadTheSame) {
     std::string text = encodeJsonText(sampleSubclip("C1", 1));
     text.insert(text.find('{') + 1, R"("rating": 5, "notes": "first",)");
     const auto parsed = parseJsonText(text);
-    const Subclip read = Subclip::fromJson(parsed);
+    const Subclip read = json::read<Subclip>(parsed);
     EXPECT_EQ(read.rating, parsed.at("rating").as_int64());
     EXPECT_EQ(read.notes, std::string(parsed.at("notes").as_string()));
 }
@@ -279,14 +280,14 @@ TEST(Records, EqualityAndHashing) {
     metadata.cameraMetadata = JSONObject{
         {"list", JSONValue::Array{true, "x"}}, {"lens", nullptr}, {"gain", 1.5}, {"iso", 800}, {"model", "FX6"}};
     EXPECT_EQ(metadata, base);
-    EXPECT_EQ(metadata.hash(), base.hash());
+    EXPECT_EQ(hashValue(metadata), hashValue(base));
 
     auto a = sampleSubclip("C1", 1);
     auto b = a;
     a.inSeconds = 0.0;
     b.inSeconds = -0.0;
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_EQ(hashValue(a), hashValue(b));
     b.exportedAt.reset();
     EXPECT_NE(a, b);
 
@@ -294,12 +295,12 @@ TEST(Records, EqualityAndHashing) {
     auto q = p;
     q.updatedAt += std::chrono::seconds(1);
     EXPECT_NE(p, q);
-    EXPECT_NE(p.hash(), q.hash());
+    EXPECT_NE(hashValue(p), hashValue(q));
     auto batch = sampleBatch();
     auto otherBatch = batch;
     otherBatch.namingOptions.includeSelectType = true;
     EXPECT_NE(batch, otherBatch);
-    EXPECT_NE(batch.hash(), otherBatch.hash());
+    EXPECT_NE(hashValue(batch), hashValue(otherBatch));
 }
 
 TEST(Records, NonFiniteNumbersCannotBeWritten) {

@@ -1,5 +1,6 @@
 #include "support/Samples.h"
 
+#include "model/Hasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/TranscriptSidecar.h"
@@ -61,7 +62,7 @@ TEST(Transcript, OptionalFieldsAndKeyRules) {
     auto absent = full;
     absent.speakers.reset();
     EXPECT_NE(empty, absent);
-    EXPECT_NE(empty.hash(), absent.hash());
+    EXPECT_NE(hashValue(empty), hashValue(absent));
 }
 
 TEST(Transcript, RecordLimitsAreInclusive) {

@@ -1,5 +1,6 @@
 #include "store/ProjectRegistry.h"
 
+#include "model/Hasher.h"
 #include "model/Project.h"
 #include "store/LogCapture.h"
 #include "support/Await.h"
@@ -153,7 +154,7 @@ TEST(ProjectSummaryTest, EqualityAndHashCoverAllFields) {
     ProjectSummary a{"id", "/f", "n", Date(std::chrono::milliseconds(5)), 2};
     ProjectSummary b = a;
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_EQ(hashValue(a), hashValue(b));
     b.lastOpenedAt += std::chrono::microseconds(1);
     EXPECT_NE(a, b);
     b = a;

@@ -1,6 +1,5 @@
 #include "color/engine/ColorPreset.h"
 
-#include "model/Hasher.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 
@@ -23,35 +22,6 @@ ColorPreset builtIn(const char* id, const char* name, ColorInputTransform transf
 }
 
 }  // namespace
-
-std::size_t ColorPreset::hash() const {
-    Hasher h;
-    h.mix(id);
-    h.mix(name);
-    h.mix(uint64_t(adjustment.hash()));
-    h.mix(createdAt);
-    return h.result();
-}
-
-void ColorPreset::writeJson(JsonWriter& w) const {
-    w.beginObject();
-    w.field("id", id);
-    w.field("name", name);
-    w.field("adjustment", adjustment);
-    w.field("createdAt", createdAt);
-    w.endObject();
-}
-
-ColorPreset ColorPreset::fromJson(const boost::json::value& v) {
-    using namespace json;
-    const auto& o = asObject(v);
-    ColorPreset p;
-    p.id = required<std::string>(o, "id");
-    p.name = required<std::string>(o, "name");
-    p.adjustment = required<ColorAdjustment>(o, "adjustment");
-    p.createdAt = required<Date>(o, "createdAt");
-    return p;
-}
 
 std::vector<ColorPreset> ColorPreset::builtIns() {
     using T = ColorInputTransform;

@@ -2,9 +2,8 @@
 // A named, complete grade the user applies in one step: ten built in (looks and log normalisers), the rest saved
 // by the user into the preferences as one JSON array (ColorPresetStore).
 #include "model/ColorAdjustment.h"
+#include "model/DescribedRecord.h"
 #include "model/Iso8601Date.h"
-
-#include <boost/json/fwd.hpp>
 
 #include <cstddef>
 #include <string>
@@ -13,7 +12,6 @@
 
 namespace dorvik {
 
-class JsonWriter;
 
 struct ColorPreset {
     std::string id;  // "builtin." + a short name for built-ins, a UUID text for the user's
@@ -22,10 +20,6 @@ struct ColorPreset {
     Date createdAt{};
 
     friend bool operator==(const ColorPreset&, const ColorPreset&) = default;
-    std::size_t hash() const;
-
-    void writeJson(JsonWriter& w) const;
-    static ColorPreset fromJson(const boost::json::value& v);
 
     static constexpr std::string_view builtInPrefix = "builtin.";
     static constexpr const char* settingsKey = "Quivane.Dorvik.ColorPresets";
@@ -38,9 +32,6 @@ struct ColorPreset {
     static std::vector<ColorPreset> builtIns();
 };
 
-}  // namespace dorvik
+BOOST_DESCRIBE_STRUCT(ColorPreset, (), (id, name, adjustment, createdAt))
 
-template <>
-struct std::hash<dorvik::ColorPreset> {
-    std::size_t operator()(const dorvik::ColorPreset& p) const { return p.hash(); }
-};
+}  // namespace dorvik

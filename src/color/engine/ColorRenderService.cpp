@@ -4,6 +4,7 @@
 #include "color/engine/CubeText.h"
 #include "color/engine/InputTransformCubes.h"
 #include "color/engine/LUTStore.h"
+#include "model/RecordKey.h"
 #include "platform/Log.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileStamp.h"
@@ -11,27 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace dorvik {
 namespace {
 
 constexpr std::size_t maxGrades = 32;
 constexpr std::size_t maxGradeBytes = 64u << 20;
-
-// Exact text of a double, so that two grades share a key only when their numbers are identical.
-void appendNumber(std::string& key, double v) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%a,", v);
-    key += buffer;
-}
-
-void appendOptional(std::string& key, const std::optional<double>& v) {
-    if (v)
-        appendNumber(key, *v);
-    else
-        key += "-,";
-}
 
 bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
 
@@ -141,17 +127,9 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
     const ColorPipeline::Steps& steps = grade.steps();
     if (steps.empty()) return nullptr;
 
-    std::string key(toString(adjustment.inputTransform));
-    key += '|';
+    // Keyed on the whole grade, so that no field can be left out, and on the LUT file as it was read.
+    std::string key = recordKey(adjustment);
     key += lutIdentity;
-    key += '|';
-    if (steps.lut) appendNumber(key, steps.lutIntensity);
-    for (const double v : {adjustment.exposure, adjustment.contrast, adjustment.saturation, adjustment.temperature,
-                           adjustment.tint})
-        appendNumber(key, v);
-    appendOptional(key, adjustment.shadows);
-    appendOptional(key, adjustment.midtones);
-    appendOptional(key, adjustment.highlights);
 
     {
         std::lock_guard lock(mutex_);
