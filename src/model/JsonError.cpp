@@ -2,7 +2,7 @@
 
 namespace dorvik {
 
-JsonDecodeError::JsonDecodeError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {
+JsonDecodeError::JsonDecodeError(Kind kind, std::string detail) : KindedError(kind, {}), detail_(std::move(detail)) {
     rebuildMessage();
 }
 
@@ -23,9 +23,10 @@ void JsonDecodeError::prependIndex(std::size_t index) {
 }
 
 void JsonDecodeError::rebuildMessage() {
-    message_ = "The JSON data could not be read: " + detail_;
-    if (!path_.empty()) message_ += " (at " + path_ + ")";
-    message_ += ".";
+    std::string message = "The JSON data could not be read: " + detail_;
+    if (!path_.empty()) message += " (at " + path_ + ")";
+    message += ".";
+    setSentence(message);
 }
 
 JsonEncodeError::JsonEncodeError(std::string detail)

@@ -1,28 +1,28 @@
 #pragma once
 // Failures of the document coders. A decoding failure fails the whole document that holds the bad value;
 // the path says where it was ("videos[3].colorAdjustment.tint").
+#include "platform/base/KindedError.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace dorvik {
 
-class JsonDecodeError : public std::exception {
-public:
-    enum class Kind {
-        typeMismatch,   // the value has the wrong JSON type
-        keyNotFound,    // a required key is missing
-        valueNotFound,  // a required key holds null
-        dataCorrupted,  // the value has the right type but cannot be read (bad date, unknown enumeration string)
-    };
+enum class JsonDecodeErrorKind {
+    typeMismatch,   // the value has the wrong JSON type
+    keyNotFound,    // a required key is missing
+    valueNotFound,  // a required key holds null
+    dataCorrupted,  // the value has the right type but cannot be read (bad date, unknown enumeration string)
+};
 
+class JsonDecodeError : public KindedError<JsonDecodeErrorKind> {
+public:
     JsonDecodeError(Kind kind, std::string detail);
 
-    Kind kind() const { return kind_; }
     // The problem without its location, e.g. "Invalid ISO-8601 date: 2025-03-14".
     const std::string& detail() const { return detail_; }
     // Dotted location of the failing value inside the document; empty at the top level.
     const std::string& path() const { return path_; }
-    const char* what() const noexcept override { return message_.c_str(); }
 
     // Adds an enclosing object key or array index in front of the path; used while the error unwinds.
     void prependKey(std::string_view key);
@@ -31,10 +31,8 @@ public:
 private:
     void rebuildMessage();
 
-    Kind kind_;
     std::string detail_;
     std::string path_;
-    std::string message_;
 };
 
 class JsonEncodeError : public std::exception {

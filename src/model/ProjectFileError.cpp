@@ -38,8 +38,7 @@ std::string guardText(std::int64_t inMemory, const char* what, std::int64_t onDi
 
 ProjectLoadError::ProjectLoadError(Kind kind, fs::path file, std::string detail, std::error_code code,
                                    std::int64_t schemaVersion, const std::string& text)
-    : std::runtime_error(text),
-      kind_(kind),
+    : KindedError(kind, text),
       file_(std::move(file)),
       detail_(std::move(detail)),
       code_(code),
@@ -77,8 +76,7 @@ ProjectLoadError ProjectLoadError::unsafeContent(fs::path file, std::string deta
 
 ProjectImportError::ProjectImportError(Kind kind, fs::path file, std::string detail, std::int64_t schemaVersion,
                                        const std::string& text)
-    : std::runtime_error(text),
-      kind_(kind),
+    : KindedError(kind, text),
       file_(std::move(file)),
       detail_(std::move(detail)),
       schemaVersion_(schemaVersion) {}
@@ -128,8 +126,7 @@ ProjectImportError ProjectImportError::fromLoadError(const ProjectLoadError& err
 
 ProjectSaveError::ProjectSaveError(Kind kind, fs::path file, std::string detail, std::int64_t inMemory,
                                    std::int64_t onDisk, const std::string& text)
-    : std::runtime_error(text),
-      kind_(kind),
+    : KindedError(kind, text),
       file_(std::move(file)),
       detail_(std::move(detail)),
       inMemory_(inMemory),

@@ -1,17 +1,18 @@
 #pragma once
 // Failures of reading, importing and saving project files. Each what() is the full sentence shown to the user.
+#include "platform/base/KindedError.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace dorvik {
 
-class ProjectLoadError : public std::runtime_error {
-public:
-    enum class Kind { readFailed, invalidJSON, decodeFailed, unknownFutureSchema, tooLarge, unsafeContent };
+enum class ProjectLoadErrorKind { readFailed, invalidJSON, decodeFailed, unknownFutureSchema, tooLarge, unsafeContent };
 
+class ProjectLoadError : public KindedError<ProjectLoadErrorKind> {
+public:
     static ProjectLoadError readFailed(std::filesystem::path file, std::string errorText, std::error_code code = {});
     static ProjectLoadError invalidJSON(std::filesystem::path file);
     static ProjectLoadError decodeFailed(std::filesystem::path file, std::string errorText);
@@ -19,7 +20,6 @@ public:
     static ProjectLoadError tooLarge(std::filesystem::path file);
     static ProjectLoadError unsafeContent(std::filesystem::path file, std::string detail);
 
-    Kind kind() const { return kind_; }
     const std::filesystem::path& file() const { return file_; }
     // The underlying error's description (readFailed, decodeFailed) or the validation detail (unsafeContent).
     const std::string& detail() const { return detail_; }
@@ -31,28 +31,27 @@ private:
     ProjectLoadError(Kind kind, std::filesystem::path file, std::string detail, std::error_code code,
                      std::int64_t schemaVersion, const std::string& text);
 
-    Kind kind_;
     std::filesystem::path file_;
     std::string detail_;
     std::error_code code_;
     std::int64_t schemaVersion_;
 };
 
-class ProjectImportError : public std::runtime_error {
-public:
-    enum class Kind {
-        sourceModified,
-        sourceMissing,
-        destinationExists,
-        readFailed,
-        writeFailed,
-        invalidJSON,
-        decodeFailed,
-        unknownFutureSchema,
-        tooLarge,
-        unsafeContent,
-    };
+enum class ProjectImportErrorKind {
+    sourceModified,
+    sourceMissing,
+    destinationExists,
+    readFailed,
+    writeFailed,
+    invalidJSON,
+    decodeFailed,
+    unknownFutureSchema,
+    tooLarge,
+    unsafeContent,
+};
 
+class ProjectImportError : public KindedError<ProjectImportErrorKind> {
+public:
     static ProjectImportError sourceModified(std::filesystem::path source);
     static ProjectImportError sourceMissing(std::filesystem::path source);
     static ProjectImportError destinationExists(std::filesystem::path destination);
@@ -61,7 +60,6 @@ public:
     // The same failure of reading the legacy source; its texts name the legacy format.
     static ProjectImportError fromLoadError(const ProjectLoadError& error);
 
-    Kind kind() const { return kind_; }
     const std::filesystem::path& file() const { return file_; }
     const std::string& detail() const { return detail_; }
     std::int64_t schemaVersion() const { return schemaVersion_; }
@@ -70,23 +68,21 @@ private:
     ProjectImportError(Kind kind, std::filesystem::path file, std::string detail, std::int64_t schemaVersion,
                        const std::string& text);
 
-    Kind kind_;
     std::filesystem::path file_;
     std::string detail_;
     std::int64_t schemaVersion_;
 };
 
-class ProjectSaveError : public std::runtime_error {
-public:
-    enum class Kind { diskGuardTripped, diskGuardTrippedSubclips, diskCorruptAbort, writeFailed };
+enum class ProjectSaveErrorKind { diskGuardTripped, diskGuardTrippedSubclips, diskCorruptAbort, writeFailed };
 
+class ProjectSaveError : public KindedError<ProjectSaveErrorKind> {
+public:
     static ProjectSaveError diskGuardTripped(std::int64_t inMemoryVideos, std::int64_t onDiskVideos);
     static ProjectSaveError diskGuardTrippedSubclips(std::int64_t inMemory, std::int64_t onDisk);
     // `errorText` is the sentence of the load error that the existing file gave.
     static ProjectSaveError diskCorruptAbort(std::filesystem::path file, std::string errorText);
     static ProjectSaveError writeFailed(std::filesystem::path file, std::string errorText);
 
-    Kind kind() const { return kind_; }
     const std::filesystem::path& file() const { return file_; }
     const std::string& detail() const { return detail_; }
     std::int64_t inMemory() const { return inMemory_; }
@@ -96,7 +92,6 @@ private:
     ProjectSaveError(Kind kind, std::filesystem::path file, std::string detail, std::int64_t inMemory,
                      std::int64_t onDisk, const std::string& text);
 
-    Kind kind_;
     std::filesystem::path file_;
     std::string detail_;
     std::int64_t inMemory_;

@@ -10,10 +10,9 @@
 
 namespace dorvik {
 
-TranscriptSidecarError::TranscriptSidecarError(Kind kind, std::filesystem::path path, std::string reason)
-    : kind_(kind), path_(std::move(path)) {
-    message_ = "The transcript file \"" + path_.string() + "\" could not be used: " + reason + ".";
-}
+TranscriptSidecarError::TranscriptSidecarError(Kind kind, std::filesystem::path path, const std::string& reason)
+    : KindedError(kind, "The transcript file \"" + path.string() + "\" could not be used: " + reason + "."),
+      path_(std::move(path)) {}
 
 namespace transcript_sidecar {
 

@@ -3,6 +3,7 @@
 // folder (".qvdorvik-cache" beside the project file). A refused sidecar is never the user's problem: callers
 // log the TranscriptSidecarError and treat the transcript as missing, to be regenerated.
 #include "model/Transcript.h"
+#include "platform/base/KindedError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,25 +14,22 @@
 
 namespace dorvik {
 
-class TranscriptSidecarError : public std::exception {
+enum class TranscriptSidecarErrorKind {
+    unsafeFileName,  // the clip id cannot name a file (writing only; reading just finds nothing)
+    tooLarge,        // over 32 MiB
+    unreadable,      // the file system refused the read or the write
+    invalidJSON,     // too deep, too many tokens or not JSON
+    decodeFailed,    // a required key missing or null, a wrong type, a bad date
+    overLimits,      // a record limit of Transcript is exceeded
+};
+
+class TranscriptSidecarError : public KindedError<TranscriptSidecarErrorKind> {
 public:
-    enum class Kind {
-        unsafeFileName,  // the clip id cannot name a file (writing only; reading just finds nothing)
-        tooLarge,        // over 32 MiB
-        unreadable,      // the file system refused the read or the write
-        invalidJSON,     // too deep, too many tokens or not JSON
-        decodeFailed,    // a required key missing or null, a wrong type, a bad date
-        overLimits,      // a record limit of Transcript is exceeded
-    };
-    TranscriptSidecarError(Kind kind, std::filesystem::path path, std::string reason);
-    Kind kind() const { return kind_; }
+    TranscriptSidecarError(Kind kind, std::filesystem::path path, const std::string& reason);
     const std::filesystem::path& path() const { return path_; }
-    const char* what() const noexcept override { return message_.c_str(); }
 
 private:
-    Kind kind_;
     std::filesystem::path path_;
-    std::string message_;
 };
 
 namespace transcript_sidecar {

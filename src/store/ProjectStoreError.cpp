@@ -14,10 +14,9 @@ const char* ProjectStoreError::prefix(Kind kind) {
 }
 
 ProjectStoreError::ProjectStoreError(Kind kind, std::string underlyingDescription, std::exception_ptr underlying)
-    : kind_(kind),
+    : KindedError(kind, prefix(kind) + underlyingDescription),
       underlyingDescription_(std::move(underlyingDescription)),
-      underlying_(std::move(underlying)),
-      text_(prefix(kind) + underlyingDescription_) {}
+      underlying_(std::move(underlying)) {}
 
 ProjectStoreError ProjectStoreError::fromCurrentException(Kind kind) {
     const std::exception_ptr current = std::current_exception();

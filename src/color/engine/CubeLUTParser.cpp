@@ -82,7 +82,7 @@ std::string str(int64_t v) { return std::to_string(v); }
 }  // namespace
 
 CubeLUTParser::ParseError::ParseError(Kind kind, const std::string& description)
-    : std::runtime_error(description), kind_(kind) {}
+    : KindedError(kind, description) {}
 
 CubeLUTParser::ParseError CubeLUTParser::ParseError::unsupportedSize(int64_t size) {
     ParseError e(Kind::unsupportedSize,

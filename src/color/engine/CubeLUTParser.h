@@ -1,5 +1,7 @@
 #pragma once
 // Reads the text of a `.cube` 3D look-up table. Pure and reentrant: text in, cube or error out.
+#include "platform/base/KindedError.h"
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -21,10 +23,10 @@ public:
         std::array<float, 3> domainMax{1.0f, 1.0f, 1.0f};
     };
 
-    class ParseError : public std::runtime_error {
-    public:
-        enum class Kind { unsupportedSize, invalidEntry, wrongEntryCount, tooLarge, unsupportedOneDimensional, missingSize };
+    enum class ParseErrorKind { unsupportedSize, invalidEntry, wrongEntryCount, tooLarge, unsupportedOneDimensional, missingSize };
 
+    class ParseError : public KindedError<ParseErrorKind> {
+    public:
         static ParseError unsupportedSize(int64_t size);
         static ParseError invalidEntry(int64_t line, std::string raw);
         static ParseError wrongEntryCount(int64_t expected, int64_t got);
@@ -32,7 +34,6 @@ public:
         static ParseError unsupportedOneDimensional();
         static ParseError missingSize();
 
-        Kind kind() const { return kind_; }
         // The payload of the case that carries it; zero or empty otherwise.
         int64_t size() const { return size_; }
         int64_t line() const { return line_; }
@@ -42,7 +43,6 @@ public:
 
     private:
         ParseError(Kind kind, const std::string& description);
-        Kind kind_;
         int64_t size_ = 0, line_ = 0, expected_ = 0, got_ = 0;
         std::string raw_;
     };

@@ -59,7 +59,7 @@ struct LUTStore::PreparedImport {
 };
 
 LUTStore::ImportError::ImportError(Kind kind, std::string detail, const std::string& description)
-    : std::runtime_error(description), kind_(kind), detail_(std::move(detail)) {}
+    : KindedError(kind, description), detail_(std::move(detail)) {}
 
 LUTStore::ImportError LUTStore::ImportError::parseFailed(const std::string& detail) {
     return {Kind::parseFailed, detail, "LUT could not be parsed: " + detail};

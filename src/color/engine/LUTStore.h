@@ -4,6 +4,7 @@
 // "manifest.json". Grades refer to a LUT by id only. The library keeps nothing in memory but its folder: every
 // operation reads the manifest afresh.
 #include "model/LUTReference.h"
+#include "platform/base/KindedError.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,10 +19,10 @@ namespace dorvik {
 
 class LUTStore {
 public:
-    class ImportError : public std::runtime_error {
-    public:
-        enum class Kind { parseFailed, manifestCorrupt, manifestWriteFailed, wrongExtension, copyFailed, readFailed };
+    enum class ImportErrorKind { parseFailed, manifestCorrupt, manifestWriteFailed, wrongExtension, copyFailed, readFailed };
 
+    class ImportError : public KindedError<ImportErrorKind> {
+    public:
         static ImportError parseFailed(const std::string& detail);
         // `manifest` is named in the sentence, the home folder written as "~".
         static ImportError manifestCorrupt(const std::string& detail, const std::filesystem::path& manifest);
@@ -30,7 +31,6 @@ public:
         static ImportError copyFailed();
         static ImportError readFailed();
 
-        Kind kind() const { return kind_; }
         // The payload of parseFailed, manifestCorrupt and manifestWriteFailed; empty otherwise.
         const std::string& detail() const { return detail_; }
         // The user-facing sentence (also what()).
@@ -38,7 +38,6 @@ public:
 
     private:
         ImportError(Kind kind, std::string detail, const std::string& description);
-        Kind kind_;
         std::string detail_;
     };
 

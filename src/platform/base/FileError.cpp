@@ -21,8 +21,7 @@ std::string sentence(FileError::Kind kind, const std::filesystem::path& path, co
 }  // namespace
 
 FileError::FileError(Kind kind, std::filesystem::path path, std::error_code code)
-    : std::runtime_error(sentence(kind, path, reasonFor(kind, code))),
-      kind_(kind),
+    : KindedError(kind, sentence(kind, path, reasonFor(kind, code))),
       path_(std::move(path)),
       code_(code),
       reason_(reasonFor(kind, code)) {}

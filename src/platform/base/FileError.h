@@ -1,24 +1,24 @@
 #pragma once
 // The failure of a low-level file read or write: what went wrong, the path and the system's reason.
+#include "platform/base/KindedError.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace dorvik {
 
-class FileError : public std::runtime_error {
-public:
-    enum class Kind {
-        readFailed,      // the file could not be opened or read
-        notRegularFile,  // a FIFO, device, socket or folder where a regular file is required
-        tooLarge,        // the file holds more bytes than the caller allows
-        writeFailed,     // the file or its temporary copy could not be written or moved into place
-    };
+enum class FileErrorKind {
+    readFailed,      // the file could not be opened or read
+    notRegularFile,  // a FIFO, device, socket or folder where a regular file is required
+    tooLarge,        // the file holds more bytes than the caller allows
+    writeFailed,     // the file or its temporary copy could not be written or moved into place
+};
 
+class FileError : public KindedError<FileErrorKind> {
+public:
     FileError(Kind kind, std::filesystem::path path, std::error_code code);
 
-    Kind kind() const { return kind_; }
     const std::filesystem::path& path() const { return path_; }
     // The system error behind the failure; empty for notRegularFile and tooLarge.
     std::error_code code() const { return code_; }
@@ -28,7 +28,6 @@ public:
     bool isNotFound() const { return code_ == std::errc::no_such_file_or_directory; }
 
 private:
-    Kind kind_;
     std::filesystem::path path_;
     std::error_code code_;
     std::string reason_;
