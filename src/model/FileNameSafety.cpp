@@ -27,7 +27,7 @@ std::filesystem::path lexicallyStandardised(const std::filesystem::path& path) {
     return s;
 }
 
-bool isURLInsideRoot(const std::filesystem::path& candidate, const std::filesystem::path& root) {
+bool isPathInsideRoot(const std::filesystem::path& candidate, const std::filesystem::path& root) {
     const std::string rootPath = lexicallyStandardised(root).string();
     const std::string prefix = rootPath.back() == '/' ? rootPath : rootPath + "/";
     const std::string candidatePath = lexicallyStandardised(candidate).string();

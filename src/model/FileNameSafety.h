@@ -18,7 +18,7 @@ bool isSafeRelativePath(std::string_view path) noexcept;
 
 // True when `candidate` lies strictly inside `root` (the root itself is not inside). Both are compared as
 // absolute paths with "." and ".." removed lexically; symbolic links are not resolved.
-bool isURLInsideRoot(const std::filesystem::path& candidate, const std::filesystem::path& root);
+bool isPathInsideRoot(const std::filesystem::path& candidate, const std::filesystem::path& root);
 
 // An absolute, lexically normalised path without a trailing "/" (the root stays "/"). Touches no file.
 std::filesystem::path lexicallyStandardised(const std::filesystem::path& path);

@@ -135,9 +135,8 @@ CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdent
 // ProjectFile::decode; when `owner` holds the bytes it is emptied once they are parsed, so the text, the
 // tree and the decoded project are never all in memory at once.
 Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
-                       CappedFileReader::Buffer* owner) {
+                       CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens) {
     constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
-    constexpr auto maxTokens = ProjectFile::maxTokens;
     switch (jsonPreScan(bytes, maxNestingDepth, maxTokens)) {
         case JsonPreScanResult::tooDeep:
             throw ProjectLoadError::invalidJSON(file);
@@ -190,8 +189,9 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
 
 }  // namespace
 
-Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath) {
-    return decodeDocument(bytes, file, storedFilePath, nullptr);
+Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath,
+                            std::size_t tokenLimit) {
+    return decodeDocument(bytes, file, storedFilePath, nullptr, tokenLimit);
 }
 
 Project ProjectFile::load(const fs::path& file) {

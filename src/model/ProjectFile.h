@@ -67,9 +67,10 @@ public:
     enum class StoredFilePath { replaced, checked };
 
     // The reading pipeline after the bytes are in memory: pre-scans, parse, migration, decoding, validation and
-    // repairs. `file` names the source in errors. Throws ProjectLoadError.
+    // repairs. `file` names the source in errors; `tokenLimit` bounds the document before and after the
+    // migration. Throws ProjectLoadError.
     static Project decode(std::string_view bytes, const std::filesystem::path& file,
-                          StoredFilePath storedFilePath = StoredFilePath::replaced);
+                          StoredFilePath storedFilePath = StoredFilePath::replaced, std::size_t tokenLimit = maxTokens);
 };
 
 }  // namespace dorvik

@@ -13,7 +13,7 @@
 namespace dorvik {
 namespace {
 
-using namespace projectlimits;
+using namespace project_limits;
 
 [[noreturn]] void exceeded(std::string detail) {
     throw ProjectValidationError::resourceLimitExceeded(std::move(detail));

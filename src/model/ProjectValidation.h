@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dorvik::projectlimits {
+namespace dorvik::project_limits {
 
 inline constexpr std::size_t maxVideos = 50000;
 inline constexpr std::size_t maxRootFolders = 20000;
@@ -21,22 +21,22 @@ inline constexpr std::size_t maxMapValues = 100000;
 inline constexpr std::size_t maxIdentifierBytes = 128;
 inline constexpr double maxSeconds = 10'000'000;
 
-}  // namespace dorvik::projectlimits
+}  // namespace dorvik::project_limits
 
 namespace dorvik {
 
 // The limits a project file must keep, defaulting to the required numbers; tests pass smaller ones so that
 // checks at the limit run on small projects.
 struct ProjectLimits {
-    std::size_t maxVideos = projectlimits::maxVideos;
-    std::size_t maxRootFolders = projectlimits::maxRootFolders;
-    std::size_t maxExportBatches = projectlimits::maxExportBatches;
-    std::size_t maxDerivatives = projectlimits::maxDerivatives;
-    std::size_t maxSubclipsPerClip = projectlimits::maxSubclipsPerClip;
-    std::size_t maxSubclipsTotal = projectlimits::maxSubclipsTotal;
-    std::size_t maxTagsPerClip = projectlimits::maxTagsPerClip;
-    std::size_t maxStringBytes = projectlimits::maxStringBytes;
-    std::size_t maxMapValues = projectlimits::maxMapValues;
+    std::size_t maxVideos = project_limits::maxVideos;
+    std::size_t maxRootFolders = project_limits::maxRootFolders;
+    std::size_t maxExportBatches = project_limits::maxExportBatches;
+    std::size_t maxDerivatives = project_limits::maxDerivatives;
+    std::size_t maxSubclipsPerClip = project_limits::maxSubclipsPerClip;
+    std::size_t maxSubclipsTotal = project_limits::maxSubclipsTotal;
+    std::size_t maxTagsPerClip = project_limits::maxTagsPerClip;
+    std::size_t maxStringBytes = project_limits::maxStringBytes;
+    std::size_t maxMapValues = project_limits::maxMapValues;
 };
 
 // Counts and string sizes, in a fixed order; stops at the first excess. Throws ProjectValidationError

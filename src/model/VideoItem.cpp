@@ -15,7 +15,7 @@ bool existsQuietly(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> VideoItem::thumbnailURL(const std::filesystem::path& cacheFolder) const {
+std::optional<std::filesystem::path> VideoItem::resolvedThumbnailPath(const std::filesystem::path& cacheFolder) const {
     if (!isSafeIdentifier(id)) return std::nullopt;
     const std::filesystem::path thumbnails = cacheFolder / "thumbnails";
     if (manualRotationDegrees && *manualRotationDegrees != 0) {
@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> VideoItem::thumbnailURL(const std::filesyst
     if (thumbnailPath && !thumbnailPath->empty()) {
         const std::filesystem::path candidate =
             thumbnailPath->front() == '/' ? std::filesystem::path(*thumbnailPath) : cacheFolder / *thumbnailPath;
-        if (isURLInsideRoot(candidate, cacheFolder)) return lexicallyStandardised(candidate);
+        if (isPathInsideRoot(candidate, cacheFolder)) return lexicallyStandardised(candidate);
     }
     return std::nullopt;
 }

@@ -78,7 +78,7 @@ struct VideoItem {
     // rotation is set and its file exists, else the colour variant when the grade is enabled and its file
     // exists, else the stored thumbnail path when it stays inside the cache folder (not tested for
     // existence). Nothing for an unsafe id or when none applies. Reads the file system on every call.
-    std::optional<std::filesystem::path> thumbnailURL(const std::filesystem::path& cacheFolder) const;
+    std::optional<std::filesystem::path> resolvedThumbnailPath(const std::filesystem::path& cacheFolder) const;
 
     // When the clip is not yet reviewed but has a rating, is a favourite, a select or a reject, or has
     // subclips: marks it reviewed at `now`. Never clears `reviewed`. Returns whether it changed the clip.

@@ -73,7 +73,7 @@ TEST(FileNameSafety, InsideRoot) {
         {"/", "/", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isURLInsideRoot(c.candidate, c.root), c.inside) << c.candidate << " in " << c.root;
+        EXPECT_EQ(isPathInsideRoot(c.candidate, c.root), c.inside) << c.candidate << " in " << c.root;
 }
 
 TEST(FileNameSafety, RotationSnapsToQuarterTurns) {
@@ -94,7 +94,7 @@ TEST(VideoItem, ThumbnailChoice) {
     test::writeFile(thumbs / "C1.color.jpg", "c");
 
     auto clip = test::sampleClip("C1");  // rotation 90, enabled grade, thumbnailPath "thumbnails/C1.jpg"
-    EXPECT_EQ(clip.thumbnailURL(cache), thumbs / "C1.rotated.jpg");
+    EXPECT_EQ(clip.resolvedThumbnailPath(cache), thumbs / "C1.rotated.jpg");
 
     struct Case {
         const char* what;
@@ -152,11 +152,11 @@ TEST(VideoItem, ThumbnailChoice) {
         auto v = clip;
         c.change(v);
         auto expected = c.expected ? std::optional(dir.path() / *c.expected) : std::nullopt;
-        EXPECT_EQ(v.thumbnailURL(cache), expected) << c.what;
+        EXPECT_EQ(v.resolvedThumbnailPath(cache), expected) << c.what;
     }
     // An absolute stored path inside the cache is returned; an enabled grade without a colour file falls through.
     auto v = clip;
     v.id = "C2";
     v.thumbnailPath = (thumbs / "C2.jpg").string();
-    EXPECT_EQ(v.thumbnailURL(cache), thumbs / "C2.jpg");
+    EXPECT_EQ(v.resolvedThumbnailPath(cache), thumbs / "C2.jpg");
 }

@@ -153,33 +153,38 @@ TEST(ProjectFile, NestingDepthPassesAtOneHundred) {
 }
 
 TEST(ProjectFile, TokenLimitHoldsBeforeAndAfterMigration) {
-    test::TempDir dir;
-    constexpr std::size_t limit = 8'000'000;
+    // The reading pipeline is the same at any limit; a small one keeps the documents small.
+    constexpr std::size_t limit = 2'000;
+    static_assert(ProjectFile::maxTokens == 8'000'000, "the required limit is the default");
+    const fs::path file = "/projects/P.qvdorvik";
     // ,"pad":[0,0,…] adds one comma, one bracket and a comma between each two elements
     const auto padded = [](const std::string& base, std::size_t tokens) {
         const std::size_t elements = tokens - tokensIn(base) - 1;
         std::string pad = ",\"pad\":[0";
-        pad.reserve(pad.size() + 2 * elements);
         for (std::size_t i = 1; i < elements; ++i) pad += ",0";
         return pad + "]";
     };
+    const auto decodeFailure = [&](const std::string& text) {
+        try {
+            ProjectFile::decode(text, file, ProjectFile::StoredFilePath::replaced, limit);
+        } catch (const ProjectLoadError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "decoded";
+        return ProjectLoadError::readFailed(file, "", {});
+    };
     const std::string current = documentText();
-    std::string atLimit = documentText(padded(current, limit));
+    const std::string atLimit = documentText(padded(current, limit));
     ASSERT_EQ(tokensIn(atLimit), limit);
-    test::writeFile(dir / "at.qvdorvik", atLimit);
-    EXPECT_EQ(ProjectFile::load(dir / "at.qvdorvik").videos.size(), 1u);
-    atLimit.clear();
+    EXPECT_EQ(ProjectFile::decode(atLimit, file, ProjectFile::StoredFilePath::replaced, limit).videos.size(), 1u);
 
-    test::writeFile(dir / "over.qvdorvik", documentText(padded(current, limit + 1)));
-    auto e = loadFailure(dir / "over.qvdorvik");
+    auto e = decodeFailure(documentText(padded(current, limit + 1)));
     EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
-    EXPECT_EQ(std::string(e.what()), (dir / "over.qvdorvik").string() +
-                                         " exceeds the maximum project file size (64 MB) and was refused.");
+    EXPECT_EQ(std::string(e.what()), file.string() + " exceeds the maximum project file size (64 MB) and was refused.");
 
     // a version-9 file exactly at the limit gains keys (and commas) from the migration
     const std::string old = documentText("", "9");
-    test::writeFile(dir / "old.qvdorvik", documentText(padded(old, limit), "9"));
-    e = loadFailure(dir / "old.qvdorvik");
+    e = decodeFailure(documentText(padded(old, limit), "9"));
     EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
 }
 
