@@ -46,6 +46,25 @@ TEST(Text, FileNamesCompareLikeAFileManager) {
     EXPECT_GT(text::localizedStandardCompare("b", "A"), 0);
 }
 
+TEST(Text, SortKeysOrderAsTheComparisonDoes) {
+    const char* names[] = {"Clip 2.mov", "Clip 10.mov", "clip.mov", "CLIP.mov", "b", "A", "A002.mov", "a010.mov",
+                           "\xC3\xA9t\xC3\xA9.mov", "ete.mov", ""};
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const char* a : names)
+        for (const char* b : names) {
+            const std::string ka = text::localizedSortKey(a), kb = text::localizedSortKey(b);
+            EXPECT_EQ(sign(ka.compare(kb)), text::localizedStandardCompare(a, b)) << a << " / " << b;
+        }
+}
+
+TEST(Text, LowerCasingIsUnicodeAndLocaleIndependent) {
+    EXPECT_EQ(text::lowered("BEACH Walk"), "beach walk");
+    EXPECT_EQ(text::lowered("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
+    EXPECT_EQ(text::lowered("I"), "i");                                     // no Turkish dotless i
+    EXPECT_EQ(text::lowered("\xE2\x84\xAA"), "k");                          // Kelvin sign
+    EXPECT_EQ(text::lowered("\xFF\xFE"), "\xFF\xFE");                         // invalid UTF-8 unchanged
+}
+
 TEST(Uuid, UpperCaseVersion4) {
     const std::string a = newUuidString();
     const std::string b = newUuidString();

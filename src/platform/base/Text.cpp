@@ -133,11 +133,19 @@ std::size_t graphemeCount(std::string_view utf8) {
     return walkGraphemes(u, static_cast<std::size_t>(-1)).second;
 }
 
-int localizedStandardCompare(std::string_view a, std::string_view b) {
-    static std::once_flag once;
-    static std::unique_ptr<icu::Collator> collator;
-    static std::mutex mutex;
-    std::call_once(once, [] {
+namespace {
+// The file-manager collator, made once; compare and sort keys go through it under one lock.
+struct StandardCollator {
+    std::unique_ptr<icu::Collator> collator;
+    std::mutex mutex;  // Collator::compare is const but not documented thread-safe for clones
+
+    static StandardCollator& shared() {
+        static StandardCollator instance;
+        return instance;
+    }
+
+private:
+    StandardCollator() {
         UErrorCode status = U_ZERO_ERROR;
         // Under LANG=C ICU picks en_US_POSIX, whose tailoring makes case a primary difference.
         icu::Locale locale = icu::Locale::getDefault();
@@ -149,14 +157,45 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
         }
         collator->setStrength(icu::Collator::SECONDARY);
         collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    });
-    if (!collator) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    }
+};
+
+int bytewiseCompare(std::string_view a, std::string_view b) { return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1); }
+}  // namespace
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    StandardCollator& shared = StandardCollator::shared();
+    if (!shared.collator) return bytewiseCompare(a, b);
     UErrorCode status = U_ZERO_ERROR;
-    std::lock_guard lock(mutex);  // Collator::compare is const but not documented thread-safe for clones
-    const UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                     icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    if (U_FAILURE(status)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    std::lock_guard lock(shared.mutex);
+    const UCollationResult r =
+        shared.collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                     icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status)) return bytewiseCompare(a, b);
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+}
+
+std::string localizedSortKey(std::string_view utf8) {
+    StandardCollator& shared = StandardCollator::shared();
+    if (!shared.collator) return std::string(utf8);
+    const icu::UnicodeString u = toUnicode(utf8);
+    std::lock_guard lock(shared.mutex);
+    std::string key(64, '\0');
+    int32_t length = shared.collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (length > int32_t(key.size())) {
+        key.resize(std::size_t(length));
+        length = shared.collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    }
+    key.resize(length > 0 ? std::size_t(length - 1) : 0);  // drop the terminating zero byte
+    return key;
+}
+
+std::string lowered(std::string_view utf8) {
+    if (isAscii(utf8)) return asciiLower(utf8);
+    if (!isValidUtf8(utf8)) return std::string(utf8);
+    icu::UnicodeString u = toUnicode(utf8);
+    u.toLower(icu::Locale::getRoot());
+    return toUtf8(u);
 }
 
 std::string asciiLower(std::string_view s) {

@@ -36,6 +36,13 @@ bool isValidUtf8(std::string_view bytes);
 // numbers, by the rules of the current locale. Negative, zero or positive like strcmp.
 int localizedStandardCompare(std::string_view a, std::string_view b);
 
+// The same order as a sort key: comparing two keys bytewise (std::string's <) gives the sign that
+// localizedStandardCompare gives for their texts, so a long list is keyed once and sorted cheaply.
+std::string localizedSortKey(std::string_view utf8);
+
+// Unicode full lower-case mapping, independent of the locale. Invalid UTF-8 is returned unchanged.
+std::string lowered(std::string_view utf8);
+
 // ASCII lower-casing, for extensions and fixed identifiers.
 std::string asciiLower(std::string_view s);
 

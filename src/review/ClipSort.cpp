@@ -1,0 +1,40 @@
+#include "review/ClipSort.h"
+
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace dorvik {
+
+std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSort sort) {
+    switch (sort) {
+        case ClipSort::filename: {
+            // Collation keys once per clip: a collator comparison per pair would dominate a long list.
+            std::vector<std::pair<std::string, ClipList::Ptr>> keyed;
+            keyed.reserve(clips.size());
+            for (auto& clip : clips) keyed.emplace_back(text::localizedSortKey(clip->fileName), std::move(clip));
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < keyed.size(); ++i) clips[i] = std::move(keyed[i].second);
+            break;
+        }
+        case ClipSort::imported:
+            std::stable_sort(clips.begin(), clips.end(),
+                             [](const ClipList::Ptr& a, const ClipList::Ptr& b) { return a->createdAt > b->createdAt; });
+            break;
+        case ClipSort::rating:
+            std::stable_sort(clips.begin(), clips.end(),
+                             [](const ClipList::Ptr& a, const ClipList::Ptr& b) { return a->rating > b->rating; });
+            break;
+        case ClipSort::duration:
+            std::stable_sort(clips.begin(), clips.end(), [](const ClipList::Ptr& a, const ClipList::Ptr& b) {
+                return a->durationSeconds > b->durationSeconds;
+            });
+            break;
+    }
+    return clips;
+}
+
+}  // namespace dorvik

@@ -1,0 +1,27 @@
+#pragma once
+// The orders of the review clip list, stored by their names.
+#include "model/ClipList.h"
+#include "model/StringEnum.h"
+
+#include <vector>
+
+namespace dorvik {
+
+enum class ClipSort { filename, imported, rating, duration };
+
+template <>
+struct EnumStrings<ClipSort> {
+    static constexpr std::string_view name = "ClipSort";
+    static constexpr std::array table{
+        std::pair{ClipSort::filename, std::string_view("filename")},
+        std::pair{ClipSort::imported, std::string_view("imported")},
+        std::pair{ClipSort::rating, std::string_view("rating")},
+        std::pair{ClipSort::duration, std::string_view("duration")},
+    };
+};
+
+// The clips stably reordered: file names as a file manager lists them (A to Z), newest import first,
+// highest rating first or longest first. Clips the order does not tell apart keep their input order.
+std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSort sort);
+
+}  // namespace dorvik

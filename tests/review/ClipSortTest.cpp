@@ -1,0 +1,62 @@
+#include "review/ClipSort.h"
+
+#include "ReviewTestClips.h"
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using review_test::clip;
+using review_test::fileNames;
+using Names = std::vector<std::string>;
+
+std::vector<ClipList::Ptr> shared(std::vector<VideoItem> clips) {
+    std::vector<ClipList::Ptr> out;
+    for (auto& c : clips) out.push_back(std::make_shared<VideoItem>(std::move(c)));
+    return out;
+}
+
+VideoItem timed(const std::string& name, int createdOffset, double seconds) {
+    VideoItem c = clip(name);
+    c.createdAt = test::sampleDate(createdOffset);
+    c.durationSeconds = seconds;
+    return c;
+}
+
+TEST(ClipSort, EachOrderIsStable) {
+    struct Case {
+        ClipSort sort;
+        std::vector<VideoItem> input;
+        Names sorted;
+    };
+    const Case cases[] = {
+        {ClipSort::filename,
+         {clip("clip10.mov"), clip("a010.mov"), clip("clip2.mov"), clip("A002.mov")},
+         {"A002.mov", "a010.mov", "clip2.mov", "clip10.mov"}},
+        {ClipSort::filename, {clip("B.mov"), clip("b.mov"), clip("a.mov")}, {"a.mov", "B.mov", "b.mov"}},
+        {ClipSort::rating,
+         {clip("first4.mov", 4), clip("zero.mov", 0), clip("five.mov", 5), clip("second4.mov", 4)},
+         {"five.mov", "first4.mov", "second4.mov", "zero.mov"}},
+        {ClipSort::imported,
+         {timed("old.mov", 0, 0), timed("new.mov", 90, 0), timed("mid-a.mov", 30, 0), timed("mid-b.mov", 30, 0)},
+         {"new.mov", "mid-a.mov", "mid-b.mov", "old.mov"}},
+        {ClipSort::duration,
+         {timed("short.mov", 0, 1.5), timed("long-a.mov", 0, 60), timed("long-b.mov", 0, 60), timed("none.mov", 0, 0)},
+         {"long-a.mov", "long-b.mov", "short.mov", "none.mov"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileNames(sortedVideos(shared(c.input), c.sort)), c.sorted) << toString(c.sort);
+    for (const ClipSort sort : allValues<ClipSort>()) EXPECT_TRUE(sortedVideos({}, sort).empty());
+}
+
+TEST(ClipSort, ReadsOnlyItsFourNames) {
+    EXPECT_EQ(allValues<ClipSort>(),
+              (std::array{ClipSort::filename, ClipSort::imported, ClipSort::rating, ClipSort::duration}));
+    for (const ClipSort sort : allValues<ClipSort>()) EXPECT_EQ(enumFromString<ClipSort>(toString(sort)), sort);
+    for (const char* text : {"Filename", "name", "", " rating", "durations"})
+        EXPECT_FALSE(enumFromString<ClipSort>(text)) << text;
+}
+
+}  // namespace
+}  // namespace dorvik
