@@ -3,7 +3,7 @@
 // transcode, one thumbnail grab and a probe against ffprobe. Prints each time and ratio (ours / ffmpeg).
 // Usage: bench_media [seconds per clip, default 6] [threads, default 4] [heights, default "1080,2160"]
 #include "BenchTiming.h"
-#include "import/ImageIOHelper.h"
+#include "platform/ImageIOHelper.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaExportSession.h"
