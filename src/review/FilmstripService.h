@@ -61,7 +61,8 @@ QCoro::Task<std::vector<std::filesystem::path>> generateFrames(std::filesystem::
 
 // Brings the colour copies of `frames` in line with `grade`: removes them when the grade is absent, disabled
 // or neutral, otherwise renders each existing frame afresh through the grade. Never throws; a frame that is
-// missing, unreadable or cannot be written is skipped, and a raised `stop` ends the work quietly.
+// missing, unreadable or cannot be written is skipped, and a raised `stop` ends the work quietly. `colors` must
+// outlive the task.
 QCoro::Task<> colorizeFrames(std::vector<std::filesystem::path> frames, std::optional<ColorAdjustment> grade,
                              ColorRenderService& colors, StopFlagPtr stop = {});
 
