@@ -194,4 +194,18 @@ TEST_F(FilmstripServiceTest, ColouringSkipsMissingFramesAndStopsWhenCancelled) {
     colorize(files, exposureUp(), stop);
     EXPECT_FALSE(fs::exists(FilmstripService::colorCopy(files[0])));
     EXPECT_EQ(readFile(FilmstripService::colorCopy(files[1])), "older");
+
+    // Stopped while the first frame is graded (the grade looks its LUT up once per frame): that frame gets its
+    // copy, the rest keep what they had.
+    const auto midway = StopFlag::make();
+    ColorRenderService stopping{pool, [midway](const std::string&) {
+                                    midway->requestStop();
+                                    return std::optional<fs::path>();
+                                }};
+    ColorAdjustment grade = exposureUp();
+    grade.lutId = "look";
+    await(FilmstripService::colorizeFrames(files, grade, stopping, midway));
+    EXPECT_FALSE(load(FilmstripService::colorCopy(files[0])).isNull());
+    EXPECT_EQ(readFile(FilmstripService::colorCopy(files[1])), "older");
+    EXPECT_FALSE(fs::exists(FilmstripService::colorCopy(files[2])));
 }
