@@ -3,7 +3,8 @@
 // transcode, one thumbnail grab and a probe against ffprobe. Prints each time and ratio (ours / ffmpeg).
 // Usage: bench_media [seconds per clip, default 6] [threads, default 4] [heights, default "1080,2160"]
 #include "BenchTiming.h"
-#include "import/ImageIOHelper.h"
+#include "PeerRun.h"
+#include "platform/ImageIOHelper.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaExportSession.h"
@@ -22,29 +23,15 @@
 #include <vector>
 
 using bench::best;
+using bench::quoted;
+using bench::shell;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dorvik;
 
-void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
-
-int status = 0;
-
-void report(const std::string& what, double ours, double theirs, double target) {
-    const double ratio = ours / theirs;
-    const bool ok = target <= 0 || ratio <= target;
-    std::printf("%-34s ours %7.3f s  ffmpeg %7.3f s  ratio %5.2fx", what.c_str(), ours, theirs, ratio);
-    if (target > 0) std::printf("  (target <= %.2fx) %s", target, ok ? "ok" : "ABOVE TARGET");
-    std::printf("\n");
-    std::fflush(stdout);
-    if (!ok) status = 1;
-}
+bench::PeerReport report("ffmpeg");
 
 void exportWith(const fs::path& in, const fs::path& out, ExportPreset preset, int threads,
                 std::optional<MediaTimeRange> range = std::nullopt) {
@@ -62,7 +49,7 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
     shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
           std::to_string(height) + ":rate=30:duration=" + std::to_string(seconds) +
           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
-          " -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -c:a aac -shortest " + q(clip));
+          " -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -c:a aac -shortest " + quoted(clip));
     const std::string t = std::to_string(threads);
     const std::string ff = "ffmpeg -y -hide_banner -loglevel error -nostdin ";
     const fs::path ours = folder / "ours.mp4", theirs = folder / "theirs.mp4";
@@ -73,8 +60,8 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
     report("passthrough trim " + label,
            best(3, [&] { exportWith(clip, ours, ExportPreset::passthrough, threads, range); }),
            best(3, [&] {
-               shell(ff + "-ss " + std::to_string(in) + " -i " + q(clip) + " -t " + std::to_string(len) +
-                     " -map 0:v -map 0:a -c copy " + q(theirs));
+               shell(ff + "-ss " + std::to_string(in) + " -i " + quoted(clip) + " -t " + std::to_string(len) +
+                     " -map 0:v -map 0:a -c copy " + quoted(theirs));
            }),
            1.10);
 
@@ -82,15 +69,17 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
     const std::string encode = " -c:v libx264 -preset medium -crf 18 -profile:v high -pix_fmt yuv420p -c:a aac -b:a 96k ";
     report("highest-quality transcode " + label,
            best(1, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); }),
-           best(1, [&] { shell(ff + "-threads " + t + " -i " + q(clip) + " -threads " + t + encode + q(theirs)); }),
+           best(1, [&] {
+               shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + encode + quoted(theirs));
+           }),
            1.05);
 
     const auto [w, h] = exportOutputSize(ExportPreset::hd1920x1080, width, height);
     report("1920x1080 transcode " + label,
            best(1, [&] { exportWith(clip, ours, ExportPreset::hd1920x1080, threads); }),
            best(1, [&] {
-               shell(ff + "-threads " + t + " -i " + q(clip) + " -threads " + t + " -vf scale=" + std::to_string(w) +
-                     ":" + std::to_string(h) + encode + q(theirs));
+               shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + " -vf scale=" +
+                     std::to_string(w) + ":" + std::to_string(h) + encode + quoted(theirs));
            }),
            0);
 
@@ -107,13 +96,13 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
                ImageIOHelper::writeJPEG(grabber.imageAt(MediaTime::fromSeconds(at)), ourJpeg, 0.8);
            }),
            best(5, [&] {
-               shell(ff + "-threads " + t + " -ss " + std::to_string(at) + " -i " + q(clip) +
-                     " -frames:v 1 -vf scale=480:270:force_original_aspect_ratio=decrease -q:v 4 " + q(theirJpeg));
+               shell(ff + "-threads " + t + " -ss " + std::to_string(at) + " -i " + quoted(clip) +
+                     " -frames:v 1 -vf scale=480:270:force_original_aspect_ratio=decrease -q:v 4 " + quoted(theirJpeg));
            }),
            1.0);
 
     report("probe " + label, best(5, [&] { (void)MediaAsset::open(clip); }),
-           best(5, [&] { shell("ffprobe -v error -show_format -show_streams " + q(clip) + " > /dev/null"); }), 0);
+           best(5, [&] { shell("ffprobe -v error -show_format -show_streams " + quoted(clip) + " > /dev/null"); }), 0);
 }
 
 }  // namespace
@@ -133,9 +122,9 @@ int main(int argc, char** argv) {
         for (int h : heights) benchClip(folder, h, seconds, threads);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
-        status = 1;
+        report.fail();
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    return status;
+    return report.status();
 }

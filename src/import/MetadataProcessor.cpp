@@ -1,8 +1,8 @@
 #include "import/MetadataProcessor.h"
 
-#include "import/ImageIOHelper.h"
 #include "model/FileNameSafety.h"
 #include "platform/Background.h"
+#include "platform/ImageIOHelper.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/MediaAsset.h"
 

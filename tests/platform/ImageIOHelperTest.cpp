@@ -1,4 +1,4 @@
-#include "import/ImageIOHelper.h"
+#include "platform/ImageIOHelper.h"
 
 #include "support/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "import/ImageIOHelper.h"
+#include "platform/ImageIOHelper.h"
 
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
