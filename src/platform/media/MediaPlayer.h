@@ -1,0 +1,102 @@
+#pragma once
+// Plays one media file at a time: video decoded on its own threads and slaved to one clock, audio decoded,
+// resampled and played through the sound device (the clock follows the audio; with no audio track, or no
+// device, a wall clock). The state lives on the GUI thread; every signal and observer callback arrives there.
+//
+// Pictures go through the item's composition (turn, then grade), scaled first to the view's size when the
+// view is smaller than the source, and are published to `videoOutput()`.
+#include "platform/media/MediaTime.h"
+#include "platform/media/VideoComposition.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dorvik {
+
+class VideoOutput;
+
+// One file in the player, with its composition. Created on the GUI thread; the player that shows it may
+// swap its composition while it plays.
+class MediaPlayerItem {
+public:
+    explicit MediaPlayerItem(std::filesystem::path path, std::optional<VideoComposition> composition = {})
+        : path_(std::move(path)), composition_(std::move(composition)) {}
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::optional<VideoComposition>& videoComposition() const { return composition_; }
+
+private:
+    friend class MediaPlayer;
+    std::filesystem::path path_;
+    std::optional<VideoComposition> composition_;
+};
+
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { empty, loading, ready, failed };
+
+    struct Options {
+        bool audioOutput = true;  // false: audio is decoded and timed against a null sink, never heard
+        int decodeThreads = 0;    // threads per video decoder; 0 lets the decoder choose
+    };
+
+    // Counts since the item was installed, for benchmarks and diagnostics.
+    struct Statistics {
+        int64_t framesShown = 0;
+        int64_t framesDropped = 0;  // decoded but late for their time, so never shown
+    };
+
+    using ObserverToken = int64_t;
+
+    explicit MediaPlayer(QObject* parent = nullptr);
+    MediaPlayer(Options options, QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Installs `item` (nullptr empties the player) paused at its start and begins opening it in the
+    // background; `status` becomes ready or failed when it is open. The old item's work is stopped first.
+    void replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item);
+    std::shared_ptr<MediaPlayerItem> currentItem() const;
+    Status status() const;
+
+    // Replaces the current item's composition in place; a paused picture is drawn again with it.
+    void setVideoComposition(std::optional<VideoComposition> composition);
+
+    // 0 pauses; 1 plays; other values play faster (2, 4, 8) or backwards (-1, -2, …) without sound.
+    // Playing stops at the end (or, backwards, at the start) of the item: the rate drops to 0 there.
+    float rate() const;
+    void setRate(float rate);
+
+    // The time of the picture on screen (the clock while playing).
+    MediaTime currentTime() const;
+    // Moves to the frame shown at `time` exactly (the frame whose span holds it), clamped to the item.
+    // Seeks issued while one is under way replace it; only the last is carried out.
+    void seek(MediaTime time);
+
+    // Calls `callback` with the current time every `interval` while the time moves, and once after each seek.
+    ObserverToken addPeriodicTimeObserver(MediaTime interval, std::function<void(MediaTime)> callback);
+    // Calls `callback` when playback crosses one of `times` (forwards, at rate > 0).
+    ObserverToken addBoundaryTimeObserver(std::vector<MediaTime> times, std::function<void()> callback);
+    void removeTimeObserver(ObserverToken token);
+
+    VideoOutput* videoOutput() const;
+    Statistics statistics() const;
+
+signals:
+    void rateChanged(float rate);
+    void statusChanged(dorvik::MediaPlayer::Status status);
+    void currentItemChanged();
+    // Playback reached the end of the item (or its start, backwards) and paused.
+    void reachedEnd();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dorvik
