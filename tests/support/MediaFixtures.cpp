@@ -21,6 +21,18 @@ std::filesystem::path makeRotatedClip(const TempDir& dir) {
     return out;
 }
 
+std::filesystem::path makeRateClip(const TempDir& dir, const std::string& name, const QString& rate, double seconds,
+                                   int gop, bool silent, const QString& size) {
+    const auto out = dir / name;
+    const QString dur = QString::number(seconds);
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate, dur)};
+    if (!silent) args << "-f" << "lavfi" << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(dur);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-g" << QString::number(gop);
+    if (!silent) args << "-c:a" << "aac" << "-shortest";
+    generateMedia(out, args);
+    return out;
+}
+
 std::filesystem::path makeAudioOnly(const TempDir& dir) {
     const auto out = dir / "tone.m4a";
     generateMedia(out, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac"});
