@@ -38,6 +38,7 @@ TEST(MediaAssetTest, ReadsTheFactsOfAClip) {
     EXPECT_EQ(v.naturalWidth, 320);
     EXPECT_EQ(v.naturalHeight, 240);
     EXPECT_FLOAT_EQ(v.nominalFrameRate, 30.0f);
+    EXPECT_EQ(v.nominalFrameDuration, MediaTime(1, 30));
     EXPECT_TRUE(v.preferredTransform.isIdentity());
     EXPECT_GT(v.estimatedDataRate, 0);
     EXPECT_EQ(fourCCString(asset.firstAudioTrack()->mediaSubtype), "aac ");
@@ -67,6 +68,40 @@ TEST(MediaAssetTest, RotatedClipKeepsStoredSizeAndReportsItsTransform) {
     const auto [w, h] = t.transformedBoundingSize(v.naturalWidth, v.naturalHeight);
     EXPECT_EQ(w, 240);
     EXPECT_EQ(h, 320);
+    // ffmpeg shows this file with its stored top edge on the left: a quarter turn counter-clockwise.
+    EXPECT_EQ(t.quarterTurnDegrees(), 270);
+}
+
+TEST(MediaAssetTest, QuarterTurnsOfTransforms) {
+    struct Case {
+        AffineTransform transform;
+        std::optional<int> degrees;
+    };
+    for (const Case& c : {Case{{}, 0},
+                          Case{{0, 1, -1, 0, 1080, 0}, 90},
+                          Case{{-1, 0, 0, -1, 1920, 1080}, 180},
+                          Case{{0, -1, 1, 0, 0, 1920}, 270},
+                          Case{{-1, 0, 0, 1, 1920, 0}, std::nullopt},  // mirrored
+                          Case{{0.5, 0, 0, 0.5, 0, 0}, std::nullopt},
+                          Case{{M_SQRT1_2, M_SQRT1_2, -M_SQRT1_2, M_SQRT1_2, 0, 0}, std::nullopt}}) {
+        const AffineTransform& t = c.transform;
+        EXPECT_EQ(t.quarterTurnDegrees(), c.degrees) << t.a << ' ' << t.b << ' ' << t.c << ' ' << t.d;
+    }
+}
+
+TEST(MediaAssetTest, FrameDurationIsTheExactStatedRate) {
+    TempDir dir;
+    struct Case {
+        QString rate;
+        MediaTime frame;
+    };
+    for (const Case& c : {Case{"25", {1, 25}}, Case{"30000/1001", {1001, 30000}}, Case{"24000/1001", {1001, 24000}}}) {
+        const auto path = dir / ("r" + c.rate.toStdString().substr(0, 2) + ".mp4");
+        generateMedia(path, {"-f", "lavfi", "-i", "testsrc2=size=64x48:duration=0.3:rate=" + c.rate, "-c:v",
+                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const MediaTime d = MediaAsset::open(path).firstVideoTrack()->nominalFrameDuration;
+        EXPECT_EQ(d, c.frame) << c.rate.toStdString() << ": " << d.value << '/' << d.timescale;
+    }
 }
 
 TEST(MediaAssetTest, AudioOnlyHevcAndTransferTags) {
