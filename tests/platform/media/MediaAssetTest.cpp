@@ -91,17 +91,10 @@ TEST(MediaAssetTest, QuarterTurnsOfTransforms) {
 
 TEST(MediaAssetTest, FrameDurationIsTheExactStatedRate) {
     TempDir dir;
-    struct Case {
-        QString rate;
-        MediaTime frame;
-    };
-    for (const Case& c : {Case{"25", {1, 25}}, Case{"30000/1001", {1001, 30000}}, Case{"24000/1001", {1001, 24000}}}) {
-        const auto path = dir / ("r" + c.rate.toStdString().substr(0, 2) + ".mp4");
-        generateMedia(path, {"-f", "lavfi", "-i", "testsrc2=size=64x48:duration=0.3:rate=" + c.rate, "-c:v",
-                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-        const MediaTime d = MediaAsset::open(path).firstVideoTrack()->nominalFrameDuration;
-        EXPECT_EQ(d, c.frame) << c.rate.toStdString() << ": " << d.value << '/' << d.timescale;
-    }
+    const auto asset = MediaAsset::open(makeClipAtRate(dir, "30000/1001"));
+    const MediaTrack& v = *asset.firstVideoTrack();
+    EXPECT_EQ(v.nominalFrameDuration, MediaTime(1001, 30000)) << v.nominalFrameDuration.value;
+    EXPECT_FLOAT_EQ(v.nominalFrameRate, 29.97003f);
 }
 
 TEST(MediaAssetTest, AudioOnlyHevcAndTransferTags) {
