@@ -12,6 +12,13 @@ std::filesystem::path makeClip(const TempDir& dir, const std::string& name, doub
     return out;
 }
 
+std::filesystem::path makeClipAtRate(const TempDir& dir, const QString& rate) {
+    const auto out = dir / ("rate-" + QString(rate).replace('/', '-').toStdString() + ".mp4");
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=64x48:duration=0.3:rate=" + rate, "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    return out;
+}
+
 std::filesystem::path makeRotatedClip(const TempDir& dir) {
     const auto plain = dir / "halves.mp4";
     generateMedia(plain, {"-f", "lavfi", "-i", "color=red:size=320x120:rate=30:duration=2,pad=320:240:0:0:blue",
