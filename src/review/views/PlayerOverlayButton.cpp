@@ -34,11 +34,9 @@ PlayerOverlayButton::PlayerOverlayButton(TextScaler* scaler, QWidget* parent)
     : QAbstractButton(parent), scaler_(scaler), symbol_(symbolFor(false)), fade_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("playerOverlayButton"));
     setFixedSize(pc::kOverlayDiameter, pc::kOverlayDiameter);
-    setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     // Space is the window's shortcut; a focused button would take it as a second toggle.
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(pc::playPauseToolTip(isPlaying_));
     fade_->setDuration(pc::kOverlayFadeMilliseconds);
     fade_->setEasingCurve(easeInOut());
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -59,7 +57,6 @@ void PlayerOverlayButton::setPlaying(bool isPlaying) {
     if (isPlaying == isPlaying_) return;
     isPlaying_ = isPlaying;
     symbol_ = symbolFor(isPlaying_);
-    setAccessibleName(pc::playPauseToolTip(isPlaying_));
     update();
 }
 

@@ -26,11 +26,6 @@ public:
     void setOnStepBackward(std::function<void()> action) { onStepBackward_ = std::move(action); }
     void setOnStepForward(std::function<void()> action) { onStepForward_ = std::move(action); }
 
-    QToolButton* stepBackwardButton() const { return stepBackward_; }
-    QToolButton* playPauseButton() const { return playPause_; }
-    QToolButton* stepForwardButton() const { return stepForward_; }
-    QLabel* readoutLabel() const { return readout_; }
-
 private:
     void applySymbolSizes();
 

@@ -56,6 +56,8 @@ protected:
     }
 };
 
+QToolButton* tool(QWidget& root, const char* name) { return root.findChild<QToolButton*>(name); }
+
 // Clicks through the window, as a user does, so the widget that receives it is found by hit testing.
 void clickWindow(QWidget& window, QPoint at) {
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
@@ -245,9 +247,9 @@ TEST(TransportControls, ButtonsCallTheirActions) {
         QToolButton* button;
         int expected[3];  // toggles, backs, forwards after the click
     } clicks[] = {
-        {controls.playPauseButton(), {1, 0, 0}},
-        {controls.stepBackwardButton(), {1, 1, 0}},
-        {controls.stepForwardButton(), {1, 1, 1}},
+        {tool(controls, "playPause"), {1, 0, 0}},
+        {tool(controls, "stepBackward"), {1, 1, 0}},
+        {tool(controls, "stepForward"), {1, 1, 1}},
     };
     for (const auto& c : clicks) {
         QTest::mouseClick(c.button, Qt::LeftButton);
@@ -260,13 +262,13 @@ TEST(TransportControls, ButtonsCallTheirActions) {
 TEST(TransportControls, ShowsWhatItWasLastGiven) {
     TextScaler scaler;
     TransportControls controls(&scaler);
-    EXPECT_EQ(controls.stepBackwardButton()->toolTip(), QStringLiteral("Step one frame back (,)"));
-    EXPECT_EQ(controls.stepForwardButton()->toolTip(), QStringLiteral("Step one frame forward (.)"));
-    EXPECT_EQ(controls.playPauseButton()->toolTip(), QStringLiteral("Play (Space)"));
+    EXPECT_EQ(tool(controls, "stepBackward")->toolTip(), QStringLiteral("Step one frame back (,)"));
+    EXPECT_EQ(tool(controls, "stepForward")->toolTip(), QStringLiteral("Step one frame forward (.)"));
+    EXPECT_EQ(tool(controls, "playPause")->toolTip(), QStringLiteral("Play (Space)"));
     controls.setPlaying(true);
-    EXPECT_EQ(controls.playPauseButton()->toolTip(), QStringLiteral("Pause (Space)"));
+    EXPECT_EQ(tool(controls, "playPause")->toolTip(), QStringLiteral("Pause (Space)"));
     controls.setPlaying(false);
-    EXPECT_EQ(controls.playPauseButton()->toolTip(), QStringLiteral("Play (Space)"));
+    EXPECT_EQ(tool(controls, "playPause")->toolTip(), QStringLiteral("Play (Space)"));
     controls.setTimes(59.9, 3725);
-    EXPECT_EQ(controls.readoutLabel()->text(), QStringLiteral("00:00:59  /  01:02:05"));
+    EXPECT_EQ(controls.findChild<QLabel*>("timeReadout")->text(), QStringLiteral("00:00:59  /  01:02:05"));
 }
