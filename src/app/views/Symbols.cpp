@@ -25,6 +25,10 @@ const QHash<QString, QString>& themeNames() {
         {"crop", "transform-crop"},
         {"paintpalette", "applications-graphics"},
         {"play.rectangle.fill", "media-playback-start"},
+        {"play.fill", "media-playback-start"},
+        {"pause.fill", "media-playback-pause"},
+        {"backward.frame.fill", "media-skip-backward"},
+        {"forward.frame.fill", "media-skip-forward"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
     };
