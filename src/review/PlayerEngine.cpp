@@ -1,7 +1,11 @@
 #include "review/PlayerEngine.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/PreviewCompositor.h"
+#include "platform/Background.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaError.h"
+#include "store/AppPreferences.h"
 
 #include <QPointer>
 
@@ -45,6 +49,27 @@ void PlayerEngine::resetFacts() {
     assign(duration_, MediaTime::zero(), &PlayerEngine::durationChanged);
     assign(fps_, 30.0, &PlayerEngine::fpsChanged);
     assign(naturalSize_, QSizeF(0, 0), &PlayerEngine::naturalSizeChanged);
+}
+
+QCoro::Task<std::optional<VideoComposition>> PlayerEngine::makePreviewComposition(
+    std::filesystem::path url, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
+    const AppPreferences& preferences, ColorRenderService& colors) {
+    const bool graded = preferences.colorPreviewEnabled();
+    if (!rotation && (!graded || !adjustment || adjustment->isNeutral())) co_return std::nullopt;
+    if (!graded) adjustment.reset();
+    // Opening the file and baking the grade read from disk: keep them off the GUI thread.
+    auto build = [url = std::move(url), adjustment = std::move(adjustment), rotation,
+                  &colors]() -> std::optional<VideoComposition> {
+        const MediaAsset asset = MediaAsset::open(url);
+        if (!rotation) return colors.makeVideoComposition(asset, *adjustment);
+        return makeColorPreviewComposition(colors, asset, rotation, adjustment);
+    };
+    try {
+        co_return co_await background::run(std::move(build));
+    } catch (const std::exception&) {
+        // Without a composition the clip plays as it is stored.
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<VideoComposition> composition) {

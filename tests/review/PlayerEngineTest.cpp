@@ -1,5 +1,10 @@
 #include "review/PlayerEngine.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/Settings.h"
+#include "store/AppPreferences.h"
+
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
 
@@ -8,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -207,6 +213,69 @@ TEST_F(PlayerEngineTest, DestroyedWhileLoadingPublishesNothing) {
     auto pending = engine2->load(clip25_);
     engine2.reset();
     await(std::move(pending));
+}
+
+class PreviewCompositionTest : public ::testing::Test {
+protected:
+    std::optional<VideoComposition> make(std::optional<ColorAdjustment> grade, std::optional<int> rotation) {
+        return await(PlayerEngine::makePreviewComposition(clip, std::move(grade), rotation, preferences, colors));
+    }
+    void setPreview(bool on) { settings.setValue(AppPreferences::kColorPreviewEnabledKey, on); }
+    // Whether the composition's filter changes a mid-grey picture.
+    static bool grades(const VideoComposition& composition) {
+        if (!composition.filter) return false;
+        std::vector<uint8_t> pixels(4 * 4 * 4, 128);
+        VideoFrame frame;
+        frame.width = frame.height = 4;
+        frame.bytesPerLine = 16;
+        frame.data = pixels.data();
+        composition.filter(frame);
+        return std::any_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 128; });
+    }
+
+    TempDir dir;
+    fs::path clip = makeClip(dir);
+    Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
+    AppPreferences preferences{settings};
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    ColorAdjustment brighter = [] {
+        ColorAdjustment grade;
+        grade.enabled = true;
+        grade.exposure = 1;
+        return grade;
+    }();
+};
+
+TEST_F(PreviewCompositionTest, UnrotatedClipsAreGradedOnlyWhileThePreviewIsOn) {
+    EXPECT_TRUE(make({}, {}) == std::nullopt);
+    EXPECT_TRUE(make(ColorAdjustment{}, {}) == std::nullopt) << "a neutral grade needs no composition";
+    auto graded = make(brighter, {});
+    ASSERT_TRUE(graded);
+    EXPECT_TRUE(grades(*graded));
+    setPreview(false);
+    EXPECT_TRUE(make(brighter, {}) == std::nullopt);
+}
+
+TEST_F(PreviewCompositionTest, RotatedClipsAreAlwaysTurnedAndGradedOnlyWhileThePreviewIsOn) {
+    auto turned = make(brighter, 90);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_EQ(turned->renderWidth, 240);
+    EXPECT_EQ(turned->renderHeight, 320);
+    EXPECT_TRUE(grades(*turned));
+    setPreview(false);
+    turned = make(brighter, 90);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_FALSE(grades(*turned));
+    ASSERT_TRUE(make({}, 0)) << "a rotation of 0 still replaces the file's own";
+}
+
+TEST_F(PreviewCompositionTest, UnreadableFileGivesNoComposition) {
+    clip = makeTextMov(dir);
+    EXPECT_TRUE(make(brighter, {}) == std::nullopt);
+    EXPECT_TRUE(make(brighter, 90) == std::nullopt);
 }
 
 }  // namespace
