@@ -133,8 +133,8 @@ TEST(ScrubBarLayout, TrackPlayheadRangeAndBrackets) {
     expectRect(outside.inBracket->bar, {-31, 0, 2, 20}, "before the start");
     expectRect(outside.outBracket->bar, {329, 0, 2, 20}, "after the end");
     // The playhead stops at either edge.
-    expectRect(scrub_bar::layout({90, 60}, 300).playhead, {294, 4, 12, 12}, "past the end");
-    expectRect(scrub_bar::layout({-3, 60}, 300).played, {0, 8, 0, 4}, "before the start");
+    expectRect(scrub_bar::layout({90, 60, std::nullopt, std::nullopt}, 300).playhead, {294, 4, 12, 12}, "past the end");
+    expectRect(scrub_bar::layout({-3, 60, std::nullopt, std::nullopt}, 300).played, {0, 8, 0, 4}, "before the start");
 }
 
 TEST(ScrubBarLayout, WhatIsDrawnDependsOnDurationAndPoints) {
@@ -146,7 +146,7 @@ TEST(ScrubBarLayout, WhatIsDrawnDependsOnDurationAndPoints) {
         {"both points", {0, 60, 10, 20}, true, true, true},
         {"in only", {0, 60, 10, std::nullopt}, false, true, false},
         {"out only", {0, 60, std::nullopt, 20}, false, false, true},
-        {"no points", {0, 60}, false, false, false},
+        {"no points", {0, 60, std::nullopt, std::nullopt}, false, false, false},
         {"no duration", {10, 0, 10, 20}, false, false, false},
         {"negative duration", {10, -1, 10, 20}, false, false, false},
     };
