@@ -27,6 +27,9 @@ const QHash<QString, QString>& themeNames() {
         {"play.rectangle.fill", "media-playback-start"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        // The filter bar and the clip thumbnails.
+        {"minus", "list-remove"},
+        {"film", "emblem-videos"},
     };
     return names;
 }
@@ -36,6 +39,7 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
     static const QHash<QString, QString> glyphs = {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+        {"minus", "−"},        {"film", "▤"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
