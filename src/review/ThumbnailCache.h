@@ -50,13 +50,17 @@ public:
     QCoro::Task<QImage> load(std::filesystem::path file, ThumbnailRetry retry, StopFlagPtr stop);
 
     // For painters: starts a read of `file` unless its image is held, a read of it is under way, or an
-    // earlier request found nothing there (until forget()). Emits imageReady when an image arrives.
+    // earlier request found nothing there (until forget() or forgetMissing()). Emits imageReady when an
+    // image arrives.
     void request(const std::filesystem::path& file);
     // Reads requested but not yet started are dropped (their rows scrolled out of sight); their files may
     // be requested again.
     void dropPending();
     // Forgets what is known of `file` (a rewritten thumbnail): the next request reads it again.
     void forget(const std::filesystem::path& file);
+    // Forgets which files were found missing, so that painters ask for them again (the project changed
+    // and thumbnails may have been written since).
+    void forgetMissing() { missing_.clear(); }
 
     std::size_t bytesHeld() const { return bytes_; }
     std::size_t imageCount() const { return entries_.size(); }

@@ -130,6 +130,15 @@ TEST(ThumbnailCache, RequestsReadEachFileOnceAndAnnounceWhatArrives) {
     settle();
     EXPECT_EQ(files.readsOf("gone"), 2u);
     EXPECT_EQ(ready.count(), 2);
+
+    cache.request("later");
+    settle();
+    files.add("later");
+    cache.forgetMissing();
+    cache.request("later");
+    settle();
+    EXPECT_EQ(files.readsOf("later"), 2u);
+    EXPECT_FALSE(cache.cached("later").isNull());
 }
 
 TEST(ThumbnailCache, DroppedRequestsAreNotReadAndMayBeAskedForAgain) {

@@ -7,7 +7,6 @@
 #include "review/ThumbnailGeometry.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
 
@@ -24,6 +23,20 @@ QPixmap filmSymbol(qreal ratio) {
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
         pixmap = symbols::icon(QStringLiteral("film"), view_style::tertiaryText()).pixmap(side, side);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+// `image` smoothly scaled to `size` points, kept in the pixmap cache under the image and the size.
+QPixmap scaledPicture(const QImage& image, QSize size, qreal ratio) {
+    const QSize pixels = size * ratio;
+    const QString key =
+        QStringLiteral("dorvik.thumbnail.%1.%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
@@ -74,18 +87,20 @@ QCoro::Task<> VideoThumbnail::load(quint64 generation, std::filesystem::path fil
 void VideoThumbnail::paint(QPainter& painter, const QRectF& bounds, const QImage& image) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target =
-        image.isNull() ? geometry::placeholderRect(bounds) : geometry::imageRect(QSizeF(image.size()), bounds);
-    QPainterPath clip;
-    clip.addRoundedRect(target, geometry::kCornerRadius, geometry::kCornerRadius);
-    painter.setClipPath(clip);
+    painter.setPen(Qt::NoPen);
     if (!image.isNull()) {
-        painter.drawImage(target, image);
+        // The picture is scaled once per size and kept, then drawn as the fill of the rounded rectangle:
+        // rows repainted while a list scrolls neither rescale it nor clip through a path.
+        const QRect target = geometry::imageRect(QSizeF(image.size()), bounds).toRect();
+        painter.setBrush(scaledPicture(image, target.size(), painter.device()->devicePixelRatioF()));
+        painter.setBrushOrigin(target.topLeft());
+        painter.drawRoundedRect(target, geometry::kCornerRadius, geometry::kCornerRadius);
     } else {
+        const QRectF target = geometry::placeholderRect(bounds);
         QColor fill(Qt::white);
         fill.setAlphaF(static_cast<float>(geometry::kPlaceholderOpacity));
-        painter.fillRect(target, fill);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(target, geometry::kCornerRadius, geometry::kCornerRadius);
         const double side = geometry::kPlaceholderSymbolSize;
         const QRectF symbol(target.center().x() - side / 2, target.center().y() - side / 2, side, side);
         painter.drawPixmap(symbol.toAlignedRect(), filmSymbol(painter.device()->devicePixelRatioF()));

@@ -3,6 +3,7 @@
 #include "app/views/Style.h"
 #include "review/ReviewState.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ protected:
     bool shown(QWidget* w) { return w->isVisibleTo(&bar); }
     void shoot(const QString& name) {
         QDir().mkpath("/tmp/shots-filterbar");
+        QCoreApplication::sendPostedEvents();  // lays the rows out again for the new texts
         bar.grab().save("/tmp/shots-filterbar/" + name + ".png");
     }
 
