@@ -31,6 +31,9 @@ const QHash<QString, QString>& themeNames() {
         {"forward.frame.fill", "media-skip-forward"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        // The filter bar and the clip thumbnails.
+        {"minus", "list-remove"},
+        {"film", "emblem-videos"},
     };
     return names;
 }
@@ -40,6 +43,7 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
     static const QHash<QString, QString> glyphs = {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+        {"minus", "−"},        {"film", "▤"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
