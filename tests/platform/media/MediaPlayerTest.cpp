@@ -345,7 +345,10 @@ TEST_F(MediaPlayerTest, DestroyingAPlayingPlayerStopsItsWork) {
         load(*player, clip);
         player->setRate(1);
         ASSERT_TRUE(waitFor([&] { return player->currentTime() > MediaTime(1, 10); }));
+        const QImage kept = player->videoOutput()->frame();
         player.reset();  // joins its threads; the sanitizer build reports any that outlive it
+        // A picture a view still holds keeps its pixels after the player is gone.
+        if (!kept.isNull()) EXPECT_EQ(kept.copy().size(), QSize(160, 120));
     }
 }
 
