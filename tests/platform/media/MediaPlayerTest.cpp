@@ -228,6 +228,17 @@ TEST_F(MediaPlayerTest, BoundaryObserverFiresOnceWhenPlaybackCrossesForwards) {
     player.setRate(0);
     EXPECT_EQ(crossed, 1);
     EXPECT_EQ(beyond, 0);
+
+    // The end of the item is a boundary like any other.
+    int atEnd = 0;
+    player.addBoundaryTimeObserver({MediaTime(2, 1)}, [&] { ++atEnd; });
+    player.seek(MediaTime(18, 10));
+    ASSERT_TRUE(waitFor([&] { return player.currentTime() == MediaTime(18, 10); }));
+    QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+    player.setRate(1);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    EXPECT_EQ(atEnd, 1);
+    EXPECT_EQ(crossed, 1);
 }
 
 TEST_F(MediaPlayerTest, ReplacingTheItemWhilePlayingNeverShowsTheOldItemAgain) {
