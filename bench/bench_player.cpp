@@ -2,7 +2,7 @@
 // sliders; a 33-point LUT), decoding and grading on 2 threads each, for 1080p and for 4K shown in a 1920×1080 view (graded
 // at the view's size); frames shown and dropped and the process's CPU time per shown frame. Then the
 // latency of frame-exact seeks to random frames of long-GOP clips (keyframe every 250 frames), and how
-// smoothly backwards playback by exact seeks goes.
+// smoothly backwards playback goes.
 // Usage: bench_player [seconds, default 10] [heights, default "1080,2160"]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
@@ -127,7 +127,7 @@ void backwards(const std::string& label, const fs::path& clip, QSize view, int s
     QElapsedTimer wall;
     wall.start();
     player.setRate(-1);
-    waitFor([&] { return player.currentTime() <= MediaTime(seconds - 4, 1); }, 60000);
+    waitFor([&] { return player.currentTime() <= MediaTime(1, 1); }, 60000);
     player.setRate(0);
     const double elapsed = wall.elapsed() / 1000.0;
     const int64_t shown = player.statistics().framesShown - before;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         std::printf("%-26s %8s %10s %10s %10s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms");
         for (const auto& [h, clip] : clips) seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40);
 
-        std::printf("\nbackwards at -1x (exact seek per picture), no grade, 3 s of the clip\n");
+        std::printf("\nbackwards at -1x (keyframe stretches decoded forward, handed over in reverse), no grade, from 1 s before the end to 1 s\n");
         std::printf("%-26s %8s %8s %12s\n", "clip", "wall s", "shown", "pictures/s");
         for (const auto& [h, clip] : clips) backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds);
     } catch (const std::exception& e) {

@@ -182,6 +182,23 @@ TEST_F(MediaPlayerTest, PlayingRunsToTheEndAndPausesThere) {
     }
 }
 
+TEST_F(MediaPlayerTest, BackwardsShowsEarlierFramesOneAfterAnother) {
+    Stamper stamper(1);
+    MediaPlayer player(silent());
+    load(player, pal_, stamper.composition());
+    player.seek(pal(30));  // across the keyframe at frame 25
+    ASSERT_TRUE(waitFor([&] { return stamper.timeOf(player.videoOutput()->frame()) == pal(30); }));
+    std::vector<MediaTime> shown;
+    QObject::connect(player.videoOutput(), &VideoOutput::frameChanged,
+                     [&] { shown.push_back(stamper.timeOf(player.videoOutput()->frame()).value_or(MediaTime())); });
+    QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+    player.setRate(-1);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]) << "picture " << i;
+    EXPECT_EQ(player.currentTime(), MediaTime::zero());
+}
+
 TEST_F(MediaPlayerTest, PeriodicObserverFiresWhileTimeMovesAndOnceAfterEachSeek) {
     MediaPlayer player(silent());
     load(player, pal_);
