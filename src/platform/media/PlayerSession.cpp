@@ -359,7 +359,6 @@ void PlayerSession::reverseLoop(Run& run) {
     FfmpegVideoDecoder& decoder = *media_->videoDecoder;
     const AVRational tb = decoder.timeBase();
     const double frame = decoder.nominalFrameDuration().isValid() ? decoder.nominalFrameDuration().seconds() : 1.0 / 30;
-    const auto seconds = [&](int64_t ticks) { return ff::toMediaTime(ticks - decoder.start(), tb).seconds(); };
     try {
         double upper;
         size_t keep = 4;
@@ -381,10 +380,13 @@ void PlayerSession::reverseLoop(Run& run) {
             }
             const int64_t before = decoder.start() + ff::fromMediaTime(MediaTime::fromSeconds(upper, 90000), tb) - 1;
             const int64_t key = media_->file->keyframeBefore(before);
-            const double from = key != AV_NOPTS_VALUE ? std::max(0.0, seconds(key)) : std::max(0.0, upper - 1.0);
+            // The keyframe's own time, exactly, so that decoding starts at it and not at the one before.
+            const MediaTime fromTime = key != AV_NOPTS_VALUE ? ff::toMediaTime(std::max(key, decoder.start()) - decoder.start(), tb)
+                                                             : MediaTime::fromSeconds(std::max(0.0, upper - 1.0), 90000);
+            const double from = fromTime.seconds();
             std::deque<DecodedPicture> stretch;
             const auto began = std::chrono::steady_clock::now();
-            for (DecodedPicture p = decoder.frameAt(MediaTime::fromSeconds(from, 90000), run.stop);
+            for (DecodedPicture p = decoder.frameAt(fromTime, run.stop);
                  p.frame && p.time.seconds() < upper - 1e-9; p = decoder.next(run.stop)) {
                 stretch.push_back(std::move(p));
                 if (stretch.size() > keep) stretch.pop_front();
