@@ -5,6 +5,7 @@
 // what asking the service for an already baked grade costs per frame with a library LUT, resolved once per
 // grade against resolved for every call, beside the same grade without a LUT.
 // Usage: bench_color [threads, default 4]
+#include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "color/engine/ColorPipeline.h"
 #include "color/engine/ColorRenderService.h"
@@ -50,24 +51,6 @@ void writeBytes(const fs::path& path, const void* data, size_t size) {
 std::vector<uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A look with cross-talk, a contrast curve and a warm shift, written as a 33³ `.cube` text.
-std::string lookCube() {
-    std::ostringstream text;
-    text << "TITLE \"bench look\"\nLUT_3D_SIZE 33\n";
-    text.precision(6);
-    text << std::fixed;
-    for (int b = 0; b < 33; ++b)
-        for (int g = 0; g < 33; ++g)
-            for (int r = 0; r < 33; ++r) {
-                const double x[3] = {r / 32.0, g / 32.0, b / 32.0};
-                double y[3] = {0.9 * x[0] + 0.1 * x[1] + 0.03, 0.05 * x[0] + 0.9 * x[1] + 0.05 * x[2],
-                               0.1 * x[1] + 0.8 * x[2]};
-                for (double& v : y) v = std::clamp(v * v * (3 - 2 * v) * 0.8 + v * 0.2, 0.0, 1.0);
-                text << y[0] << ' ' << y[1] << ' ' << y[2] << '\n';
-            }
-    return text.str();
 }
 
 // Frames that sweep the whole colour cube: smooth gradients with fine noise, different per frame.
@@ -174,7 +157,7 @@ int main(int argc, char** argv) {
     const fs::path dir = pattern;
     WorkerPool pool;
     try {
-        const std::string cubeText = lookCube();
+        const std::string cubeText = bench::lookCube();
         const fs::path cube = dir / "look.cube";
         writeBytes(cube, cubeText.data(), cubeText.size());
         const auto parsed = CubeLUTParser::parse(cubeText);
@@ -204,19 +187,7 @@ int main(int argc, char** argv) {
 
         // Full grade through the service: S-Log3 transform, the LUT at 80 %, and every slider.
         ColorRenderService service(pool, [&](const std::string&) { return std::optional<fs::path>(cube); });
-        ColorAdjustment full;
-        full.enabled = true;
-        full.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
-        full.lutId = "look";
-        full.lutIntensity = 0.8;
-        full.exposure = 0.3;
-        full.temperature = 0.2;
-        full.tint = -0.1;
-        full.shadows = 0.1;
-        full.midtones = -0.05;
-        full.highlights = 0.1;
-        full.saturation = 0.15;
-        full.contrast = 0.1;
+        ColorAdjustment full = bench::fullGrade("look");
         std::shared_ptr<const GradeLUT> graded;
         double bake = 1e300;
         for (int i = 0; i < 3; ++i) {

@@ -90,7 +90,7 @@ void Scaler::convert(const AVFrame* src, uint8_t* const dst[4], const int dstStr
     if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstW_ != width ||
         dstH_ != height || dstFmt_ != format || flags_ != flags || space_ != src->colorspace ||
         range_ != src->color_range) {
-        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | SWS_ACCURATE_RND,
+        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | (accurate_ ? SWS_ACCURATE_RND : 0),
                                   nullptr, nullptr, nullptr));
         if (!ctx_) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
         srcW_ = src->width, srcH_ = src->height, srcFmt_ = srcFmt;

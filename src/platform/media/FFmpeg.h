@@ -68,6 +68,9 @@ bool isMediaTrack(const AVStream* stream);
 // reusing its scaler while the formats stay the same.
 class Scaler {
 public:
+    // `accurate` rounds exactly (stills, exports); off, conversions take swscale's fast paths (playback).
+    explicit Scaler(bool accurate = true) : accurate_(accurate) {}
+
     // Scales `src` into planes of `width` × `height` in `format`.
     void convert(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
                  AVPixelFormat format, int flags = SWS_BICUBIC);
@@ -77,6 +80,7 @@ public:
     }
 
 private:
+    bool accurate_;
     SwsPtr ctx_;
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, flags_ = 0;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;

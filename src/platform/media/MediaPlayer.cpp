@@ -143,6 +143,8 @@ struct MediaPlayer::Impl {
     }
 
     void onReachedEnd() {
+        // A boundary at the very end is crossed too, though no tick may have seen the clock reach it.
+        if (rate > 0) crossBoundaries(duration);
         held = rate < 0 ? MediaTime::zero() : duration;
         applyRate(0);
         emit q->reachedEnd();
@@ -197,21 +199,25 @@ struct MediaPlayer::Impl {
         }
     }
 
+    // Calls the boundary observers whose times playback passed since the last look.
+    void crossBoundaries(MediaTime now) {
+        std::vector<ObserverToken> crossed;
+        for (const auto& [token, b] : boundaries)
+            if (std::any_of(b.times.begin(), b.times.end(), [&](const MediaTime& t) { return lastTick < t && t <= now; }))
+                crossed.push_back(token);
+        lastTick = now;
+        for (ObserverToken token : crossed) {
+            auto it = boundaries.find(token);
+            if (it == boundaries.end()) continue;  // removed by an earlier callback
+            auto callback = it->second.callback;
+            callback();
+        }
+    }
+
     void onTick() {
         if (rate == 0 || !session) return;
         const MediaTime now = q->currentTime();
-        if (rate > 0) {
-            std::vector<ObserverToken> crossed;
-            for (const auto& [token, b] : boundaries)
-                if (std::any_of(b.times.begin(), b.times.end(), [&](const MediaTime& t) { return lastTick < t && t <= now; }))
-                    crossed.push_back(token);
-            for (ObserverToken token : crossed) {
-                auto it = boundaries.find(token);
-                if (it == boundaries.end()) continue;
-                auto callback = it->second.callback;
-                callback();
-            }
-        }
+        if (rate > 0) crossBoundaries(now);
         lastTick = now;
         if (rate != 0 && !seeking) notifyPeriodic(now, false);
     }

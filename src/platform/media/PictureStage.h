@@ -8,12 +8,16 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 namespace dorvik {
 
 class PictureStage {
 public:
+    PictureStage();
+    ~PictureStage();
+
     // The size of the picture before the turn, scaled to fit `view` (empty: the source size) once turned.
     static QSize scaledSize(QSize source, int quarterTurns, QSize view);
     // Quarter turns clockwise for `degrees` (−90 is three); 0 when absent or not a multiple of 90.
@@ -22,8 +26,11 @@ public:
     // Render thread; one call at a time. `time` is handed to the filter.
     QImage render(const AVFrame* frame, MediaTime time, const std::optional<VideoComposition>& composition, QSize view);
 
+    class BufferPool;
+
 private:
-    ff::Scaler scaler_;
+    ff::Scaler scaler_{false};
+    std::shared_ptr<BufferPool> pool_;
 };
 
 }  // namespace dorvik

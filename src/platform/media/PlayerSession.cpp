@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <deque>
 #include <vector>
 
 namespace dorvik {
@@ -21,6 +23,8 @@ Mode modeOf(double rate) { return rate == 1.0 ? withSound : (rate > 0 ? silentFo
 constexpr size_t kVideoPackets = 600;
 constexpr size_t kAudioPackets = 1024;
 constexpr size_t kPictures = 4;
+// Decoded pictures held at once for backwards playback (about 60 of 1080p, 16 of 4K).
+constexpr size_t kReverseBytes = 192u << 20;
 // How long the render side sleeps at most before it looks at the clock again.
 constexpr double kPollSeconds = 0.005;
 
@@ -349,27 +353,51 @@ void PlayerSession::videoLoop(Run& run) {
 }
 
 void PlayerSession::reverseLoop(Run& run) {
-    // Backwards, each picture is an exact seek to the clock's time: the decoder goes back to the keyframe
-    // before and decodes forward. Pictures the clock has passed meanwhile are never decoded.
+    // Backwards, the stretch before the last picture is decoded forward from the keyframe before it and
+    // handed over latest first; a bounded number of pictures is kept per stretch, so a long GOP is decoded in
+    // several passes. Stretches the clock will have passed before they are ready are never decoded.
+    FfmpegVideoDecoder& decoder = *media_->videoDecoder;
+    const AVRational tb = decoder.timeBase();
+    const double frame = decoder.nominalFrameDuration().isValid() ? decoder.nominalFrameDuration().seconds() : 1.0 / 30;
     try {
-        MediaTime shown;
+        double upper;
+        size_t keep = 4;
         {
             std::lock_guard lock(renderMutex_);
-            shown = media_->last.time;
+            upper = media_->last.time.isValid() ? media_->last.time.seconds() : media_->position;
+            if (const AVFrame* f = media_->last.frame.get()) {
+                const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(f->format), f->width, f->height, 1);
+                if (bytes > 0) keep = std::max<size_t>(keep, kReverseBytes / static_cast<size_t>(bytes));
+            }
         }
+        double cost = 0;  // wall seconds the last stretch took to decode
         while (true) {
-            const double now = clock_.now();
-            if (now <= 0) {
+            // Aim where the clock will be once this stretch is decoded, so that its pictures are not late.
+            upper = std::min(upper, clock_.now() - cost * std::abs(run.rate) + frame);
+            if (upper <= 1e-9) {
                 run.pictures.push({}, run.stop);
                 return;
             }
-            DecodedPicture picture = media_->videoDecoder->frameAt(MediaTime::fromSeconds(now, 90000), run.stop);
-            if (!picture.frame || picture.time == shown) {
-                sleepSeconds(kPollSeconds);
+            const int64_t before = decoder.start() + ff::fromMediaTime(MediaTime::fromSeconds(upper, 90000), tb) - 1;
+            const int64_t key = media_->file->keyframeBefore(before);
+            // The keyframe's own time, exactly, so that decoding starts at it and not at the one before.
+            const MediaTime fromTime = key != AV_NOPTS_VALUE ? ff::toMediaTime(std::max(key, decoder.start()) - decoder.start(), tb)
+                                                             : MediaTime::fromSeconds(std::max(0.0, upper - 1.0), 90000);
+            const double from = fromTime.seconds();
+            std::deque<DecodedPicture> stretch;
+            const auto began = std::chrono::steady_clock::now();
+            for (DecodedPicture p = decoder.frameAt(fromTime, run.stop);
+                 p.frame && p.time.seconds() < upper - 1e-9; p = decoder.next(run.stop)) {
+                stretch.push_back(std::move(p));
+                if (stretch.size() > keep) stretch.pop_front();
+            }
+            cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            if (stretch.empty()) {
+                upper = std::min(upper - frame, from);  // nothing decodable here: move on
                 continue;
             }
-            shown = picture.time;
-            run.pictures.push(std::move(picture), run.stop);
+            upper = stretch.front().time.seconds();
+            for (auto it = stretch.rbegin(); it != stretch.rend(); ++it) run.pictures.push(std::move(*it), run.stop);
         }
     } catch (const TaskCancelled&) {
     } catch (const MediaError&) {
@@ -415,22 +443,20 @@ void PlayerSession::presentLoop(Run& run) {
         while (true) {
             DecodedPicture picture = run.pictures.pop(run.stop);
             if (!picture.frame) return finish();
-            if (!forward) {
-                render(picture);
-                continue;
-            }
             const double start = picture.time.seconds();
             const double end = start + (picture.duration.isValid() ? picture.duration.seconds() : 0.0);
             while (true) {
                 run.stop.throwIfStopRequested();
                 const double now = clock_.now();
-                if (end <= now && end > start) {
+                const double rate = clock_.rate();
+                // Forwards a picture is late once the clock has left its span; backwards, once it is before it.
+                if (forward ? (end <= now && end > start) : now < start) {
                     events_.dropped();
                     break;
                 }
-                if (start > now) {
-                    const double rate = clock_.rate();
-                    sleepSeconds(rate > 0 ? (start - now) / rate : kPollSeconds);
+                const double wait = forward ? start - now : now - end;
+                if (forward ? start > now : now >= end) {
+                    sleepSeconds(rate != 0 ? wait / std::abs(rate) : kPollSeconds);
                     continue;
                 }
                 render(picture);

@@ -182,6 +182,23 @@ TEST_F(MediaPlayerTest, PlayingRunsToTheEndAndPausesThere) {
     }
 }
 
+TEST_F(MediaPlayerTest, BackwardsShowsEarlierFramesOneAfterAnother) {
+    Stamper stamper(1);
+    MediaPlayer player(silent());
+    load(player, pal_, stamper.composition());
+    player.seek(pal(30));  // across the keyframe at frame 25
+    ASSERT_TRUE(waitFor([&] { return stamper.timeOf(player.videoOutput()->frame()) == pal(30); }));
+    std::vector<MediaTime> shown;
+    QObject::connect(player.videoOutput(), &VideoOutput::frameChanged,
+                     [&] { shown.push_back(stamper.timeOf(player.videoOutput()->frame()).value_or(MediaTime())); });
+    QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+    player.setRate(-1);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]) << "picture " << i;
+    EXPECT_EQ(player.currentTime(), MediaTime::zero());
+}
+
 TEST_F(MediaPlayerTest, PeriodicObserverFiresWhileTimeMovesAndOnceAfterEachSeek) {
     MediaPlayer player(silent());
     load(player, pal_);
@@ -228,6 +245,17 @@ TEST_F(MediaPlayerTest, BoundaryObserverFiresOnceWhenPlaybackCrossesForwards) {
     player.setRate(0);
     EXPECT_EQ(crossed, 1);
     EXPECT_EQ(beyond, 0);
+
+    // The end of the item is a boundary like any other.
+    int atEnd = 0;
+    player.addBoundaryTimeObserver({MediaTime(2, 1)}, [&] { ++atEnd; });
+    player.seek(MediaTime(18, 10));
+    ASSERT_TRUE(waitFor([&] { return player.currentTime() == MediaTime(18, 10); }));
+    QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+    player.setRate(1);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    EXPECT_EQ(atEnd, 1);
+    EXPECT_EQ(crossed, 1);
 }
 
 TEST_F(MediaPlayerTest, ReplacingTheItemWhilePlayingNeverShowsTheOldItemAgain) {
@@ -345,7 +373,10 @@ TEST_F(MediaPlayerTest, DestroyingAPlayingPlayerStopsItsWork) {
         load(*player, clip);
         player->setRate(1);
         ASSERT_TRUE(waitFor([&] { return player->currentTime() > MediaTime(1, 10); }));
+        const QImage kept = player->videoOutput()->frame();
         player.reset();  // joins its threads; the sanitizer build reports any that outlive it
+        // A picture a view still holds keeps its pixels after the player is gone.
+        if (!kept.isNull()) EXPECT_EQ(kept.copy().size(), QSize(160, 120));
     }
 }
 

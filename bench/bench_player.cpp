@@ -1,0 +1,196 @@
+// The player on generated H.264 clips: 10 s of playback at 1× with a full grade (log transform, LUT,
+// sliders; a 33-point LUT), decoding and grading on 2 threads each, for 1080p and for 4K shown in a 1920×1080 view (graded
+// at the view's size); frames shown and dropped and the process's CPU time per shown frame. Then the
+// latency of frame-exact seeks to random frames of long-GOP clips (keyframe every 250 frames), and how
+// smoothly backwards playback goes.
+// Usage: bench_player [seconds, default 10] [heights, default "1080,2160"]
+#include "BenchGrade.h"
+#include "BenchTiming.h"
+#include "PeerRun.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoOutput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using bench::quoted;
+using bench::shell;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvik;
+
+constexpr int kThreads = 2;
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// Runs the event loop until `done` (looked at every millisecond and after every event) or the time is up.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    poll.start(1);
+    while (!done()) {
+        if (elapsed.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void load(MediaPlayer& player, const fs::path& clip, std::optional<VideoComposition> composition) {
+    player.replaceCurrentItem(std::make_shared<MediaPlayerItem>(clip, std::move(composition)));
+    if (!waitFor([&] { return player.status() != MediaPlayer::Status::loading; }, 60000) ||
+        player.status() != MediaPlayer::Status::ready)
+        throw std::runtime_error("cannot open " + clip.string());
+}
+
+void playback(const std::string& label, const fs::path& clip, QSize view, const FrameFilter& grade, int seconds) {
+    MediaPlayer player({false, kThreads});
+    player.videoOutput()->setViewSize(view);
+    VideoComposition graded;
+    graded.filter = grade;
+    load(player, clip, graded);
+    player.seek(MediaTime::zero());
+    waitFor([&] { return player.currentTime() == MediaTime::zero() && !player.videoOutput()->frame().isNull(); }, 60000);
+    const MediaPlayer::Statistics before = player.statistics();
+    const double cpu = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    bool ended = false;
+    QObject::connect(&player, &MediaPlayer::reachedEnd, [&] { ended = true; });
+    player.setRate(1);
+    waitFor([&] { return ended; }, (seconds + 60) * 1000);
+    const double used = cpuSeconds() - cpu;
+    const MediaPlayer::Statistics after = player.statistics();
+    const int64_t shown = after.framesShown - before.framesShown;
+    const int64_t dropped = after.framesDropped - before.framesDropped;
+    std::printf("%-26s %8.2f %8lld %8lld %12.2f %s\n", label.c_str(), wall.elapsed() / 1000.0,
+                static_cast<long long>(shown), static_cast<long long>(dropped), shown ? used * 1000 / shown : 0.0,
+                ended ? "" : "(did not reach the end)");
+    std::fflush(stdout);
+}
+
+void seekLatency(const std::string& label, const fs::path& clip, QSize view, int seconds, int count) {
+    MediaPlayer player({false, kThreads});
+    player.videoOutput()->setViewSize(view);
+    load(player, clip, std::nullopt);
+    int landed = 0;
+    player.addPeriodicTimeObserver(MediaTime(20, 600), [&](MediaTime) { ++landed; });
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> frame(0, seconds * 30 - 1);
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        const int expected = landed + 1;
+        QElapsedTimer timer;
+        timer.start();
+        player.seek(MediaTime(frame(random), 30));
+        if (!waitFor([&] { return landed >= expected; }, 60000)) throw std::runtime_error("a seek did not finish");
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(p * ms.size())) - 1)]; };
+    std::printf("%-26s %8d %10.1f %10.1f %10.1f\n", label.c_str(), count, pct(0.5), pct(0.95), ms.back());
+    std::fflush(stdout);
+}
+
+void backwards(const std::string& label, const fs::path& clip, QSize view, int seconds) {
+    MediaPlayer player({false, kThreads});
+    player.videoOutput()->setViewSize(view);
+    load(player, clip, std::nullopt);
+    const MediaTime from(seconds - 1, 1);
+    player.seek(from);
+    waitFor([&] { return player.currentTime() == from; }, 60000);
+    const int64_t before = player.statistics().framesShown;
+    QElapsedTimer wall;
+    wall.start();
+    player.setRate(-1);
+    waitFor([&] { return player.currentTime() <= MediaTime(1, 1); }, 60000);
+    player.setRate(0);
+    const double elapsed = wall.elapsed() / 1000.0;
+    const int64_t shown = player.statistics().framesShown - before;
+    std::printf("%-26s %8.2f %8lld %12.1f\n", label.c_str(), elapsed, static_cast<long long>(shown), shown / elapsed);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10;
+    std::vector<int> heights;
+    std::stringstream list(argc > 2 ? argv[2] : "1080,2160");
+    for (std::string item; std::getline(list, item, ',');) heights.push_back(std::stoi(item));
+
+    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-player-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    int status = 0;
+    try {
+        const fs::path cube = folder / "look.cube";
+        {
+            std::ofstream out(cube);
+            out << bench::lookCube();
+        }
+        WorkerPool pool(kThreads);
+        ColorRenderService service(pool, [&](const std::string&) { return std::optional<fs::path>(cube); });
+        const ColorAdjustment full = bench::fullGrade("look");
+        const std::shared_ptr<const GradeLUT> lut = service.prepare(full);
+        if (!lut) throw std::runtime_error("the grade did not bake");
+        WorkerPool& gradePool = service.pool();
+        const FrameFilter grade = [lut, &gradePool](VideoFrame& f) {
+            lut->apply(gradePool, PixelBuffer{f.data, f.width, f.height, f.bytesPerLine, PixelFormat::rgba8}, kThreads);
+        };
+
+        std::vector<std::pair<int, fs::path>> clips;
+        for (int h : heights) {
+            const fs::path clip = folder / ("clip-" + std::to_string(h) + ".mp4");
+            shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(h * 16 / 9) +
+                  "x" + std::to_string(h) + ":rate=30:duration=" + std::to_string(seconds) +
+                  " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
+                  " -c:v libx264 -preset veryfast -g 250 -pix_fmt yuv420p -c:a aac -shortest " + quoted(clip));
+            clips.emplace_back(h, clip);
+        }
+        const QSize hd(1920, 1080);
+
+        std::printf("playback at 1x, full grade, %d decode + %d grade threads, %d s clips (keyframe every 250 frames)\n",
+                    kThreads, kThreads, seconds);
+        std::printf("%-26s %8s %8s %8s %12s\n", "clip", "wall s", "shown", "dropped", "cpu ms/shown");
+        for (const auto& [h, clip] : clips) playback(std::to_string(h) + "p in a 1080p view", clip, hd, grade, seconds);
+
+        std::printf("\nseek latency to random frames, paused, no grade\n");
+        std::printf("%-26s %8s %10s %10s %10s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms");
+        for (const auto& [h, clip] : clips) seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40);
+
+        std::printf("\nbackwards at -1x (keyframe stretches decoded forward, handed over in reverse), no grade, from 1 s before the end to 1 s\n");
+        std::printf("%-26s %8s %8s %12s\n", "clip", "wall s", "shown", "pictures/s");
+        for (const auto& [h, clip] : clips) backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds);
+    } catch (const std::exception& e) {
+        std::printf("error: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}
