@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/MediaAsset.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
 
@@ -60,6 +61,9 @@ InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* i
 // Opens a decoder for a stream; 0 threads lets FFmpeg choose. Frame threads raise throughput but hold back
 // the first pictures, so short grabs use slice threads only.
 CodecPtr openDecoder(const AVStream* stream, int threads = 0, bool frameThreads = true);
+
+// How the stream asks its pictures to be shown (its display matrix); the identity when it says nothing.
+AffineTransform displayTransform(const AVStream* stream);
 
 // Whether the stream is an audio or video track (cover art and thumbnails are not).
 bool isMediaTrack(const AVStream* stream);

@@ -113,13 +113,6 @@ std::optional<std::string> transferFunctionName(AVColorTransferCharacteristic tr
     }
 }
 
-AffineTransform displayTransform(const AVStream* st) {
-    size_t size = 0;
-    const auto* m = reinterpret_cast<const int32_t*>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size));
-    if (!m || size < 9 * sizeof(int32_t)) return {};
-    const auto fixed = [](int32_t v) { return v / 65536.0; };
-    return {fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7])};
-}
 
 // Container keys that have a format-independent meaning.
 std::optional<std::string> commonKeyFor(const std::string& key) {
@@ -160,6 +153,18 @@ bool isPseudoMetadata(const std::string& key) {
 
 }  // namespace
 
+namespace ff {
+
+AffineTransform displayTransform(const AVStream* st) {
+    size_t size = 0;
+    const auto* m = reinterpret_cast<const int32_t*>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!m || size < 9 * sizeof(int32_t)) return {};
+    const auto fixed = [](int32_t v) { return v / 65536.0; };
+    return {fixed(m[0]), fixed(m[1]), fixed(m[3]), fixed(m[4]), fixed(m[6]), fixed(m[7])};
+}
+
+}  // namespace ff
+
 MediaAsset MediaAsset::open(const std::filesystem::path& path) {
     ff::InputPtr input = ff::openInput(path);
     const AVFormatContext* fmt = input.get();
@@ -194,7 +199,7 @@ MediaAsset MediaAsset::open(const std::filesystem::path& path) {
                 track.nominalFrameRate = static_cast<float>(av_q2d(rate));
                 track.nominalFrameDuration = MediaTime(rate.den, rate.num);
             }
-            track.preferredTransform = displayTransform(st);
+            track.preferredTransform = ff::displayTransform(st);
             track.transferFunction = transferFunctionName(par->color_trc);
             if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))
                 track.bitsPerComponent = desc->comp[0].depth;

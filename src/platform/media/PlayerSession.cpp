@@ -64,6 +64,8 @@ struct PlayerSession::Media {
     std::unique_ptr<FfmpegVideoDecoder> videoDecoder;
     std::unique_ptr<FfmpegAudioDecoder> audioDecoder;
     PictureStage stage;
+    // The quarter turn the file asks for, drawn when the item brings no composition of its own.
+    std::optional<VideoComposition> stored;
     DecodedPicture last;
     double duration = 0;
     double position = 0;  // where the last seek or run left the file, seconds
@@ -148,6 +150,8 @@ void PlayerSession::openMedia() {
     media->file = std::make_unique<FilePacketSource>(in, media->video >= 0 ? media->video : media->audio);
     if (media->video >= 0) {
         media->videoDecoder = std::make_unique<FfmpegVideoDecoder>(in->streams[media->video], media->file.get(), decodeThreads_);
+        if (const auto turn = ff::displayTransform(in->streams[media->video]).quarterTurnDegrees(); turn && *turn != 0)
+            media->stored = VideoComposition{turn, 0, 0, MediaTime::invalid(), {}};
         media->file->keepPacketsOf(media->audio);
     }
     if (media->audio >= 0) {
@@ -244,6 +248,7 @@ void PlayerSession::render(const DecodedPicture& picture) {
         composition = composition_;
         view = viewSize_;
     }
+    if (!composition) composition = media_->stored;
     std::lock_guard lock(renderMutex_);
     media_->last = picture;
     QImage image = media_->stage.render(picture.frame.get(), picture.time, composition, view);

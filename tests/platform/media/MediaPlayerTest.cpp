@@ -347,6 +347,18 @@ TEST_F(MediaPlayerTest, RotationAndViewSizeShapeThePicture) {
     }
 }
 
+// An item without a composition is shown the way its file asks: this fixture's display matrix turns the
+// stored picture a quarter turn counter-clockwise.
+TEST_F(MediaPlayerTest, AnItemWithoutACompositionIsTurnedAsItsFileAsks) {
+    MediaPlayer player(silent());
+    load(player, halves_);
+    ASSERT_TRUE(waitFor([&] { return !player.videoOutput()->frame().isNull(); }));
+    const QImage image = player.videoOutput()->frame();
+    EXPECT_EQ(image.size(), QSize(240, 320));
+    EXPECT_GT(image.pixelColor(image.width() / 5, image.height() / 2).red(), 200);
+    EXPECT_GT(image.pixelColor(image.width() * 4 / 5, image.height() / 2).blue(), 200);
+}
+
 TEST_F(MediaPlayerTest, AViewSizeChangeWhilePausedDrawsThePictureAgain) {
     MediaPlayer player(silent());
     load(player, pal_);
