@@ -21,7 +21,8 @@ public:
         emit frameChanged();
     }
 
-    // The largest size, in device pixels, any view wants the picture at; empty means the source size.
+    // The size, in device pixels, of the view that last reported one (one view shows the player at a time);
+    // empty means the source size.
     QSize viewSize() const { return viewSize_; }
     void setViewSize(QSize size) {
         if (size == viewSize_) return;
