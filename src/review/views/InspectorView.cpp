@@ -94,9 +94,8 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     fileName_->setObjectName(QStringLiteral("fileName"));
     scaler_->apply(fileName_, 17, QFont::DemiBold);
     header->addWidget(fileName_);
-    mediaLine_ = new QLabel(content);
+    mediaLine_ = new ElidedLabel(1, Qt::ElideRight, content);
     mediaLine_->setObjectName(QStringLiteral("mediaLine"));
-    mediaLine_->setTextFormat(Qt::PlainText);
     scaler_->apply(mediaLine_, 13, QFont::Normal, FontDesign::monospaced);
     view_style::setTextColor(mediaLine_, view_style::secondaryText());
     header->addWidget(mediaLine_);
@@ -249,7 +248,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 void InspectorView::setVideo(const VideoItem& video) {
     video_ = video;
     fileName_->setFullText(QString::fromStdString(video.fileName));
-    mediaLine_->setText(inspector_text::mediaSummary(video));
+    mediaLine_->setFullText(inspector_text::mediaSummary(video));
     stars_->setRating(int(video.rating));
     for (std::size_t i = 0; i < flags_.size(); ++i) flags_[i]->setOn(inspectorFlags()[i].isOn(video));
 

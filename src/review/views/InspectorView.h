@@ -52,7 +52,7 @@ private:
     bool hidesSubclipList_ = false;
 
     ElidedLabel* fileName_;
-    QLabel* mediaLine_;
+    ElidedLabel* mediaLine_;
     StarRating* stars_;
     std::array<FlagButton*, 5> flags_{};
     QWidget* subclipDivider_;

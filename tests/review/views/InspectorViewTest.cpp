@@ -74,7 +74,7 @@ struct Rig : test::StoreRig {
 TEST(InspectorView, ShowsTheClipsFactsAndSettings) {
     Rig r(sampleClip());
     EXPECT_EQ(r.child<ElidedLabel>("fileName")->fullText(), "A001_C003_0612KL.mov");
-    EXPECT_EQ(r.child<QLabel>("mediaLine")->text(), "avc1 · 3840×2160 · 25.00fps · 1:05");
+    EXPECT_EQ(r.child<ElidedLabel>("mediaLine")->fullText(), "avc1 · 3840×2160 · 25.00fps · 1:05");
     EXPECT_EQ(r.child<StarRating>("")->rating(), 3);
     EXPECT_TRUE(r.child<FlagButton>("flagFavorite")->isOn());
     EXPECT_FALSE(r.child<FlagButton>("flagSelected")->isOn());
@@ -211,7 +211,7 @@ TEST(InspectorView, AClipWithoutFactsOrGrade) {
     VideoItem clip = review_test::clip("bare.mov");
     clip.durationSeconds = 0;
     Rig r(clip);
-    EXPECT_EQ(r.child<QLabel>("mediaLine")->text(), "—");
+    EXPECT_EQ(r.child<ElidedLabel>("mediaLine")->fullText(), "—");
     EXPECT_EQ(r.child<ElidedLabel>("colorSummaryText")->fullText(), "Off");
     EXPECT_FALSE(r.child<FlagButton>("flagSpeech")->isOn());
     EXPECT_FALSE(r.view.findChild<QToolButton*>(QStringLiteral("clearRating"))->isVisible());
