@@ -28,6 +28,8 @@ ElidedLabel::ElidedLabel(int maxLines, Qt::TextElideMode mode, QWidget* parent)
 void ElidedLabel::setFullText(const QString& text) {
     if (text == full_ && !this->text().isEmpty()) return;
     full_ = text;
+    // Assistive tools read the whole text, not the shortened one on screen.
+    setAccessibleName(full_);
     relayout();
     updateGeometry();
 }

@@ -263,6 +263,8 @@ void InspectorView::setVideo(const VideoItem& video) {
     tags_->setTags(tags);
 
     colorSummary_->setFullText(inspector_text::colorSummary(video.colorAdjustment));
+    // The button's text is its label child; assistive tools read the summary from the button.
+    color_->setAccessibleName(colorSummary_->fullText());
     rotation_->setText(inspector_text::rotationLabel(video.manualRotationDegrees));
     resetRotation_->setVisible(video.manualRotationDegrees.has_value());
     sourceBadge_->setText(inspector_text::sourceBadge(video.sourceImportMode));

@@ -85,6 +85,7 @@ TEST(InspectorView, ShowsTheClipsFactsAndSettings) {
     EXPECT_EQ(r.child<ElidedLabel>("colorSummaryText")->fullText(),
               "On (Sony S-Log3 / S-Gamut3.Cine → Rec.709 + LUT + sliders)");
     EXPECT_EQ(color->toolTip(), "Jump to Color mode for this clip.");
+    EXPECT_EQ(color->accessibleName(), "On (Sony S-Log3 / S-Gamut3.Cine → Rec.709 + LUT + sliders)");
     EXPECT_EQ(r.child<QPushButton>("rotation")->text(), "90°");
     EXPECT_TRUE(r.child<QPushButton>("resetRotation")->isVisible());
     EXPECT_EQ(r.child<QLabel>("sourceBadge")->text(), "Copied");
@@ -216,4 +217,7 @@ TEST(InspectorView, AClipWithoutFactsOrGrade) {
     EXPECT_FALSE(r.child<FlagButton>("flagSpeech")->isOn());
     EXPECT_FALSE(r.view.findChild<QToolButton*>(QStringLiteral("clearRating"))->isVisible());
     EXPECT_TRUE(r.child<QWidget>("tagChips")->isHidden());
+    EXPECT_EQ(r.child<QPushButton>("rotation")->text(), "Auto");
+    EXPECT_TRUE(r.child<QPushButton>("resetRotation")->isHidden());
+    review_test::render(r.view, "inspector-bare");
 }

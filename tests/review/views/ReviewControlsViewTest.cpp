@@ -148,6 +148,7 @@ TEST(TagsEditorView, ChipsWrapCloseAndSurviveTheOwnerReplacingThemMidClick) {
     EXPECT_EQ(shown[1]->y(), shown[0]->height() + 6);
     EXPECT_EQ(shown[2]->x(), 0);
     EXPECT_EQ(shown[2]->y(), shown[1]->y() + shown[1]->height() + 6);
+    editor.resize(220, editor.heightForWidth(220));
     review_test::render(editor, "tags-editor");
 
     QSignalSpy removed(&editor, &TagsEditor::tagRemoved);
