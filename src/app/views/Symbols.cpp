@@ -34,6 +34,14 @@ const QHash<QString, QString>& themeNames() {
         // The filter bar and the clip thumbnails.
         {"minus", "list-remove"},
         {"film", "emblem-videos"},
+        // Rating, flags and tags.
+        {"star", "non-starred"},
+        {"star.fill", "starred"},
+        {"xmark.circle", "window-close"},
+        {"heart.fill", "emblem-favorite"},
+        {"checkmark.circle.fill", "emblem-ok"},
+        {"eye.fill", "view-reveal"},
+        {"waveform", "audio-x-generic"},
     };
     return names;
 }
@@ -44,6 +52,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
         {"minus", "−"},        {"film", "▤"},
+        // Rating, flags and tags.
+        {"star", "☆"}, {"star.fill", "★"}, {"xmark.circle", "✕"}, {"heart.fill", "♥"}, {"checkmark.circle.fill", "✓"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

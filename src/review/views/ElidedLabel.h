@@ -1,0 +1,36 @@
+#pragma once
+// A label that fills at most `maxLines` lines with its text, breaking anywhere (paths have no spaces),
+// and shortens what does not fit with an ellipsis: in the middle (the start and the end stay readable,
+// as for file names and paths) or at the end. When the text is shown broken or shortened, Copy copies
+// the whole text, not the drawn one.
+#include <QLabel>
+
+namespace dorvik {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(int maxLines, Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return full_; }
+    void setFullText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QStringList lines(int width) const;
+    void relayout();
+    int maxLines_;
+    Qt::TextElideMode mode_;
+    QString full_;
+};
+
+}  // namespace dorvik
