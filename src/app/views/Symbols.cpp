@@ -27,6 +27,13 @@ const QHash<QString, QString>& themeNames() {
         {"play.rectangle.fill", "media-playback-start"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        // Subclip rows.
+        {"star.fill", "starred"},
+        {"star", "non-starred"},
+        {"heart.fill", "emblem-favorite"},
+        {"trash", "user-trash"},
+        {"scissors", "edit-cut"},
+        {"waveform", "audio-input-microphone"},
     };
     return names;
 }
@@ -36,6 +43,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
     static const QHash<QString, QString> glyphs = {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+        // Subclip rows.
+        {"heart", "♡"}, {"heart.fill", "♥"}, {"star", "☆"}, {"star.fill", "★"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
