@@ -41,6 +41,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 struct SidebarSubclipRowDelegate::Load {
     std::optional<std::filesystem::path> primary, fallback;
     std::unique_ptr<SubclipThumbnailLoader> loader;
+    QPersistentModelIndex index;  // the row last drawn for this subclip
     QImage image;  // what this load has shown; dropped when it ends, the cache keeps it
 };
 
@@ -71,8 +72,9 @@ QImage SidebarSubclipRowDelegate::image(const row::Entry& entry) const {
     return cache_.image(entry.thumbnail.primary, entry.thumbnail.fallback);
 }
 
-void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry) const {
+void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry, const QModelIndex& index) const {
     std::unique_ptr<Load>& load = loads_[entry.subclipId];
+    if (load) load->index = index;
     if (load && load->primary == entry.thumbnail.primary) return;
     if (!load) {
         load = std::make_unique<Load>();
@@ -85,10 +87,12 @@ void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry) const {
                     if (image.isNull() || !file) return;
                     raw->image = image;
                     self->cache_.insert(*file, image);
+                    if (raw->index.isValid()) emit self->sizeHintChanged(raw->index);
                     emit self->thumbnailChanged();
                 });
         connect(raw->loader.get(), &SubclipThumbnailLoader::finished, self, [raw] { raw->image = QImage(); });
     }
+    load->index = index;
     load->primary = entry.thumbnail.primary;
     load->fallback = entry.thumbnail.fallback;
     load->loader->start(load->primary, load->fallback);
@@ -143,7 +147,7 @@ SidebarSubclipRowDelegate::Geometry SidebarSubclipRowDelegate::geometry(const QS
 void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const row::Entry entry = entryOf(index);
-    ensureLoad(entry);
+    ensureLoad(entry, index);
     const Geometry g = geometry(option, entry);
     const QColor accent = style::appAccentColor();
     painter->save();

@@ -4,9 +4,9 @@
 // the delete button shown under the pointer asks for confirmation before the owner deletes.
 //
 // A delegate, not a widget per row: the sidebar holds every clip and subclip of a project, thousands of rows.
-// Thumbnails come from the shared cache at once and load in the background while rows are drawn; the owner
-// connects thumbnailChanged to a relayout of the view (a frame follows its image's shape) and gives the view's
-// viewport Qt::WA_Hover so that rows know when the pointer is over them.
+// Thumbnails come from the shared cache at once and load in the background while rows are drawn; a row whose
+// image arrives asks its view for a new layout (sizeHintChanged: the frame follows the image's shape). The
+// view's viewport needs Qt::WA_Hover (the application style sets it on item views) so rows know the pointer.
 #include "review/SidebarSubclipRowModel.h"
 
 #include <QStyledItemDelegate>
@@ -65,7 +65,7 @@ signals:
 
 private:
     struct Load;
-    void ensureLoad(const sidebar_subclip_row::Entry& entry) const;
+    void ensureLoad(const sidebar_subclip_row::Entry& entry, const QModelIndex& index) const;
 
     SubclipThumbnailCache& cache_;
     std::shared_ptr<DebounceClock> clock_;

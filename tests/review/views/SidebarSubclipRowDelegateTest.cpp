@@ -131,6 +131,7 @@ TEST_F(DelegateFixture, ThumbnailShowsTheParentThenTheSubclipsOwnFileAndCachesBo
     view.resize(360, 200);
     view.show();
     QSignalSpy changed(&delegate, &SidebarSubclipRowDelegate::thumbnailChanged);
+    QSignalSpy relayout(&delegate, &QAbstractItemDelegate::sizeHintChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.image(e).isNull(); }, 5000));
     EXPECT_GT(delegate.image(e).pixelColor(10, 10).blue(), 200) << "the parent's thumbnail first";
     EXPECT_EQ(delegate.geometry(option(false), e).thumbnail.size(), QSizeF(80, 45));
@@ -140,6 +141,7 @@ TEST_F(DelegateFixture, ThumbnailShowsTheParentThenTheSubclipsOwnFileAndCachesBo
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.image(e).width() == 100; }, 5000));
     EXPECT_EQ(delegate.geometry(option(false), e).thumbnail.size(), QSizeF(80, 80)) << "square image, square frame";
     EXPECT_GE(changed.count(), 2);
+    EXPECT_GE(relayout.count(), 2) << "the view lays the row out again for each new image";
     EXPECT_FALSE(cache.image(e.thumbnail.primary, std::nullopt).isNull());
     EXPECT_FALSE(cache.image(std::nullopt, e.thumbnail.fallback).isNull());
 }

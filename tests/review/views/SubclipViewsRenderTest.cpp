@@ -144,9 +144,6 @@ TEST(SubclipViewsRender, SidebarRows) {
     view_style::applyDarkPalette(&view);
     view.setModel(&model);
     view.setItemDelegate(&delegate);
-    QObject::connect(&delegate, &SidebarSubclipRowDelegate::thumbnailChanged, view.viewport(),
-                     qOverload<>(&QWidget::update));
-    QObject::connect(&delegate, &SidebarSubclipRowDelegate::thumbnailChanged, &view, &QListView::doItemsLayout);
     view.resize(340, 560);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache.count() >= 4; }, 5000));
