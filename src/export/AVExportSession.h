@@ -35,7 +35,8 @@ private:
     Kind kind_;
 };
 
-// Builds the per-frame filter that bakes a grade into the picture; an empty filter means "ungraded".
+// Builds the per-frame filter that bakes a grade into the picture (ColorRenderService::makeGradeFilter); an
+// empty filter means "ungraded".
 using GradeFilterMaker = std::function<FrameFilter(const ColorAdjustment&)>;
 
 struct Request {

@@ -32,23 +32,8 @@ std::string describe(FilmstripErrorKind kind, const std::filesystem::path& frame
     return {};
 }
 
-// A frame is a few tens of kilobytes; anything near this is not one of ours.
-constexpr std::uint64_t kFrameFileCap = 8u << 20;
-
-// The picture in a frame file; null when the file is missing, unreadable or does not decode.
-QImage readFrame(const std::filesystem::path& file) {
-    try {
-        const std::string bytes = CappedFileReader::read(file, kFrameFileCap);
-        QImage image;
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "JPEG");
-        return image;
-    } catch (const FileError&) {
-        return {};
-    }
-}
-
 bool isUsableFrame(const std::filesystem::path& file) {
-    return !readFrame(file).isNull();
+    return !FilmstripService::readFrame(file).isNull();
 }
 
 std::vector<std::filesystem::path> generateBlocking(const std::filesystem::path& source,
@@ -108,7 +93,7 @@ void colorizeBlocking(const std::vector<std::filesystem::path>& frames, const st
     }
     for (const auto& frame : frames) {
         if (stop && stop->stopRequested()) return;
-        const QImage plain = readFrame(frame);
+        const QImage plain = FilmstripService::readFrame(frame);
         if (plain.isNull()) continue;
         const QImage graded = gradedImage(plain, *grade, colors);
         if (graded.isNull()) continue;
@@ -126,6 +111,22 @@ FilmstripError::FilmstripError(Kind kind, std::filesystem::path frame)
     : KindedError(kind, describe(kind, frame)), frame_(std::move(frame)) {}
 
 namespace FilmstripService {
+
+namespace {
+// A frame is a few tens of kilobytes; anything near this is not one of ours.
+constexpr std::uint64_t kFrameFileCap = 8u << 20;
+}  // namespace
+
+QImage readFrame(const std::filesystem::path& file) {
+    try {
+        const std::string bytes = CappedFileReader::read(file, kFrameFileCap);
+        QImage image;
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "JPEG");
+        return image;
+    } catch (const FileError&) {
+        return {};
+    }
+}
 
 std::filesystem::path folder(const std::filesystem::path& cacheRoot, const std::string& clipId) {
     if (!isUuidString(clipId)) throw std::invalid_argument("not a UUID: " + clipId);

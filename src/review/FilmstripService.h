@@ -12,6 +12,7 @@
 #include "platform/media/MediaTime.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 
 #include <filesystem>
 #include <optional>
@@ -48,6 +49,9 @@ std::filesystem::path folder(const std::filesystem::path& cacheRoot, const std::
 std::vector<std::filesystem::path> frameFiles(const std::filesystem::path& folder);
 // The colour copy beside a frame: frame-03.jpg → frame-03.color.jpg.
 std::filesystem::path colorCopy(const std::filesystem::path& frame);
+// The picture in a frame file (or a colour copy), read under a cap; null when the file is missing,
+// unreadable or does not decode. Blocking: call it off the GUI thread.
+QImage readFrame(const std::filesystem::path& file);
 // The times the frames show: the centres of 15 equal slots between 1% and 99% of the duration, at scale 600.
 std::vector<MediaTime> frameTimes(double durationSeconds);
 

@@ -1,5 +1,6 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/FileAttributeType.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,18 @@ TEST(AtomicFileWriter, NamedTemporaryFileIsFilledThroughItsPathAndNeverTakesATak
     EXPECT_EQ(test::readFile(dir / ".tmp.busy"), "someone else's");
     { AtomicFileWriter abandoned(dir / "other", ".tmp.other"); }
     EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+TEST(FileTypeAtPath, ReportsTheItemItselfAndNothingForMissingItems) {
+    test::TempDir dir;
+    const fs::path file = dir / "a.txt";
+    test::writeFile(file, "x");
+    fs::create_symlink(file, dir / "link");
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(fileTypeAtPath(file), FileAttributeType::regular);
+    EXPECT_EQ(fileTypeAtPath(dir / "link"), FileAttributeType::symbolicLink);
+    EXPECT_EQ(fileTypeAtPath(dir / "folder"), FileAttributeType::directory);
+    EXPECT_EQ(fileTypeAtPath(dir / "missing"), std::nullopt);
+    fs::create_symlink(dir / "missing", dir / "dangling");
+    EXPECT_EQ(fileTypeAtPath(dir / "dangling"), FileAttributeType::symbolicLink);
 }

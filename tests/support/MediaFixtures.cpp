@@ -12,12 +12,31 @@ std::filesystem::path makeClip(const TempDir& dir, const std::string& name, doub
     return out;
 }
 
+std::filesystem::path makeClipAtRate(const TempDir& dir, const QString& rate) {
+    const auto out = dir / ("rate-" + QString(rate).replace('/', '-').toStdString() + ".mp4");
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=64x48:duration=0.3:rate=" + rate, "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    return out;
+}
+
 std::filesystem::path makeRotatedClip(const TempDir& dir) {
     const auto plain = dir / "halves.mp4";
     generateMedia(plain, {"-f", "lavfi", "-i", "color=red:size=320x120:rate=30:duration=2,pad=320:240:0:0:blue",
                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30"});
     const auto out = dir / "rotated.mp4";
     generateMedia(out, {"-i", QString::fromStdString(plain.string()), "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    return out;
+}
+
+std::filesystem::path makeRateClip(const TempDir& dir, const std::string& name, const QString& rate, double seconds,
+                                   int gop, bool silent, const QString& size) {
+    const auto out = dir / name;
+    const QString dur = QString::number(seconds);
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate, dur)};
+    if (!silent) args << "-f" << "lavfi" << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(dur);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-g" << QString::number(gop);
+    if (!silent) args << "-c:a" << "aac" << "-shortest";
+    generateMedia(out, args);
     return out;
 }
 

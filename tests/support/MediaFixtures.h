@@ -10,8 +10,14 @@ namespace dorvik::test {
 
 // 2 s, 320×240 at 30 fps, H.264 in MP4 with a 48 kHz AAC tone; a keyframe every second.
 std::filesystem::path makeClip(const TempDir& dir, const std::string& name = "clip.mp4", double seconds = 2.0);
+// A silent 64×48 H.264 clip of 0.3 s at `rate` frames per second ("25", "30000/1001", …).
+std::filesystem::path makeClipAtRate(const TempDir& dir, const QString& rate);
 // A landscape 320×240 clip, top half red and bottom half blue, stored with a quarter-turn display matrix.
 std::filesystem::path makeRotatedClip(const TempDir& dir);
+// H.264 test pattern at an exact frame rate ("25", "30000/1001"), a keyframe every `gop` frames, with an AAC
+// tone unless `silent`.
+std::filesystem::path makeRateClip(const TempDir& dir, const std::string& name, const QString& rate, double seconds,
+                                   int gop, bool silent = false, const QString& size = "160x120");
 // AAC audio only, in an .m4a.
 std::filesystem::path makeAudioOnly(const TempDir& dir);
 // HEVC ('hvc1') without audio.

@@ -25,8 +25,15 @@ const QHash<QString, QString>& themeNames() {
         {"crop", "transform-crop"},
         {"paintpalette", "applications-graphics"},
         {"play.rectangle.fill", "media-playback-start"},
+        {"play.fill", "media-playback-start"},
+        {"pause.fill", "media-playback-pause"},
+        {"backward.frame.fill", "media-skip-backward"},
+        {"forward.frame.fill", "media-skip-forward"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        // The filter bar and the clip thumbnails.
+        {"minus", "list-remove"},
+        {"film", "emblem-videos"},
         // Subclip rows.
         {"star.fill", "starred"},
         {"star", "non-starred"},
@@ -43,6 +50,7 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
     static const QHash<QString, QString> glyphs = {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
+        {"minus", "−"},        {"film", "▤"},
         // Subclip rows.
         {"heart", "♡"}, {"heart.fill", "♥"}, {"star", "☆"}, {"star.fill", "★"},
     };

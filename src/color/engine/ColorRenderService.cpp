@@ -4,6 +4,7 @@
 #include "color/engine/CubeText.h"
 #include "color/engine/InputTransformCubes.h"
 #include "color/engine/LUTStore.h"
+#include "color/engine/TrackComposition.h"
 #include "model/RecordKey.h"
 #include "platform/Log.h"
 #include "platform/base/CappedFileReader.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace dorvik {
@@ -20,6 +22,16 @@ constexpr std::size_t maxGrades = 32;
 constexpr std::size_t maxGradeBytes = 64u << 20;
 
 bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
+
+// The frame's pixels as the grade reads them; nothing when the frame holds none it can grade.
+std::optional<PixelBuffer> pixelsOf(const VideoFrame& frame) {
+    const bool wide = frame.format == VideoFrame::Format::rgba16;
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.width) * (wide ? 8 : 4);
+    if (!frame.data || frame.width <= 0 || frame.height <= 0 || frame.bytesPerLine < rowBytes) return std::nullopt;
+    static_assert(std::endian::native == std::endian::little, "frames carry 16-bit values little-endian");
+    return PixelBuffer{frame.data, frame.width, frame.height, frame.bytesPerLine,
+                       wide ? PixelFormat::rgba16 : PixelFormat::rgba8};
+}
 
 }  // namespace
 
@@ -156,6 +168,25 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
         grades_.pop_back();
     }
     return baked;
+}
+
+FrameFilter ColorRenderService::makeGradeFilter(const ColorAdjustment& adjustment) {
+    std::shared_ptr<const GradeLUT> table = prepare(adjustment);
+    if (!table) return {};
+    // The table and the pool, never the service: a player may keep the filter after the service is gone.
+    return [table = std::move(table), pool = &pool_](VideoFrame& frame) {
+        if (const auto pixels = pixelsOf(frame)) table->apply(*pool, *pixels);
+    };
+}
+
+std::optional<VideoComposition> ColorRenderService::makeVideoComposition(const MediaAsset& asset,
+                                                                         const ColorAdjustment& adjustment) {
+    if (adjustment.isNeutral()) return std::nullopt;
+    const MediaTrack* track = asset.firstVideoTrack();
+    if (!track) return std::nullopt;
+    std::optional<VideoComposition> composition = trackComposition(*track, std::nullopt);
+    if (composition) composition->filter = makeGradeFilter(adjustment);
+    return composition;
 }
 
 bool ColorRenderService::apply(const PixelBuffer& pixels, const ColorAdjustment& adjustment, int maxThreads) {

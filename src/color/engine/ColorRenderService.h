@@ -7,6 +7,7 @@
 #include "color/engine/GradeLUT.h"
 #include "color/engine/PixelBuffer.h"
 #include "model/ColorAdjustment.h"
+#include "platform/media/VideoComposition.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,7 @@
 namespace dorvik {
 
 class LUTStore;
+class MediaAsset;
 class WorkerPool;
 
 class ColorRenderService {
@@ -54,6 +56,17 @@ public:
     // Grades the pixels in place; false (pixels untouched) when no step applies. Callers skip neutral or
     // disabled grades themselves (ColorAdjustment::isNeutral).
     bool apply(const PixelBuffer& pixels, const ColorAdjustment& adjustment, int maxThreads = 0);
+
+    // A per-frame filter that grades rgba8 and rgba16 frames in place with the grade as it is now: the grade is
+    // baked here, once, and later changes to the clip's adjustment or the LUT library do not reach the filter.
+    // Empty when no step applies. The filter keeps its baked table and uses only the pool, so it may outlive
+    // the service (not the pool). A frame without pixels passes unchanged.
+    FrameFilter makeGradeFilter(const ColorAdjustment& adjustment);
+
+    // The asset's first video track, drawn turned as the file asks and graded by `makeGradeFilter`; nothing
+    // for a neutral or disabled adjustment, or an asset without a picture. Reads the LUT and bakes the grade
+    // on the calling thread.
+    std::optional<VideoComposition> makeVideoComposition(const MediaAsset& asset, const ColorAdjustment& adjustment);
 
     // The steps of the grade that apply, with their cubes loaded.
     ColorPipeline pipeline(const ColorAdjustment& adjustment);

@@ -2,6 +2,8 @@
 
 #include "platform/Background.h"
 #include "platform/media/FFmpeg.h"
+#include "platform/media/FfmpegVideoDecoder.h"
+#include "platform/media/FilePacketSource.h"
 #include "platform/media/MediaAsset.h"
 
 #include <QTransform>
@@ -12,108 +14,6 @@
 namespace dorvik {
 
 namespace {
-
-// Decodes one video stream forward, seeking only when a keyframe lies between here and the target.
-class ForwardDecoder {
-public:
-    ForwardDecoder(AVFormatContext* fmt, int stream, const StopFlag* stop)
-        : fmt_(fmt), st_(fmt->streams[stream]), stop_(stop), packet_(ff::makePacket()) {
-        for (unsigned i = 0; i < fmt->nb_streams; ++i)
-            if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
-        // Slice threads only: frame threads hold back pictures, which costs more than it saves for a few grabs.
-        dec_ = ff::openDecoder(st_, 0, false);
-        start_ = st_->start_time != AV_NOPTS_VALUE ? st_->start_time : 0;
-    }
-
-    int64_t start() const { return start_; }
-    AVRational timeBase() const { return st_->time_base; }
-
-    // The picture for stream time `ts` within [lo, hi]; null at the end of the stream with nothing decoded.
-    const AVFrame* frameFor(int64_t ts, int64_t lo, int64_t hi) {
-        if (!cur_ || pts(cur_.get()) > hi) {
-            if (cur_ && prev_ && pts(prev_.get()) <= ts) return prev_.get();  // sparse frames: the one showing at ts
-            if (cur_) seek(ts);  // behind us: start over from the keyframe before
-        }
-        if (!cur_ || pts(cur_.get()) < lo) maybeSeekForward(ts);
-        while (true) {
-            if (cur_) {
-                const int64_t p = pts(cur_.get());
-                if (p >= lo && p <= hi) return cur_.get();
-                if (p > hi) return prev_ && pts(prev_.get()) <= ts ? prev_.get() : cur_.get();
-            }
-            if (!decodeNext()) return cur_.get();  // past the last frame: the last picture stands
-        }
-    }
-
-    static int64_t pts(const AVFrame* f) {
-        return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-    }
-
-private:
-    void maybeSeekForward(int64_t ts) {
-        if (!sawAny_) {
-            seek(ts);
-            return;
-        }
-        if (!cur_) return;  // just sought: decode on
-        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(st_, ts, AVSEEK_FLAG_BACKWARD);
-        if (key && key->timestamp > pts(cur_.get())) seek(ts);
-    }
-
-    void seek(int64_t ts) {
-        av_seek_frame(fmt_, st_->index, ts, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(dec_.get());
-        cur_.reset();
-        prev_.reset();
-        eof_ = false;
-        drained_ = false;
-        sawAny_ = true;
-    }
-
-    // Moves one picture forward; false at the end of the stream.
-    bool decodeNext() {
-        ff::FramePtr frame = ff::makeFrame();
-        while (true) {
-            if (stop_) stop_->throwIfStopRequested();
-            int rc = avcodec_receive_frame(dec_.get(), frame.get());
-            if (rc == 0) {
-                sawAny_ = true;
-                prev_ = std::move(cur_);
-                cur_ = std::move(frame);
-                return true;
-            }
-            if (rc == AVERROR_EOF) return false;
-            if (rc != AVERROR(EAGAIN)) throw MediaError(MediaError::Kind::decodeFailed, "Decoding failed: " + ff::errorText(rc) + ".");
-            if (drained_) return false;
-            if (eof_) {
-                avcodec_send_packet(dec_.get(), nullptr);
-                drained_ = true;
-                continue;
-            }
-            rc = av_read_frame(fmt_, packet_.get());
-            if (rc < 0) {
-                if (stop_) stop_->throwIfStopRequested();
-                eof_ = true;
-                continue;
-            }
-            if (packet_->stream_index == st_->index) {
-                rc = avcodec_send_packet(dec_.get(), packet_.get());
-                // A damaged packet costs its picture, not the grab.
-                (void)rc;
-            }
-            av_packet_unref(packet_.get());
-        }
-    }
-
-    AVFormatContext* fmt_;
-    AVStream* st_;
-    const StopFlag* stop_;
-    ff::CodecPtr dec_;
-    ff::PacketPtr packet_;
-    ff::FramePtr cur_, prev_;
-    int64_t start_ = 0;
-    bool eof_ = false, drained_ = false, sawAny_ = false;
-};
 
 struct Geometry {
     int scaledW = 0, scaledH = 0;  // before the transform
@@ -181,9 +81,15 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
             transform = {m[0] / 65536.0, m[1] / 65536.0, m[3] / 65536.0, m[4] / 65536.0, 0, 0};
     }
 
-    std::optional<ForwardDecoder> decoder;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (static_cast<int>(i) != stream) input->streams[i]->discard = AVDISCARD_ALL;
+    FilePacketSource source(input.get(), stream);
+    const StopFlag never;
+    const StopFlag& stop = stop_ ? *stop_ : never;
+    std::optional<FfmpegVideoDecoder> decoder;
     try {
-        decoder.emplace(input.get(), stream, stop_.get());
+        // Slice threads only: frame threads hold back pictures, which costs more than it saves for a few grabs.
+        decoder.emplace(input->streams[stream], &source, 0, false);
     } catch (const MediaError& e) {
         failAll(e);
         return;
@@ -198,7 +104,8 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
             const int64_t ts = decoder->start() + ff::fromMediaTime(t, tb);
             const int64_t lo = ts - ff::fromMediaTime(toleranceBefore_, tb);
             const int64_t hi = ts + ff::fromMediaTime(toleranceAfter_, tb);
-            const AVFrame* frame = decoder->frameFor(ts, lo, hi);
+            const DecodedPicture picture = decoder->frameWithin(ts, lo, hi, stop);
+            const AVFrame* frame = picture.frame.get();
             if (!frame) throw MediaError(MediaError::Kind::decodeFailed, "No picture could be decoded at this time.");
             const Geometry g = geometryFor(frame, transform, applyTransform_, maxWidth_, maxHeight_);
             QImage image(g.scaledW, g.scaledH, QImage::Format_RGB32);
@@ -206,7 +113,7 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
             const int stride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
             scaler.convert(frame, dst, stride, g.scaledW, g.scaledH, AV_PIX_FMT_BGRA);
             result.image = g.turns ? image.transformed(g.turn) : std::move(image);
-            result.actualTime = ff::toMediaTime(ForwardDecoder::pts(frame) - decoder->start(), tb);
+            result.actualTime = picture.time;
         } catch (const MediaError& e) {
             result.error = e;
         }

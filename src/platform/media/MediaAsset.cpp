@@ -18,6 +18,17 @@ std::pair<double, double> AffineTransform::transformedBoundingSize(double width,
     return {*xmax - *xmin, *ymax - *ymin};
 }
 
+std::optional<int> AffineTransform::quarterTurnDegrees() const {
+    // In picture coordinates (y down) a clockwise turn by θ maps x to (cos θ, sin θ) and y to (−sin θ, cos θ).
+    static constexpr struct {
+        double a, b, c, d;
+        int degrees;
+    } turns[] = {{1, 0, 0, 1, 0}, {0, 1, -1, 0, 90}, {-1, 0, 0, -1, 180}, {0, -1, 1, 0, 270}};
+    for (const auto& t : turns)
+        if (a == t.a && b == t.b && c == t.c && d == t.d) return t.degrees;
+    return std::nullopt;
+}
+
 std::string fourCCString(uint32_t code) {
     std::string text(4, ' ');
     for (int i = 0; i < 4; ++i) {
@@ -179,7 +190,10 @@ MediaAsset MediaAsset::open(const std::filesystem::path& path) {
             track.naturalHeight = par->height;
             AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
                                                                                          : st->r_frame_rate;
-            track.nominalFrameRate = rate.num > 0 && rate.den > 0 ? static_cast<float>(av_q2d(rate)) : 0.0f;
+            if (rate.num > 0 && rate.den > 0) {
+                track.nominalFrameRate = static_cast<float>(av_q2d(rate));
+                track.nominalFrameDuration = MediaTime(rate.den, rate.num);
+            }
             track.preferredTransform = displayTransform(st);
             track.transferFunction = transferFunctionName(par->color_trc);
             if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format)))

@@ -20,6 +20,9 @@ struct AffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+    // The clockwise quarter turn (0, 90, 180 or 270 degrees) the transform makes, translation aside;
+    // absent when it mirrors, scales or turns by another angle.
+    std::optional<int> quarterTurnDegrees() const;
     // Width and height of the box around the rectangle (0, 0, width, height) once transformed.
     std::pair<double, double> transformedBoundingSize(double width, double height) const;
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
@@ -60,6 +63,8 @@ struct MediaTrack {
     double naturalWidth = 0;  // as stored: the transform is not applied
     double naturalHeight = 0;
     float nominalFrameRate = 0;
+    // One frame at the stream's stated rate, exact (1001/30000 s at 29.97 fps); invalid when no rate is stated.
+    MediaTime nominalFrameDuration = MediaTime::invalid();
     AffineTransform preferredTransform;
     std::optional<std::string> transferFunction;  // one of transfer_function::*, absent when unspecified
     int bitsPerComponent = 8;

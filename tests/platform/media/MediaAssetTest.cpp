@@ -38,6 +38,7 @@ TEST(MediaAssetTest, ReadsTheFactsOfAClip) {
     EXPECT_EQ(v.naturalWidth, 320);
     EXPECT_EQ(v.naturalHeight, 240);
     EXPECT_FLOAT_EQ(v.nominalFrameRate, 30.0f);
+    EXPECT_EQ(v.nominalFrameDuration, MediaTime(1, 30));
     EXPECT_TRUE(v.preferredTransform.isIdentity());
     EXPECT_GT(v.estimatedDataRate, 0);
     EXPECT_EQ(fourCCString(asset.firstAudioTrack()->mediaSubtype), "aac ");
@@ -67,6 +68,33 @@ TEST(MediaAssetTest, RotatedClipKeepsStoredSizeAndReportsItsTransform) {
     const auto [w, h] = t.transformedBoundingSize(v.naturalWidth, v.naturalHeight);
     EXPECT_EQ(w, 240);
     EXPECT_EQ(h, 320);
+    // ffmpeg shows this file with its stored top edge on the left: a quarter turn counter-clockwise.
+    EXPECT_EQ(t.quarterTurnDegrees(), 270);
+}
+
+TEST(MediaAssetTest, QuarterTurnsOfTransforms) {
+    struct Case {
+        AffineTransform transform;
+        std::optional<int> degrees;
+    };
+    for (const Case& c : {Case{{}, 0},
+                          Case{{0, 1, -1, 0, 1080, 0}, 90},
+                          Case{{-1, 0, 0, -1, 1920, 1080}, 180},
+                          Case{{0, -1, 1, 0, 0, 1920}, 270},
+                          Case{{-1, 0, 0, 1, 1920, 0}, std::nullopt},  // mirrored
+                          Case{{0.5, 0, 0, 0.5, 0, 0}, std::nullopt},
+                          Case{{M_SQRT1_2, M_SQRT1_2, -M_SQRT1_2, M_SQRT1_2, 0, 0}, std::nullopt}}) {
+        const AffineTransform& t = c.transform;
+        EXPECT_EQ(t.quarterTurnDegrees(), c.degrees) << t.a << ' ' << t.b << ' ' << t.c << ' ' << t.d;
+    }
+}
+
+TEST(MediaAssetTest, FrameDurationIsTheExactStatedRate) {
+    TempDir dir;
+    const auto asset = MediaAsset::open(makeClipAtRate(dir, "30000/1001"));
+    const MediaTrack& v = *asset.firstVideoTrack();
+    EXPECT_EQ(v.nominalFrameDuration, MediaTime(1001, 30000)) << v.nominalFrameDuration.value;
+    EXPECT_FLOAT_EQ(v.nominalFrameRate, 29.97003f);
 }
 
 TEST(MediaAssetTest, AudioOnlyHevcAndTransferTags) {

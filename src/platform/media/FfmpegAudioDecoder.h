@@ -1,0 +1,37 @@
+#pragma once
+// Private to the media layer: the audio decoder on FFmpeg, resampling with libswresample to the sink's
+// format (interleaved samples at its rate and channel count).
+#include "platform/media/MediaDecoder.h"
+
+namespace dorvik {
+
+struct AudioFormat {
+    int sampleRate = 48000;
+    int channels = 2;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_S16;  // packed S16 or FLT
+    int bytesPerFrame() const { return channels * av_get_bytes_per_sample(sampleFormat); }
+    int bytesPerSecond() const { return sampleRate * bytesPerFrame(); }
+};
+
+class FfmpegAudioDecoder : public AudioDecoder {
+public:
+    FfmpegAudioDecoder(const AVStream* stream, PacketSource* source, AudioFormat format);
+
+    DecodedAudio next(const StopFlag& stop) override;
+    void startAt(MediaTime time) override;
+    void setSource(PacketSource* source) override { source_ = source; }
+
+private:
+    PacketSource* source_;
+    AudioFormat format_;
+    ff::CodecPtr dec_;
+    ff::SwrPtr swr_;
+    PacketFeed feed_;
+    ff::FramePtr frame_;
+    AVRational tb_;
+    int64_t start_ = 0;
+    double dropBefore_ = 0;   // seconds; samples before it are not delivered
+    double nextTime_ = -1;    // where the resampler's output continues, seconds; < 0 until the first frame
+};
+
+}  // namespace dorvik

@@ -1,0 +1,48 @@
+#pragma once
+// Private to the media layer: the video decoder on FFmpeg. Decodes one stream forward, seeking only when a
+// keyframe lies between the current picture and the target.
+#include "platform/media/MediaDecoder.h"
+
+namespace dorvik {
+
+class FfmpegVideoDecoder : public VideoDecoder {
+public:
+    // `threads` per decoder (0: FFmpeg chooses); frame threads raise throughput but hold back pictures.
+    FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads = 0, bool frameThreads = true);
+
+    DecodedPicture frameAt(MediaTime time, const StopFlag& stop) override;
+    DecodedPicture next(const StopFlag& stop) override;
+    void setSource(PacketSource* source) override { source_ = source; }
+    void flush() override;
+
+    // The picture shown at stream time `ts` among those in [lo, hi] (stream ticks); past the last frame the
+    // last picture stands. Null when nothing could be decoded.
+    DecodedPicture frameWithin(int64_t ts, int64_t lo, int64_t hi, const StopFlag& stop);
+
+    int64_t start() const { return start_; }
+    AVRational timeBase() const { return tb_; }
+    // One frame's nominal length from the stream's exact frame rate; invalid when the stream has none.
+    MediaTime nominalFrameDuration() const { return nominal_; }
+
+    static int64_t pts(const AVFrame* f) {
+        return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    }
+
+private:
+    DecodedPicture picture(const std::shared_ptr<AVFrame>& frame, const std::shared_ptr<AVFrame>& after) const;
+    void maybeSeekForward(int64_t ts);
+    void seek(int64_t ts);
+    bool decodeNext(const StopFlag& stop);
+
+    PacketSource* source_;
+    ff::CodecPtr dec_;
+    PacketFeed feed_;
+    std::shared_ptr<AVFrame> cur_, prev_;
+    const AVFrame* lastReturned_ = nullptr;
+    AVRational tb_;
+    int64_t start_ = 0;
+    MediaTime nominal_ = MediaTime::invalid();
+    bool sawAny_ = false;
+};
+
+}  // namespace dorvik

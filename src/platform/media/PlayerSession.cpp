@@ -1,0 +1,444 @@
+#include "platform/media/PlayerSession.h"
+
+#include "platform/media/BlockingQueue.h"
+#include "platform/media/FfmpegVideoDecoder.h"
+#include "platform/media/FilePacketSource.h"
+#include "platform/media/PictureStage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace dorvik {
+
+namespace {
+
+// How a run plays: with sound (1×), silent forwards, or backwards.
+enum Mode { withSound = 0, silentForward = 1, backward = 2 };
+Mode modeOf(double rate) { return rate == 1.0 ? withSound : (rate > 0 ? silentForward : backward); }
+
+// Room for the interleaving of sound and picture in ordinary files without holding much of a 4K stream.
+constexpr size_t kVideoPackets = 600;
+constexpr size_t kAudioPackets = 1024;
+constexpr size_t kPictures = 4;
+// How long the render side sleeps at most before it looks at the clock again.
+constexpr double kPollSeconds = 0.005;
+
+// Packets handed from the demux thread to a decoder; a null packet marks the end of the stream.
+class QueuePacketSource : public PacketSource {
+public:
+    explicit QueuePacketSource(size_t capacity) : queue(capacity) {}
+    bool read(AVPacket* packet, const StopFlag& stop) override {
+        if (ended_) return false;
+        ff::PacketPtr next = queue.pop(stop);
+        if (!next) {
+            ended_ = true;
+            return false;
+        }
+        av_packet_move_ref(packet, next.get());
+        return true;
+    }
+    void seek(int64_t) override {
+        throw MediaError(MediaError::Kind::invalidArgument, "Playback cannot seek while it reads ahead.");
+    }
+    int64_t keyframeBefore(int64_t) const override { return AV_NOPTS_VALUE; }
+
+    BlockingQueue<ff::PacketPtr> queue;
+
+private:
+    bool ended_ = false;
+};
+
+void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(s, 0.0005, kPollSeconds))); }
+
+}  // namespace
+
+struct PlayerSession::Media {
+    ff::InputPtr input;
+    int video = -1, audio = -1;
+    std::unique_ptr<FilePacketSource> file;  // the video stream's, else the audio stream's
+    std::unique_ptr<FfmpegVideoDecoder> videoDecoder;
+    std::unique_ptr<FfmpegAudioDecoder> audioDecoder;
+    PictureStage stage;
+    DecodedPicture last;
+    double duration = 0;
+    double position = 0;  // where the last seek or run left the file, seconds
+};
+
+struct PlayerSession::Run {
+    Run(Mode m, double r) : mode(m), rate(r) {}
+    const Mode mode;
+    const double rate;
+    StopFlag stop;
+    QueuePacketSource videoPackets{kVideoPackets};
+    QueuePacketSource audioPackets{kAudioPackets};
+    BlockingQueue<DecodedPicture> pictures{kPictures};
+    std::vector<std::thread> threads;
+    std::atomic<bool> finished{false};
+};
+
+PlayerSession::PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
+                             int decodeThreads, AudioFormat audioFormat, bool audioDevice, Events events)
+    : path_(std::move(path)), decodeThreads_(decodeThreads), audioFormat_(audioFormat), audioDevice_(audioDevice),
+      events_(std::move(events)),
+      ring_(std::make_shared<AudioRing>(audioFormat.bytesPerSecond(), audioFormat.bytesPerFrame(),
+                                        static_cast<size_t>(audioFormat.bytesPerSecond()) / 2)),
+      composition_(std::move(composition)), viewSize_(viewSize) {
+    control_ = std::thread([this] { control(); });
+}
+
+PlayerSession::~PlayerSession() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    halt_.requestStop();
+    interrupt_ = true;
+    wake_.notify_all();
+    control_.join();
+}
+
+void PlayerSession::seek(MediaTime time) {
+    std::lock_guard lock(mutex_);
+    pendingSeek_ = time;
+    wake_.notify_all();
+}
+
+void PlayerSession::setRate(double rate) {
+    if (rate == 0) clock_.stop();  // at once, so that the time read after a pause is where it stays
+    std::lock_guard lock(mutex_);
+    rate_ = rate;
+    rateChanged_ = true;
+    wake_.notify_all();
+}
+
+void PlayerSession::setComposition(std::optional<VideoComposition> composition) {
+    std::lock_guard lock(mutex_);
+    composition_ = std::move(composition);
+    rerender_ = true;
+    wake_.notify_all();
+}
+
+void PlayerSession::setViewSize(QSize size) {
+    std::lock_guard lock(mutex_);
+    if (size == viewSize_) return;
+    viewSize_ = size;
+    rerender_ = true;
+    wake_.notify_all();
+}
+
+void PlayerSession::openMedia() {
+    auto media = std::make_unique<Media>();
+    media->input = ff::openInput(path_, &interrupt_);
+    AVFormatContext* in = media->input.get();
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* st = in->streams[i];
+        if (!ff::isMediaTrack(st)) continue;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && media->video < 0) media->video = static_cast<int>(i);
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && media->audio < 0) media->audio = static_cast<int>(i);
+    }
+    if (media->video < 0 && media->audio < 0)
+        throw MediaError(MediaError::Kind::cannotOpen, "Cannot open " + path_.filename().string() + ": it has no sound or picture.");
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (static_cast<int>(i) != media->video && static_cast<int>(i) != media->audio) in->streams[i]->discard = AVDISCARD_ALL;
+    media->file = std::make_unique<FilePacketSource>(in, media->video >= 0 ? media->video : media->audio);
+    if (media->video >= 0) {
+        media->videoDecoder = std::make_unique<FfmpegVideoDecoder>(in->streams[media->video], media->file.get(), decodeThreads_);
+        media->file->keepPacketsOf(media->audio);
+    }
+    if (media->audio >= 0) {
+        try {
+            media->audioDecoder = std::make_unique<FfmpegAudioDecoder>(in->streams[media->audio], nullptr, audioFormat_);
+        } catch (const MediaError&) {
+            if (media->video < 0) throw;
+            media->audio = -1;  // a picture with sound we cannot decode plays silent
+            media->file->keepPacketsOf(-1);
+        }
+    }
+    if (in->duration > 0) media->duration = static_cast<double>(in->duration) / AV_TIME_BASE;
+    media_ = std::move(media);
+}
+
+void PlayerSession::control() {
+    try {
+        openMedia();
+    } catch (const MediaError& e) {
+        if (!halt_.stopRequested()) events_.failed(e.what());
+        return;
+    } catch (const TaskCancelled&) {
+        return;
+    }
+    Facts facts;
+    facts.hasVideo = media_->video >= 0;
+    facts.hasAudio = media_->audio >= 0;
+    facts.duration = media_->input->duration > 0 ? MediaTime(media_->input->duration, AV_TIME_BASE) : MediaTime::zero();
+    events_.opened(facts);
+    try {
+        exactSeek(MediaTime::zero(), false);
+        while (true) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || pendingSeek_ || rateChanged_ || rerender_; });
+            if (stopping_) break;
+            const double rate = rate_;
+            if (pendingSeek_) {
+                const MediaTime target = *pendingSeek_;
+                pendingSeek_.reset();
+                rateChanged_ = rerender_ = false;
+                lock.unlock();
+                stopRun();
+                exactSeek(target, true);
+                if (rate != 0) startRun(rate);
+            } else if (rateChanged_) {
+                rateChanged_ = false;
+                lock.unlock();
+                if (rate == 0) {
+                    clock_.stop();
+                } else if (run_ && runMode_ == modeOf(rate) && !run_->finished) {
+                    clock_.start(clock_.now(), rate, run_->mode == withSound ? ring_ : nullptr, audioDevice_);
+                } else {
+                    const double at = std::clamp(clock_.now(), 0.0, media_->duration);
+                    stopRun();
+                    exactSeek(MediaTime::fromSeconds(at, 90000), false);
+                    startRun(rate);
+                }
+            } else {
+                rerender_ = false;
+                lock.unlock();
+                // While playing, the next picture shows the change anyway.
+                if (clock_.rate() == 0) renderLast();
+            }
+        }
+    } catch (const TaskCancelled&) {
+    } catch (const std::exception& e) {
+        if (!halt_.stopRequested()) events_.failed(e.what());
+    }
+    stopRun();
+}
+
+void PlayerSession::exactSeek(MediaTime time, bool report) {
+    const double seconds = std::clamp(time.isValid() ? time.seconds() : 0.0, 0.0, media_->duration);
+    const MediaTime target = time.isValid() && time.seconds() == seconds ? time : MediaTime::fromSeconds(seconds, 90000);
+    clock_.start(seconds, 0, nullptr, false);
+    clock_.stop();
+    if (media_->videoDecoder) {
+        const DecodedPicture picture = media_->videoDecoder->frameAt(target, halt_);
+        if (picture.frame) render(picture);
+    } else {
+        const AVStream* st = media_->input->streams[media_->audio];
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        media_->file->seek(start + ff::fromMediaTime(target, st->time_base));
+    }
+    media_->position = seconds;
+    if (report) events_.seeked(time, target);
+}
+
+void PlayerSession::render(const DecodedPicture& picture) {
+    std::optional<VideoComposition> composition;
+    QSize view;
+    {
+        std::lock_guard lock(mutex_);
+        composition = composition_;
+        view = viewSize_;
+    }
+    std::lock_guard lock(renderMutex_);
+    media_->last = picture;
+    QImage image = media_->stage.render(picture.frame.get(), picture.time, composition, view);
+    events_.picture(std::move(image), picture.time);
+}
+
+void PlayerSession::renderLast() {
+    DecodedPicture last;
+    {
+        std::lock_guard lock(renderMutex_);
+        last = media_->last;
+    }
+    if (last.frame) render(last);
+}
+
+void PlayerSession::startRun(double rate) {
+    const Mode mode = modeOf(rate);
+    auto run = std::make_unique<Run>(mode, rate);
+    const double from = media_->position;
+    const bool sound = mode == withSound && media_->audioDecoder;
+    if (mode != backward) {
+        if (sound) {
+            ring_->reset(from);
+            media_->audioDecoder->startAt(MediaTime::fromSeconds(from, 90000));
+            media_->audioDecoder->setSource(&run->audioPackets);
+            // The sound read while the seek decoded forward comes first.
+            if (media_->videoDecoder)
+                for (auto& packet : media_->file->takeKeptPackets()) run->audioPackets.queue.push(std::move(packet), run->stop);
+        }
+        if (media_->videoDecoder) media_->videoDecoder->setSource(&run->videoPackets);
+        Run& r = *run;
+        run->threads.emplace_back([this, &r] { demuxLoop(r); });
+        if (media_->videoDecoder) run->threads.emplace_back([this, &r] { videoLoop(r); });
+        if (sound) run->threads.emplace_back([this, &r] { audioLoop(r); });
+    } else if (media_->videoDecoder) {
+        Run& r = *run;
+        run->threads.emplace_back([this, &r] { reverseLoop(r); });
+    }
+    clock_.start(from, rate, sound ? ring_ : nullptr, audioDevice_);
+    Run& r = *run;
+    run->threads.emplace_back([this, &r] { presentLoop(r); });
+    run_ = std::move(run);
+    runMode_ = mode;
+}
+
+void PlayerSession::stopRun() {
+    if (!run_) return;
+    // Where the run leaves the file: the clock, or the picture last shown if that is further on.
+    media_->position = std::clamp(clock_.now(), 0.0, media_->duration);
+    run_->stop.requestStop();
+    interrupt_ = true;
+    run_->videoPackets.queue.close();
+    run_->audioPackets.queue.close();
+    run_->pictures.close();
+    ring_->close();
+    for (auto& t : run_->threads) t.join();
+    interrupt_ = false;
+    if (media_->videoDecoder) {
+        media_->videoDecoder->setSource(media_->file.get());
+        media_->videoDecoder->flush();  // its reading position is gone with the run's queues
+    }
+    if (media_->audioDecoder) media_->audioDecoder->setSource(nullptr);
+    run_.reset();
+    runMode_ = -1;
+}
+
+void PlayerSession::demuxLoop(Run& run) {
+    try {
+        const bool sound = run.mode == withSound && media_->audioDecoder;
+        ff::PacketPtr packet = ff::makePacket();
+        while (true) {
+            run.stop.throwIfStopRequested();
+            if (av_read_frame(media_->input.get(), packet.get()) < 0) {
+                run.stop.throwIfStopRequested();
+                if (media_->videoDecoder) run.videoPackets.queue.push(nullptr, run.stop);
+                if (sound) run.audioPackets.queue.push(nullptr, run.stop);
+                return;
+            }
+            if (packet->stream_index == media_->video) {
+                run.videoPackets.queue.push(std::exchange(packet, ff::makePacket()), run.stop);
+            } else if (sound && packet->stream_index == media_->audio) {
+                run.audioPackets.queue.push(std::exchange(packet, ff::makePacket()), run.stop);
+            } else {
+                av_packet_unref(packet.get());
+            }
+        }
+    } catch (const TaskCancelled&) {
+    }
+}
+
+void PlayerSession::videoLoop(Run& run) {
+    try {
+        while (true) {
+            DecodedPicture picture = media_->videoDecoder->next(run.stop);
+            const bool end = !picture.frame;
+            run.pictures.push(std::move(picture), run.stop);
+            if (end) return;
+        }
+    } catch (const TaskCancelled&) {
+    } catch (const MediaError&) {
+        // A stream that breaks off ends where it broke.
+        try {
+            run.pictures.push({}, run.stop);
+        } catch (const TaskCancelled&) {
+        }
+    }
+}
+
+void PlayerSession::reverseLoop(Run& run) {
+    // Backwards, each picture is an exact seek to the clock's time: the decoder goes back to the keyframe
+    // before and decodes forward. Pictures the clock has passed meanwhile are never decoded.
+    try {
+        MediaTime shown;
+        {
+            std::lock_guard lock(renderMutex_);
+            shown = media_->last.time;
+        }
+        while (true) {
+            const double now = clock_.now();
+            if (now <= 0) {
+                run.pictures.push({}, run.stop);
+                return;
+            }
+            DecodedPicture picture = media_->videoDecoder->frameAt(MediaTime::fromSeconds(now, 90000), run.stop);
+            if (!picture.frame || picture.time == shown) {
+                sleepSeconds(kPollSeconds);
+                continue;
+            }
+            shown = picture.time;
+            run.pictures.push(std::move(picture), run.stop);
+        }
+    } catch (const TaskCancelled&) {
+    } catch (const MediaError&) {
+        try {
+            run.pictures.push({}, run.stop);
+        } catch (const TaskCancelled&) {
+        }
+    }
+}
+
+void PlayerSession::audioLoop(Run& run) {
+    try {
+        while (true) {
+            DecodedAudio chunk = media_->audioDecoder->next(run.stop);
+            if (chunk.frames == 0) {
+                ring_->finish();
+                return;
+            }
+            ring_->push(chunk, run.stop);
+        }
+    } catch (const TaskCancelled&) {
+    } catch (const MediaError&) {
+        ring_->finish();
+    }
+}
+
+void PlayerSession::presentLoop(Run& run) {
+    const bool forward = run.mode != backward;
+    const auto finish = [&] {
+        // Wait for the clock to reach the end, then report it once.
+        while (!run.stop.stopRequested()) {
+            const double now = clock_.now();
+            if (forward ? now >= media_->duration : now <= 0) {
+                run.finished = true;
+                events_.reachedEnd();
+                return;
+            }
+            sleepSeconds(forward ? (media_->duration - now) / run.rate : kPollSeconds);
+        }
+    };
+    try {
+        if (!media_->videoDecoder) return finish();
+        while (true) {
+            DecodedPicture picture = run.pictures.pop(run.stop);
+            if (!picture.frame) return finish();
+            if (!forward) {
+                render(picture);
+                continue;
+            }
+            const double start = picture.time.seconds();
+            const double end = start + (picture.duration.isValid() ? picture.duration.seconds() : 0.0);
+            while (true) {
+                run.stop.throwIfStopRequested();
+                const double now = clock_.now();
+                if (end <= now && end > start) {
+                    events_.dropped();
+                    break;
+                }
+                if (start > now) {
+                    const double rate = clock_.rate();
+                    sleepSeconds(rate > 0 ? (start - now) / rate : kPollSeconds);
+                    continue;
+                }
+                render(picture);
+                break;
+            }
+        }
+    } catch (const TaskCancelled&) {
+    }
+}
+
+}  // namespace dorvik

@@ -1,0 +1,107 @@
+#pragma once
+// Private to the media layer: the work of one player item. A control thread opens the file, carries out
+// seeks (keyframe seek, then decoding forward to the exact frame) and starts and stops runs; a run is the
+// threads of playback: demux, video decode, audio decode and the render side that follows the clock.
+// Everything it reports goes through `Events`, called on its own threads; the player hops them to the GUI.
+#include "platform/media/AudioRing.h"
+#include "platform/media/FfmpegAudioDecoder.h"
+#include "platform/media/MediaDecoder.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/PlaybackClock.h"
+#include "platform/media/VideoComposition.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace dorvik {
+
+class PlayerSession {
+public:
+    struct Facts {
+        MediaTime duration = MediaTime::zero();
+        bool hasVideo = false, hasAudio = false;
+    };
+    struct Events {
+        std::function<void(Facts)> opened;
+        std::function<void(std::string)> failed;
+        // A picture for the screen, with the time of the frame it shows.
+        std::function<void(QImage, MediaTime)> picture;
+        std::function<void(MediaTime requested, MediaTime landed)> seeked;  // landed: clamped to the item
+        std::function<void()> reachedEnd;       // playback ran out (forwards or backwards); the clock holds
+        std::function<void()> dropped;          // a late picture was skipped
+    };
+
+    PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
+                  int decodeThreads, AudioFormat audioFormat, bool audioDevice, Events events);
+    // Stops and joins every thread of the item.
+    ~PlayerSession();
+    PlayerSession(const PlayerSession&) = delete;
+    PlayerSession& operator=(const PlayerSession&) = delete;
+
+    // Any of these from the GUI thread; they return at once and the control thread does the work.
+    void seek(MediaTime time);  // replaces a seek not yet started
+    void setRate(double rate);
+    void setComposition(std::optional<VideoComposition> composition);
+    void setViewSize(QSize size);
+
+    // The playback time now, in seconds (the clock while playing).
+    double now() const { return clock_.now(); }
+    PlaybackClock& clock() { return clock_; }
+    const std::shared_ptr<AudioRing>& audio() const { return ring_; }
+
+private:
+    struct Media;
+    struct Run;
+
+    void control();
+    void openMedia();
+    void exactSeek(MediaTime time, bool report);
+    void startRun(double rate);
+    void stopRun();
+    void render(const DecodedPicture& picture);
+    void renderLast();
+    void demuxLoop(Run& run);
+    void videoLoop(Run& run);
+    void reverseLoop(Run& run);
+    void audioLoop(Run& run);
+    void presentLoop(Run& run);
+
+    const std::filesystem::path path_;
+    const int decodeThreads_;
+    const AudioFormat audioFormat_;
+    const bool audioDevice_;
+    Events events_;
+    PlaybackClock clock_;
+    std::shared_ptr<AudioRing> ring_;
+    std::atomic<bool> interrupt_{false};
+    StopFlag halt_;  // raised when the session ends
+
+    // Shared with the GUI thread under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::optional<MediaTime> pendingSeek_;
+    double rate_ = 0;
+    bool rateChanged_ = false, rerender_ = false;
+    std::optional<VideoComposition> composition_;
+    QSize viewSize_;
+
+    // The control thread's own (and its runs', while they run).
+    std::unique_ptr<Media> media_;
+    std::unique_ptr<Run> run_;
+    int runMode_ = -1;  // the mode of the current run (see modeOf), -1 without one
+    std::mutex renderMutex_;
+    std::thread control_;
+};
+
+}  // namespace dorvik

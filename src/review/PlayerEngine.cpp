@@ -1,0 +1,145 @@
+#include "review/PlayerEngine.h"
+
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/PreviewCompositor.h"
+#include "platform/Background.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaError.h"
+#include "store/AppPreferences.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace dorvik {
+
+namespace {
+// How often the published time follows the player: 30 times a second.
+constexpr MediaTime kTimeInterval{20, MediaTime::kDefaultTimescale};
+}  // namespace
+
+PlayerEngine::PlayerEngine(MediaPlayer::Options playerOptions, QObject* parent)
+    : QObject(parent), player_(new MediaPlayer(playerOptions, this)) {
+    QPointer<PlayerEngine> self(this);
+    timeObserverToken_ = player_->addPeriodicTimeObserver(kTimeInterval, [self](MediaTime time) {
+        if (self) self->assign(self->currentTime_, time, &PlayerEngine::currentTimeChanged);
+    });
+    rate_ = player_->rate();
+    connect(player_, &MediaPlayer::rateChanged, this, [this](float rate) { assign(rate_, rate, &PlayerEngine::rateChanged); });
+}
+
+PlayerEngine::~PlayerEngine() {
+    if (timeObserverToken_) player_->removeTimeObserver(*timeObserverToken_);
+    if (boundaryObserverToken_) player_->removeTimeObserver(*boundaryObserverToken_);
+}
+
+template <class T>
+void PlayerEngine::assign(T& field, T value, void (PlayerEngine::*changed)()) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(this->*changed)();
+}
+
+void PlayerEngine::resetFacts() {
+    assign(isReady_, false, &PlayerEngine::isReadyChanged);
+    assign(currentTime_, MediaTime::zero(), &PlayerEngine::currentTimeChanged);
+    assign(duration_, MediaTime::zero(), &PlayerEngine::durationChanged);
+    assign(fps_, 30.0, &PlayerEngine::fpsChanged);
+    assign(naturalSize_, QSizeF(0, 0), &PlayerEngine::naturalSizeChanged);
+}
+
+QCoro::Task<std::optional<VideoComposition>> PlayerEngine::makePreviewComposition(
+    std::filesystem::path url, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
+    const AppPreferences& preferences, ColorRenderService& colors) {
+    const bool graded = preferences.colorPreviewEnabled();
+    if (!rotation && (!graded || !adjustment || adjustment->isNeutral())) co_return std::nullopt;
+    if (!graded) adjustment.reset();
+    // Opening the file and baking the grade read from disk: keep them off the GUI thread.
+    auto build = [url = std::move(url), adjustment = std::move(adjustment), rotation,
+                  &colors]() -> std::optional<VideoComposition> {
+        const MediaAsset asset = MediaAsset::open(url);
+        if (!rotation) return colors.makeVideoComposition(asset, *adjustment);
+        return makeColorPreviewComposition(colors, asset, rotation, adjustment);
+    };
+    try {
+        co_return co_await background::run(std::move(build));
+    } catch (const std::exception&) {
+        // Without a composition the clip plays as it is stored.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<VideoComposition> composition) {
+    clearPlaybackConstraint();
+    assign(url_, std::optional<std::filesystem::path>(url), &PlayerEngine::urlChanged);
+    resetFacts();
+
+    auto item = std::make_shared<MediaPlayerItem>(url, std::move(composition));
+    player_->replaceCurrentItem(item);
+    player_->setRate(0);
+
+    QPointer<PlayerEngine> self(this);
+    std::optional<MediaAsset> asset;
+    try {
+        asset = co_await MediaAsset::load(url);
+    } catch (const MediaError&) {
+        // The clip stays installed; it simply never becomes ready.
+    }
+    // A later load has replaced this clip: its facts would describe the wrong one.
+    if (!self || player_->currentItem() != item) co_return;
+    if (!asset) {
+        assign(isReady_, false, &PlayerEngine::isReadyChanged);
+        co_return;
+    }
+    assign(duration_, asset->duration(), &PlayerEngine::durationChanged);
+    if (const MediaTrack* video = asset->firstVideoTrack()) {
+        if (video->nominalFrameRate > 0) assign(fps_, static_cast<double>(video->nominalFrameRate), &PlayerEngine::fpsChanged);
+        assign(naturalSize_, QSizeF(video->naturalWidth, video->naturalHeight), &PlayerEngine::naturalSizeChanged);
+    }
+    assign(isReady_, true, &PlayerEngine::isReadyChanged);
+}
+
+void PlayerEngine::seek(double seconds) {
+    double target = std::max(std::min(seconds, duration_.seconds()), 0.0);
+    if (playbackConstraint_) target = std::max(std::min(target, playbackConstraint_->out), playbackConstraint_->in);
+    const MediaTime time = MediaTime::fromSeconds(target);
+    if (time.isValid()) player_->seek(time);
+}
+
+void PlayerEngine::stepFrames(int count) {
+    if (!(fps_ > 0)) return;
+    // Step from the frame on screen to its neighbour and land just inside that frame: at 29.97 fps a frame
+    // lasts no whole number of 1/600 s ticks, so "now + 1/fps" rounded to a tick can fall back into the
+    // frame already shown and the step would not move.
+    const double frame = std::floor(player_->currentTime().seconds() * fps_ + 1e-6);
+    if (!std::isfinite(frame)) return;
+    const double start = (frame + count) / fps_;
+    seek(std::ceil(start * MediaTime::kDefaultTimescale - 1e-6) / MediaTime::kDefaultTimescale);
+}
+
+void PlayerEngine::setPlaybackConstraint(double in, double out) {
+    clearPlaybackConstraint();
+    if (!(out > in)) return;
+    playbackConstraint_ = PlaybackConstraint{in, out};
+    emit playbackConstraintChanged();
+    QPointer<PlayerEngine> self(this);
+    boundaryObserverToken_ = player_->addBoundaryTimeObserver({MediaTime::fromSeconds(out)}, [self] {
+        if (!self || !self->playbackConstraint_) return;
+        self->player_->setRate(0);
+        self->seek(self->playbackConstraint_->in);
+    });
+}
+
+void PlayerEngine::clearPlaybackConstraint() {
+    if (boundaryObserverToken_) {
+        player_->removeTimeObserver(*boundaryObserverToken_);
+        boundaryObserverToken_.reset();
+    }
+    playbackConstraint_.reset();
+    emit playbackConstraintChanged();
+}
+
+}  // namespace dorvik

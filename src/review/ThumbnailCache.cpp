@@ -1,0 +1,154 @@
+#include "review/ThumbnailCache.h"
+
+#include "platform/Background.h"
+#include "platform/base/CappedFileReader.h"
+
+#include <coroutine>
+#include <optional>
+#include <utility>
+
+namespace dorvik {
+namespace {
+
+constexpr const char* kLog = "Review";
+
+// A thumbnail is tens of kilobytes; a file far beyond that is not one.
+constexpr std::uint64_t kImageFileCap = std::uint64_t(32) << 20;
+
+// Paths that found nothing are remembered so a painter does not read them on every frame; past this many
+// the memory starts afresh.
+constexpr qsizetype kMissingLimit = 4096;
+
+QString keyOf(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+
+// Resumes the awaiting coroutine after `delay` on `clock`; destroying the awaiter cancels the wait.
+class ClockWait {
+public:
+    ClockWait(DebounceClock& clock, std::chrono::nanoseconds delay) : clock_(clock), delay_(delay) {}
+    bool await_ready() const noexcept { return delay_.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        wait_ = clock_.after(delay_, [awaiting] { awaiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    DebounceClock& clock_;
+    std::chrono::nanoseconds delay_;
+    std::shared_ptr<DebounceClock::Wait> wait_;  // shared: the awaiter may be copied into the frame
+};
+
+}  // namespace
+
+ThumbnailCache::ThumbnailCache(std::size_t byteLimit, Reader reader, std::shared_ptr<DebounceClock> clock,
+                               QObject* parent)
+    : QObject(parent), byteLimit_(byteLimit), reader_(std::move(reader)), clock_(std::move(clock)) {}
+
+ThumbnailCache::~ThumbnailCache() {
+    *alive_ = false;
+    // Reads still queued need not run for a cache that is gone.
+    epoch_->fetch_add(1);
+}
+
+QImage ThumbnailCache::readImageFile(const std::filesystem::path& file) {
+    try {
+        const std::string bytes = CappedFileReader::read(file, kImageFileCap);
+        QImage image;
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        return image;
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+QImage ThumbnailCache::cached(const std::filesystem::path& file) {
+    const auto found = index_.constFind(keyOf(file));
+    if (found == index_.constEnd()) return {};
+    entries_.splice(entries_.begin(), entries_, *found);
+    return (*found)->image;
+}
+
+QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file) {
+    const std::shared_ptr<bool> alive = alive_;
+    auto read = [reader = reader_, file] { return reader(file); };
+    QImage image = co_await background::run(std::move(read));
+    if (*alive) {
+        const QString key = keyOf(file);
+        if (image.isNull()) {
+            // The file is gone or broken now: an image held from before no longer stands for it.
+            forget(file);
+        } else {
+            missing_.remove(key);
+            hold(key, image);
+        }
+    }
+    co_return image;
+}
+
+QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file, ThumbnailRetry retry, StopFlagPtr stop) {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<DebounceClock> clock = clock_;
+    for (int attempt = 0; attempt < retry.tries; ++attempt) {
+        if ((stop && stop->stopRequested()) || !*alive) co_return QImage();
+        QImage image = co_await load(file);
+        if (!image.isNull()) co_return image;
+        ClockWait wait(*clock, retry.interval);
+        co_await wait;
+    }
+    co_return QImage();
+}
+
+void ThumbnailCache::request(const std::filesystem::path& file) {
+    const QString key = keyOf(file);
+    if (index_.contains(key) || inFlight_.contains(key) || missing_.contains(key)) return;
+    inFlight_.insert(key);
+    background::detach(fetch(key, file), kLog);
+}
+
+QCoro::Task<> ThumbnailCache::fetch(QString key, std::filesystem::path file) {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<std::atomic<quint64>> epoch = epoch_;
+    const quint64 requestedUnder = epoch->load();
+    // nullopt: dropped before it started.
+    auto read = [reader = reader_, file, epoch, requestedUnder]() -> std::optional<QImage> {
+        if (epoch->load() != requestedUnder) return std::nullopt;
+        return reader(file);
+    };
+    std::optional<QImage> image = co_await background::run(std::move(read));
+    if (!*alive) co_return;
+    inFlight_.remove(key);
+    if (!image) co_return;
+    if (image->isNull()) {
+        if (missing_.size() >= kMissingLimit) missing_.clear();
+        missing_.insert(key);
+        co_return;
+    }
+    hold(key, std::move(*image));
+    emit imageReady(key);
+}
+
+void ThumbnailCache::dropPending() { epoch_->fetch_add(1); }
+
+void ThumbnailCache::forget(const std::filesystem::path& file) {
+    const QString key = keyOf(file);
+    missing_.remove(key);
+    if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
+}
+
+void ThumbnailCache::hold(const QString& key, QImage image) {
+    if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
+    const auto size = static_cast<std::size_t>(image.sizeInBytes());
+    // An image larger than the whole cache is shown by whoever loaded it but not held.
+    if (size > byteLimit_) return;
+    while (bytes_ + size > byteLimit_ && !entries_.empty()) evict(std::prev(entries_.end()));
+    entries_.push_front(Entry{key, std::move(image)});
+    index_.insert(key, entries_.begin());
+    bytes_ += size;
+}
+
+void ThumbnailCache::evict(std::list<Entry>::iterator it) {
+    bytes_ -= static_cast<std::size_t>(it->image.sizeInBytes());
+    index_.remove(it->key);
+    entries_.erase(it);
+}
+
+}  // namespace dorvik

@@ -1,0 +1,96 @@
+#pragma once
+// The images of clip and subclip thumbnails, read off the GUI thread and held in one cache that every
+// thumbnail of a window shares, bounded by the bytes of the decoded images (least recently used go
+// first). Views await load(); item delegates, which paint and cannot wait, ask cached() and request()
+// and repaint on imageReady. Lives on the GUI thread.
+#include "review/ThumbnailRetry.h"
+#include "platform/base/StopFlag.h"
+#include "store/DebounceClock.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+
+namespace dorvik {
+
+class ThumbnailCache : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads and decodes one image file; runs on the pool. A null image for a missing, unreadable or
+    // undecodable file.
+    using Reader = std::function<QImage(const std::filesystem::path&)>;
+
+    static constexpr std::size_t kDefaultByteLimit = std::size_t(64) << 20;
+
+    explicit ThumbnailCache(std::size_t byteLimit = kDefaultByteLimit, Reader reader = readImageFile,
+                            std::shared_ptr<DebounceClock> clock = DebounceClock::system(), QObject* parent = nullptr);
+    ~ThumbnailCache() override;
+
+    // The whole file decoded, at most 32 MiB of it; null when it is missing, unreadable or no image.
+    static QImage readImageFile(const std::filesystem::path& file);
+
+    // The image held for `file`, marked as recently used; null when none is held.
+    QImage cached(const std::filesystem::path& file);
+
+    // Reads `file` afresh off the GUI thread and holds what decoded. Null when nothing did.
+    QCoro::Task<QImage> load(std::filesystem::path file);
+    // Tries up to `retry.tries` reads, `retry.interval` apart on the clock, until one decodes. A raised
+    // `stop` ends the tries before the next one starts and gives null.
+    QCoro::Task<QImage> load(std::filesystem::path file, ThumbnailRetry retry, StopFlagPtr stop);
+
+    // For painters: starts a read of `file` unless its image is held, a read of it is under way, or an
+    // earlier request found nothing there (until forget() or forgetMissing()). Emits imageReady when an
+    // image arrives.
+    void request(const std::filesystem::path& file);
+    // Reads requested but not yet started are dropped (their rows scrolled out of sight); their files may
+    // be requested again.
+    void dropPending();
+    // Forgets what is known of `file` (a rewritten thumbnail): the next request reads it again.
+    void forget(const std::filesystem::path& file);
+    // Forgets which files were found missing, so that painters ask for them again (the project changed
+    // and thumbnails may have been written since).
+    void forgetMissing() { missing_.clear(); }
+
+    std::size_t bytesHeld() const { return bytes_; }
+    std::size_t imageCount() const { return entries_.size(); }
+    std::size_t byteLimit() const { return byteLimit_; }
+
+signals:
+    void imageReady(const QString& file);
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+
+    QCoro::Task<> fetch(QString key, std::filesystem::path file);
+    void hold(const QString& key, QImage image);
+    void evict(std::list<Entry>::iterator it);
+
+    std::size_t byteLimit_;
+    Reader reader_;
+    std::shared_ptr<DebounceClock> clock_;
+    std::list<Entry> entries_;  // most recently used first
+    QHash<QString, std::list<Entry>::iterator> index_;
+    std::size_t bytes_ = 0;
+    QSet<QString> inFlight_;
+    QSet<QString> missing_;
+    // Raised by dropPending(); a queued read compares it with the value it was requested under.
+    std::shared_ptr<std::atomic<quint64>> epoch_ = std::make_shared<std::atomic<quint64>>(0);
+    // Lets a read that finishes after the cache is gone see that it is.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dorvik

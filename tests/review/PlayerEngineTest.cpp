@@ -1,0 +1,281 @@
+#include "review/PlayerEngine.h"
+
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/Settings.h"
+#include "store/AppPreferences.h"
+
+#include "support/Await.h"
+#include "support/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+MediaPlayer::Options silent() {
+    MediaPlayer::Options options;
+    options.audioOutput = false;
+    return options;
+}
+
+// Runs the event loop until `done` holds; false after a generous time (the sanitizer build is slow).
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class PlayerEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        // 2 s at 25 fps, 320×240, with a tone.
+        clip25_ = *dir_ / "clip25.mp4";
+        generateMedia(clip25_, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25",
+                                "-c:a", "aac", "-shortest"});
+        wide_ = *dir_ / "wide.mp4";
+        generateMedia(wide_, {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=1", "-c:v", "libx264",
+                              "-pix_fmt", "yuv420p"});
+        audio_ = makeAudioOnly(*dir_);
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    void loadReady(const fs::path& clip) {
+        await(engine.load(clip));
+        ASSERT_TRUE(engine.isReady());
+    }
+    // Seeks and waits for the published time to settle on `expected`.
+    void expectSeekLandsAt(const std::function<void()>& move, double expected) {
+        move();
+        EXPECT_TRUE(waitUntil([&] { return std::abs(engine.currentTime().seconds() - expected) < 1e-9; }))
+            << "published " << engine.currentTime().seconds() << ", expected " << expected;
+    }
+
+    static inline TempDir* dir_ = nullptr;
+    static inline fs::path clip25_, wide_, audio_;
+    PlayerEngine engine{silent()};
+};
+
+TEST_F(PlayerEngineTest, StartsIdleWithTheDocumentedValues) {
+    EXPECT_FALSE(engine.url());
+    EXPECT_EQ(engine.duration(), MediaTime::zero());
+    EXPECT_EQ(engine.rate(), 0.f);
+    EXPECT_EQ(engine.fps(), 30.0);
+    EXPECT_EQ(engine.naturalSize(), QSizeF(0, 0));
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_FALSE(engine.playbackConstraint());
+}
+
+TEST_F(PlayerEngineTest, LoadPublishesTheClipsFacts) {
+    loadReady(clip25_);
+    EXPECT_EQ(engine.url(), clip25_);
+    EXPECT_NEAR(engine.duration().seconds(), 2.0, 0.05);
+    EXPECT_EQ(engine.fps(), 25.0);
+    EXPECT_EQ(engine.naturalSize(), QSizeF(320, 240));
+    EXPECT_EQ(engine.player().rate(), 0.f);
+}
+
+TEST_F(PlayerEngineTest, AudioOnlyFileIsReadyWithDefaultRateAndNoSize) {
+    loadReady(audio_);
+    EXPECT_EQ(engine.fps(), 30.0);
+    EXPECT_EQ(engine.naturalSize(), QSizeF(0, 0));
+    EXPECT_GT(engine.duration().seconds(), 0);
+}
+
+TEST_F(PlayerEngineTest, UnreadableFileStaysNotReadyAndKeepsItsUrl) {
+    const fs::path bogus = makeTextMov(*dir_);
+    await(engine.load(bogus));
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_EQ(engine.url(), bogus);
+    EXPECT_EQ(engine.duration(), MediaTime::zero());
+}
+
+TEST_F(PlayerEngineTest, OvertakenLoadNeverPublishesItsFacts) {
+    std::vector<QSizeF> sizes;
+    std::vector<double> rates;
+    QObject::connect(&engine, &PlayerEngine::naturalSizeChanged, [&] { sizes.push_back(engine.naturalSize()); });
+    QObject::connect(&engine, &PlayerEngine::fpsChanged, [&] { rates.push_back(engine.fps()); });
+    auto first = engine.load(clip25_);
+    auto second = engine.load(wide_);
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(engine.url(), wide_);
+    EXPECT_EQ(engine.naturalSize(), QSizeF(640, 360));
+    EXPECT_EQ(sizes, (std::vector<QSizeF>{QSizeF(640, 360)}));
+    EXPECT_TRUE(std::find(rates.begin(), rates.end(), 25.0) == rates.end());
+    EXPECT_TRUE(engine.isReady());
+}
+
+TEST_F(PlayerEngineTest, SeeksClampToTheClipAndThenToTheRange) {
+    loadReady(clip25_);
+    const double end = engine.duration().seconds();
+    struct Case {
+        std::optional<std::pair<double, double>> range;
+        double request, expected;
+    } cases[] = {
+        {{}, -5, 0}, {{}, 99, end}, {{}, 0.52, 0.52}, {{{0.4, 1.2}}, 0.1, 0.4}, {{{0.4, 1.2}}, 1.9, 1.2}, {{{0.4, 1.2}}, 0.8, 0.8},
+    };
+    for (const Case& c : cases) {
+        if (c.range) engine.setPlaybackConstraint(c.range->first, c.range->second);
+        else engine.clearPlaybackConstraint();
+        expectSeekLandsAt([&] { engine.seek(c.request); }, c.expected);
+    }
+}
+
+TEST_F(PlayerEngineTest, SeekBeforeAnyClipGoesToZero) {
+    engine.seek(3);
+    EXPECT_EQ(engine.currentTime(), MediaTime::zero());
+}
+
+TEST_F(PlayerEngineTest, StepsMoveOneFrameAndStayInsideTheClipAndRange) {
+    loadReady(clip25_);
+    expectSeekLandsAt([&] { engine.stepFrames(1); }, 0.04);
+    expectSeekLandsAt([&] { engine.stepFrames(5); }, 0.24);
+    expectSeekLandsAt([&] { engine.stepFrames(-1); }, 0.2);
+    expectSeekLandsAt([&] { engine.stepFrames(-50); }, 0);
+    const double end = engine.duration().seconds();
+    expectSeekLandsAt([&] { engine.seek(end); }, end);
+    expectSeekLandsAt([&] { engine.stepFrames(1); }, end);
+    engine.setPlaybackConstraint(0.4, 0.6);
+    expectSeekLandsAt([&] { engine.seek(0.56); }, 0.56);
+    expectSeekLandsAt([&] { engine.stepFrames(3); }, 0.6);
+    expectSeekLandsAt([&] { engine.stepFrames(-9); }, 0.4);
+}
+
+// At 29.97 fps a frame is 20.02 ticks of 1/600 s long: adding 1/fps and rounding to a tick would land back
+// inside the frame on screen, so every step has to reach the next frame's first tick.
+TEST_F(PlayerEngineTest, StepsAtNtscRatesReachTheNextFrame) {
+    const fs::path ntsc = *dir_ / "ntsc.mp4";
+    generateMedia(ntsc, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1", "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p"});
+    loadReady(ntsc);
+    for (int frame = 1; frame <= 4; ++frame) {
+        const double start = frame * 1001.0 / 30000.0;
+        expectSeekLandsAt([&] { engine.stepFrames(1); }, std::ceil(start * 600 - 1e-6) / 600);
+        EXPECT_EQ(std::floor(engine.currentTime().seconds() * 30000.0 / 1001.0 + 1e-6), frame);
+    }
+}
+
+TEST_F(PlayerEngineTest, EmptyOrInvertedRangeSetsNoConstraintAndRemovesTheOldOne) {
+    for (auto [in, out] : {std::pair{8.0, 8.0}, std::pair{9.0, 8.0}}) {
+        engine.setPlaybackConstraint(1, 2);
+        ASSERT_TRUE(engine.playbackConstraint());
+        QSignalSpy writes(&engine, &PlayerEngine::playbackConstraintChanged);
+        engine.setPlaybackConstraint(in, out);
+        EXPECT_FALSE(engine.playbackConstraint());
+        EXPECT_GE(writes.count(), 1);
+    }
+    QSignalSpy writes(&engine, &PlayerEngine::playbackConstraintChanged);
+    engine.clearPlaybackConstraint();
+    EXPECT_EQ(writes.count(), 1) << "every write of the range notifies, even an unchanged one";
+}
+
+TEST_F(PlayerEngineTest, PlayingThroughTheOutPointPausesAndReturnsToTheInPoint) {
+    loadReady(clip25_);
+    engine.setPlaybackConstraint(0.2, 0.6);
+    expectSeekLandsAt([&] { engine.seek(0.2); }, 0.2);
+    engine.player().setRate(1);
+    ASSERT_TRUE(waitUntil([&] { return engine.rate() == 1.f; }));
+    ASSERT_TRUE(waitUntil([&] { return engine.rate() == 0.f; })) << "playback did not stop at the out point";
+    EXPECT_TRUE(waitUntil([&] { return std::abs(engine.currentTime().seconds() - 0.2) < 1e-9; }));
+    EXPECT_TRUE(engine.playbackConstraint());
+}
+
+TEST_F(PlayerEngineTest, LoadingRemovesTheRangeAndResetsTheFacts) {
+    loadReady(clip25_);
+    engine.setPlaybackConstraint(0.2, 0.6);
+    auto next = engine.load(wide_);
+    EXPECT_FALSE(engine.playbackConstraint());
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_EQ(engine.fps(), 30.0);
+    EXPECT_EQ(engine.duration(), MediaTime::zero());
+    await(std::move(next));
+    EXPECT_TRUE(engine.isReady());
+}
+
+TEST_F(PlayerEngineTest, DestroyedWhileLoadingPublishesNothing) {
+    auto engine2 = std::make_unique<PlayerEngine>(silent());
+    auto pending = engine2->load(clip25_);
+    engine2.reset();
+    await(std::move(pending));
+}
+
+class PreviewCompositionTest : public ::testing::Test {
+protected:
+    std::optional<VideoComposition> make(std::optional<ColorAdjustment> grade, std::optional<int> rotation) {
+        return await(PlayerEngine::makePreviewComposition(clip, std::move(grade), rotation, preferences, colors));
+    }
+    void setPreview(bool on) { settings.setValue(AppPreferences::kColorPreviewEnabledKey, on); }
+    // Whether the composition's filter changes a mid-grey picture.
+    static bool grades(const VideoComposition& composition) {
+        if (!composition.filter) return false;
+        std::vector<uint8_t> pixels(4 * 4 * 4, 128);
+        VideoFrame frame;
+        frame.width = frame.height = 4;
+        frame.bytesPerLine = 16;
+        frame.data = pixels.data();
+        composition.filter(frame);
+        return std::any_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 128; });
+    }
+
+    TempDir dir;
+    fs::path clip = makeClip(dir);
+    Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
+    AppPreferences preferences{settings};
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    ColorAdjustment brighter = [] {
+        ColorAdjustment grade;
+        grade.enabled = true;
+        grade.exposure = 1;
+        return grade;
+    }();
+};
+
+TEST_F(PreviewCompositionTest, UnrotatedClipsAreGradedOnlyWhileThePreviewIsOn) {
+    EXPECT_TRUE(make({}, {}) == std::nullopt);
+    EXPECT_TRUE(make(ColorAdjustment{}, {}) == std::nullopt) << "a neutral grade needs no composition";
+    auto graded = make(brighter, {});
+    ASSERT_TRUE(graded);
+    EXPECT_TRUE(grades(*graded));
+    setPreview(false);
+    EXPECT_TRUE(make(brighter, {}) == std::nullopt);
+}
+
+TEST_F(PreviewCompositionTest, RotatedClipsAreAlwaysTurnedAndGradedOnlyWhileThePreviewIsOn) {
+    auto turned = make(brighter, 90);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_EQ(turned->renderWidth, 240);
+    EXPECT_EQ(turned->renderHeight, 320);
+    EXPECT_TRUE(grades(*turned));
+    setPreview(false);
+    turned = make(brighter, 90);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_FALSE(grades(*turned));
+    ASSERT_TRUE(make({}, 0)) << "a rotation of 0 still replaces the file's own";
+}
+
+TEST_F(PreviewCompositionTest, UnreadableFileGivesNoComposition) {
+    clip = makeTextMov(dir);
+    EXPECT_TRUE(make(brighter, {}) == std::nullopt);
+    EXPECT_TRUE(make(brighter, 90) == std::nullopt);
+}
+
+}  // namespace

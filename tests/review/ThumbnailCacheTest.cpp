@@ -1,0 +1,250 @@
+#include "review/ThumbnailCache.h"
+
+#include "store/ManualClock.h"
+#include "support/Await.h"
+#include "support/TempFiles.h"
+
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <set>
+
+namespace dorvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+// Lets every read on the pool finish and the coroutines waiting for them resume.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A reader over names: a file "is there" when its name is in `present`; every read is recorded.
+struct FakeFiles {
+    std::mutex mutex;
+    std::set<std::string> present;
+    std::vector<std::string> reads;
+    std::atomic<int> nowMs{0};
+    std::vector<int> readTimes;
+
+    ThumbnailCache::Reader reader(QSize size = {10, 10}) {
+        return [this, size](const fs::path& file) {
+            std::lock_guard lock(mutex);
+            reads.push_back(file.string());
+            readTimes.push_back(nowMs.load());
+            if (!present.count(file.string())) return QImage();
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            return image;
+        };
+    }
+    void add(const std::string& name) {
+        std::lock_guard lock(mutex);
+        present.insert(name);
+    }
+    std::size_t readsOf(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return std::count(reads.begin(), reads.end(), name);
+    }
+};
+
+// 10 × 10 ARGB images are 400 bytes each: a 1,000-byte cache holds two.
+TEST(ThumbnailCache, HoldsImagesWithinItsByteLimitDroppingTheLeastRecentlyUsed) {
+    FakeFiles files;
+    for (const char* name : {"a", "b", "c"}) files.add(name);
+    ThumbnailCache cache(1000, files.reader());
+    EXPECT_FALSE(test::await(cache.load("a")).isNull());
+    test::await(cache.load("b"));
+    EXPECT_EQ(cache.bytesHeld(), 800u);
+    EXPECT_FALSE(cache.cached("a").isNull());  // "a" is now the most recent
+    test::await(cache.load("c"));
+    EXPECT_EQ(cache.imageCount(), 2u);
+    EXPECT_EQ(cache.bytesHeld(), 800u);
+    EXPECT_FALSE(cache.cached("a").isNull());
+    EXPECT_TRUE(cache.cached("b").isNull());
+    EXPECT_FALSE(cache.cached("c").isNull());
+
+    // An image bigger than the whole cache is handed back but not held.
+    ThumbnailCache small(300, files.reader());
+    EXPECT_FALSE(test::await(small.load("a")).isNull());
+    EXPECT_EQ(small.imageCount(), 0u);
+}
+
+TEST(ThumbnailCache, ReadsImageFilesAndGivesNullForMissingOrBrokenOnes) {
+    TempDir dir;
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(QString::fromStdString((dir / "thumb.jpg").string()), "jpeg").write(picture));
+    writeFile(dir / "broken.jpg", "not a picture");
+
+    EXPECT_EQ(ThumbnailCache::readImageFile(dir / "thumb.jpg").size(), QSize(64, 36));
+    EXPECT_TRUE(ThumbnailCache::readImageFile(dir / "broken.jpg").isNull());
+    EXPECT_TRUE(ThumbnailCache::readImageFile(dir / "missing.jpg").isNull());
+    EXPECT_TRUE(ThumbnailCache::readImageFile(dir.path()).isNull());
+
+    // A file removed since it was read is no longer shown from the cache once it is read again.
+    ThumbnailCache cache;
+    EXPECT_FALSE(test::await(cache.load(dir / "thumb.jpg")).isNull());
+    fs::remove(dir / "thumb.jpg");
+    EXPECT_TRUE(test::await(cache.load(dir / "thumb.jpg")).isNull());
+    EXPECT_TRUE(cache.cached(dir / "thumb.jpg").isNull());
+}
+
+TEST(ThumbnailCache, RequestsReadEachFileOnceAndAnnounceWhatArrives) {
+    FakeFiles files;
+    files.add("there");
+    ThumbnailCache cache(1 << 20, files.reader());
+    QSignalSpy ready(&cache, &ThumbnailCache::imageReady);
+    cache.request("there");
+    cache.request("there");  // under way: not read twice
+    cache.request("gone");
+    settle();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), QStringLiteral("there"));
+    EXPECT_FALSE(cache.cached("there").isNull());
+
+    // Held or known to be missing: a painter asking on every frame causes no further reads.
+    cache.request("there");
+    cache.request("gone");
+    settle();
+    EXPECT_EQ(files.readsOf("there"), 1u);
+    EXPECT_EQ(files.readsOf("gone"), 1u);
+
+    // Once forgotten, a file is read again (a thumbnail written since).
+    files.add("gone");
+    cache.forget("gone");
+    cache.request("gone");
+    settle();
+    EXPECT_EQ(files.readsOf("gone"), 2u);
+    EXPECT_EQ(ready.count(), 2);
+
+    cache.request("later");
+    settle();
+    files.add("later");
+    cache.forgetMissing();
+    cache.request("later");
+    settle();
+    EXPECT_EQ(files.readsOf("later"), 2u);
+    EXPECT_FALSE(cache.cached("later").isNull());
+}
+
+TEST(ThumbnailCache, DroppedRequestsAreNotReadAndMayBeAskedForAgain) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    FakeFiles files;
+    files.add("first");
+    files.add("scrolled-away");
+    std::latch started(1), release(1);
+    ThumbnailCache::Reader plain = files.reader();
+    ThumbnailCache::Reader blocking = [&](const fs::path& file) {
+        if (file == "first") {
+            started.count_down();
+            release.wait();
+        }
+        return plain(file);
+    };
+    ThumbnailCache cache(1 << 20, blocking);
+    cache.request("first");  // occupies the one pool thread
+    started.wait();
+    cache.request("scrolled-away");
+    cache.dropPending();
+    release.count_down();
+    settle();
+    EXPECT_EQ(files.readsOf("first"), 1u);
+    EXPECT_EQ(files.readsOf("scrolled-away"), 0u);
+    EXPECT_FALSE(cache.cached("first").isNull());
+
+    cache.request("scrolled-away");
+    settle();
+    EXPECT_EQ(files.readsOf("scrolled-away"), 1u);
+    EXPECT_FALSE(cache.cached("scrolled-away").isNull());
+    pool->setMaxThreadCount(threads);
+}
+
+TEST(ThumbnailCache, AReadFinishingAfterTheCacheIsGoneIsDropped) {
+    FakeFiles files;
+    files.add("a");
+    auto cache = std::make_unique<ThumbnailCache>(1 << 20, files.reader());
+    cache->request("a");
+    cache.reset();
+    settle();
+    SUCCEED();  // the sanitizer build reports any use of the freed cache
+}
+
+// The retry schedule on a manual clock: tries at 0, 0.3, 0.6 … s until one decodes or eight have failed.
+class ThumbnailRetryTimes : public ::testing::Test {
+protected:
+    struct Run {
+        std::vector<int> readTimes;
+        std::optional<QImage> result;
+        int endedAt = -1;
+    };
+
+    Run run(std::optional<int> writtenAtMs, StopFlagPtr stop = {}, std::optional<int> stopAtMs = {}) {
+        FakeFiles files;
+        auto clock = std::make_shared<test::ManualClock>();
+        ThumbnailCache cache(1 << 20, files.reader(), clock);
+        Run out;
+        auto watch = [](QCoro::Task<QImage> task, Run& into) -> QCoro::Task<> { into.result = co_await task; };
+        QCoro::Task<> running = watch(cache.load("sub.jpg", ThumbnailRetry::awaitingWrite(), stop), out);
+        for (int t = 0; t <= 4000 && !out.result; t += 100) {
+            files.nowMs = t;
+            if (writtenAtMs && t >= *writtenAtMs) files.add("sub.jpg");
+            if (stopAtMs && t >= *stopAtMs) stop->requestStop();
+            clock->advanceTo(std::chrono::milliseconds(t));
+            settle();
+            if (out.result) out.endedAt = t;
+        }
+        out.readTimes = files.readTimes;
+        EXPECT_EQ(clock->pendingWaits(), 0u);
+        return out;
+    }
+};
+
+TEST_F(ThumbnailRetryTimes, FollowsTheSchedule) {
+    EXPECT_EQ(ThumbnailRetry::once().schedule(), (std::vector<std::chrono::milliseconds>{0ms, 0ms}));
+    EXPECT_EQ(ThumbnailRetry::awaitingWrite().schedule(),
+              (std::vector<std::chrono::milliseconds>{0ms, 300ms, 600ms, 900ms, 1200ms, 1500ms, 1800ms, 2100ms,
+                                                      2400ms}));
+}
+
+TEST_F(ThumbnailRetryTimes, AFileWrittenLateIsPickedUpAtTheNextTry) {
+    const Run r = run(1000);
+    EXPECT_EQ(r.readTimes, (std::vector<int>{0, 300, 600, 900, 1200}));
+    ASSERT_TRUE(r.result);
+    EXPECT_FALSE(r.result->isNull());
+    EXPECT_EQ(r.endedAt, 1200);
+}
+
+TEST_F(ThumbnailRetryTimes, AFileNeverWrittenEndsAfterEightTries) {
+    const Run r = run(std::nullopt);
+    EXPECT_EQ(r.readTimes, (std::vector<int>{0, 300, 600, 900, 1200, 1500, 1800, 2100}));
+    ASSERT_TRUE(r.result);
+    EXPECT_TRUE(r.result->isNull());
+    EXPECT_EQ(r.endedAt, 2400);
+}
+
+TEST_F(ThumbnailRetryTimes, AStopEndsTheTriesBeforeTheNextRead) {
+    const Run r = run(std::nullopt, StopFlag::make(), 700);
+    EXPECT_EQ(r.readTimes, (std::vector<int>{0, 300, 600}));
+    ASSERT_TRUE(r.result);
+    EXPECT_TRUE(r.result->isNull());
+    EXPECT_EQ(r.endedAt, 900);
+}
+
+}  // namespace
+}  // namespace dorvik
