@@ -1,7 +1,7 @@
 #include "review/SubclipThumbnailLoader.h"
 
 #include "platform/Background.h"
-#include "platform/base/CappedFileReader.h"
+#include "review/ThumbnailCache.h"
 
 #include <QPointer>
 
@@ -11,9 +11,6 @@ namespace dorvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A subclip thumbnail is a small JPEG; a file near this size is not one of ours.
-constexpr std::uint64_t kThumbnailFileCap = 32u << 20;
 
 bool fileExists(const std::filesystem::path& file) {
     std::error_code ec;
@@ -124,15 +121,7 @@ void SubclipThumbnailLoader::finish() {
 }
 
 QCoro::Task<QImage> SubclipThumbnailLoader::decodeFile(std::filesystem::path file) {
-    auto read = [file = std::move(file)] {
-        QImage image;
-        try {
-            const std::string bytes = CappedFileReader::read(file, kThumbnailFileCap);
-            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        } catch (const FileError&) {
-        }
-        return image;
-    };
+    auto read = [file = std::move(file)] { return ThumbnailCache::readImageFile(file); };
     co_return co_await background::run(std::move(read));
 }
 

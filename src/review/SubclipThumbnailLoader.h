@@ -47,7 +47,7 @@ public:
     void cancel();
     bool isRunning() const { return running_; }
 
-    // Reads the file under a cap on the background pool and decodes it there.
+    // Reads the whole file afresh on the background pool, held in no cache.
     static QCoro::Task<QImage> decodeFile(std::filesystem::path file);
 
 signals:

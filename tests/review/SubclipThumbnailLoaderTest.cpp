@@ -1,5 +1,4 @@
 #include "review/SubclipThumbnailLoader.h"
-#include "review/SubclipThumbnailCache.h"
 
 #include "store/ManualClock.h"
 #include "support/Await.h"
@@ -170,17 +169,4 @@ TEST(SubclipThumbnailLoader, DecodesRealFilesOffTheGuiThread) {
     EXPECT_TRUE(test::await(SubclipThumbnailLoader::decodeFile(dir / "missing.jpg")).isNull());
     test::writeFile(dir / "torn.jpg", "not an image");
     EXPECT_TRUE(test::await(SubclipThumbnailLoader::decodeFile(dir / "torn.jpg")).isNull());
-}
-
-TEST(SubclipThumbnailCache, PrimaryBeforeFallbackAndBoundedCount) {
-    SubclipThumbnailCache cache;
-    const fs::path primary = "/c/subclip-thumbs/S1.jpg", fallback = "/c/thumbnails/C1.jpg";
-    EXPECT_TRUE(cache.image(primary, fallback).isNull());
-    cache.insert(fallback, solid(Qt::blue));
-    EXPECT_EQ(cache.image(primary, fallback).pixelColor(0, 0), QColor(Qt::blue));
-    cache.insert(primary, solid(Qt::red));
-    EXPECT_EQ(cache.image(primary, fallback).pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(cache.image(std::nullopt, fallback).pixelColor(0, 0), QColor(Qt::blue));
-    for (int i = 0; i < 1000; ++i) cache.insert("/c/" + std::to_string(i) + ".jpg", solid(Qt::gray, 2, 2));
-    EXPECT_EQ(cache.count(), SubclipThumbnailCache::kCountLimit);
 }

@@ -3,7 +3,7 @@
 #include "app/Styling.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
-#include "review/SubclipThumbnailCache.h"
+#include "review/ThumbnailCache.h"
 #include "review/SubclipThumbnailLoader.h"
 
 #include <QAbstractItemView>
@@ -45,7 +45,7 @@ struct SidebarSubclipRowDelegate::Load {
     QImage image;  // what this load has shown; dropped when it ends, the cache keeps it
 };
 
-SidebarSubclipRowDelegate::SidebarSubclipRowDelegate(SubclipThumbnailCache& cache, std::shared_ptr<DebounceClock> clock,
+SidebarSubclipRowDelegate::SidebarSubclipRowDelegate(ThumbnailCache& cache, std::shared_ptr<DebounceClock> clock,
                                                      TextScaler* scaler, ConfirmDelete confirm, QObject* parent)
     : QStyledItemDelegate(parent), cache_(cache), clock_(std::move(clock)), scaler_(scaler),
       confirm_(std::move(confirm)) {}
@@ -69,7 +69,10 @@ SidebarSubclipRowDelegate::ConfirmDelete SidebarSubclipRowDelegate::alert(QWidge
 QImage SidebarSubclipRowDelegate::image(const row::Entry& entry) const {
     auto found = loads_.find(entry.subclipId);
     if (found != loads_.end() && !found->second->image.isNull()) return found->second->image;
-    return cache_.image(entry.thumbnail.primary, entry.thumbnail.fallback);
+    for (const auto* file : {&entry.thumbnail.primary, &entry.thumbnail.fallback})
+        if (*file)
+            if (QImage held = cache_.cached(**file); !held.isNull()) return held;
+    return {};
 }
 
 void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry, const QModelIndex& index) const {
@@ -78,15 +81,17 @@ void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry, const QModel
     if (load && load->primary == entry.thumbnail.primary) return;
     if (!load) {
         load = std::make_unique<Load>();
-        load->loader = std::make_unique<SubclipThumbnailLoader>(SubclipThumbnailLoader::sidebarSchedule(), clock_);
+        // Each read goes through the cache, which holds what decoded and forgets a file that no longer does.
+        ThumbnailCache* cache = &cache_;
+        auto read = [cache](std::filesystem::path file) { return cache->load(std::move(file)); };
+        load->loader =
+            std::make_unique<SubclipThumbnailLoader>(SubclipThumbnailLoader::sidebarSchedule(), clock_, std::move(read));
         Load* raw = load.get();
         auto* self = const_cast<SidebarSubclipRowDelegate*>(this);
         connect(raw->loader.get(), &SubclipThumbnailLoader::imageReady, self,
-                [self, raw](const QImage& image, SubclipThumbnailLoader::Source source) {
-                    const auto& file = source == SubclipThumbnailLoader::Source::primary ? raw->primary : raw->fallback;
-                    if (image.isNull() || !file) return;
+                [self, raw](const QImage& image) {
+                    if (image.isNull()) return;
                     raw->image = image;
-                    self->cache_.insert(*file, image);
                     if (raw->index.isValid()) emit self->sizeHintChanged(raw->index);
                     emit self->thumbnailChanged();
                 });

@@ -4,7 +4,8 @@
 // the delete button shown under the pointer asks for confirmation before the owner deletes.
 //
 // A delegate, not a widget per row: the sidebar holds every clip and subclip of a project, thousands of rows.
-// Thumbnails come from the shared cache at once and load in the background while rows are drawn; a row whose
+// Thumbnails come from the cache at once and load in the background while rows are drawn (each read lands in
+// the cache, under the file it came from, so every variant is its own entry); a row whose
 // image arrives asks its view for a new layout (sizeHintChanged: the frame follows the image's shape). The
 // view's viewport needs Qt::WA_Hover (the application style sets it on item views) so rows know the pointer.
 #include "review/SidebarSubclipRowModel.h"
@@ -19,7 +20,7 @@
 namespace dorvik {
 
 class DebounceClock;
-class SubclipThumbnailCache;
+class ThumbnailCache;
 class SubclipThumbnailLoader;
 class TextScaler;
 
@@ -32,7 +33,8 @@ public:
     // Asks the user whether to delete the row's subclip.
     using ConfirmDelete = std::function<bool(const sidebar_subclip_row::Entry&)>;
 
-    SidebarSubclipRowDelegate(SubclipThumbnailCache& cache, std::shared_ptr<DebounceClock> clock, TextScaler* scaler,
+    // `cache`: the subclip sidebar's own, so clip thumbnails do not push subclip ones out.
+    SidebarSubclipRowDelegate(ThumbnailCache& cache, std::shared_ptr<DebounceClock> clock, TextScaler* scaler,
                               ConfirmDelete confirm, QObject* parent = nullptr);
     ~SidebarSubclipRowDelegate() override;
 
@@ -67,7 +69,7 @@ private:
     struct Load;
     void ensureLoad(const sidebar_subclip_row::Entry& entry, const QModelIndex& index) const;
 
-    SubclipThumbnailCache& cache_;
+    ThumbnailCache& cache_;
     std::shared_ptr<DebounceClock> clock_;
     TextScaler* scaler_;
     ConfirmDelete confirm_;

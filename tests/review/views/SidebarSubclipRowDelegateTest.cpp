@@ -2,7 +2,7 @@
 
 #include "app/views/Style.h"
 #include "review/ReviewTestClips.h"
-#include "review/SubclipThumbnailCache.h"
+#include "review/ThumbnailCache.h"
 #include "store/ManualClock.h"
 #include "support/TempFiles.h"
 
@@ -22,7 +22,7 @@ namespace row = dorvik::sidebar_subclip_row;
 namespace {
 
 struct DelegateFixture : ::testing::Test {
-    SubclipThumbnailCache cache;
+    ThumbnailCache cache;
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     TextScaler scaler;
     std::vector<std::string> asked;
@@ -142,6 +142,6 @@ TEST_F(DelegateFixture, ThumbnailShowsTheParentThenTheSubclipsOwnFileAndCachesBo
     EXPECT_EQ(delegate.geometry(option(false), e).thumbnail.size(), QSizeF(80, 80)) << "square image, square frame";
     EXPECT_GE(changed.count(), 2);
     EXPECT_GE(relayout.count(), 2) << "the view lays the row out again for each new image";
-    EXPECT_FALSE(cache.image(e.thumbnail.primary, std::nullopt).isNull());
-    EXPECT_FALSE(cache.image(std::nullopt, e.thumbnail.fallback).isNull());
+    EXPECT_FALSE(cache.cached(*e.thumbnail.primary).isNull()) << "both files are held, each under its own name";
+    EXPECT_FALSE(cache.cached(*e.thumbnail.fallback).isNull());
 }

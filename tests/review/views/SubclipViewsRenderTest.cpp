@@ -6,7 +6,7 @@
 
 #include "app/views/Style.h"
 #include "model/Project.h"
-#include "review/SubclipThumbnailCache.h"
+#include "review/ThumbnailCache.h"
 #include "store/DebounceClock.h"
 #include "store/ProjectStore.h"
 #include "support/Rendering.h"
@@ -118,7 +118,7 @@ TEST(SubclipViewsRender, SubclipList) {
 
 TEST(SubclipViewsRender, SidebarRows) {
     Shoot shoot;
-    SubclipThumbnailCache cache;
+    ThumbnailCache cache;
     TextScaler scaler;
     SidebarSubclipRowDelegate delegate(cache, DebounceClock::system(), &scaler, nullptr);
     QStandardItemModel model;
@@ -146,7 +146,7 @@ TEST(SubclipViewsRender, SidebarRows) {
     view.setItemDelegate(&delegate);
     view.resize(340, 560);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.count() >= 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.imageCount() >= 4; }, 5000));
     QTest::qWait(100);
     test::expectRendered(view, "sidebar-rows");
 
