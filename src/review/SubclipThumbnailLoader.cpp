@@ -19,8 +19,10 @@ bool fileExists(const std::filesystem::path& file) {
 
 }  // namespace
 
-SubclipThumbnailLoader::Schedule SubclipThumbnailLoader::listSchedule() { return {false, 4, 500ms, true}; }
-SubclipThumbnailLoader::Schedule SubclipThumbnailLoader::sidebarSchedule() { return {true, 8, 300ms, false}; }
+SubclipThumbnailLoader::Schedule SubclipThumbnailLoader::listSchedule() { return {false, {4, 500ms}, true}; }
+SubclipThumbnailLoader::Schedule SubclipThumbnailLoader::sidebarSchedule() {
+    return {true, ThumbnailRetry::awaitingWrite(), false};
+}
 
 SubclipThumbnailLoader::SubclipThumbnailLoader(Schedule schedule, std::shared_ptr<DebounceClock> clock, Decode decode,
                                                QObject* parent)
@@ -58,9 +60,9 @@ void SubclipThumbnailLoader::tryPrimary(std::uint64_t run) {
 }
 
 void SubclipThumbnailLoader::waitThenContinue(std::uint64_t run) {
-    wait_ = clock_->after(schedule_.interval, [this, run] {
+    wait_ = clock_->after(schedule_.retry.interval, [this, run] {
         if (run != run_) return;
-        if (++tries_ < schedule_.tries)
+        if (++tries_ < schedule_.retry.tries)
             tryPrimary(run);
         else
             endOfTries(run);

@@ -2,6 +2,7 @@
 // Loads one subclip thumbnail, waiting for a file that may still be being written: it looks for the subclip's
 // own file a few times at a fixed interval and falls back to the parent clip's thumbnail. Files decode off the
 // GUI thread; each start() begins a new run, and results of an earlier run are dropped.
+#include "review/ThumbnailRetry.h"
 #include "store/DebounceClock.h"
 
 #include <QCoro/QCoroTask>
@@ -24,10 +25,9 @@ public:
     using Decode = std::function<QCoro::Task<QImage>(std::filesystem::path)>;
 
     struct Schedule {
-        bool fallbackFirst;                 // show the parent's thumbnail while waiting for the subclip's own
-        int tries;                          // looks for the subclip's own file, each followed by a wait
-        std::chrono::nanoseconds interval;  // the wait after a try that found nothing
-        bool fallbackAfterTries;            // hand over the parent's thumbnail (or nothing) once the tries run out
+        bool fallbackFirst;       // show the parent's thumbnail while waiting for the subclip's own
+        ThumbnailRetry retry;     // looks for the subclip's own file, each that finds nothing followed by a wait
+        bool fallbackAfterTries;  // hand over the parent's thumbnail (or nothing) once the tries run out
     };
     // The subclip list: 4 looks 0.5 s apart, then the parent's thumbnail at 2 s.
     static Schedule listSchedule();
