@@ -26,6 +26,23 @@ inline Subclip subclip(std::optional<std::string> label, int64_t rating = 0) {
     return s;
 }
 
+// A clip "A001_C003.mov" and its unlabelled, unrated, unselected subclip 3 from 75.5 s.
+struct ClipAndSubclip {
+    VideoItem parent;
+    Subclip subclip;
+};
+inline ClipAndSubclip subclipThree(double outSeconds) {
+    ClipAndSubclip pair;
+    pair.parent.id = "C1";
+    pair.parent.fileName = "A001_C003.mov";
+    pair.subclip.id = "S1";
+    pair.subclip.creationIndex = 3;
+    pair.subclip.inSeconds = 75.5;
+    pair.subclip.outSeconds = outSeconds;
+    pair.subclip.selectedForExport = false;
+    return pair;
+}
+
 inline std::vector<std::string> fileNames(const std::vector<ClipList::Ptr>& clips) {
     std::vector<std::string> out;
     for (const auto& c : clips) out.push_back(c->fileName);

@@ -34,14 +34,16 @@ const QHash<QString, QString>& themeNames() {
         // The filter bar and the clip thumbnails.
         {"minus", "list-remove"},
         {"film", "emblem-videos"},
-        // Rating, flags and tags.
+        // Rating, flags, tags and subclip rows.
         {"star", "non-starred"},
         {"star.fill", "starred"},
         {"xmark.circle", "window-close"},
         {"heart.fill", "emblem-favorite"},
         {"checkmark.circle.fill", "emblem-ok"},
         {"eye.fill", "view-reveal"},
-        {"waveform", "audio-x-generic"},
+        {"waveform", "audio-input-microphone"},
+        {"trash", "user-trash"},
+        {"scissors", "edit-cut"},
     };
     return names;
 }
@@ -52,8 +54,9 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"xmark", "✕"},      {"xmark.circle.fill", "✕"}, {"chevron.left", "‹"}, {"chevron.up", "˄"},
         {"chevron.down", "˅"}, {"plus", "+"},           {"magnifyingglass", "⌕"}, {"checkmark", "✓"},
         {"minus", "−"},        {"film", "▤"},
-        // Rating, flags and tags.
-        {"star", "☆"}, {"star.fill", "★"}, {"xmark.circle", "✕"}, {"heart.fill", "♥"}, {"checkmark.circle.fill", "✓"},
+        // Rating, flags, tags and subclip rows.
+        {"star", "☆"}, {"star.fill", "★"}, {"xmark.circle", "✕"}, {"heart", "♡"}, {"heart.fill", "♥"},
+        {"checkmark.circle.fill", "✓"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

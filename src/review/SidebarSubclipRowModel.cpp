@@ -1,0 +1,64 @@
+#include "review/SidebarSubclipRowModel.h"
+
+#include "review/SubclipText.h"
+
+namespace dorvik::sidebar_subclip_row {
+
+StyleMetrics metrics(Style style) {
+    switch (style) {
+        case Style::inlineUnderParent:
+            return {24, true, 80, 12, false};
+        case Style::flat:
+            break;
+    }
+    return {10, false, 112, 13, true};
+}
+
+TapAction tapAction(Qt::KeyboardModifiers modifiers, bool hasModifiedTapHandler) {
+    if (!hasModifiedTapHandler) return TapAction::select;
+    if (modifiers & Qt::ShiftModifier) return TapAction::range;
+    if (modifiers & Qt::ControlModifier) return TapAction::toggle;
+    return TapAction::select;
+}
+
+std::string stars(int64_t rating) {
+    std::string text;
+    for (int64_t i = 0; i < rating && i < 5; ++i) text += "\u2605";
+    return text;
+}
+
+QSizeF thumbnailFrame(const QSizeF& imageSize, double maxSide) {
+    if (imageSize.width() > 0 && imageSize.height() > 0) {
+        const double ratio = imageSize.width() / imageSize.height();
+        if (ratio >= 1) return {maxSide, maxSide / ratio};
+        return {maxSide * ratio, maxSide};
+    }
+    return {maxSide, maxSide * 9 / 16};
+}
+
+std::string deleteInformativeText(const std::string& title) {
+    return "Removes \"" + title + "\" from the project. The source clip is unaffected.";
+}
+
+Entry makeEntry(const Project* project, const VideoItem& parent, const Subclip& subclip, Style style,
+                EntryState state) {
+    Entry e;
+    e.parentId = parent.id;
+    e.subclipId = subclip.id;
+    e.style = style;
+    e.title = subclip_text::title(subclip);
+    e.hasLabel = subclip_text::hasLabel(subclip);
+    e.parentFileName = parent.fileName;
+    e.range = subclip_text::range(subclip.inSeconds, subclip.outSeconds);
+    e.stars = stars(subclip.rating);
+    e.favorite = subclip.favorite;
+    e.speech = parent.hasSpeech.value_or(false);
+    e.exportMark = subclip.selectedForExport;
+    e.isSelected = state.isSelected;
+    e.inMultiSelection = state.inMultiSelection;
+    e.deletable = state.deletable;
+    e.thumbnail = subclip_thumbnail::locate(project, parent, subclip);
+    return e;
+}
+
+}  // namespace dorvik::sidebar_subclip_row

@@ -1,0 +1,12 @@
+#pragma once
+// The order subclip lists show: by creation, ties kept as stored.
+#include "model/Subclip.h"
+
+#include <vector>
+
+namespace dorvik {
+
+// Sorts by ascending creationIndex; stable, so subclips with equal indices keep their stored order.
+void sortSubclipsByCreationIndex(std::vector<Subclip>& subclips);
+
+}  // namespace dorvik
