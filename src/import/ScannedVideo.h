@@ -1,0 +1,23 @@
+#pragma once
+// One video file an import scan found, with the camera sidecar beside it when there is one.
+#include "model/SidecarType.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+struct ScannedVideo {
+    std::string id;                 // a fresh upper-case UUID on every scan
+    std::filesystem::path url;      // as the scan reached it; links are not resolved
+    uint64_t fileSizeBytes = 0;
+    std::optional<std::filesystem::path> sidecarURL;
+    std::optional<SidecarType> sidecarType;
+    std::optional<std::string> contentHash;  // the quick fingerprint, filled in after the scan
+
+    friend bool operator==(const ScannedVideo&, const ScannedVideo&) = default;
+};
+
+}  // namespace dorvik
