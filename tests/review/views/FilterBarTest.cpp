@@ -40,10 +40,13 @@ protected:
         ADD_FAILURE() << "no entry " << entry;
     }
     bool shown(QWidget* w) { return w->isVisibleTo(&bar); }
+    // Saves the bar for a person to look at when DORVIK_SCREENSHOTS names a folder.
     void shoot(const QString& name) {
-        QDir().mkpath("/tmp/shots-filterbar");
+        const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
         QCoreApplication::sendPostedEvents();  // lays the rows out again for the new texts
-        bar.grab().save("/tmp/shots-filterbar/" + name + ".png");
+        bar.grab().save(folder + "/" + name + ".png");
     }
 
     ReviewState state;

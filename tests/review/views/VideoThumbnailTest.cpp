@@ -104,11 +104,16 @@ TEST(VideoThumbnail, ScreenshotOfImagesByAspectAndThePlaceholder) {
     placeholder->setFixedSize(112, 63);
     row->addWidget(placeholder);
     strip.show();
-    for (VideoThumbnail* view : views)
-        if (view->image().isNull()) ASSERT_TRUE(waitApplied(*view));
-    QDir().mkpath("/tmp/shots-filterbar");
+    for (VideoThumbnail* view : views) {
+        if (view->image().isNull()) {
+            ASSERT_TRUE(waitApplied(*view));
+        }
+    }
     const QImage shot = strip.grab().toImage();
-    shot.save("/tmp/shots-filterbar/video-thumbnails.png");
+    if (const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        shot.save(folder + "/video-thumbnails.png");
+    }
     // The portrait image keeps its aspect: the frame's sides beside it stay background.
     const QPoint portrait = views[1]->geometry().topLeft();
     EXPECT_EQ(shot.pixelColor(portrait + QPoint(5, 40)), QColor(20, 20, 20));
