@@ -3,6 +3,8 @@
 #include "app/PanelFolders.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace dorvik {
 
@@ -32,6 +34,24 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFileToOpen(const FilePa
 
 std::optional<std::filesystem::path> QtFilePanels::chooseSaveLocation(const FilePanelRequest& request) {
     return run(request, true);
+}
+
+bool QtFilePanels::confirmReplace(const std::filesystem::path& file) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Replace File"),
+                    QStringLiteral("\u201C%1\u201D already exists. Do you want to replace it?")
+                        .arg(QString::fromStdString(file.filename().string())),
+                    QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("confirmReplaceAlert"));
+    box.setInformativeText(QStringLiteral("A file with the same name already exists in \u201C%1\u201D. Replacing it "
+                                          "will overwrite its current contents.")
+                               .arg(QString::fromStdString(file.parent_path().filename().string())));
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    // Keeping the file is the answer for Enter and Esc.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 }  // namespace dorvik
