@@ -25,8 +25,12 @@ public:
     virtual ~FilePanels() = default;
     // One existing regular file, or none when cancelled.
     virtual std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) = 0;
-    // A location to write to, or none when cancelled.
+    // A location to write to, or none when cancelled. When the location names an existing file, the
+    // panel has already had the user confirm replacing it.
     virtual std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& request) = 0;
+    // Asks whether an existing file may be replaced, for a location the save panel never showed (its
+    // name was completed after the panel closed). False keeps the file.
+    virtual bool confirmReplace(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace dorvik

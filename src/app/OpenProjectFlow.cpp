@@ -25,7 +25,7 @@ FilePanelRequest legacyImportPanelRequest(const std::filesystem::path& legacyFil
     r.nameFieldLabel = QStringLiteral("Save As:");
     r.defaultName = QString::fromStdString(legacyFile.stem().string());
     r.directory = pathText(legacyFile.parent_path());
-    r.nameFilters = {QStringLiteral("Quivane Dorvik projects (*.qvdorvik)")};
+    r.nameFilters = projectFileContentTypes();
     return r;
 }
 
@@ -38,6 +38,20 @@ std::filesystem::path withProjectExtension(const std::filesystem::path& chosen) 
     std::filesystem::path out = chosen;
     out += ".qvdorvik";
     return out;
+}
+
+QStringList projectFileContentTypes() { return {QStringLiteral("Quivane Dorvik projects (*.qvdorvik)")}; }
+
+std::optional<std::filesystem::path> chooseProjectFileLocation(FilePanels& panels, const FilePanelRequest& request) {
+    const auto chosen = panels.chooseSaveLocation(request);
+    if (!chosen) return std::nullopt;
+    const std::filesystem::path file = withProjectExtension(*chosen);
+    if (file == *chosen) return file;
+    // A dangling link counts as taken too: writing through it would create a file elsewhere.
+    std::error_code ec;
+    const bool taken = std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found;
+    if (taken && !panels.confirmReplace(file)) return std::nullopt;
+    return file;
 }
 
 void openProjectWithPanel(FilePanels& panels, const ProjectOpenActions& actions) {
@@ -53,42 +67,8 @@ void openOrImportProjectFile(const std::filesystem::path& file, FilePanels& pane
 
 void importLegacyProjectWithPanel(const std::filesystem::path& legacyFile, FilePanels& panels,
                                   const ProjectOpenActions& actions) {
-    auto chosen = panels.chooseSaveLocation(legacyImportPanelRequest(legacyFile));
-    if (!chosen) return;
-    actions.importLegacy(legacyFile, withProjectExtension(*chosen));
-}
-
-FilePanelRequest selloTriagePanelRequest() {
-    FilePanelRequest r;
-    r.title = QStringLiteral("Import from Quivane Sello");
-    r.message = QStringLiteral(
-        "Choose the triage file from Quivane Sello (e.g. triage.qvsello.json, saved next to your footage).");
-    r.prompt = QStringLiteral("Choose");
-    return r;
-}
-
-FilePanelRequest selloProjectPanelRequest(const std::filesystem::path& triageFile) {
-    FilePanelRequest r;
-    r.title = QStringLiteral("Save Quivane Dorvik Project");
-    r.message = QStringLiteral("Choose where to save the project. Your footage isn't moved — it's referenced in place.");
-    r.prompt = QStringLiteral("Create");
-    r.nameFieldLabel = QStringLiteral("Save As:");
-    const std::filesystem::path folder = triageFile.parent_path();
-    r.directory = pathText(folder);
-    const std::string folderName = folder.filename().string();
-    r.defaultName = folderName.empty() ? QStringLiteral("Selects") : QString::fromStdString(folderName);
-    r.nameFilters = {QStringLiteral("Quivane Dorvik projects (*.qvdorvik)")};
-    return r;
-}
-
-void importSelloSelectsWithPanels(
-    FilePanels& panels,
-    const std::function<void(const std::filesystem::path& triage, const std::filesystem::path& project)>& import) {
-    const auto triage = panels.chooseFileToOpen(selloTriagePanelRequest());
-    if (!triage) return;
-    const auto project = panels.chooseSaveLocation(selloProjectPanelRequest(*triage));
-    if (!project) return;
-    import(*triage, withProjectExtension(*project));
+    if (auto file = chooseProjectFileLocation(panels, legacyImportPanelRequest(legacyFile)))
+        actions.importLegacy(legacyFile, *file);
 }
 
 }  // namespace dorvik::open_flow

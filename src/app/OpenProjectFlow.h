@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace dorvik {
 
@@ -23,18 +24,17 @@ FilePanelRequest legacyImportPanelRequest(const std::filesystem::path& legacyFil
 bool isLegacyProjectFile(const std::filesystem::path& file);
 // Appends ".qvdorvik" unless the extension already is "qvdorvik" in any letter case.
 std::filesystem::path withProjectExtension(const std::filesystem::path& chosen);
+// The save panels' filters for a project file.
+QStringList projectFileContentTypes();
+// Asks the save panel for a new project file's location and completes its extension. An existing file
+// at the completed location, which the panel never confirmed, is replaced only when the user agrees;
+// none when the panel is cancelled or the user keeps the file.
+std::optional<std::filesystem::path> chooseProjectFileLocation(FilePanels& panels, const FilePanelRequest& request);
 
 void openProjectWithPanel(FilePanels& panels, const ProjectOpenActions& actions);
 void openOrImportProjectFile(const std::filesystem::path& file, FilePanels& panels, const ProjectOpenActions& actions);
 void importLegacyProjectWithPanel(const std::filesystem::path& legacyFile, FilePanels& panels,
                                   const ProjectOpenActions& actions);
-
-// Choosing a triage file from Quivane Sello and where its new project goes; `import` receives both.
-FilePanelRequest selloTriagePanelRequest();
-FilePanelRequest selloProjectPanelRequest(const std::filesystem::path& triageFile);
-void importSelloSelectsWithPanels(
-    FilePanels& panels,
-    const std::function<void(const std::filesystem::path& triage, const std::filesystem::path& project)>& import);
 
 }  // namespace open_flow
 }  // namespace dorvik

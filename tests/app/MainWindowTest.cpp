@@ -96,6 +96,25 @@ TEST_F(ShellFixture, MenuEnablementFollowsTheProject) {
     EXPECT_TRUE(enabled(C::selectsHandoff));
 }
 
+TEST_F(ShellFixture, SelloImportStartsFromTheMenuAndTheHomeButtonWithoutAProject) {
+    window.show();
+    panels.answers = {std::filesystem::path("/c/Day1/triage.qvsello.json"), std::filesystem::path("/c/Day1/Day1")};
+    window.commandBus().post(command::kImportSelloSelects);
+    EXPECT_EQ(store.calls, std::vector<std::string>{"sello /c/Day1/triage.qvsello.json /c/Day1/Day1.qvdorvik"});
+    ASSERT_EQ(panels.seen.size(), 2u);
+    EXPECT_EQ(panels.seen[1].title, "Save Quivane Dorvik Project");
+
+    auto* home = window.currentScreen()->findChild<QPushButton*>("importSello");
+    ASSERT_NE(home, nullptr);
+    home->click();  // both panels cancelled
+    EXPECT_EQ(panels.asked, 3);
+    EXPECT_EQ(store.calls.size(), 1u);
+
+    store.openProject(sampleProject("A", 1));
+    window.commandBus().post(command::kImportSelloSelects);
+    EXPECT_EQ(panels.asked, 3);
+}
+
 TEST_F(ShellFixture, OpenRecentListsAndOpensEntries) {
     QMenu* recent = window.openRecentMenu();
     ASSERT_EQ(recent->actions().size(), 1);

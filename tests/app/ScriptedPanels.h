@@ -1,6 +1,7 @@
 #pragma once
 // File panels for shell tests: each panel returns the next scripted answer (none when the script is
 // used up, as a cancelled panel does), counts how often it was asked and keeps what it was asked.
+// A replace question gets `replaceAnswer` and is kept in `replaceAsked`.
 #include "app/FilePanels.h"
 
 #include <deque>
@@ -24,6 +25,12 @@ struct ScriptedPanels : FilePanels {
     }
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& r) override { return next(r); }
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& r) override { return next(r); }
+    bool replaceAnswer = false;
+    std::vector<std::filesystem::path> replaceAsked;
+    bool confirmReplace(const std::filesystem::path& file) override {
+        replaceAsked.push_back(file);
+        return replaceAnswer;
+    }
 };
 
 }  // namespace dorvik::test

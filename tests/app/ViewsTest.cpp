@@ -39,6 +39,7 @@ struct NoPanels : FilePanels {
     std::optional<std::filesystem::path> answer;
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return answer; }
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return answer; }
+    bool confirmReplace(const std::filesystem::path&) override { return false; }
 };
 
 QPushButton* button(QWidget& root, const char* name) { return root.findChild<QPushButton*>(name); }

@@ -4,6 +4,7 @@
 #include "app/OpenProjectFlow.h"
 #include "app/ProjectCreation.h"
 #include "app/QuitGuard.h"
+#include "app/SelloImportFlow.h"
 #include "app/ShellStore.h"
 #include "app/TextSizePreset.h"
 #include "app/views/HelpWindow.h"
@@ -83,12 +84,8 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
                           background::detach(store_.importLegacyProject(legacy, target), kLog);
                       }});
     });
-    connect(&router_, &RootRouter::importSelloPanelRequested, this, [this] {
-        open_flow::importSelloSelectsWithPanels(
-            panels_, [this](const std::filesystem::path& triage, const std::filesystem::path& project) {
-                background::detach(store_.importSelloSelects(triage, project), kLog);
-            });
-    });
+    connect(&router_, &RootRouter::importSelloPanelRequested, this,
+            [this] { sello_flow::chooseSelloSelectsFile(panels_, store_); });
     connect(&router_, &RootRouter::openSampleRequested, this, [this] {
         if (openSample) background::detach(openSample(), kLog);
     });

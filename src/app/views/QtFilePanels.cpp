@@ -3,14 +3,50 @@
 #include "app/PanelFolders.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
 
 namespace dorvik {
+
+namespace {
+
+// Puts the panel's message above the widget-based dialog's rows, where the user reads it first. A
+// native dialog has no layout of ours; it keeps the message as its tooltip.
+void showMessage(QFileDialog& dialog, const QString& message) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid || message.isEmpty()) return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Placed p{nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(i, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(i);
+        placed.push_back(p);
+    }
+    for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    auto* label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> QtFilePanels::run(const FilePanelRequest& r, bool save) {
     QFileDialog dialog(parent_);
     // The title carries the panel's message when it has no title of its own.
     dialog.setWindowTitle(r.title.isEmpty() ? r.message : r.title);
-    if (!r.message.isEmpty() && !r.title.isEmpty()) dialog.setToolTip(r.message);
+    if (!r.message.isEmpty() && !r.title.isEmpty()) {
+        dialog.setToolTip(r.message);
+        showMessage(dialog, r.message);
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.prompt);
@@ -32,6 +68,24 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFileToOpen(const FilePa
 
 std::optional<std::filesystem::path> QtFilePanels::chooseSaveLocation(const FilePanelRequest& request) {
     return run(request, true);
+}
+
+bool QtFilePanels::confirmReplace(const std::filesystem::path& file) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Replace File"),
+                    QStringLiteral("\u201C%1\u201D already exists. Do you want to replace it?")
+                        .arg(QString::fromStdString(file.filename().string())),
+                    QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("confirmReplaceAlert"));
+    box.setInformativeText(QStringLiteral("A file with the same name already exists in \u201C%1\u201D. Replacing it "
+                                          "will overwrite its current contents.")
+                               .arg(QString::fromStdString(file.parent_path().filename().string())));
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    // Keeping the file is the answer for Enter and Esc.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 }  // namespace dorvik

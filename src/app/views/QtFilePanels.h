@@ -16,6 +16,7 @@ public:
 
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) override;
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& request) override;
+    bool confirmReplace(const std::filesystem::path& file) override;
 
 private:
     std::optional<std::filesystem::path> run(const FilePanelRequest& request, bool save);
