@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <system_error>
+#include <thread>
 #include <memory>
 
 namespace dorvik {
@@ -37,9 +40,18 @@ struct DirectoryEntry {
 bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 // The immediate entries of a folder in the file system's order, hidden ones left out; none when the folder
-// cannot be opened.
-std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+// cannot be opened. With `handle`, the folder stays open in it, for lookups relative to it.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder,
+                                                         FileDescriptor* handle = nullptr) {
+    DIR* dir = nullptr;
+    if (handle != nullptr) {
+        *handle = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // Out of descriptors, the folder is still listed; lookups then go by the whole path.
+        const int listed = *handle ? ::dup(handle->get()) : -1;
+        if (listed >= 0) dir = ::fdopendir(listed);
+        if (listed >= 0 && dir == nullptr) ::close(listed);
+    }
+    if (dir == nullptr) dir = ::opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<DirectoryEntry> entries;
     while (const dirent* entry = ::readdir(dir)) {
@@ -50,11 +62,18 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::
     return entries;
 }
 
+// stat of `name` in the open folder `folder`, or of the whole `path` when the folder is not open.
+bool statEntry(int folder, const std::string& name, const std::filesystem::path& path, struct stat& st, int flags) {
+    if (folder >= 0) return ::fstatat(folder, name.c_str(), &st, flags) == 0;
+    return ::fstatat(AT_FDCWD, path.c_str(), &st, flags) == 0;
+}
+
 // Whether the entry is a directory, without following a final link; none when that cannot be told.
-std::optional<bool> isDirectory(const std::filesystem::path& path, unsigned char type) {
+std::optional<bool> isDirectory(int folder, const std::string& name, const std::filesystem::path& path,
+                                unsigned char type) {
     if (type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (!statEntry(folder, name, path, st, AT_SYMLINK_NOFOLLOW)) return std::nullopt;
     return S_ISDIR(st.st_mode);
 }
 
@@ -65,6 +84,26 @@ uint64_t fileSize(const std::filesystem::path& path) {
     return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// Fills in the sizes. One stat per video is most of a scan's cost, and the file system answers several at
+// once, so a long list is shared among a few threads.
+void fillSizes(std::vector<ScannedVideo>& videos) {
+    constexpr std::size_t kPerThread = 512;
+    const std::size_t threads =
+        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), 1 + videos.size() / kPerThread});
+    auto fill = [&videos, threads](std::size_t part) {
+        for (std::size_t i = part; i < videos.size(); i += threads) videos[i].fileSizeBytes = fileSize(videos[i].url);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t part = 1; part < threads; ++part) helpers.emplace_back(fill, part);
+    } catch (const std::system_error&) {
+        // Without more threads, this one does the rest.
+        for (std::size_t part = helpers.size() + 1; part < threads; ++part) fill(part);
+    }
+    fill(0);
+    for (std::thread& helper : helpers) helper.join();
+}
+
 // The folder key that sidecar discovery computes for a file inside `folder`.
 std::string folderKey(const std::filesystem::path& file) { return file.parent_path().native(); }
 
@@ -73,10 +112,11 @@ std::vector<ImportScanner::ListedEntry> sidecarCandidates(const std::filesystem:
                                                           const std::vector<DirectoryEntry>& entries) {
     std::vector<ImportScanner::ListedEntry> candidates;
     for (const DirectoryEntry& entry : entries) {
-        const std::filesystem::path url = folder / entry.name;
-        std::string extension = text::asciiLower(ImportScanner::extension(url));
+        const auto dot = entry.name.rfind('.');
+        if (dot == std::string::npos) continue;
+        std::string extension = text::asciiLower(std::string_view(entry.name).substr(dot + 1));
         if (!ImportScanner::sidecarType(extension)) continue;
-        candidates.push_back({url, ImportScanner::stem(url), std::move(extension)});
+        candidates.push_back({folder / entry.name, entry.name.substr(0, dot), std::move(extension)});
     }
     return candidates;
 }
@@ -189,6 +229,7 @@ public:
             if (found.size() >= std::size_t(limits_.maxVideos)) break;
             scanSource(source, recursive, std::size_t(limits_.maxVideos) - found.size(), found);
         }
+        fillSizes(found);
         return found;
     }
 
@@ -199,25 +240,30 @@ private:
                     std::vector<ScannedVideo>& found) {
         struct stat st {};
         if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            if (auto record = probeFile(source)) found.push_back(std::move(*record));
+            if (auto record = probeFile(source, source.filename().native(), folderKey(source)))
+                found.push_back(std::move(*record));
             return;
         }
-        auto top = listDirectory(source);
+        FileDescriptor topHandle;
+        auto top = listDirectory(source, &topHandle);
         if (!top) return;
         const std::size_t limit = found.size() + budget;
 
         struct Frame {
             std::filesystem::path folder;
+            std::string key;  // as folderKey gives it for the folder's entries
+            FileDescriptor handle;
             std::vector<DirectoryEntry> entries;
             std::size_t next = 0;
         };
         std::vector<Frame> stack;
-        auto enter = [&](std::filesystem::path folder, std::vector<DirectoryEntry> entries) {
+        auto enter = [&](std::filesystem::path folder, FileDescriptor handle, std::vector<DirectoryEntry> entries) {
             // The walk lists each folder anyway: sidecar discovery takes that listing instead of reading it again.
-            state_.folderListings.try_emplace(folderKey(folder / "x"), sidecarCandidates(folder, entries));
-            stack.push_back({std::move(folder), std::move(entries)});
+            std::string key = folderKey(folder / "x");
+            state_.folderListings.try_emplace(key, sidecarCandidates(folder, entries));
+            stack.push_back({std::move(folder), std::move(key), std::move(handle), std::move(entries)});
         };
-        enter(source, std::move(*top));
+        enter(source, std::move(topHandle), std::move(*top));
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.next == frame.entries.size()) {
@@ -231,7 +277,7 @@ private:
             }
             const DirectoryEntry& entry = frame.entries[frame.next++];
             std::filesystem::path url = frame.folder / entry.name;
-            const std::optional<bool> directory = isDirectory(url, entry.type);
+            const std::optional<bool> directory = isDirectory(frame.handle.get(), entry.name, url, entry.type);
             if (directory.value_or(false)) {
                 if (!recursive) continue;
                 const bool skipped = std::find(ImportScanner::skippedDirectoryNames.begin(),
@@ -239,28 +285,44 @@ private:
                                                entry.name) != ImportScanner::skippedDirectoryNames.end();
                 if (skipped) continue;
                 // An unreadable subfolder is passed over.
-                if (auto entries = listDirectory(url)) enter(std::move(url), std::move(*entries));
+                FileDescriptor handle;
+                if (auto entries = listDirectory(url, &handle))
+                    enter(std::move(url), std::move(handle), std::move(*entries));
                 continue;
             }
-            if (auto record = probeFile(url)) found.push_back(std::move(*record));
+            if (auto record = probeFile(url, entry.name, frame.key))
+                found.push_back(std::move(*record));
         }
     }
 
-    std::optional<ScannedVideo> probeFile(const std::filesystem::path& url) {
-        if (!ImportScanner::isVideoFile(url)) return std::nullopt;
+    // `name` is the url's last component and `key` the folderKey of the url.
+    std::optional<ScannedVideo> probeFile(const std::filesystem::path& url, const std::string& name,
+                                          const std::string& key) {
+        if (!isVideo(url, name)) return std::nullopt;
         ScannedVideo record;
-        record.id = newUuidString();
-        record.url = url;
-        record.fileSizeBytes = fileSize(url);
-        if (const ImportScanner::ListedEntry* sidecar = findSidecar(url)) {
+        record.id = ids_.next();
+        record.url = url;  // the size follows once the walk is done
+        if (const ImportScanner::ListedEntry* sidecar = findSidecar(url, name, key)) {
             record.sidecarURL = sidecar->url;
             record.sidecarType = ImportScanner::sidecarType(sidecar->lowerExtension);
         }
         return record;
     }
 
-    const ImportScanner::ListedEntry* findSidecar(const std::filesystem::path& video) {
-        const std::string key = folderKey(video);
+    // The type database answers by the name's ending, and a card holds thousands of names with a handful of
+    // endings: each ending (from the first dot, so that two-part extensions stay whole) is asked about once.
+    bool isVideo(const std::filesystem::path& url, const std::string& name) {
+        const auto dot = name.find('.');
+        if (dot == std::string::npos || dot == 0) return ImportScanner::isVideoFile(url);
+        const std::string_view ending = std::string_view(name).substr(dot);
+        auto known = videoByEnding_.find(ending);
+        if (known == videoByEnding_.end())
+            known = videoByEnding_.emplace(std::string(ending), ImportScanner::isVideoFile(url)).first;
+        return known->second;
+    }
+
+    const ImportScanner::ListedEntry* findSidecar(const std::filesystem::path& video, const std::string& name,
+                                                  const std::string& key) {
         auto listing = state_.folderListings.find(key);
         if (listing == state_.folderListings.end()) {
             const std::filesystem::path folder = video.parent_path();
@@ -269,7 +331,8 @@ private:
             if (!entries) return nullptr;  // not stored: the next video of the folder tries again
             listing = state_.folderListings.emplace(key, sidecarCandidates(folder, *entries)).first;
         }
-        const std::string videoStem = ImportScanner::stem(video);
+        const auto dot = name.rfind('.');
+        const std::string_view videoStem = std::string_view(name).substr(0, dot);
         for (std::string_view kind : ImportScanner::sidecarExtensions)
             for (const ImportScanner::ListedEntry& entry : listing->second)
                 if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem))
@@ -280,6 +343,8 @@ private:
     const StopFlag* stop_;
     ImportScanLimits limits_;
     ImportScanner::ScanState state_;
+    UuidSource ids_;
+    std::map<std::string, bool, std::less<>> videoByEnding_;
 };
 
 }  // namespace
