@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace dorvik;
 
 TEST(Text, NfcComposesAndComparesCanonically) {
@@ -73,6 +75,19 @@ TEST(Uuid, UpperCaseVersion4) {
     EXPECT_EQ(a[14], '4');
     for (char c : a) EXPECT_FALSE(c >= 'a' && c <= 'z') << a;
     EXPECT_FALSE(isUuidString("not-a-uuid"));
+}
+
+TEST(Uuid, SourceGivesDistinctVersion4IdsAcrossRefills) {
+    UuidSource source;
+    std::set<std::string> ids;
+    for (int i = 0; i < 600; ++i) {  // past two refills of its random bytes
+        const std::string id = source.next();
+        ASSERT_TRUE(isUuidString(id)) << id;
+        EXPECT_EQ(id[14], '4');
+        EXPECT_TRUE(id[19] == '8' || id[19] == '9' || id[19] == 'A' || id[19] == 'B') << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 600u);
 }
 
 TEST(NumberFormat, IsLocaleIndependent) {
