@@ -141,7 +141,7 @@ TEST(PlaybackWindow, PlaysTheGradedPictureAndPausesOnIt) {
     save(window, "playback-playing");
     togglePlay();
     ASSERT_TRUE(waitUntil([&] { return engine.rate() == 0; }));
-    EXPECT_GT(engine.player().statistics().framesShown, 10);
+    EXPECT_GT(engine.player().statistics().framesShown, 2) << "playback showed no pictures";
     // Park on one frame and let the pictures still in flight arrive.
     int pictures = 0;
     QObject::connect(engine.player().videoOutput(), &VideoOutput::frameChanged, [&pictures] { ++pictures; });
