@@ -1,9 +1,364 @@
 #include "import/ImportScanner.h"
 
+#include "import/CameraMetadataIdentityParser.h"
+#include "model/JsonPreScan.h"
+#include "model/JsonRead.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/StopFlag.h"
+#include "platform/base/Text.h"
+#include "platform/base/Uuid.h"
 #include "platform/media/MediaType.h"
 
+#include <boost/json.hpp>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
 namespace dorvik {
+namespace {
+
+// Deeper JSON is refused before parsing; no camera writes anything close.
+constexpr std::size_t kMaxSidecarJsonDepth = 100;
+
+struct DirectoryEntry {
+    std::string name;
+    unsigned char type;  // d_type; DT_UNKNOWN when the file system does not say
+};
+
+bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+// The immediate entries of a folder in the file system's order, hidden ones left out; none when the folder
+// cannot be opened.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isHidden(entry->d_name)) continue;  // also "." and ".."
+        entries.push_back({entry->d_name, entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// Whether the entry is a directory, without following a final link; none when that cannot be told.
+std::optional<bool> isDirectory(const std::filesystem::path& path, unsigned char type) {
+    if (type != DT_UNKNOWN) return type == DT_DIR;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return S_ISDIR(st.st_mode);
+}
+
+// The size of what a link points at, so a linked clip shows the clip's size; 0 when it cannot be read.
+uint64_t fileSize(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The folder key that sidecar discovery computes for a file inside `folder`.
+std::string folderKey(const std::filesystem::path& file) { return file.parent_path().native(); }
+
+// The entries of a listing that could be sidecars; the rest never pair, so they are not kept.
+std::vector<ImportScanner::ListedEntry> sidecarCandidates(const std::filesystem::path& folder,
+                                                          const std::vector<DirectoryEntry>& entries) {
+    std::vector<ImportScanner::ListedEntry> candidates;
+    for (const DirectoryEntry& entry : entries) {
+        const std::filesystem::path url = folder / entry.name;
+        std::string extension = text::asciiLower(ImportScanner::extension(url));
+        if (!ImportScanner::sidecarType(extension)) continue;
+        candidates.push_back({url, ImportScanner::stem(url), std::move(extension)});
+    }
+    return candidates;
+}
+
+bool isPlainAscii(std::string_view s) {
+    // CR LF is one grapheme, so a name holding CR takes the Unicode path.
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+}
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The rule over bytes: names that are plain ASCII, or not UTF-8 at all.
+bool bytewiseStemMatches(std::string_view v, std::string_view s) {
+    if (s == v) return true;
+    return s.size() == v.size() + 3 && s.starts_with(v) && (s[v.size()] == 'M' || s[v.size()] == 'm') &&
+           isAsciiDigit(s[v.size() + 1]) && isAsciiDigit(s[v.size() + 2]);
+}
+
+// The extended grapheme clusters of the text after canonical composition.
+std::vector<icu::UnicodeString> graphemes(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+    if (nfc != nullptr && U_SUCCESS(status)) {
+        icu::UnicodeString composed = nfc->normalize(text, status);
+        if (U_SUCCESS(status)) text = composed;
+    }
+    std::vector<icu::UnicodeString> clusters;
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks) {
+        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+            clusters.emplace_back(text, i, text.moveIndex32(i, 1) - i);
+        return clusters;
+    }
+    breaks->setText(text);
+    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks->next())
+        clusters.emplace_back(text, start, end - start);
+    return clusters;
+}
+
+// Any character with a Unicode numeric type, judged by the cluster's first code point.
+bool isNumeric(const icu::UnicodeString& cluster) {
+    return !cluster.isEmpty() && u_getIntPropertyValue(cluster.char32At(0), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool unicodeStemMatches(std::string_view videoStem, std::string_view sidecarStem) {
+    const auto v = graphemes(videoStem);
+    const auto s = graphemes(sidecarStem);
+    if (s.size() != v.size() && s.size() != v.size() + 3) return false;
+    if (!std::equal(v.begin(), v.end(), s.begin())) return false;
+    if (s.size() == v.size()) return true;
+    const icu::UnicodeString& marker = s[v.size()];
+    return (marker == icu::UnicodeString(u"M") || marker == icu::UnicodeString(u"m")) && isNumeric(s[v.size() + 1]) &&
+           isNumeric(s[v.size() + 2]);
+}
+
+// The whole sidecar, read without following a link and only while it is a regular file within the cap.
+std::optional<std::string> readSidecar(const std::filesystem::path& path) {
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) return std::nullopt;
+    const FileDescriptor fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > ImportScanner::maxSidecarBytes)
+        return std::nullopt;
+    // One byte past the size shows a file that grew while it was read; growth stops at the cap.
+    const std::size_t cap = ImportScanner::maxSidecarBytes + 1;
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= cap) break;
+            bytes.resize(std::min(cap, filled * 2));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled > ImportScanner::maxSidecarBytes) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::optional<std::vector<std::string>> sidecarJsonIdentityValues(std::string_view bytes) {
+    if (jsonNestingDepthExceeds(bytes, kMaxSidecarJsonDepth)) return std::nullopt;
+    try {
+        const boost::json::value value = parseJsonText(bytes, kMaxSidecarJsonDepth);
+        if (!value.is_object() && !value.is_array()) return std::nullopt;
+        return ImportScanner::jsonIdentityValues(value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+class Scan {
+public:
+    Scan(const StopFlag* stop, ImportScanLimits limits) : stop_(stop), limits_(limits) {}
+
+    std::vector<ScannedVideo> run(const std::vector<std::filesystem::path>& sources, bool recursive) {
+        std::vector<ScannedVideo> found;
+        for (const auto& source : sources) {
+            if (stopped() || state_.visitCapReached) break;
+            if (found.size() >= std::size_t(limits_.maxVideos)) break;
+            scanSource(source, recursive, std::size_t(limits_.maxVideos) - found.size(), found);
+        }
+        return found;
+    }
+
+private:
+    bool stopped() const { return stop_ != nullptr && stop_->stopRequested(); }
+
+    void scanSource(const std::filesystem::path& source, bool recursive, std::size_t budget,
+                    std::vector<ScannedVideo>& found) {
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            if (auto record = probeFile(source)) found.push_back(std::move(*record));
+            return;
+        }
+        auto top = listDirectory(source);
+        if (!top) return;
+        const std::size_t limit = found.size() + budget;
+
+        struct Frame {
+            std::filesystem::path folder;
+            std::vector<DirectoryEntry> entries;
+            std::size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](std::filesystem::path folder, std::vector<DirectoryEntry> entries) {
+            // The walk lists each folder anyway: sidecar discovery takes that listing instead of reading it again.
+            state_.folderListings.try_emplace(folderKey(folder / "x"), sidecarCandidates(folder, entries));
+            stack.push_back({std::move(folder), std::move(entries)});
+        };
+        enter(source, std::move(*top));
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.entries.size()) {
+                stack.pop_back();
+                continue;
+            }
+            if (stopped() || found.size() >= limit) return;
+            if (++state_.visitedEntries > limits_.maxVisitedEntries) {
+                state_.visitCapReached = true;
+                return;
+            }
+            const DirectoryEntry& entry = frame.entries[frame.next++];
+            std::filesystem::path url = frame.folder / entry.name;
+            const std::optional<bool> directory = isDirectory(url, entry.type);
+            if (directory.value_or(false)) {
+                if (!recursive) continue;
+                const bool skipped = std::find(ImportScanner::skippedDirectoryNames.begin(),
+                                               ImportScanner::skippedDirectoryNames.end(),
+                                               entry.name) != ImportScanner::skippedDirectoryNames.end();
+                if (skipped) continue;
+                // An unreadable subfolder is passed over.
+                if (auto entries = listDirectory(url)) enter(std::move(url), std::move(*entries));
+                continue;
+            }
+            if (auto record = probeFile(url)) found.push_back(std::move(*record));
+        }
+    }
+
+    std::optional<ScannedVideo> probeFile(const std::filesystem::path& url) {
+        if (!ImportScanner::isVideoFile(url)) return std::nullopt;
+        ScannedVideo record;
+        record.id = newUuidString();
+        record.url = url;
+        record.fileSizeBytes = fileSize(url);
+        if (const ImportScanner::ListedEntry* sidecar = findSidecar(url)) {
+            record.sidecarURL = sidecar->url;
+            record.sidecarType = ImportScanner::sidecarType(sidecar->lowerExtension);
+        }
+        return record;
+    }
+
+    const ImportScanner::ListedEntry* findSidecar(const std::filesystem::path& video) {
+        const std::string key = folderKey(video);
+        auto listing = state_.folderListings.find(key);
+        if (listing == state_.folderListings.end()) {
+            const std::filesystem::path folder = video.parent_path();
+            // An empty parent is the working folder, as the path itself is relative to it.
+            const auto entries = listDirectory(folder.empty() ? std::filesystem::path(".") : folder);
+            if (!entries) return nullptr;  // not stored: the next video of the folder tries again
+            listing = state_.folderListings.emplace(key, sidecarCandidates(folder, *entries)).first;
+        }
+        const std::string videoStem = ImportScanner::stem(video);
+        for (std::string_view kind : ImportScanner::sidecarExtensions)
+            for (const ImportScanner::ListedEntry& entry : listing->second)
+                if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem))
+                    return &entry;
+        return nullptr;
+    }
+
+    const StopFlag* stop_;
+    ImportScanLimits limits_;
+    ImportScanner::ScanState state_;
+};
+
+}  // namespace
 
 bool ImportScanner::isVideoFile(const std::filesystem::path& file) { return media_type::isVideoFile(file); }
+
+std::vector<ScannedVideo> ImportScanner::scan(const std::vector<std::filesystem::path>& sources, bool recursive,
+                                              const StopFlag* stop, ImportScanLimits limits) {
+    try {
+        return Scan(stop, limits).run(sources, recursive);
+    } catch (const std::exception&) {
+        // Only memory or the random source can fail here; the scan reports nothing.
+        return {};
+    }
+}
+
+std::string ImportScanner::stem(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string ImportScanner::extension(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+bool ImportScanner::sidecarStemMatches(std::string_view videoStem, std::string_view sidecarStem) {
+    if (isPlainAscii(videoStem) && isPlainAscii(sidecarStem)) return bytewiseStemMatches(videoStem, sidecarStem);
+    if (!text::isValidUtf8(videoStem) || !text::isValidUtf8(sidecarStem))
+        return bytewiseStemMatches(videoStem, sidecarStem);
+    return unicodeStemMatches(videoStem, sidecarStem);
+}
+
+bool ImportScanner::isAcceptableSidecarFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= maxSidecarBytes;
+}
+
+std::optional<SidecarType> ImportScanner::sidecarType(std::string_view extension) {
+    const std::string lower = text::asciiLower(extension);
+    if (lower == "xml") return SidecarType::xml;
+    if (lower == "xmp") return SidecarType::xmp;
+    if (lower == "json") return SidecarType::json;
+    return std::nullopt;
+}
+
+bool ImportScanner::sidecarIdentityMatches(const std::filesystem::path& sidecar, SidecarType type,
+                                           std::string_view videoStem) {
+    if (videoStem.empty() || type == SidecarType::other) return false;
+    const std::optional<std::string> bytes = readSidecar(sidecar);
+    if (!bytes) return false;
+    const std::optional<std::vector<std::string>> values = type == SidecarType::json
+                                                               ? sidecarJsonIdentityValues(*bytes)
+                                                               : CameraMetadataIdentityParser::identityValues(*bytes);
+    if (!values) return false;
+    const std::string stem = text::lowered(videoStem);
+    // Lower-cased, the suffix marker can only be "m", which the stem rule accepts.
+    return std::any_of(values->begin(), values->end(),
+                       [&](const std::string& value) { return sidecarStemMatches(stem, text::lowered(value)); });
+}
+
+std::vector<std::string> ImportScanner::jsonIdentityValues(const boost::json::value& value) {
+    std::vector<std::string> values;
+    auto collect = [&](const boost::json::object& object) {
+        for (const auto& [key, member] : object) {
+            if (!member.is_string()) continue;
+            const std::string lower = text::lowered(std::string_view(key.data(), key.size()));
+            if (std::find(identityKeys.begin(), identityKeys.end(), lower) != identityKeys.end())
+                values.emplace_back(member.get_string().c_str(), member.get_string().size());
+        }
+    };
+    if (value.is_object()) collect(value.get_object());
+    if (value.is_array())
+        for (const auto& element : value.get_array())
+            if (element.is_object()) collect(element.get_object());
+    return values;
+}
 
 }  // namespace dorvik
