@@ -1,6 +1,7 @@
 #include "import/ImportViewModel.h"
 
 #include "import/ImportCopier.h"
+#include "import/ImportScanner.h"
 #include "import/ImportTargetNames.h"
 #include "import/TranscriptionQueue.h"
 #include "model/ContentHasher.h"
@@ -60,7 +61,11 @@ std::string fileKey(const fs::path& url) {
 
 ImportViewModel::ImportViewModel(ProjectStore* store, std::weak_ptr<TranscriptionQueue> transcription,
                                  Services services)
-    : store_(store), transcription_(std::move(transcription)), services_(std::move(services)) {}
+    : store_(store), transcription_(std::move(transcription)), services_(std::move(services)) {
+    if (!services_.scan) services_.scan = [](const auto& sources, bool recursive, const StopFlag* stop) {
+        return ImportScanner::scan(sources, recursive, stop);
+    };
+}
 
 ImportViewModel::~ImportViewModel() {
     if (scanStop_) scanStop_->requestStop();
@@ -123,8 +128,8 @@ void ImportViewModel::startScan() {
 QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, StopFlagPtr stop) {
     self->scanRunning_ = true;
     self->setStage(Stage::scanning);
-    auto scan = [scanner = self->services_.scan, sources = self->sourceURLs_, recursive = self->recursive_] {
-        return scanner ? scanner(sources, recursive) : std::vector<ScannedVideo>{};
+    auto scan = [scanner = self->services_.scan, sources = self->sourceURLs_, recursive = self->recursive_, stop] {
+        return scanner(sources, recursive, stop.get());
     };
     std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
     for (ScannedVideo& video : videos) {

@@ -42,9 +42,12 @@ public:
         friend bool operator==(const Failure&, const Failure&) = default;
     };
 
-    // What the model works through besides the store; each may be left empty (no facts, no guess, fast tier).
+    // What the model works through besides the store. Without a scan the model uses ImportScanner::scan; the
+    // others may be left empty (no facts, no guess, the fast tier).
     struct Services {
-        using Scan = std::function<std::vector<ScannedVideo>(const std::vector<std::filesystem::path>&, bool)>;
+        // Blocking, off the GUI thread; ends early once the stop flag is raised.
+        using Scan = std::function<std::vector<ScannedVideo>(const std::vector<std::filesystem::path>& sources,
+                                                             bool recursive, const StopFlag* stop)>;
         Scan scan;
         std::shared_ptr<ProjectStoreServices::MetadataProbe> probe;
         std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection;

@@ -54,7 +54,7 @@ struct ImportRig : StoreRig {
 
     std::shared_ptr<ImportViewModel> makeModel() {
         ImportViewModel::Services services;
-        services.scan = [this](const std::vector<fs::path>&, bool) {
+        services.scan = [this](const std::vector<fs::path>&, bool, const StopFlag*) {
             std::lock_guard lock(scanMutex);
             return found;
         };
@@ -169,6 +169,24 @@ TEST(ImportScan, NothingFoundStillReachesResultsAndOnlyTheLatestScanPublishes) {
     t.vm->startScan();
     t.waitIdle();
     EXPECT_EQ(t.rowNames(), std::vector<std::string>{"NEW.MOV"});
+}
+
+TEST(ImportScan, UsesTheFolderScannerByDefault) {
+    ImportRig t;
+    writeFile(t.footage / "deep" / "C0001.MP4", "video");
+    writeFile(t.footage / "deep" / "C0001M01.XML", "<clip/>");
+    t.vm = std::make_shared<ImportViewModel>(&t.store, t.queue, ImportViewModel::Services{});
+    t.vm->addSource(t.footage.path());
+    t.vm->setRecursive(false);
+    t.vm->startScan();
+    t.waitIdle();
+    EXPECT_TRUE(t.vm->previewRows().empty()) << "not recursive";
+    t.vm->setRecursive(true);
+    t.vm->startScan();
+    t.waitIdle();
+    ASSERT_EQ(t.vm->previewRows().size(), 1u);
+    EXPECT_EQ(t.vm->previewRows()[0].proposedSidecarName, "C0001M01.XML");
+    EXPECT_TRUE(t.vm->scannedVideos()[0].contentHash);
 }
 
 // Preview rows.
