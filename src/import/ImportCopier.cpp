@@ -54,8 +54,9 @@ std::string temporaryName(const std::filesystem::path& destination) {
     return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." + ext;
 }
 
-void copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  const Progress& progress, const StopFlagPtr& stop, Existing existing) {
+std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                   const Progress& progress, const StopFlagPtr& stop, Existing existing,
+                                   const NextName& next) {
     const auto folder = destination.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -100,16 +101,17 @@ void copyBlocking(const std::filesystem::path& source, const std::filesystem::pa
         if (existing == Existing::replace)
             out->commit();
         else
-            out->commitWithoutReplacing();
+            out->commitWithoutReplacing(next);
     } catch (const FileError& e) {
-        throw CopyError(CopyError::Kind::renameFailed, destination, e.reason());
+        throw CopyError(CopyError::Kind::renameFailed, out->target(), e.reason());
     }
+    return out->target();
 }
 
-QCoro::Task<void> copy(std::filesystem::path source, std::filesystem::path destination, Progress progress,
-                       StopFlagPtr stop, Existing existing) {
-    auto job = [=] { copyBlocking(source, destination, progress, stop, existing); };
-    co_await background::run(std::move(job));
+QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,
+                                        Progress progress, StopFlagPtr stop, Existing existing, NextName next) {
+    auto job = [=] { return copyBlocking(source, destination, progress, stop, existing, next); };
+    co_return co_await background::run(std::move(job));
 }
 
 }  // namespace dorvik::ImportCopier

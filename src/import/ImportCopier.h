@@ -36,17 +36,23 @@ private:
 };
 
 using Progress = std::function<void(uint64_t bytesCopied)>;
+// With Existing::refuse: another destination in the same folder to try when the name was taken at the last
+// moment (someone else wrote it meanwhile); an empty path gives up.
+using NextName = std::function<std::filesystem::path(const std::filesystem::path& taken)>;
 
 // Copies on the calling thread. `progress` gets the running total after each chunk. A raised `stop` is
 // honoured before the first chunk and after each one and throws TaskCancelled. With Existing::refuse an
-// existing destination is never replaced: the copy fails with renameFailed instead.
+// existing destination is never replaced: the copy takes the names `next` offers, and fails with renameFailed
+// when none is free. Returns where the copy landed.
 // Throws CopyError or TaskCancelled; every failure removes the temporary file.
-void copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  const Progress& progress, const StopFlagPtr& stop = {}, Existing existing = Existing::replace);
+std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                   const Progress& progress, const StopFlagPtr& stop = {},
+                                   Existing existing = Existing::replace, const NextName& next = {});
 
-// The same on the background pool; `progress` is called on the pool's thread.
-QCoro::Task<void> copy(std::filesystem::path source, std::filesystem::path destination, Progress progress,
-                       StopFlagPtr stop = {}, Existing existing = Existing::replace);
+// The same on the background pool; `progress` and `next` are called on the pool's thread.
+QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,
+                                        Progress progress, StopFlagPtr stop = {},
+                                        Existing existing = Existing::replace, NextName next = {});
 
 // The temporary name: ".tmp." + process id + "." + UUID + "." + the destination's extension (without its dot).
 std::string temporaryName(const std::filesystem::path& destination);

@@ -133,6 +133,22 @@ ProjectEdit<> markLogFormatBackfillCompleted() {
     return {false, false, [](Project& p, Date) { p.logFormatBackfillCompleted = true; }};
 }
 
+ProjectEdit<> recordMediaFacts(MediaFacts facts, DetectedLogFormat format, double confidence) {
+    std::string clipId = facts.videoId;
+    return onClip(false, std::move(clipId), [facts = std::move(facts), format, confidence](VideoItem& c, Date) {
+        c.durationSeconds = facts.durationSeconds;
+        c.width = facts.width;
+        c.height = facts.height;
+        c.fps = facts.fps;
+        c.codec = facts.codec;
+        c.audioCodec = facts.audioCodec;
+        c.bitRateBps = facts.bitRateBps;
+        c.thumbnailPath = facts.thumbnailRelativePath;
+        c.detectedLogFormat = format;
+        c.detectedLogConfidence = confidence;
+    });
+}
+
 ProjectEdit<int> markVideosSelected(std::vector<std::string> clipIds) {
     return {false, false, [clipIds = std::move(clipIds)](Project& p, Date now) {
                 int changed = 0;

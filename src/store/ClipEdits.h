@@ -2,6 +2,7 @@
 // The clip edits as values for ProjectStore::apply. Each change finds the first clip with the id and alters only
 // that clip (an unknown id alters nothing, yet still counts as an edit: the project is stamped and saved).
 #include "model/DetectedLogFormat.h"
+#include "model/MediaFacts.h"
 #include "model/Project.h"
 #include "store/ProjectEdit.h"
 
@@ -34,6 +35,9 @@ ProjectEdit<> removeTag(std::string clipId, std::string tag);
 ProjectEdit<> setManualRotation(std::string clipId, std::optional<int64_t> degrees);
 ProjectEdit<> applyDetectedLogFormat(std::string clipId, DetectedLogFormat format, double confidence);
 ProjectEdit<> markLogFormatBackfillCompleted();
+// The probed media facts, thumbnail and log-format guess of the clip named by the facts' videoId; facts the
+// probe did not find clear their fields. Not undoable: it completes the edit that brought the clip in.
+ProjectEdit<> recordMediaFacts(MediaFacts facts, DetectedLogFormat format, double confidence);
 // Report the number of clips changed; an id listed twice counts once.
 ProjectEdit<int> markVideosSelected(std::vector<std::string> clipIds);
 ProjectEdit<int> clearVideoSelects(std::vector<std::string> clipIds);

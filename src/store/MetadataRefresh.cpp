@@ -2,6 +2,7 @@
 
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
+#include "store/ClipEdits.h"
 #include "store/ProjectStore.h"
 
 #include <QPointer>
@@ -18,23 +19,6 @@ namespace {
 
 using Outcome = ProjectStoreServices::MetadataProbe::Outcome;
 using Guess = ProjectStoreServices::LogFormatDetection::Guess;
-
-ProjectEdit<> recordFacts(Outcome outcome, Guess guess) {
-    return {false, false, [outcome = std::move(outcome), guess](Project& p, ProjectEdit<>::Date) {
-                p.videos.editById(outcome.videoId, [&](VideoItem& c) {
-                    c.durationSeconds = outcome.durationSeconds;
-                    c.width = outcome.width;
-                    c.height = outcome.height;
-                    c.fps = outcome.fps;
-                    c.codec = outcome.codec;
-                    c.audioCodec = outcome.audioCodec;
-                    c.bitRateBps = outcome.bitRateBps;
-                    c.thumbnailPath = outcome.thumbnailRelativePath;
-                    c.detectedLogFormat = guess.first;
-                    c.detectedLogConfidence = guess.second;
-                });
-            }};
-}
 
 }  // namespace
 
@@ -84,7 +68,7 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
         } catch (const std::exception&) {
         }
         if (!bound()) continue;
-        self->apply(recordFacts(std::move(outcome), guess));
+        self->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
     }
     if (!bound()) co_return;
     self->setStatusMessage(statusPrefix + QStringLiteral("  \u00B7  ready"));

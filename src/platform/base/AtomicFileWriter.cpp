@@ -83,7 +83,12 @@ void AtomicFileWriter::commit() { finish(true); }
 
 void AtomicFileWriter::commitWithoutReplacing() { finish(false); }
 
-void AtomicFileWriter::finish(bool replace) {
+void AtomicFileWriter::commitWithoutReplacing(
+    const std::function<std::filesystem::path(const std::filesystem::path& taken)>& next) {
+    finish(false, next);
+}
+
+void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem::path(const std::filesystem::path&)>& next) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
     if (::fsync(fd_.get()) != 0) fail(lastError());
     // A rename keeps the inode, size and modification time.
@@ -91,8 +96,13 @@ void AtomicFileWriter::finish(bool replace) {
     if (fd_.reset() != 0) fail(lastError());
     if (replace) {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
-    } else if (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
-        fail(refused);
+    } else {
+        while (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
+            std::filesystem::path other;
+            if (refused == std::errc::file_exists && next) other = next(target_);
+            if (other.empty()) fail(refused);
+            target_ = std::move(other);
+        }
     }
     temporary_.clear();
     committed_ = written;

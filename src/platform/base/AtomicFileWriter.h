@@ -5,6 +5,7 @@
 #include "platform/base/FileIdentity.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     // As commit, but fails with the error code file_exists, keeping what is there, when the target exists by
     // then (for creating a file that must not replace anything).
     void commitWithoutReplacing();
+    // As commitWithoutReplacing, but when the target is taken, asks `next` for another target in the same folder
+    // and tries that; an empty path from `next` gives up with file_exists. target() is then the name used.
+    void commitWithoutReplacing(const std::function<std::filesystem::path(const std::filesystem::path& taken)>& next);
 
     // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
     static void writeFile(const std::filesystem::path& target, std::string_view bytes);
@@ -48,7 +52,7 @@ public:
 
 private:
     void adopt(int fd, std::filesystem::path temporary);
-    void finish(bool replace);
+    void finish(bool replace, const std::function<std::filesystem::path(const std::filesystem::path&)>& next = {});
     [[noreturn]] void fail(std::error_code code);
     void discard() noexcept;
 

@@ -1,0 +1,143 @@
+// Importing 100 generated clips in copy mode (scan, fingerprints, copies and the commit) beside `cp` of the same
+// files to the same disk. Both start with the files in the page cache and an empty destination; the import
+// syncs every copy to disk, as it must, so `cp` is timed with a final `sync` as well as without.
+// Usage: bench_import_copy [clips, default 100] [MiB per clip, default 4].
+#include "BenchTiming.h"
+#include "PeerRun.h"
+#include "import/ImportViewModel.h"
+#include "model/Project.h"
+#include "store/ProjectStore.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvik;
+
+// The store's persistence does nothing here: only the import's own work is timed.
+class NoFileIO : public ProjectStoreServices::FileIO {
+public:
+    QCoro::Task<Project> load(fs::path) override { co_return Project{}; }
+    QCoro::Task<> save(Project, fs::path, bool) override { co_return; }
+    QCoro::Task<fs::path> importLegacyProject(fs::path, fs::path destination) override { co_return destination; }
+};
+class NoBackups : public ProjectStoreServices::Backups {
+public:
+    QCoro::Task<fs::path> writeBackup(Project project) override { co_return fs::path(project.filePath); }
+};
+class NoRoots : public ProjectStoreServices::MediaRoots {
+public:
+    void approveRoot(const fs::path&, const std::string&) override {}
+};
+
+void generate(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string block(1 << 20, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ (seed * 0x100000001B3ull);
+    for (std::uint64_t written = 0; written < size; written += block.size()) {
+        for (std::size_t i = 0; i + 8 <= block.size(); i += 8) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            std::memcpy(block.data() + i, &x, 8);
+        }
+        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), size - written)));
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void waitUntilIdle(ImportViewModel& vm) {
+    QEventLoop loop;
+    QObject::connect(&vm, &ImportViewModel::taskFinished, &loop, [&] {
+        if (!vm.isScanning() && !vm.isImporting()) loop.quit();
+    });
+    if (vm.isScanning() || vm.isImporting()) loop.exec();
+}
+
+// One whole import of `footage` into a fresh project folder; returns the clips committed and adds the time of
+// the scan with its fingerprints to `scanSeconds`.
+std::size_t importOnce(const fs::path& footage, const fs::path& projectFolder, double& scanSeconds) {
+    fs::remove_all(projectFolder);
+    fs::create_directories(projectFolder);
+    ProjectStoreServices services;
+    services.io = std::make_shared<NoFileIO>();
+    services.backups = std::make_shared<NoBackups>();
+    services.approvedMediaRoots = std::make_shared<NoRoots>();
+    ProjectStore store(services);
+    Project project;
+    project.id = "BENCH";
+    project.filePath = (projectFolder / "Bench.qvdorvik").string();
+    store.setProject(project);
+    auto vm = std::make_shared<ImportViewModel>(&store, std::weak_ptr<TranscriptionQueue>(), ImportViewModel::Services{});
+    vm->addSource(footage);
+    scanSeconds = bench::best(1, [&] {
+        vm->startScan();
+        waitUntilIdle(*vm);
+    });
+    vm->beginImport();
+    waitUntilIdle(*vm);
+    if (vm->failedCount() != 0) throw std::runtime_error("copies failed: " + vm->failures().front().message);
+    return store.project()->videos.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const std::uint64_t mib = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    const fs::path folder = fs::current_path() / (".dorvik-bench-import-" + std::to_string(::getpid()));
+    const fs::path footage = folder / "card";
+    const fs::path projectFolder = folder / "project";
+    const fs::path cpDestination = folder / "cp";
+    bench::PeerReport report("cp");
+    try {
+        fs::create_directories(footage);
+        for (int i = 0; i < clips; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "C%04d.MP4", i + 1);
+            generate(footage / name, mib << 20, std::uint64_t(i));
+        }
+        bench::shell("sync");
+        const auto cp = [&](bool thenSync) {
+            fs::remove_all(cpDestination);
+            fs::create_directories(cpDestination);
+            bench::shell("cp " + bench::quoted(footage) + "/* " + bench::quoted(cpDestination) + (thenSync ? " && sync" : ""));
+        };
+        std::size_t committed = 0;
+        double ours = 1e300, theirs = 1e300, theirsSynced = 1e300, scan = 0, bestScan = 0;
+        for (int round = 0; round < 3; ++round) {  // interleaved, so both see the same disk state
+            theirs = std::min(theirs, bench::best(1, [&] { cp(false); }));
+            bench::shell("sync");
+            theirsSynced = std::min(theirsSynced, bench::best(1, [&] { cp(true); }));
+            const double whole = bench::best(1, [&] { committed = importOnce(footage, projectFolder, scan); });
+            if (whole < ours) ours = whole, bestScan = scan;
+            bench::shell("sync");
+        }
+        if (committed != std::size_t(clips)) {
+            std::printf("committed %zu of %d clips\n", committed, clips);
+            report.fail();
+        }
+        std::printf("%d clips of %llu MiB in %s\n", clips, static_cast<unsigned long long>(mib), folder.c_str());
+        report("import (copy mode) vs cp", ours, theirs, 1.1);
+        report("import (copy mode) vs cp + sync", ours, theirsSynced, 0);
+        std::printf("of which scan and fingerprints %.3f s\n", bestScan);
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        report.fail();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return report.status();
+}

@@ -1,0 +1,475 @@
+#include "import/ImportViewModel.h"
+
+#include "import/ImportCopier.h"
+#include "import/ImportScanner.h"
+#include "import/ImportTargetNames.h"
+#include "import/TranscriptionQueue.h"
+#include "model/ContentHasher.h"
+#include "model/DetectedLogFormat.h"
+#include "model/Project.h"
+#include "platform/Background.h"
+#include "platform/base/TaskCancelled.h"
+#include "platform/base/Uuid.h"
+#include "store/ClipEdits.h"
+#include "store/ProjectStore.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <unordered_set>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+// One import run: the project it started for and the names it has claimed in the destination.
+struct ImportViewModel::Run {
+    QPointer<ProjectStore> store;
+    std::uint64_t session = 0;
+    std::string projectId;
+    std::string projectFile;
+    SourceImportMode mode = SourceImportMode::copied;
+    std::optional<fs::path> destination;
+    ImportTargetNames names;
+
+    // Still the same open project: a run never commits into a project opened after it began.
+    bool bound() const {
+        return store && store->session() == session && store->project() && store->project()->id == projectId &&
+               store->project()->filePath == projectFile;
+    }
+};
+
+namespace {
+
+template <class T>
+bool assign(T& field, T value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
+}
+
+// The same file reached twice (overlapping sources, a link and its target) has one key.
+std::string fileKey(const fs::path& url) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(url, ec);
+    return (ec ? url.lexically_normal() : canonical).string();
+}
+
+}  // namespace
+
+ImportViewModel::ImportViewModel(ProjectStore* store, std::weak_ptr<TranscriptionQueue> transcription,
+                                 Services services)
+    : store_(store), transcription_(std::move(transcription)), services_(std::move(services)) {
+    if (!services_.scan) services_.scan = [](const auto& sources, bool recursive, const StopFlag* stop) {
+        return ImportScanner::scan(sources, recursive, stop);
+    };
+}
+
+ImportViewModel::~ImportViewModel() {
+    if (scanStop_) scanStop_->requestStop();
+    if (importStop_) importStop_->requestStop();
+}
+
+void ImportViewModel::setStage(Stage stage) {
+    if (assign(stage_, stage)) emit stageChanged();
+}
+void ImportViewModel::setRecursive(bool recursive) {
+    if (assign(recursive_, recursive)) emit recursiveChanged();
+}
+void ImportViewModel::setMode(SourceImportMode mode) {
+    if (assign(mode_, mode)) emit modeChanged();
+}
+void ImportViewModel::setScannedVideos(std::vector<ScannedVideo> videos) {
+    if (assign(scannedVideos_, std::move(videos))) emit scannedVideosChanged();
+}
+void ImportViewModel::setPreviewRows(std::vector<ImportPreviewRow> rows) {
+    if (assign(previewRows_, std::move(rows))) emit previewRowsChanged();
+}
+void ImportViewModel::setDestinationFolder(std::optional<fs::path> folder) {
+    if (assign(destinationFolder_, std::move(folder))) emit destinationFolderChanged();
+}
+void ImportViewModel::setProgress(std::optional<ImportProgress> progress) {
+    if (assign(progress_, std::move(progress))) emit progressChanged();
+}
+void ImportViewModel::setCount(int& field, int value, void (ImportViewModel::*signal)()) {
+    if (assign(field, value)) emit(this->*signal)();
+}
+void ImportViewModel::addFailure(std::string filename, std::string message) {
+    failures_.push_back({std::move(filename), std::move(message)});
+    emit failuresChanged();
+}
+
+// Sources.
+
+void ImportViewModel::addSource(const fs::path& url) {
+    if (std::find(sourceURLs_.begin(), sourceURLs_.end(), url) != sourceURLs_.end()) return;
+    sourceURLs_.push_back(url);
+    emit sourceURLsChanged();
+    if (store_ && store_->project()) store_->approvedMediaRoots().approveRoot(url, store_->project()->filePath);
+}
+
+void ImportViewModel::removeSource(const fs::path& url) {
+    const auto end = std::remove(sourceURLs_.begin(), sourceURLs_.end(), url);
+    if (end == sourceURLs_.end()) return;
+    sourceURLs_.erase(end, sourceURLs_.end());
+    emit sourceURLsChanged();
+}
+
+// The scan.
+
+void ImportViewModel::startScan() {
+    if (scanStop_) scanStop_->requestStop();
+    scanStop_ = StopFlag::make();
+    background::detach(scanTask(shared_from_this(), scanStop_), "import");
+}
+
+QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, StopFlagPtr stop) {
+    self->scanRunning_ = true;
+    self->setStage(Stage::scanning);
+    auto scan = [scanner = self->services_.scan, sources = self->sourceURLs_, recursive = self->recursive_, stop] {
+        return scanner(sources, recursive, stop.get());
+    };
+    std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
+    for (ScannedVideo& video : videos) {
+        if (stop->stopRequested()) break;
+        auto fingerprint = [url = video.url] { return ContentHasher::quickFingerprint(url); };
+        try {
+            video.contentHash = co_await background::run(std::move(fingerprint));
+        } catch (const std::exception&) {
+            video.contentHash.reset();
+        }
+    }
+    if (!stop->stopRequested()) {
+        self->setScannedVideos(std::move(videos));
+        const ProjectStore* store = self->store_.data();
+        if (store && store->project())
+            self->setDestinationFolder(fs::path(store->project()->filePath).parent_path() / "media");
+        else
+            self->setDestinationFolder(std::nullopt);
+        self->setPreviewRows(self->buildPreviewRows());
+        self->setStage(Stage::results);
+    }
+    if (self->scanStop_ == stop) self->scanRunning_ = false;
+    emit self->taskFinished();
+}
+
+std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
+    std::unordered_set<std::string> known;
+    if (store_ && store_->project()) {
+        for (const VideoItem& clip : store_->project()->videos) {
+            if (clip.contentHash) known.insert(*clip.contentHash);
+        }
+    }
+    const bool copying = mode_ == SourceImportMode::copied && destinationFolder_;
+    ImportTargetNames names = copying ? ImportTargetNames::ofFolder(*destinationFolder_) : ImportTargetNames();
+
+    std::vector<ImportPreviewRow> rows;
+    rows.reserve(scannedVideos_.size());
+    for (const ScannedVideo& video : scannedVideos_) {
+        ImportPreviewRow row;
+        row.id = video.id;
+        row.source = video;
+        row.proposedName = video.url.filename().string();
+        if (video.sidecarURL) row.proposedSidecarName = video.sidecarURL->filename().string();
+        if (video.contentHash && known.contains(*video.contentHash)) {
+            row.status = CollisionStatus::alreadyImported;
+            row.included = false;
+        } else if (copying) {
+            const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
+                                           video.sidecarURL);
+            if (claim.name != row.proposedName) row.status = CollisionStatus::renamed;
+            row.proposedName = claim.name;
+            row.proposedSidecarName = claim.sidecarName;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int ImportViewModel::includedCount() const {
+    return int(std::count_if(previewRows_.begin(), previewRows_.end(), [](const auto& r) { return r.included; }));
+}
+
+template <class F>
+void ImportViewModel::editRow(const std::string& rowId, F change) {
+    auto it = std::find_if(previewRows_.begin(), previewRows_.end(), [&](const auto& r) { return r.id == rowId; });
+    if (it == previewRows_.end()) return;
+    std::vector<ImportPreviewRow> rows = previewRows_;
+    change(rows[std::size_t(it - previewRows_.begin())]);
+    setPreviewRows(std::move(rows));
+}
+
+void ImportViewModel::toggleIncluded(const std::string& rowId) {
+    editRow(rowId, [](ImportPreviewRow& r) { r.included = !r.included; });
+}
+
+void ImportViewModel::toggleHasSpeech(const std::string& rowId) {
+    editRow(rowId, [](ImportPreviewRow& r) {
+        r.hasSpeech = !r.hasSpeech;
+        if (!r.hasSpeech) r.autoTranscribeOnImport = false;
+    });
+}
+
+void ImportViewModel::toggleAutoTranscribe(const std::string& rowId) {
+    editRow(rowId, [](ImportPreviewRow& r) {
+        if (r.hasSpeech) r.autoTranscribeOnImport = !r.autoTranscribeOnImport;
+    });
+}
+
+void ImportViewModel::setHasSpeechForIncluded(bool on) {
+    std::vector<ImportPreviewRow> rows = previewRows_;
+    for (ImportPreviewRow& r : rows) {
+        if (!r.included) continue;
+        r.hasSpeech = on;
+        if (!on) r.autoTranscribeOnImport = false;
+    }
+    setPreviewRows(std::move(rows));
+}
+
+void ImportViewModel::setAutoTranscribeForIncluded(bool on) {
+    std::vector<ImportPreviewRow> rows = previewRows_;
+    for (ImportPreviewRow& r : rows) {
+        if (r.included && r.hasSpeech) r.autoTranscribeOnImport = on;
+    }
+    setPreviewRows(std::move(rows));
+}
+
+// The run.
+
+void ImportViewModel::beginImport() {
+    // A file listed twice (overlapping sources) is imported once, from its first row.
+    std::vector<ImportPreviewRow> rows;
+    std::set<std::string> seen;
+    for (const ImportPreviewRow& row : previewRows_) {
+        if (row.included && seen.insert(fileKey(row.source.url)).second) rows.push_back(row);
+    }
+    if (rows.empty()) return;
+    setStage(Stage::importing);
+    setCount(succeededCount_, 0, &ImportViewModel::succeededCountChanged);
+    setCount(skippedCount_, int(previewRows_.size() - rows.size()), &ImportViewModel::skippedCountChanged);
+    setCount(failedCount_, 0, &ImportViewModel::failedCountChanged);
+    setCount(sidecarsImportedCount_, 0, &ImportViewModel::sidecarsImportedCountChanged);
+    failures_.clear();
+    emit failuresChanged();
+    setProgress(ImportProgress{0, int(rows.size()), {}, 0, 0});
+    importStop_ = StopFlag::make();
+    background::detach(importTask(shared_from_this(), std::move(rows), importStop_), "import");
+}
+
+void ImportViewModel::cancelImport() {
+    if (importStop_) importStop_->requestStop();
+}
+
+QCoro::Task<> ImportViewModel::importTask(std::shared_ptr<ImportViewModel> self, std::vector<ImportPreviewRow> rows,
+                                          StopFlagPtr stop) {
+    self->importRunning_ = true;
+    try {
+        co_await self->runImport(std::move(rows), stop);
+    } catch (const std::exception&) {
+        // Every step reports its own failures; whatever escapes still ends the run at the done stage.
+    }
+    if (self->importStop_ == stop) self->importRunning_ = false;
+    self->setStage(Stage::done);
+    emit self->taskFinished();
+}
+
+QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, StopFlagPtr stop) {
+    ProjectStore* store = store_.data();
+    if (!store || !store->project()) co_return;
+    Run run;
+    run.store = store;
+    run.session = store->session();
+    run.projectId = store->project()->id;
+    run.projectFile = store->project()->filePath;
+    run.mode = mode_;
+    run.destination = destinationFolder_;
+    if (run.mode == SourceImportMode::copied && run.destination) {
+        store->approvedMediaRoots().approveRoot(*run.destination, run.projectFile);
+        run.names = ImportTargetNames::ofFolder(*run.destination);
+    }
+    co_await store->backupNow();
+
+    const int total = int(rows.size());
+    std::vector<VideoItem> clips;
+    for (int i = 0; i < total; ++i) {
+        if (stop->stopRequested()) break;
+        const ImportPreviewRow& row = rows[std::size_t(i)];
+        setProgress(ImportProgress{i + 1, total, row.proposedName, 0, row.source.fileSizeBytes});
+        std::optional<VideoItem> clip;
+        if (run.mode == SourceImportMode::copied)
+            clip = co_await importCopy(run, row, stop);
+        else
+            clip = makeInPlaceItem(row);
+        if (stop->stopRequested()) break;
+        if (!clip) continue;
+        if (clip->sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportViewModel::sidecarsImportedCountChanged);
+        clips.push_back(std::move(*clip));
+        setCount(succeededCount_, succeededCount_ + 1, &ImportViewModel::succeededCountChanged);
+    }
+
+    if (!clips.empty() && run.bound()) {
+        ProjectEdit<> commit{true, false, [clips](Project& p, ProjectEdit<>::Date) {
+                                 for (const VideoItem& clip : clips) p.videos.push_back(clip);
+                             }};
+        store->apply(commit);
+    }
+    co_await readImportedMetadata(run, clips, stop);
+    if (!run.bound()) co_return;
+    co_await store->flushAndSave();
+    enqueueAutoTranscriptions(run, clips);
+}
+
+QCoro::Task<std::optional<VideoItem>> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row,
+                                                                   StopFlagPtr stop) {
+    if (!run.destination) co_return std::nullopt;
+    const fs::path folder = *run.destination;
+    const std::string ownName = row.source.url.filename().string();
+    const std::optional<fs::path> sidecar =
+        row.proposedSidecarName ? row.source.sidecarURL : std::optional<fs::path>();
+    ImportTargetNames::Claim claim = run.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
+
+    // A name someone else took after the claim: the copy moves on to the next free one, never replacing it.
+    ImportTargetNames& names = run.names;
+    std::optional<ImportTargetNames::Claim> late;
+    ImportCopier::NextName nextVideoName = [&names, &late, ownName, sidecar, folder](const fs::path& taken) {
+        names.reserve(taken.filename().string());
+        late = names.claim(taken.filename().string(), std::nullopt, ownName, sidecar);
+        return folder / late->name;
+    };
+    const int index = progress_ ? progress_->index : 0;
+    QPointer<ImportViewModel> guard(this);
+    ImportCopier::Progress report = [guard, index](uint64_t bytes) {
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, index, bytes] {
+                if (!guard || !guard->progress_ || guard->progress_->index != index) return;
+                ImportProgress next = *guard->progress_;
+                next.bytesDone = bytes;
+                guard->setProgress(next);
+            },
+            Qt::QueuedConnection);
+    };
+    fs::path target;
+    try {
+        target = co_await ImportCopier::copy(row.source.url, folder / claim.name, report, stop,
+                                             ImportCopier::Existing::refuse, nextVideoName);
+    } catch (const TaskCancelled&) {
+        co_return std::nullopt;
+    } catch (const std::exception& e) {
+        setCount(failedCount_, failedCount_ + 1, &ImportViewModel::failedCountChanged);
+        addFailure(row.proposedName, e.what());
+        co_return std::nullopt;
+    }
+    if (late) claim = *late;
+
+    VideoItem clip = makeInPlaceItem(row);
+    clip.sourcePath = target.string();
+    clip.sourceImportMode = SourceImportMode::copied;
+    clip.originalSourcePath = row.source.url.string();
+    clip.fileName = target.filename().string();
+    clip.parentFolder = folder.string();
+    clip.sidecarPath.reset();
+    if (sidecar && claim.sidecarName) {
+        ImportCopier::NextName nextSidecarName = [&names](const fs::path& taken) {
+            names.reserve(taken.filename().string());
+            return taken.parent_path() / names.claim(taken.filename().string(), std::nullopt,
+                                                     taken.filename().string(), std::nullopt).name;
+        };
+        ImportCopier::Progress unreported;
+        try {
+            const fs::path copied = co_await ImportCopier::copy(*sidecar, folder / *claim.sidecarName, unreported, stop,
+                                                                ImportCopier::Existing::refuse, nextSidecarName);
+            clip.sidecarPath = copied.string();
+        } catch (const std::exception& e) {  // cancellation included: the clip comes in without its sidecar
+            addFailure(*claim.sidecarName, std::string("sidecar: ") + e.what());
+        }
+    }
+    co_return clip;
+}
+
+VideoItem ImportViewModel::makeInPlaceItem(const ImportPreviewRow& row) const {
+    const auto now = std::chrono::system_clock::now();
+    VideoItem clip;
+    clip.id = newUuidString();
+    clip.sourcePath = row.source.url.string();
+    clip.sourceImportMode = SourceImportMode::inPlace;
+    clip.fileName = row.source.url.filename().string();
+    clip.parentFolder = row.source.url.parent_path().string();
+    clip.fileSizeBytes = int64_t(row.source.fileSizeBytes);
+    if (row.hasSpeech) clip.hasSpeech = true;
+    if (row.autoTranscribeOnImport) clip.autoTranscribeOnImport = true;
+    if (row.source.sidecarURL) clip.sidecarPath = row.source.sidecarURL->string();
+    clip.sidecarType = row.source.sidecarType;
+    clip.contentHash = row.source.contentHash;
+    clip.createdAt = now;
+    clip.updatedAt = now;
+    return clip;
+}
+
+QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<VideoItem>& clips,
+                                                    StopFlagPtr stop) {
+    if (!run.bound()) co_return;
+    const fs::path cacheFolder = fs::path(run.projectFile).parent_path() / ".qvdorvik-cache";
+    std::error_code ignored;
+    fs::create_directories(cacheFolder, ignored);
+    const auto probe = services_.probe;
+    const auto detection = services_.detection;
+    const int total = int(clips.size());
+    for (int i = 0; i < total; ++i) {
+        if (stop->stopRequested()) break;
+        const VideoItem& clip = clips[std::size_t(i)];
+        // The position among the new clips, so the screen never reads more than it has.
+        setProgress(ImportProgress{i + 1, total, "Reading metadata: " + clip.fileName, 0, 0});
+        ProjectStoreServices::MetadataProbe::Outcome outcome;
+        outcome.videoId = clip.id;
+        ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
+        try {
+            if (probe) outcome = co_await probe->process(clip.id, fs::path(clip.sourcePath), cacheFolder);
+        } catch (const std::exception&) {
+        }
+        try {
+            if (detection) guess = co_await detection->detect(fs::path(clip.sourcePath));
+        } catch (const std::exception&) {
+        }
+        if (!run.bound()) co_return;
+        // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
+        // import cannot push the commit out of the history.
+        run.store->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+    }
+}
+
+void ImportViewModel::enqueueAutoTranscriptions(Run& run, const std::vector<VideoItem>& clips) {
+    const std::shared_ptr<TranscriptionQueue> queue = transcription_.lock();
+    if (!queue || !run.bound()) return;
+    for (const VideoItem& made : clips) {
+        if (!run.bound()) return;
+        const VideoItem* clip = run.store->project()->videos.find(made.id);
+        if (!clip || clip->hasSpeech != true || clip->autoTranscribeOnImport != true) continue;
+        std::error_code ec;
+        if (!fs::exists(fs::path(clip->sourcePath), ec)) continue;
+        const TranscriptionModelTier tier =
+            services_.transcriptionTier ? services_.transcriptionTier() : TranscriptionModelTier::fast;
+        queue->enqueue(*clip, tier, *run.store, true);
+    }
+}
+
+void ImportViewModel::reset() {
+    setStage(Stage::sources);
+    if (!sourceURLs_.empty()) {
+        sourceURLs_.clear();
+        emit sourceURLsChanged();
+    }
+    setScannedVideos({});
+    setPreviewRows({});
+    setProgress(std::nullopt);
+    setCount(succeededCount_, 0, &ImportViewModel::succeededCountChanged);
+    setCount(skippedCount_, 0, &ImportViewModel::skippedCountChanged);
+    setCount(failedCount_, 0, &ImportViewModel::failedCountChanged);
+    setCount(sidecarsImportedCount_, 0, &ImportViewModel::sidecarsImportedCountChanged);
+    failures_.clear();
+    emit failuresChanged();
+}
+
+}  // namespace dorvik
