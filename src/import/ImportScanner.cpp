@@ -40,18 +40,9 @@ struct DirectoryEntry {
 bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 // The immediate entries of a folder in the file system's order, hidden ones left out; none when the folder
-// cannot be opened. With `handle`, the folder stays open in it, for lookups relative to it.
-std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder,
-                                                         FileDescriptor* handle = nullptr) {
-    DIR* dir = nullptr;
-    if (handle != nullptr) {
-        *handle = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        // Out of descriptors, the folder is still listed; lookups then go by the whole path.
-        const int listed = *handle ? ::dup(handle->get()) : -1;
-        if (listed >= 0) dir = ::fdopendir(listed);
-        if (listed >= 0 && dir == nullptr) ::close(listed);
-    }
-    if (dir == nullptr) dir = ::opendir(folder.c_str());
+// cannot be opened.
+std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<DirectoryEntry> entries;
     while (const dirent* entry = ::readdir(dir)) {
@@ -62,18 +53,11 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::
     return entries;
 }
 
-// stat of `name` in the open folder `folder`, or of the whole `path` when the folder is not open.
-bool statEntry(int folder, const std::string& name, const std::filesystem::path& path, struct stat& st, int flags) {
-    if (folder >= 0) return ::fstatat(folder, name.c_str(), &st, flags) == 0;
-    return ::fstatat(AT_FDCWD, path.c_str(), &st, flags) == 0;
-}
-
 // Whether the entry is a directory, without following a final link; none when that cannot be told.
-std::optional<bool> isDirectory(int folder, const std::string& name, const std::filesystem::path& path,
-                                unsigned char type) {
+std::optional<bool> isDirectory(const std::filesystem::path& path, unsigned char type) {
     if (type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st {};
-    if (!statEntry(folder, name, path, st, AT_SYMLINK_NOFOLLOW)) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     return S_ISDIR(st.st_mode);
 }
 
@@ -112,11 +96,9 @@ std::vector<ImportScanner::ListedEntry> sidecarCandidates(const std::filesystem:
                                                           const std::vector<DirectoryEntry>& entries) {
     std::vector<ImportScanner::ListedEntry> candidates;
     for (const DirectoryEntry& entry : entries) {
-        const auto dot = entry.name.rfind('.');
-        if (dot == std::string::npos) continue;
-        std::string extension = text::asciiLower(std::string_view(entry.name).substr(dot + 1));
+        std::string extension = text::asciiLower(ImportScanner::extension(entry.name));
         if (!ImportScanner::sidecarType(extension)) continue;
-        candidates.push_back({folder / entry.name, entry.name.substr(0, dot), std::move(extension)});
+        candidates.push_back({folder / entry.name, std::string(ImportScanner::stem(entry.name)), std::move(extension)});
     }
     return candidates;
 }
@@ -244,26 +226,24 @@ private:
                 found.push_back(std::move(*record));
             return;
         }
-        FileDescriptor topHandle;
-        auto top = listDirectory(source, &topHandle);
+        auto top = listDirectory(source);
         if (!top) return;
         const std::size_t limit = found.size() + budget;
 
         struct Frame {
             std::filesystem::path folder;
             std::string key;  // as folderKey gives it for the folder's entries
-            FileDescriptor handle;
             std::vector<DirectoryEntry> entries;
             std::size_t next = 0;
         };
         std::vector<Frame> stack;
-        auto enter = [&](std::filesystem::path folder, FileDescriptor handle, std::vector<DirectoryEntry> entries) {
+        auto enter = [&](std::filesystem::path folder, std::vector<DirectoryEntry> entries) {
             // The walk lists each folder anyway: sidecar discovery takes that listing instead of reading it again.
             std::string key = folderKey(folder / "x");
             state_.folderListings.try_emplace(key, sidecarCandidates(folder, entries));
-            stack.push_back({std::move(folder), std::move(key), std::move(handle), std::move(entries)});
+            stack.push_back({std::move(folder), std::move(key), std::move(entries)});
         };
-        enter(source, std::move(topHandle), std::move(*top));
+        enter(source, std::move(*top));
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.next == frame.entries.size()) {
@@ -277,7 +257,7 @@ private:
             }
             const DirectoryEntry& entry = frame.entries[frame.next++];
             std::filesystem::path url = frame.folder / entry.name;
-            const std::optional<bool> directory = isDirectory(frame.handle.get(), entry.name, url, entry.type);
+            const std::optional<bool> directory = isDirectory(url, entry.type);
             if (directory.value_or(false)) {
                 if (!recursive) continue;
                 const bool skipped = std::find(ImportScanner::skippedDirectoryNames.begin(),
@@ -285,9 +265,7 @@ private:
                                                entry.name) != ImportScanner::skippedDirectoryNames.end();
                 if (skipped) continue;
                 // An unreadable subfolder is passed over.
-                FileDescriptor handle;
-                if (auto entries = listDirectory(url, &handle))
-                    enter(std::move(url), std::move(handle), std::move(*entries));
+                if (auto entries = listDirectory(url)) enter(std::move(url), std::move(*entries));
                 continue;
             }
             if (auto record = probeFile(url, entry.name, frame.key))
@@ -331,8 +309,7 @@ private:
             if (!entries) return nullptr;  // not stored: the next video of the folder tries again
             listing = state_.folderListings.emplace(key, sidecarCandidates(folder, *entries)).first;
         }
-        const auto dot = name.rfind('.');
-        const std::string_view videoStem = std::string_view(name).substr(0, dot);
+        const std::string_view videoStem = ImportScanner::stem(name);
         for (std::string_view kind : ImportScanner::sidecarExtensions)
             for (const ImportScanner::ListedEntry& entry : listing->second)
                 if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem))
@@ -361,16 +338,11 @@ std::vector<ScannedVideo> ImportScanner::scan(const std::vector<std::filesystem:
     }
 }
 
-std::string ImportScanner::stem(const std::filesystem::path& file) {
-    const std::string name = file.filename().string();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+std::string_view ImportScanner::stem(std::string_view name) { return name.substr(0, name.rfind('.')); }
 
-std::string ImportScanner::extension(const std::filesystem::path& file) {
-    const std::string name = file.filename().string();
+std::string_view ImportScanner::extension(std::string_view name) {
     const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 bool ImportScanner::sidecarStemMatches(std::string_view videoStem, std::string_view sidecarStem) {

@@ -86,10 +86,10 @@ public:
     // The text values under identity keys of a top-level object, or of each object of a top-level array.
     static std::vector<std::string> jsonIdentityValues(const boost::json::value& value);
 
-    // The stem of a file name: the last component without its last extension.
-    static std::string stem(const std::filesystem::path& file);
-    // The part of the last component after its last ".", empty when there is none.
-    static std::string extension(const std::filesystem::path& file);
+    // The stem of a file name: the name without its last "." and what follows.
+    static std::string_view stem(std::string_view fileName);
+    // The part of a file name after its last ".", empty when there is none.
+    static std::string_view extension(std::string_view fileName);
 };
 
 }  // namespace dorvik

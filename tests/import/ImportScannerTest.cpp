@@ -94,6 +94,17 @@ TEST(ImportScannerTest, StemRuleTakesTheStemOrTheStemWithAnMAndTwoNumerals) {
         EXPECT_EQ(ImportScanner::sidecarStemMatches(c.video, c.sidecar), c.matches) << c.video << " / " << c.sidecar;
 }
 
+TEST(ImportScannerTest, StemAndExtensionSplitAtTheLastDot) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"C0001.MP4", "C0001", "MP4"}, {"C0001M01.XML", "C0001M01", "XML"}, {"a.b.mov", "a.b", "mov"},
+        {"README", "README", ""},      {"clip.", "clip", ""},               {".xml", "", "xml"},
+    };
+    for (const auto& [name, stem, extension] : cases) {
+        EXPECT_EQ(ImportScanner::stem(name), stem) << name;
+        EXPECT_EQ(ImportScanner::extension(name), extension) << name;
+    }
+}
+
 TEST(ImportScannerTest, SidecarKindByExtensionInAnyCase) {
     EXPECT_EQ(ImportScanner::sidecarType("xml"), SidecarType::xml);
     EXPECT_EQ(ImportScanner::sidecarType("XML"), SidecarType::xml);
