@@ -34,7 +34,7 @@ struct SheetRig : ImportRig {
     int dismissed = 0;
 
     SheetRig() {
-        view_style::applyDarkPalette(sheet.get());
+        view_style::applyApplicationStyle(*qApp);
         sheet->resize(900, 600);
         sheet->setProjectName(QStringLiteral("P1"));
         QObject::connect(sheet.get(), &ImportView::dismissRequested, [this] { ++dismissed; });
