@@ -44,6 +44,10 @@ const QHash<QString, QString>& themeNames() {
         {"waveform", "audio-input-microphone"},
         {"trash", "user-trash"},
         {"scissors", "edit-cut"},
+        // Import sheet.
+        {"tray.and.arrow.down", "document-import"},
+        {"doc.badge.plus", "document-new"},
+        {"minus.circle", "list-remove"},
     };
     return names;
 }
@@ -57,6 +61,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         // Rating, flags, tags and subclip rows.
         {"star", "☆"}, {"star.fill", "★"}, {"xmark.circle", "✕"}, {"heart", "♡"}, {"heart.fill", "♥"},
         {"checkmark.circle.fill", "✓"},
+        // Import sheet.
+        {"tray.and.arrow.down", "⤓"}, {"doc.badge.plus", "⊕"}, {"minus.circle", "⊖"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

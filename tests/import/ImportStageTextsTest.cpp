@@ -1,0 +1,69 @@
+#include "import/ImportStageTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using namespace import_texts;
+
+ImportProgress at(int index, int total, uint64_t done = 0, uint64_t bytes = 0) {
+    return {index, total, "A001.MOV", done, bytes};
+}
+
+TEST(ImportStageTexts, CountAndOverallBar) {
+    EXPECT_EQ(progressCountText(at(3, 12)), "3 of 12");
+    const struct {
+        ImportProgress progress;
+        BarRange bar;
+    } cases[] = {
+        {at(3, 12), {3, 12}},
+        {at(0, 0), {0, 1}},   // an empty run still draws a valid bar
+        {at(1, 0), {1, 1}},
+        {at(7, 5), {5, 5}},   // never past its end
+        {at(-1, 4), {0, 4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(overallBar(c.progress), c.bar) << c.progress.index << " of " << c.progress.total;
+}
+
+TEST(ImportStageTexts, BytesShowOnlyWithATotalAndStayWithinTheBar) {
+    EXPECT_FALSE(showsByteProgress(at(1, 2, 0, 0)));
+    EXPECT_EQ(byteBarPerMille(at(1, 2, 0, 0)), 0);
+    EXPECT_TRUE(showsByteProgress(at(1, 2, 0, 10)));
+    EXPECT_EQ(byteBarPerMille(at(1, 2, 5, 10)), 500);
+    EXPECT_EQ(byteBarPerMille(at(1, 2, 20, 10)), 1000);
+    EXPECT_EQ(byteBarPerMille(at(1, 2, uint64_t(1) << 62, uint64_t(1) << 63)), 500) << "beyond int range";
+    EXPECT_EQ(bytesProgressText(at(1, 2, 12'345'678, 40'000'000)), "12.3 MB / 40 MB");
+}
+
+TEST(ImportStageTexts, ByteCountsInMegabytesOrGigabytes) {
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 MB"},
+        {1, "0 MB"},
+        {1'500'000, "1.5 MB"},
+        {40'000'000, "40 MB"},
+        {999'949'999, "999.9 MB"},
+        {999'950'000, "1 GB"},
+        {1'250'000'000, "1.25 GB"},
+        {12'345'678'901, "12.35 GB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(byteCountText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(ImportStageTexts, SidecarRowOnlyWithSidecarsAndSecond) {
+    using K = CountRow::Kind;
+    EXPECT_EQ(countRows(6, 0, 3, 1), (std::vector<CountRow>{{K::succeeded, 6, "succeeded"},
+                                                            {K::skipped, 3, "skipped"},
+                                                            {K::failed, 1, "failed"}}));
+    EXPECT_EQ(countRows(2, 1, 0, 0), (std::vector<CountRow>{{K::succeeded, 2, "succeeded"},
+                                                            {K::sidecars, 1, "with sidecar files"},
+                                                            {K::skipped, 0, "skipped"},
+                                                            {K::failed, 0, "failed"}}));
+}
+
+}  // namespace
+}  // namespace dorvik
