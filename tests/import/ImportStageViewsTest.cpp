@@ -48,6 +48,7 @@ struct SourcesRig : ImportRig {
     int cancels = 0;
     SourcesStageView view{*vm, panels, [this] { ++cancels; }, &scaler};
     SourcesRig() {
+        view_style::applyDarkPalette(&view);
         view.resize(760, 520);
         view.show();
         QApplication::processEvents();
@@ -140,6 +141,7 @@ struct ResultsRig : ImportRig {
     using ImportRig::ImportRig;
     void open() {
         view = std::make_unique<ResultsStageView>(*vm, [this] { ++backs; }, &scaler);
+        view_style::applyDarkPalette(view.get());
         view->resize(900, 760);
         view->show();
         QApplication::processEvents();

@@ -78,6 +78,9 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     pageRow->addWidget(holder, 1, Qt::AlignTop);
     pageRow->addStretch();
     scroll->setWidget(page);
+    // The stage lies on black under its scrolling content too.
+    view_style::fillBackground(scroll->viewport(), Qt::black);
+    view_style::fillBackground(page, Qt::black);
     column->addWidget(scroll, 1);
 
     summary_ = quiet(QString(), 14, scaler, holder);

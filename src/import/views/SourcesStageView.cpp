@@ -62,8 +62,13 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     auto* content = new QVBoxLayout(contentHolder);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(12);
-    pageRow->addWidget(contentHolder, 1, Qt::AlignTop | Qt::AlignLeft);
+    // Full width up to its cap, then any extra space lies to the right.
+    pageRow->addWidget(contentHolder, 1);
+    pageRow->addStretch(0);
     scroll->setWidget(page);
+    // The stage lies on black under its scrolling content too.
+    view_style::fillBackground(scroll->viewport(), Qt::black);
+    view_style::fillBackground(page, Qt::black);
     column->addWidget(scroll, 1);
 
     auto* heading = new QLabel(QStringLiteral("Sources"), contentHolder);
