@@ -6,8 +6,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace dorvik {
+
+// What a multiple-choice open panel lets the user pick.
+enum class OpenPanelItems {
+    folders,     // folders only
+    mediaFiles,  // movie, video and audiovisual files only
+};
 
 struct FilePanelRequest {
     QString title;
@@ -25,6 +32,9 @@ public:
     virtual ~FilePanels() = default;
     // One existing regular file, or none when cancelled.
     virtual std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) = 0;
+    // Any number of existing items of one kind, in the panel's order; empty when cancelled. The panel
+    // has no title, message or prompt of its own.
+    virtual std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems items) = 0;
     // A location to write to, or none when cancelled. When the location names an existing file, the
     // panel has already had the user confirm replacing it.
     virtual std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& request) = 0;

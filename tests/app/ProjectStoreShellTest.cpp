@@ -21,6 +21,7 @@ struct OnePanel : FilePanels {
     std::optional<std::filesystem::path> answer;
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return answer; }
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return answer; }
+    std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems) override { return {}; }
     bool confirmReplace(const std::filesystem::path&) override { return false; }
 };
 }  // namespace

@@ -25,6 +25,16 @@ struct ScriptedPanels : FilePanels {
     }
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& r) override { return next(r); }
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& r) override { return next(r); }
+    // The multiple-choice panels: the next scripted selection (empty when used up), and the kinds asked for.
+    std::deque<std::vector<std::filesystem::path>> selections;
+    std::vector<OpenPanelItems> itemsAsked;
+    std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems items) override {
+        itemsAsked.push_back(items);
+        if (selections.empty()) return {};
+        auto s = selections.front();
+        selections.pop_front();
+        return s;
+    }
     bool replaceAnswer = false;
     std::vector<std::filesystem::path> replaceAsked;
     bool confirmReplace(const std::filesystem::path& file) override {

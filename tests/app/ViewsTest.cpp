@@ -39,6 +39,7 @@ struct NoPanels : FilePanels {
     std::optional<std::filesystem::path> answer;
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest&) override { return answer; }
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest&) override { return answer; }
+    std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems) override { return {}; }
     bool confirmReplace(const std::filesystem::path&) override { return false; }
 };
 

@@ -1,10 +1,13 @@
 #include "app/views/QtFilePanels.h"
 
 #include "app/PanelFolders.h"
+#include "platform/media/MediaType.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,7 +40,45 @@ void showMessage(QFileDialog& dialog, const QString& message) {
     grid->addWidget(label, 0, 0, 1, grid->columnCount());
 }
 
+// Name patterns of every movie, video and audiovisual type the type database knows, and of the camera
+// containers it does not know as video.
+QString mediaNameFilter() {
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        if (type.name().startsWith(QLatin1String("video/")) || type.name().startsWith(QLatin1String("audio/")))
+            patterns += type.globPatterns();
+    }
+    for (std::string_view ext : media_type::kVideoExtensions) {
+        const QString e = QString::fromLatin1(ext.data(), qsizetype(ext.size()));
+        patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("Movies (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> QtFilePanels::chooseItemsToOpen(OpenPanelItems items) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (items == OpenPanelItems::folders) {
+        // The platform folder dialog picks one folder; Qt's own dialog lets its views select several.
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilter(mediaNameFilter());
+    }
+    dialog.setDirectory(panel_folder::startFolder(settings_, QString()));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::filesystem::path> chosen;
+    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
+    if (!chosen.empty()) panel_folder::remember(settings_, chosen.front());
+    return chosen;
+}
 
 std::optional<std::filesystem::path> QtFilePanels::run(const FilePanelRequest& r, bool save) {
     QFileDialog dialog(parent_);

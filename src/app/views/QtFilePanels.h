@@ -15,6 +15,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) override;
+    std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems items) override;
     std::optional<std::filesystem::path> chooseSaveLocation(const FilePanelRequest& request) override;
     bool confirmReplace(const std::filesystem::path& file) override;
 
