@@ -6,7 +6,6 @@
 #include "app/views/WizardHeaderBar.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/ImportViewModel.h"
-#include "import/views/ImportModeBar.h"
 #include "import/views/PreviewRowView.h"
 #include "import/views/RoundedFill.h"
 #include "import/views/StageLayout.h"
@@ -49,19 +48,12 @@ QVBoxLayout* section(int spacing) {
 
 ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> onBack, TextScaler* scaler,
                                    QWidget* parent)
-    : QWidget(parent), vm_(vm), onBack_(std::move(onBack)), scaler_(scaler) {
+    : ImportStageFrame(QStringLiteral("Import \u2014 Results"), scaler, parent),
+      vm_(vm),
+      onBack_(std::move(onBack)),
+      scaler_(scaler) {
     setObjectName(QStringLiteral("resultsStageView"));
-    view_style::fillBackground(this, Qt::black);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    header_ = new WizardHeaderBar(QStringLiteral("Import \u2014 Results"), scaler, this);
-    connect(header_, &WizardHeaderBar::backRequested, this, [this] { onBack_(); });
-    column->addWidget(header_);
-    column->addWidget(view_style::divider(this));
-    column->addWidget(new ImportModeBar(scaler, this));
-    column->addWidget(view_style::divider(this));
+    connect(header(), &WizardHeaderBar::backRequested, this, [this] { onBack_(); });
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -81,7 +73,7 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     // The stage lies on black under its scrolling content too.
     view_style::fillBackground(scroll->viewport(), Qt::black);
     view_style::fillBackground(page, Qt::black);
-    column->addWidget(scroll, 1);
+    setBody(scroll);
 
     summary_ = quiet(QString(), 14, scaler, holder);
     summary_->setObjectName(QStringLiteral("summary"));
@@ -171,9 +163,7 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     content->addLayout(preview);
     content->addStretch();
 
-    column->addWidget(view_style::divider(this));
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(24, 14, 24, 14);
+    QHBoxLayout* footer = this->footer();
     auto* back = new QPushButton(QStringLiteral("Back"), this);
     back->setObjectName(QStringLiteral("back"));
     back->setAutoDefault(false);
@@ -187,7 +177,6 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     scaler->apply(begin_, 13);
     connect(begin_, &QPushButton::clicked, this, [this] { vm_.beginImport(); });
     footer->addWidget(begin_);
-    column->addLayout(footer);
 
     // Return begins the import wherever the focus is inside the stage, while the button is enabled.
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {

@@ -2,7 +2,7 @@
 // The results stage of the import sheet: what the scan found, the import mode, the speech switches in bulk
 // and per clip, one row per preview row, Back and Begin Import. It keeps no state of its own: every value is
 // read from the ImportViewModel when it changes and every change goes through it.
-#include <QWidget>
+#include "import/views/ImportStageFrame.h"
 
 #include <functional>
 #include <string>
@@ -22,14 +22,13 @@ class PreviewRowView;
 class TextScaler;
 class WizardHeaderBar;
 
-class ResultsStageView : public QWidget {
+class ResultsStageView : public ImportStageFrame {
     Q_OBJECT
 public:
     ResultsStageView(ImportViewModel& vm, std::function<void()> onBack, TextScaler* scaler,
                      QWidget* parent = nullptr);
 
     // The header, for the sheet to show the project and to close it.
-    WizardHeaderBar* header() const { return header_; }
 
 private:
     void refreshCounts();
@@ -39,7 +38,6 @@ private:
     ImportViewModel& vm_;
     std::function<void()> onBack_;
     TextScaler* scaler_;
-    WizardHeaderBar* header_;
     QLabel* summary_;
     QRadioButton* inPlace_;
     QRadioButton* copied_;

@@ -7,7 +7,6 @@
 #include "app/views/WizardHeaderBar.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/ImportViewModel.h"
-#include "import/views/ImportModeBar.h"
 #include "import/views/RoundedFill.h"
 #include "import/views/StageLayout.h"
 #include "review/views/ElidedLabel.h"
@@ -36,19 +35,13 @@ QLabel* symbolLabel(const char* symbol, QWidget* parent) {
 
 SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std::function<void()> onCancel,
                                    TextScaler* scaler, QWidget* parent)
-    : QWidget(parent), vm_(vm), panels_(panels), onCancel_(std::move(onCancel)), scaler_(scaler) {
+    : ImportStageFrame(QStringLiteral("Import Footage"), scaler, parent),
+      vm_(vm),
+      panels_(panels),
+      onCancel_(std::move(onCancel)),
+      scaler_(scaler) {
     setObjectName(QStringLiteral("sourcesStageView"));
-    view_style::fillBackground(this, Qt::black);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    header_ = new WizardHeaderBar(QStringLiteral("Import Footage"), scaler, this);
-    connect(header_, &WizardHeaderBar::backRequested, this, [this] { onCancel_(); });
-    column->addWidget(header_);
-    column->addWidget(view_style::divider(this));
-    column->addWidget(new ImportModeBar(scaler, this));
-    column->addWidget(view_style::divider(this));
+    connect(header(), &WizardHeaderBar::backRequested, this, [this] { onCancel_(); });
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -69,7 +62,7 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     // The stage lies on black under its scrolling content too.
     view_style::fillBackground(scroll->viewport(), Qt::black);
     view_style::fillBackground(page, Qt::black);
-    column->addWidget(scroll, 1);
+    setBody(scroll);
 
     auto* heading = new QLabel(QStringLiteral("Sources"), contentHolder);
     scaler->apply(heading, 15, QFont::DemiBold);
@@ -109,9 +102,7 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     content->addStretch();
     connect(recursive_, &QAbstractButton::toggled, this, [this](bool on) { vm_.setRecursive(on); });
 
-    column->addWidget(view_style::divider(this));
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(24, 14, 24, 14);
+    QHBoxLayout* footer = this->footer();
     footer->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -125,7 +116,6 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     scaler->apply(scan_, 13);
     connect(scan_, &QPushButton::clicked, this, &SourcesStageView::scanIfEnabled);
     footer->addWidget(scan_);
-    column->addLayout(footer);
 
     // Escape cancels and Return scans wherever the focus is inside the stage.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -1,7 +1,7 @@
 #pragma once
 // The first stage of the import sheet: the folders and files to import, whether folders are searched
 // with their subfolders, and Scan. Everything it shows and changes lives in the ImportViewModel.
-#include <QWidget>
+#include "import/views/ImportStageFrame.h"
 
 #include <functional>
 
@@ -16,14 +16,13 @@ class ImportViewModel;
 class TextScaler;
 class WizardHeaderBar;
 
-class SourcesStageView : public QWidget {
+class SourcesStageView : public ImportStageFrame {
     Q_OBJECT
 public:
     SourcesStageView(ImportViewModel& vm, FilePanels& panels, std::function<void()> onCancel, TextScaler* scaler,
                      QWidget* parent = nullptr);
 
     // The header, for the sheet to show the project and to close it.
-    WizardHeaderBar* header() const { return header_; }
 
     // Runs a panel and adds what it returns, in the panel's order.
     void chooseFolders();
@@ -37,7 +36,6 @@ private:
     FilePanels& panels_;
     std::function<void()> onCancel_;
     TextScaler* scaler_;
-    WizardHeaderBar* header_;
     QVBoxLayout* sourceList_;
     QAbstractButton* recursive_;
     QPushButton* scan_;
