@@ -50,6 +50,13 @@ QCoro::Task<bool> createProject(NewProjectForm& form, FilePanels& panels, ShellS
     const bool folder = form.createProjectFolder;
     const auto chosen = panels.chooseSaveLocation(savePanelRequest(name, folder));
     if (!chosen) co_return false;
+    const auto file = NewProjectForm::projectFileLocation(*chosen, folder, name);
+    // The panel confirmed replacing what it showed; a project file inside an existing folder it never saw.
+    std::error_code taken;
+    if (file != *chosen &&
+        std::filesystem::symlink_status(file, taken).type() != std::filesystem::file_type::not_found &&
+        !panels.confirmReplace(file))
+        co_return false;
     setCreating(true);
     const NewProjectDetails details = form.details();
     store.setPendingImportOnLoad(true);
@@ -62,7 +69,6 @@ QCoro::Task<bool> createProject(NewProjectForm& form, FilePanels& panels, ShellS
         store.setCreateFailed(QString::fromStdString("The folder " + chosen->string() + " could not be created: " +
                                                      reason + "."));
     } else {
-        const auto file = NewProjectForm::projectFileLocation(*chosen, folder, name);
         // One instant for createdAt, updatedAt and the store's last-save time.
         Project first = initialProject(details, file, std::chrono::system_clock::now(), newUuidString());
         created = co_await store.createProject(std::move(first), file);

@@ -268,6 +268,28 @@ TEST(ProjectCreation, WritesTheFirstRecordInsideANewFolder) {
     EXPECT_EQ(store.created->filePath, (dir / "Renamed" / "Summer Shoot.qvdorvik").string());
 }
 
+TEST(ProjectCreation, AnExistingProjectInTheChosenFolderIsReplacedOnlyWhenConfirmed) {
+    test::FakeShellStore store;
+    ScriptedPanels panels;
+    test::TempDir dir;
+    NewProjectForm form;
+    form.projectName = "Shoot";
+    std::filesystem::create_directories(dir / "Folder");
+    test::writeFile(dir / "Folder" / "Shoot.qvdorvik", "someone's project");
+    int busyCalls = 0;
+    auto busy = [&](bool) { ++busyCalls; };
+    panels.answers = {dir / "Folder"};
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, busy)));
+    EXPECT_EQ(panels.replaceAsked, std::vector<std::filesystem::path>{dir / "Folder" / "Shoot.qvdorvik"});
+    EXPECT_EQ(busyCalls, 0);
+    EXPECT_TRUE(store.calls.empty());
+
+    panels.replaceAnswer = true;
+    panels.answers = {dir / "Folder"};
+    EXPECT_TRUE(test::await(project_creation::createProject(form, panels, store, busy)));
+    EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "Folder" / "Shoot.qvdorvik").string()});
+}
+
 TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     test::FakeShellStore store;
     ScriptedPanels panels;
