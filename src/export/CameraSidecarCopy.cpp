@@ -55,8 +55,9 @@ std::string notAFileMessage(const fs::path& destination) {
 
 // Writes `content` under a temporary name in the open folder and renames it over `name`. The rename replaces a
 // regular file in one step and never follows a link, so the old file stays until its replacement is complete.
+// The copy keeps the source's permissions and times, as a file copy does.
 void writeReplacing(const FileDescriptor& folder, const fs::path& destination, std::string_view content,
-                    mode_t mode) {
+                    const struct stat& source) {
     const std::string name = destination.filename().string();
     const std::string temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." +
                                   std::string(ImportScanner::extension(name));
@@ -67,8 +68,9 @@ void writeReplacing(const FileDescriptor& folder, const fs::path& destination, s
     FileDescriptor out(::openat(folder.get(), temporary.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) throw FileError(FileError::Kind::writeFailed, destination, lastError());
-    if (::fchmod(out.get(), mode) != 0 || !writeFully(out.get(), content.data(), content.size()) ||
-        ::fsync(out.get()) != 0 || out.reset() != 0)
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::fchmod(out.get(), source.st_mode & 0777) != 0 || !writeFully(out.get(), content.data(), content.size()) ||
+        ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0 || out.reset() != 0)
         fail(lastError());
     // The place may have been taken while the file was written.
     const auto taken = entryAt(folder, name, false);
@@ -111,9 +113,10 @@ void copySidecar(const std::string& sidecarSource, const std::string& sidecarDes
 
     // From here on the source is its open descriptor: what is checked is what is copied.
     const FileDescriptor input = ImportScanner::openSidecar(source);
-    if (!input)
+    // A plain file that cannot be opened (no permission) has no content to show it is the clip's.
+    if (!input && !ImportScanner::isAcceptableSidecarFile(source))
         refuse(8, "sidecar source is not a plain file under 8MB, refusing to copy: " + source.string());
-    const std::optional<std::string> content = ImportScanner::readSidecar(input);
+    const std::optional<std::string> content = input ? ImportScanner::readSidecar(input) : std::nullopt;
     if (!content || !ImportScanner::sidecarContentMatches(*content, *type, clipStem))
         refuse(9, "sidecar content does not look like camera metadata for " + clipStem +
                       ", refusing to copy: " + source.string());
@@ -153,8 +156,8 @@ void copySidecar(const std::string& sidecarSource, const std::string& sidecarDes
     if (existing && !S_ISREG(existing->st_mode)) refuse(7, notAFileMessage(destination));
 
     struct stat inputFacts {};
-    const mode_t mode = ::fstat(input.get(), &inputFacts) == 0 ? (inputFacts.st_mode & 0777) : 0644;
-    writeReplacing(folder, destination, *content, mode);
+    if (::fstat(input.get(), &inputFacts) != 0) throw FileError(FileError::Kind::readFailed, source, lastError());
+    writeReplacing(folder, destination, *content, inputFacts);
 }
 
 }  // namespace dorvik::CameraSidecarCopy

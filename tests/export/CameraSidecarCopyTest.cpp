@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -93,9 +94,14 @@ TEST(CameraSidecarCopy, CopiesSidecarsThatBelongToTheClip) {
     for (const Case& c : cases) {
         SidecarScene scene;
         const fs::path destination = scene.out / ("Export_01." + fs::path(c.name).extension().string().substr(1));
-        const auto [code, text] = outcome([&] { scene.copy(scene.sidecar(c.name, c.content), destination); });
+        const fs::path source = scene.sidecar(c.name, c.content);
+        fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(30));
+        fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const auto [code, text] = outcome([&] { scene.copy(source, destination); });
         EXPECT_EQ(code, 0) << c.name << ": " << text;
         EXPECT_EQ(test::readFile(destination), c.content) << c.name;
+        EXPECT_EQ(fs::last_write_time(destination), fs::last_write_time(source)) << c.name;
+        EXPECT_EQ(fs::status(destination).permissions(), fs::status(source).permissions()) << c.name;
         EXPECT_EQ(namesIn(scene.out), std::vector<std::string>{destination.filename().string()});
     }
 }
