@@ -1,6 +1,7 @@
 #include "platform/media/MediaExportSession.h"
 
 #include "platform/media/FFmpeg.h"
+#include "platform/media/Mp4EditList.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -96,6 +97,7 @@ struct MediaExportSession::Impl {
     int64_t rangeDurationUs = 0;  // INT64_MAX without a range
     int64_t baseUs = 0;           // the file's own start time
     bool wroteAny = false;
+    bool videoPastEnd = false;  // pictures shown after the out point were written and must be cut from the edit
 
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + rangeStartUs, AV_TIME_BASE_Q, tb); }
     int64_t endIn(AVRational tb) const {
@@ -142,6 +144,7 @@ void MediaExportSession::run() {
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
         check(av_write_trailer(impl_->output.get()), MediaError::Kind::writeFailed, "Cannot finish the output");
         impl_->output.reset();
+        if (impl_->videoPastEnd) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
     } catch (...) {
         impl_->output.reset();
         std::error_code ec;
@@ -217,11 +220,16 @@ void MediaExportSession::runPassthrough() {
             m.done = true;
             --open;
             keep = false;
-        } else if (pts != AV_NOPTS_VALUE && pts >= m.end) {
+        } else if (pts != AV_NOPTS_VALUE && pts >= m.end && (!m.video || dts == AV_NOPTS_VALUE)) {
             keep = false;
         } else if (m.video) {
+            // A B-frame shown before the out point may be predicted from a picture shown after it, which is
+            // decoded first: every picture decoded before the out point is kept, and the edit list hides those
+            // shown after it.
             if (!m.seenKey && !(pkt->flags & AV_PKT_FLAG_KEY)) keep = false;
             m.seenKey = m.seenKey || keep;
+            if (keep && pts != AV_NOPTS_VALUE && (pts >= m.end || pts + pkt->duration > m.end))
+                impl_->videoPastEnd = true;
         } else if (pts != AV_NOPTS_VALUE && pts + pkt->duration <= 0) {
             keep = false;  // sound that ends before the in point
         }

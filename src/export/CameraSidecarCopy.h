@@ -1,0 +1,40 @@
+#pragma once
+// Copies a clip's camera sidecar next to its exported file. The sidecar path comes from the project file and the
+// destination lies in a folder the user chose, so the copy passes a fixed order of refusals first: it reads only a
+// small plain file inside the clip's folder that names the clip, and writes only a plain file inside the export
+// folder, never through a symbolic link. Each refusal is a SidecarCopyError with its code and sentence.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace dorvik {
+
+namespace CameraSidecarCopy {
+
+// A refusal of the sidecar copy: the error domain "ExportEngine", a code from 1 to 9 and the sentence as what().
+class SidecarCopyError : public std::runtime_error {
+public:
+    static constexpr const char* domain = "ExportEngine";
+
+    SidecarCopyError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Throws the code-3 error unless `child` lies strictly below `parent` (the parent itself is not inside). Plain
+// text comparison of the paths as given: callers pass normalised paths.
+void requireContained(const std::filesystem::path& child, const std::filesystem::path& parent,
+                      const std::string& label);
+
+// Copies the sidecar at `sidecarSource` to `sidecarDestination` for the clip at `clipSource`, exported into
+// `outputFolder`. Throws SidecarCopyError for a refusal, or FileError writeFailed when the copy itself fails. The
+// copy goes to a temporary file beside the destination and is renamed over it, so a regular file already there is
+// replaced whole or left as it was.
+void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
+                 const std::string& clipSource, const std::string& outputFolder);
+
+}  // namespace CameraSidecarCopy
+
+}  // namespace dorvik

@@ -1,0 +1,36 @@
+#pragma once
+// What an export run returns: its rows' outcomes in row order, the cancel count and the manifest's fate.
+#include "export/ExportRowFailure.h"
+#include "export/ExportRowOutcome.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct ExportBatchResult {
+    std::vector<ExportRowOutcome> succeeded;
+    std::vector<ExportRowFailure> failed;  // cancelled rows included
+    int64_t cancelledCount = 0;
+    std::optional<std::string> manifestSidecarPath;
+    std::optional<std::string> manifestError;
+    bool cancelled = false;  // cancelledCount > 0
+
+    // A result whose count and flag follow from `failed`.
+    static ExportBatchResult make(std::vector<ExportRowOutcome> succeeded, std::vector<ExportRowFailure> failed,
+                                  std::optional<std::string> manifestPath, std::optional<std::string> manifestError) {
+        ExportBatchResult result{std::move(succeeded), std::move(failed), 0, std::move(manifestPath),
+                                 std::move(manifestError), false};
+        result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
+                                              [](const ExportRowFailure& f) { return f.cancelled; });
+        result.cancelled = result.cancelledCount > 0;
+        return result;
+    }
+
+    friend bool operator==(const ExportBatchResult&, const ExportBatchResult&) = default;
+};
+
+}  // namespace dorvik

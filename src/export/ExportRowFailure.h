@@ -1,0 +1,20 @@
+#pragma once
+// One export row that failed or was cancelled, with the sentence shown to the user.
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+struct ExportRowFailure {
+    std::string rowId;
+    std::string parentVideoId;
+    std::optional<std::string> subclipId;
+    std::string destinationPath;  // the planned primary path
+    std::string error;            // "Cancelled" or "Cancelled (sidecar skipped)" for cancelled rows
+    bool cancelled = false;
+    std::optional<std::string> hdDestinationPath;
+
+    friend bool operator==(const ExportRowFailure&, const ExportRowFailure&) = default;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,31 @@
+#pragma once
+// One planned output row of an export: a whole clip or a subclip, with every path absolute and its file names
+// already chosen.
+#include "export/ExportRowKind.h"
+#include "model/ColorAdjustment.h"
+
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+struct ExportRowJob {
+    std::string id;  // "whole:" + clip id, or "sub:" + clip id + ":" + subclip id
+    ExportRowKind kind = ExportRowKind::wholeClip;
+    std::string sourcePath;
+    std::string destinationPath;  // in hd-only output, the 1080p file
+    std::optional<double> inSeconds;   // subclips, handles applied
+    std::optional<double> outSeconds;  // subclips
+    std::optional<std::string> sidecarSource;
+    std::optional<std::string> sidecarDestination;
+    std::string parentVideoId;
+    std::optional<std::string> subclipId;
+    std::optional<std::string> hdDestinationPath;
+    std::string originalFilename;
+    std::string proposedName;  // shown in progress and used as the clip's name in source-guard messages
+    std::optional<ColorAdjustment> colorAdjustment;
+
+    friend bool operator==(const ExportRowJob&, const ExportRowJob&) = default;
+};
+
+}  // namespace dorvik

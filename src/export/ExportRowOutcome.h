@@ -1,0 +1,20 @@
+#pragma once
+// One export row whose primary file was written.
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+struct ExportRowOutcome {
+    std::string rowId;
+    std::string parentVideoId;
+    std::optional<std::string> subclipId;
+    std::string destinationPath;
+    std::optional<std::string> hdOutputPath;       // set when the HD copy was written
+    std::optional<std::string> hdError;            // why a planned HD copy was not made
+    std::optional<std::string> hdDestinationPath;  // the planned HD path; empty for hd-only rows
+
+    friend bool operator==(const ExportRowOutcome&, const ExportRowOutcome&) = default;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,42 @@
+#include "export/ProxyInvariant.h"
+
+#include "platform/base/StandardPath.h"
+
+#include <array>
+#include <string_view>
+
+namespace dorvik::ProxyInvariant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The current cache folder and the legacy one.
+constexpr std::array<std::string_view, 2> kCacheFolderNames{".qvdorvik-cache", ".quivane-cache"};
+
+bool isCacheFolderName(const fs::path& component) {
+    for (auto name : kCacheFolderNames) {
+        if (component.native() == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Violation::Violation(fs::path resolved)
+    : std::runtime_error("Export blocked: " + resolved.string() +
+                         " resolves under a cache /proxies/ directory. Exports must read source bytes, never proxies."),
+      path_(std::move(resolved)) {}
+
+void check(const fs::path& source) {
+    // ".." is taken away before the links are followed, so a path that climbs out of a proxies folder is judged
+    // by where it ends up.
+    const fs::path resolved = paths::standardized(fs::absolute(source).lexically_normal());
+    fs::path previous;
+    for (const auto& component : resolved) {
+        if (component == "proxies" && isCacheFolderName(previous)) throw Violation(resolved);
+        previous = component;
+    }
+}
+
+}  // namespace dorvik::ProxyInvariant
