@@ -80,7 +80,8 @@ QCoro::Task<> runBackfill(QPointer<ProjectStore> store, std::shared_ptr<Detectio
         pending.push_back({candidate.id, guess.first, guess.second});
         if (pending.size() == LogFormatBackfill::kBatchSize)
             store->apply(clip_edits::fillMissingLogFormats(std::exchange(pending, {})));
-        co_await Pause{clock.get(), LogFormatBackfill::kPause, &pauseWait};
+        const Pause pause{clock.get(), LogFormatBackfill::kPause, &pauseWait};
+        co_await pause;
     }
     if (!bound()) co_return;
     store->apply(clip_edits::fillMissingLogFormats(std::move(pending)));
