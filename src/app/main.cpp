@@ -16,6 +16,7 @@
 #include "store/MetadataRefresh.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
+#include "store/LogFormatBackfill.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
     dorvik::MetadataRefresh refresh(std::make_shared<dorvik::MetadataProbeService>(),
                                     std::make_shared<dorvik::LogFormatDetectionService>());
     dorvik::ProjectImporter importer(store, refresh);
+    // Older projects get their clips' log formats once, when they are opened. Queued, so that the opening has
+    // installed its saver before a run (or the flag of a project with nothing to read) asks for a save.
+    dorvik::LogFormatBackfill backfill(std::make_shared<dorvik::LogFormatDetectionService>());
+    QObject::connect(&store, &dorvik::ProjectStore::filePathChanged, &store,
+                     [&store, &backfill] { backfill.backfillIfNeeded(store); }, Qt::QueuedConnection);
     dorvik::ProjectStoreShell shell(store, importer);
     dorvik::ProjectFileIO sampleIO;
 

@@ -1,5 +1,6 @@
 #include "export/AVExportSession.h"
 
+#include "color/engine/ColorRenderService.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
 #include "platform/Background.h"
@@ -37,6 +38,10 @@ SessionError SessionError::exportFailed(const std::string& message) {
 }
 SessionError SessionError::timeRangeInvalid(double in, double out) {
     return {Kind::timeRangeInvalid, "Time range invalid: in=" + doubleText(in) + ", out=" + doubleText(out)};
+}
+
+GradeFilterMaker engineGrade(ColorRenderService& colors) {
+    return [&colors](const ColorAdjustment& adjustment) { return colors.makeGradeFilter(adjustment); };
 }
 
 std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }

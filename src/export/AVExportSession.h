@@ -18,6 +18,8 @@
 
 namespace dorvik {
 
+class ColorRenderService;
+
 namespace AVExportSession {
 
 class SessionError : public std::runtime_error {
@@ -38,6 +40,10 @@ private:
 // Builds the per-frame filter that bakes a grade into the picture (ColorRenderService::makeGradeFilter); an
 // empty filter means "ungraded".
 using GradeFilterMaker = std::function<FrameFilter(const ColorAdjustment&)>;
+
+// The colour engine's grade baked into every exported frame, as it is when the export starts. `colors` must
+// outlive the request.
+GradeFilterMaker engineGrade(ColorRenderService& colors);
 
 struct Request {
     std::filesystem::path source;

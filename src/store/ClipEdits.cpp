@@ -133,6 +133,19 @@ ProjectEdit<> markLogFormatBackfillCompleted() {
     return {false, false, [](Project& p, Date) { p.logFormatBackfillCompleted = true; }};
 }
 
+ProjectEdit<> fillMissingLogFormats(std::vector<LogFormatFinding> findings) {
+    if (findings.empty()) return {};
+    return {true, false, [findings = std::move(findings)](Project& p, Date) {
+                for (const LogFormatFinding& f : findings) {
+                    p.videos.editById(f.clipId, [&](VideoItem& c) {
+                        if (c.detectedLogFormat) return;
+                        c.detectedLogFormat = f.format;
+                        c.detectedLogConfidence = f.confidence;
+                    });
+                }
+            }};
+}
+
 ProjectEdit<> recordMediaFacts(MediaFacts facts, DetectedLogFormat format, double confidence) {
     std::string clipId = facts.videoId;
     return onClip(false, std::move(clipId), [facts = std::move(facts), format, confidence](VideoItem& c, Date) {

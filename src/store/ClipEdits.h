@@ -35,6 +35,14 @@ ProjectEdit<> removeTag(std::string clipId, std::string tag);
 ProjectEdit<> setManualRotation(std::string clipId, std::optional<int64_t> degrees);
 ProjectEdit<> applyDetectedLogFormat(std::string clipId, DetectedLogFormat format, double confidence);
 ProjectEdit<> markLogFormatBackfillCompleted();
+// One undoable step of the log-format back-fill: each finding goes to the first clip with its id, unless that
+// clip got a format in the meantime (a re-detection keeps its result).
+struct LogFormatFinding {
+    std::string clipId;
+    DetectedLogFormat format;
+    double confidence = 0;
+};
+ProjectEdit<> fillMissingLogFormats(std::vector<LogFormatFinding> findings);
 // The probed media facts, thumbnail and log-format guess of the clip named by the facts' videoId; facts the
 // probe did not find clear their fields. Not undoable: it completes the edit that brought the clip in.
 ProjectEdit<> recordMediaFacts(MediaFacts facts, DetectedLogFormat format, double confidence);

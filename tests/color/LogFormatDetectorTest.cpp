@@ -104,6 +104,35 @@ TEST(LogFormatDetectorTest, DetectsFromGeneratedMedia) {
     for (const Case& c : cases) EXPECT_EQ(detectFile(makeClipWith(dir, c.name, c.options)), c.expected) << c.name;
 }
 
+TEST(LogFormatDetectorTest, EveryRowOfThePatternTableFromTaggedClips) {
+    // Each row's name written the way a camera or an editor might, in mixed case and under various keys, on a
+    // clip that also declares Rec. 709 (the metadata is asked first); the last two rows test the order.
+    TempDir dir;
+    using F = DetectedLogFormat;
+    const std::pair<QString, F> rows[] = {
+        {"comment=Gamma: S-Log3 / S-Gamut3.Cine", F::sonySLog3},
+        {"title=A7S3 SLOG3 test", F::sonySLog3},
+        {"description=Profile S-LOG2", F::sonySLog2},
+        {"comment=slog2 pp7", F::sonySLog2},
+        {"artist=GH5 V-Log L", F::panasonicVLog},
+        {"album=VLog footage", F::panasonicVLog},
+        {"comment=Canon Log 2 / Cinema Gamut", F::canonCLog2},
+        {"title=C300 CLOG2", F::canonCLog2},
+        {"comment=c-log2", F::canonCLog2},
+        {"comment=CANON LOG 3", F::canonCLog3},
+        {"title=R5 clog3", F::canonCLog3},
+        {"description=C-Log3 BT.2020", F::canonCLog3},
+        {"comment=CLog2 graded from S-Log3", F::sonySLog3},
+        {"comment=Canon Log 2 then V-Log", F::panasonicVLog},
+    };
+    int n = 0;
+    for (const auto& [tag, format] : rows) {
+        const auto clip = makeClipWith(dir, "row" + std::to_string(n++) + ".mp4",
+                                       QStringList{"-metadata", tag} + transfer("bt709"));
+        EXPECT_EQ(detectFile(clip), Detection(format, 0.95)) << tag.toStdString();
+    }
+}
+
 TEST(LogFormatDetectorTest, WhatCannotBeReadIsUnknownAtZero) {
     TempDir dir;
     const Detection nothing{DetectedLogFormat::unknown, 0.0};

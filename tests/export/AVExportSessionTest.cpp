@@ -1,5 +1,10 @@
 #include "export/AVExportSession.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/QImageGrading.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/media/FrameGrabber.h"
+
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
@@ -8,6 +13,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -139,6 +146,109 @@ TEST(AVExportSessionTest, GradeIsAskedForOnlyWhenItCanApply) {
     const auto outcome = run({clip, dir / "h.mp4", ExportPreset::highestQuality, {}, warmGrade(),
                               [](const ColorAdjustment&) { return FrameFilter{}; }});
     EXPECT_FALSE(outcome.error);
+}
+
+namespace {
+
+// Four flat 32×32 patches of muted colours (a camera-log transform stretches them without clipping), stored
+// losslessly.
+fs::path makePatchClip(const TempDir& dir) {
+    const auto out = dir / "patches.mp4";
+    generateMedia(out, {"-f", "lavfi", "-i", "color=c=0x707880:size=64x64:rate=10:duration=0.5", "-vf",
+                        "drawbox=x=32:y=0:w=32:h=32:color=0x887060:t=fill,"
+                        "drawbox=x=0:y=32:w=32:h=32:color=0x606060:t=fill,"
+                        "drawbox=x=32:y=32:w=32:h=32:color=0x708868:t=fill",
+                        "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+    return out;
+}
+
+// The mean of each channel over the 8×8 centre of the patch at (px, py).
+std::array<double, 3> patchMean(const QImage& image, int px, int py) {
+    std::array<double, 3> sum{};
+    for (int y = py * 32 + 12; y < py * 32 + 20; ++y)
+        for (int x = px * 32 + 12; x < px * 32 + 20; ++x) {
+            const QRgb c = image.pixel(x, y);
+            sum[0] += qRed(c), sum[1] += qGreen(c), sum[2] += qBlue(c);
+        }
+    for (double& v : sum) v /= 64;
+    return sum;
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+}  // namespace
+
+TEST(AVExportSessionTest, BakedGradeIsTheColourEnginesApply) {
+    TempDir dir;
+    // A LUT that swaps red and blue, mixed in at half strength after a camera-log transform.
+    std::string cube = "LUT_3D_SIZE 17\n";
+    for (int b = 0; b < 17; ++b)
+        for (int g = 0; g < 17; ++g)
+            for (int r = 0; r < 17; ++r)
+                cube += std::to_string(b / 16.0) + ' ' + std::to_string(g / 16.0) + ' ' + std::to_string(r / 16.0) + '\n';
+    writeFile(dir / "swap.cube", cube);
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [&](const std::string& id) -> std::optional<fs::path> {
+                                  if (id != "swap") return std::nullopt;
+                                  return dir / "swap.cube";
+                              }};
+    ColorAdjustment grade;
+    grade.enabled = true;
+    grade.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
+    grade.lutId = "swap";
+    grade.lutIntensity = 0.5;
+    grade.exposure = 0.2;
+    grade.saturation = 0.2;
+    grade.temperature = 0.1;
+
+    // The engine's filter, recording the picture it is given and the one it hands to the encoder at 0.2 s.
+    const MediaTime at = MediaTime::fromSeconds(0.2, 600);
+    QImage decoded, handed;
+    const AVExportSession::GradeFilterMaker engine = AVExportSession::engineGrade(colors);
+    const AVExportSession::GradeFilterMaker recording = [&](const ColorAdjustment& adjustment) -> FrameFilter {
+        FrameFilter filter = engine(adjustment);
+        return [filter, &decoded, &handed, at](VideoFrame& frame) {
+            const bool recorded =
+                frame.format == VideoFrame::Format::rgba8 && std::abs(frame.time.seconds() - at.seconds()) < 0.01;
+            const auto picture = [&] {
+                return QImage(frame.data, frame.width, frame.height, frame.bytesPerLine, QImage::Format_RGBA8888)
+                    .convertToFormat(QImage::Format_RGB32);
+            };
+            if (recorded) decoded = picture();
+            filter(frame);
+            if (recorded) handed = picture();
+        };
+    };
+    const auto clip = makePatchClip(dir);
+    const auto outcome = run({clip, dir / "graded.mp4", ExportPreset::highestQuality, {}, grade, recording});
+    ASSERT_FALSE(outcome.error) << outcome.error->what();
+    ASSERT_EQ(handed.size(), QSize(64, 64));
+
+    // Every frame written is the engine's apply of the decoded frame.
+    const QImage expected = gradedImage(decoded, grade, colors);
+    ASSERT_GT(largestDifference(expected, decoded), 20);  // the grade shows
+    EXPECT_LE(largestDifference(handed, expected), 1);
+
+    // The file carries those frames, within what 8-bit 4:2:0 H.264 keeps of a picture (the conversion to YUV and
+    // back alone moves flat colours by up to two code values).
+    const QImage exported = FrameGrabber(dir / "graded.mp4").imageAt(at);
+    ASSERT_EQ(exported.size(), QSize(64, 64));
+    for (int py = 0; py < 2; ++py)
+        for (int px = 0; px < 2; ++px) {
+            const auto want = patchMean(expected, px, py), got = patchMean(exported, px, py);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], want[c], 3.0) << "patch " << px << ',' << py << " channel " << c;
+        }
 }
 
 TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {

@@ -1,0 +1,122 @@
+// Colour thumbnails for a project of clips: each clip's plain 480×270 JPEG thumbnail read, graded with a
+// camera-log transform, a 33³ look LUT at 80 % and every slider, and written as its colour copy. Compares the
+// time per thumbnail with decoding the same JPEGs alone (target: grading adds at most 25 % to decoding), and
+// reports the whole render with its JPEG encode and atomic write, and the one-off bake of the grade.
+// Usage: bench_color_thumbnails [clips, default 200] [threads, default 4]
+#include "BenchGrade.h"
+#include "BenchTiming.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/GradeLUT.h"
+#include "color/engine/QImageGrading.h"
+#include "color/engine/WorkerPool.h"
+#include "platform/ImageIOHelper.h"
+#include "review/ColorThumbnails.h"
+#include "review/ThumbnailCache.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+// A picture with detail everywhere, so that the JPEG codec does real work: gradients and a fine pattern.
+QImage plainThumbnail(int seed) {
+    QImage image(480, 270, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = (x * 255 / 479 + seed * 13) % 256;
+            const int g = (y * 255 / 269 + ((x / 3 + y / 5 + seed) % 7) * 9) % 256;
+            const int b = static_cast<int>(128 + 100 * std::sin((x + y + seed) * 0.05));
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const int clips = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
+
+    QTemporaryDir temp;
+    const fs::path root = temp.path().toStdString();
+    const fs::path cache = root / ".qvdorvik-cache";
+    std::ofstream(root / "look.cube") << bench::lookCube();
+    WorkerPool pool(threads);
+    ColorRenderService colors(pool, [&](const std::string& id) -> std::optional<fs::path> {
+        if (id != "look") return std::nullopt;
+        return root / "look.cube";
+    });
+    const ColorAdjustment grade = bench::fullGrade("look");
+
+    std::vector<std::string> ids;
+    for (int i = 0; i < clips; ++i) {
+        ids.push_back("clip-" + std::to_string(i));
+        ImageIOHelper::writeJPEG(plainThumbnail(i), ColorThumbnails::plainThumbnail(cache, ids.back()),
+                                 ColorThumbnails::kJPEGQuality);
+    }
+
+    const double bake = bench::best(1, [&] { colors.prepare(grade); });
+    std::size_t sink = 0;
+    const double decode = bench::best(5, [&] {
+        for (const std::string& id : ids)
+            sink += ThumbnailCache::readImageFile(ColorThumbnails::plainThumbnail(cache, id)).width();
+    });
+    const double graded = bench::best(5, [&] {
+        for (const std::string& id : ids)
+            sink += ColorThumbnails::gradedThumbnail(ColorThumbnails::plainThumbnail(cache, id), grade, colors).width();
+    });
+    // For comparison: the same grade without the log transform, baked into a coarser 33-point table.
+    ColorAdjustment noLog = grade;
+    noLog.inputTransform = ColorInputTransform::none;
+    colors.prepare(noLog);
+    const double gradedNoLog = bench::best(5, [&] {
+        for (const std::string& id : ids)
+            sink += ColorThumbnails::gradedThumbnail(ColorThumbnails::plainThumbnail(cache, id), noLog, colors).width();
+    });
+    // The two parts of grading one thumbnail: finding the baked grade (cached, the LUT file stat'ed) and
+    // applying it.
+    const double lookUp = bench::best(5, [&] {
+        for (int i = 0; i < clips; ++i) sink += colors.prepare(grade) ? 1 : 0;
+    });
+    QImage picture = ThumbnailCache::readImageFile(ColorThumbnails::plainThumbnail(cache, ids.front()));
+    const auto table = colors.prepare(grade);
+    const double applyOnly = bench::best(5, [&] {
+        for (int i = 0; i < clips; ++i)
+            table->apply(pool, {picture.bits(), picture.width(), picture.height(),
+                                static_cast<int>(picture.bytesPerLine()), PixelFormat::bgra8});
+    });
+    const double render = bench::best(3, [&] {
+        for (const std::string& id : ids) ColorThumbnails::renderColorVariants(id, grade, cache, {}, colors);
+    });
+    if (sink == 0) return 1;
+
+    const double perDecode = decode / clips * 1e3, perGraded = graded / clips * 1e3, perRender = render / clips * 1e3;
+    std::printf("colour thumbnails: %d clips, 480x270, %d threads; grade baked once in %.1f ms\n", clips, threads,
+                bake * 1e3);
+    std::printf("decode only          %7.3f ms per thumbnail\n", perDecode);
+    std::printf("decode + grade       %7.3f ms per thumbnail  (grading adds %.1f %%, target <= 25 %%)\n", perGraded,
+                (graded - decode) / decode * 100);
+    std::printf("  without the log    %7.3f ms per thumbnail  (grading adds %.1f %%)\n", gradedNoLog / clips * 1e3,
+                (gradedNoLog - decode) / decode * 100);
+    std::printf("  of which look-up   %7.3f ms, apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
+                applyOnly / clips * 1e3, table->size());
+    std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
+    std::printf("target %s\n", (graded - decode) / decode <= 0.25 ? "met" : "not met");
+    return 0;
+}

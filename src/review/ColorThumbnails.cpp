@@ -1,0 +1,143 @@
+#include "review/ColorThumbnails.h"
+
+#include "color/engine/QImageGrading.h"
+#include "platform/ImageIOHelper.h"
+#include "platform/base/Uuid.h"
+#include "review/FilmstripService.h"
+#include "review/ThumbnailCache.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <system_error>
+
+namespace dorvik::ColorThumbnails {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool stopped(const StopFlagPtr& stop) { return stop && stop->stopRequested(); }
+
+void removeQuietly(const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+void writeQuietly(const QImage& image, const fs::path& file) {
+    if (image.isNull()) return;
+    try {
+        ImageIOHelper::writeJPEG(image, file, kJPEGQuality);
+    } catch (const std::exception&) {
+        // The older copy, if any, stays until a later render can write one.
+    }
+}
+
+QImage readImage(const fs::path& file) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return {};
+    return ThumbnailCache::readImageFile(file);
+}
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+fs::path plainThumbnail(const fs::path& cache, const std::string& clipId) {
+    return cache / "thumbnails" / (clipId + ".jpg");
+}
+fs::path colorThumbnail(const fs::path& cache, const std::string& clipId) {
+    return cache / "thumbnails" / (clipId + ".color.jpg");
+}
+fs::path rotatedThumbnail(const fs::path& cache, const std::string& clipId) {
+    return cache / "thumbnails" / (clipId + ".rotated.jpg");
+}
+fs::path plainSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
+    return cache / "subclip-thumbs" / (subclipId + ".jpg");
+}
+fs::path colorSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
+    return cache / "subclip-thumbs" / (subclipId + ".color.jpg");
+}
+fs::path rotatedSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
+    return cache / "subclip-thumbs" / (subclipId + ".rotated.jpg");
+}
+
+std::vector<fs::path> filmstripFrames(const fs::path& cache, const std::string& clipId) {
+    std::vector<fs::path> frames;
+    if (!isUuidString(clipId)) return frames;
+    std::error_code error;
+    for (fs::directory_iterator it(FilmstripService::folder(cache, clipId), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("frame-") && endsWith(name, ".jpg") && !endsWith(name, ".color.jpg"))
+            frames.push_back(it->path());
+    }
+    if (error) return {};
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    return frames;
+}
+
+bool isNeutral(const std::optional<ColorAdjustment>& grade) { return !grade || grade->isNeutral(); }
+
+QImage gradedThumbnail(const fs::path& file, const std::optional<ColorAdjustment>& grade, ColorRenderService& colors) {
+    if (isNeutral(grade)) return {};
+    const QImage plain = readImage(file);
+    if (plain.isNull()) return {};
+    return gradedImage(plain, *grade, colors);
+}
+
+QImage rotatedThumbnail(const QImage& image, int degrees, const std::optional<ColorAdjustment>& grade,
+                        ColorRenderService& colors) {
+    // Qt's y axis points down, so a positive angle turns the picture clockwise as seen; quarter turns are
+    // exact and the result starts at (0, 0).
+    QImage turned = image.transformed(QTransform().rotate(degrees));
+    if (turned.isNull() || isNeutral(grade)) return turned;
+    return gradedImage(turned, *grade, colors);
+}
+
+std::vector<fs::path> renderColorVariants(const std::string& clipId, const std::optional<ColorAdjustment>& grade,
+                                          const fs::path& cache, const std::vector<std::string>& subclipIds,
+                                          ColorRenderService& colors, const StopFlagPtr& stop) {
+    std::vector<fs::path> frames = filmstripFrames(cache, clipId);
+    if (isNeutral(grade)) {
+        removeQuietly(colorThumbnail(cache, clipId));
+        for (const std::string& sub : subclipIds) removeQuietly(colorSubclipThumbnail(cache, sub));
+        for (const fs::path& frame : frames) removeQuietly(FilmstripService::colorCopy(frame));
+        return {};
+    }
+    writeQuietly(gradedThumbnail(plainThumbnail(cache, clipId), grade, colors), colorThumbnail(cache, clipId));
+    for (const std::string& sub : subclipIds) {
+        if (stopped(stop)) return {};
+        writeQuietly(gradedThumbnail(plainSubclipThumbnail(cache, sub), grade, colors),
+                     colorSubclipThumbnail(cache, sub));
+    }
+    if (stopped(stop)) return {};
+    return frames;
+}
+
+void renderRotatedVariants(const std::string& clipId, std::optional<int> rotation,
+                           const std::optional<ColorAdjustment>& grade, const fs::path& cache,
+                           const std::vector<std::string>& subclipIds, ColorRenderService& colors,
+                           const StopFlagPtr& stop) {
+    if (!rotation || *rotation == 0) {
+        removeQuietly(rotatedThumbnail(cache, clipId));
+        for (const std::string& sub : subclipIds) removeQuietly(rotatedSubclipThumbnail(cache, sub));
+        return;
+    }
+    const auto render = [&](const fs::path& plain) {
+        const QImage image = readImage(plain);
+        return image.isNull() ? QImage() : rotatedThumbnail(image, *rotation, grade, colors);
+    };
+    const QImage main = render(plainThumbnail(cache, clipId));
+    if (stopped(stop)) return;
+    writeQuietly(main, rotatedThumbnail(cache, clipId));
+    for (const std::string& sub : subclipIds) {
+        if (stopped(stop)) return;
+        writeQuietly(render(plainSubclipThumbnail(cache, sub)), rotatedSubclipThumbnail(cache, sub));
+    }
+}
+
+}  // namespace ColorThumbnails
