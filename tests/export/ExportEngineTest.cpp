@@ -232,6 +232,43 @@ TEST(ExportEngineTest, FastCopyCopiesWholeClipsAndTrimsSubclipsFrameExactly) {
     EXPECT_EQ(runningSeen, (std::vector<bool>{true, false}));
 }
 
+// Long-GOP sources with B-frames: a trim starting and ending between keyframes presents every frame from the
+// in point to the out point, and only those.
+TEST(ExportEngineTest, PassThroughTrimsOfBFrameSourcesPresentEveryFrameOfTheRange) {
+    Fixture f;
+    const auto hevc = f.media / "B001.mp4";
+    generateMedia(hevc, {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=2", "-c:v", "libx265", "-preset",
+                         "veryfast", "-x265-params", "log-level=none:bframes=4:keyint=25:min-keyint=25", "-tag:v",
+                         "hvc1", "-pix_fmt", "yuv420p"});
+    struct Case {
+        fs::path source;
+        double in, out;
+        int frames;
+    };
+    const Case cases[] = {{f.clip, 0.4, 1.2, 20}, {f.clip, 0.52, 1.88, 34}, {f.clip, 1.0, 2.0, 25},
+                          {hevc, 0.4, 1.2, 20},   {hevc, 0.52, 1.88, 34},   {hevc, 0.0, 0.36, 9}};
+    int n = 0;
+    std::vector<ExportRowJob> jobs;
+    for (const auto& c : cases) {
+        ++n;
+        auto job = f.sub(std::to_string(n), "T" + std::to_string(n) + ".mp4", c.in, c.out);
+        job.sourcePath = c.source.string();
+        jobs.push_back(job);
+    }
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder);
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(jobs[i].destinationPath);
+        const auto frames = decodedFrames(jobs[i].destinationPath);
+        EXPECT_EQ(frames.size(), std::size_t(c.frames) * 64 * 36);
+        EXPECT_TRUE(frames == decodedFrames(c.source, c.in, c.out - c.in)) << "frames differ from the source's";
+        EXPECT_NEAR(MediaAsset::open(jobs[i].destinationPath).duration().seconds(), c.out - c.in, 0.04);
+    }
+}
+
 TEST(ExportEngineTest, ProgressValuesAndPhases) {
     Fixture f;
     Recorder recorder;
