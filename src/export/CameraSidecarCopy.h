@@ -29,8 +29,9 @@ void requireContained(const std::filesystem::path& child, const std::filesystem:
                       const std::string& label);
 
 // Copies the sidecar at `sidecarSource` to `sidecarDestination` for the clip at `clipSource`, exported into
-// `outputFolder`. Throws SidecarCopyError for a refusal, or std::filesystem::filesystem_error when the copy itself
-// fails; a regular file already at the destination is replaced whole or left as it was.
+// `outputFolder`. Throws SidecarCopyError for a refusal, or FileError writeFailed when the copy itself fails. The
+// copy goes to a temporary file beside the destination and is renamed over it, so a regular file already there is
+// replaced whole or left as it was.
 void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
                  const std::string& clipSource, const std::string& outputFolder);
 

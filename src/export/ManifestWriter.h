@@ -2,6 +2,10 @@
 // The machine-readable record of an export batch, "manifest-<batch id>.json" in the output folder: the batch's
 // settings and counts and one entry per planned row. Pretty-printed JSON with every object's keys sorted and
 // slashes escaped, written atomically.
+#include "export/ExportBatchInput.h"
+#include "export/ExportRowFailure.h"
+#include "export/ExportRowOutcome.h"
+
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
@@ -10,10 +14,6 @@
 #include <vector>
 
 namespace dorvik {
-
-struct ExportBatchInput;
-struct ExportRowOutcome;
-struct ExportRowFailure;
 
 namespace ManifestWriter {
 
@@ -36,11 +36,12 @@ private:
 // file name inside the output folder.
 bool isValidBatchId(const std::string& id);
 
-// The manifest's text. Throws WriteError invalidBatchId.
+// The manifest's text. Throws WriteError invalidBatchId or serializationFailed.
 std::string encode(const ExportBatchInput& input, const std::vector<ExportRowOutcome>& succeeded,
                    const std::vector<ExportRowFailure>& failed);
 
-// Writes the manifest on the background pool and gives its path. Throws WriteError.
+// Writes "manifest-" + batch id + ".json" into the output folder on the background pool, replacing a manifest
+// of that name whole, and gives its path. Throws WriteError.
 QCoro::Task<std::filesystem::path> write(ExportBatchInput input, std::vector<ExportRowOutcome> succeeded,
                                          std::vector<ExportRowFailure> failed);
 

@@ -157,38 +157,6 @@ bool unicodeStemMatches(std::string_view videoStem, std::string_view sidecarStem
            isNumeric(s[v.size() + 2]);
 }
 
-// The whole sidecar, read without following a link and only while it is a regular file within the cap.
-std::optional<std::string> readSidecar(const std::filesystem::path& path) {
-    int raw;
-    do {
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    } while (raw < 0 && errno == EINTR);
-    if (raw < 0) return std::nullopt;
-    const FileDescriptor fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > ImportScanner::maxSidecarBytes)
-        return std::nullopt;
-    // One byte past the size shows a file that grew while it was read; growth stops at the cap.
-    const std::size_t cap = ImportScanner::maxSidecarBytes + 1;
-    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled >= cap) break;
-            bytes.resize(std::min(cap, filled * 2));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled > ImportScanner::maxSidecarBytes) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
-}
-
 std::optional<std::vector<std::string>> sidecarJsonIdentityValues(std::string_view bytes) {
     if (jsonNestingDepthExceeds(bytes, kMaxSidecarJsonDepth)) return std::nullopt;
     try {
@@ -358,6 +326,44 @@ bool ImportScanner::isAcceptableSidecarFile(const std::filesystem::path& file) {
     return S_ISREG(st.st_mode) && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= maxSidecarBytes;
 }
 
+FileDescriptor ImportScanner::openSidecar(const std::filesystem::path& file) {
+    int raw;
+    do {
+        raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) return {};
+    FileDescriptor fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > maxSidecarBytes)
+        return {};
+    return fd;
+}
+
+std::optional<std::string> ImportScanner::readSidecar(const FileDescriptor& fd) {
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSidecarBytes)
+        return std::nullopt;
+    // One byte past the size shows a file that grew while it was read; growth stops at the cap.
+    const std::size_t cap = maxSidecarBytes + 1;
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= cap) break;
+            bytes.resize(std::min(cap, filled * 2));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled > maxSidecarBytes) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
 std::optional<SidecarType> ImportScanner::sidecarType(std::string_view extension) {
     const std::string lower = text::asciiLower(extension);
     if (lower == "xml") return SidecarType::xml;
@@ -369,11 +375,17 @@ std::optional<SidecarType> ImportScanner::sidecarType(std::string_view extension
 bool ImportScanner::sidecarIdentityMatches(const std::filesystem::path& sidecar, SidecarType type,
                                            std::string_view videoStem) {
     if (videoStem.empty() || type == SidecarType::other) return false;
-    const std::optional<std::string> bytes = readSidecar(sidecar);
-    if (!bytes) return false;
+    const FileDescriptor fd = openSidecar(sidecar);
+    if (!fd) return false;
+    const std::optional<std::string> bytes = readSidecar(fd);
+    return bytes && sidecarContentMatches(*bytes, type, videoStem);
+}
+
+bool ImportScanner::sidecarContentMatches(std::string_view content, SidecarType type, std::string_view videoStem) {
+    if (videoStem.empty() || type == SidecarType::other) return false;
     const std::optional<std::vector<std::string>> values = type == SidecarType::json
-                                                               ? sidecarJsonIdentityValues(*bytes)
-                                                               : CameraMetadataIdentityParser::identityValues(*bytes);
+                                                               ? sidecarJsonIdentityValues(content)
+                                                               : CameraMetadataIdentityParser::identityValues(content);
     if (!values) return false;
     const std::string stem = text::lowered(videoStem);
     // Lower-cased, the suffix marker can only be "m", which the stem rule accepts.

@@ -3,6 +3,7 @@
 // sidecar copies, the media source guard and the log-format back-fill all share.
 #include "import/ScannedVideo.h"
 #include "model/SidecarType.h"
+#include "platform/base/FileDescriptor.h"
 
 #include <boost/json/fwd.hpp>
 
@@ -74,6 +75,12 @@ public:
     // True for a regular file, not a symbolic link, of at most maxSidecarBytes.
     static bool isAcceptableSidecarFile(const std::filesystem::path& file);
 
+    // Opens a sidecar without following a final symbolic link. The descriptor is empty unless the open file is a
+    // regular file of at most maxSidecarBytes, so what is checked is what a later read sees.
+    static FileDescriptor openSidecar(const std::filesystem::path& file);
+    // The whole content of an opened sidecar; none when it cannot be read or grows past maxSidecarBytes.
+    static std::optional<std::string> readSidecar(const FileDescriptor& fd);
+
     // The kind for an extension (any case): xml, xmp or json; never `other`.
     static std::optional<SidecarType> sidecarType(std::string_view extension);
 
@@ -82,6 +89,9 @@ public:
     // "M01" suffix. Unreadable or malformed files give false.
     static bool sidecarIdentityMatches(const std::filesystem::path& sidecar, SidecarType type,
                                        std::string_view videoStem);
+
+    // sidecarIdentityMatches over content already read.
+    static bool sidecarContentMatches(std::string_view content, SidecarType type, std::string_view videoStem);
 
     // The text values under identity keys of a top-level object, or of each object of a top-level array.
     static std::vector<std::string> jsonIdentityValues(const boost::json::value& value);

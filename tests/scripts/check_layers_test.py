@@ -30,7 +30,7 @@ class LayerCheck(unittest.TestCase):
             ('store/Guard.h', 'color/engine/Detector.h', True),   # header-only, upward
             ('model/Project.h', 'platform/Log.h', True),          # the model sits below the platform
             ('platform/base/Text.h', 'model/Project.h', True),
-            ('export/Session.cpp', 'import/Scanner.h', True),     # engines meet only along an arrow
+            ('import/Scanner.cpp', 'export/Session.h', True),     # engines meet only along an arrow
             ('app/Menu.cpp', 'app/views/Window.h', True),         # view models never reach widgets
             ('store/Store.cpp', 'model/Project.h', False),        # downward, through platform
             ('store/Store.cpp', 'platform/base/Text.h', False),

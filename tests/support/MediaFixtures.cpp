@@ -53,6 +53,22 @@ std::filesystem::path makeHevcClip(const TempDir& dir) {
     return out;
 }
 
+std::filesystem::path makeBFrameClip(const TempDir& dir, const QString& encoder) {
+    const bool hevc = encoder == "libx265";
+    const auto out = dir / (hevc ? "bframes-hevc.mp4" : "bframes-avc.mp4");
+    const QString gop = "bframes=3:b-adapt=0:keyint=75:min-keyint=75:scenecut=0";
+    // Each picture's brightness steps by 37 so that neighbouring pictures tell apart clearly.
+    QStringList args{"-f",  "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=3", "-vf",
+                     "format=yuv420p,geq=lum='mod(lum(X,Y)+N*37,256)':cb='cb(X,Y)':cr='cr(X,Y)'",
+                     "-c:v", encoder, "-pix_fmt", "yuv420p"};
+    if (hevc)
+        args << "-x265-params" << gop + ":log-level=none" << "-tag:v" << "hvc1";
+    else
+        args << "-x264-params" << gop;
+    generateMedia(out, args);
+    return out;
+}
+
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name) {
     const auto out = dir / name;
     generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-c:v", "libx264", "-preset",

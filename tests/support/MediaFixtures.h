@@ -22,6 +22,10 @@ std::filesystem::path makeRateClip(const TempDir& dir, const std::string& name, 
 std::filesystem::path makeAudioOnly(const TempDir& dir);
 // HEVC ('hvc1') without audio.
 std::filesystem::path makeHevcClip(const TempDir& dir);
+// 3 s of a moving 64×36 test pattern at 25 fps whose brightness jumps from picture to picture, silent, with one keyframe at the start and every other picture
+// in groups of three B-frames (the middle one a reference) before the P-frame they wait for. `encoder` is
+// "libx264" (H.264 'avc1') or "libx265" (HEVC 'hvc1').
+std::filesystem::path makeBFrameClip(const TempDir& dir, const QString& encoder);
 // H.264 tagged with the given transfer characteristic ("bt709", "arib-std-b67", …).
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
 // A text file with a video extension.

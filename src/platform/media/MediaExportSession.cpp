@@ -97,9 +97,7 @@ struct MediaExportSession::Impl {
     int64_t rangeDurationUs = 0;  // INT64_MAX without a range
     int64_t baseUs = 0;           // the file's own start time
     bool wroteAny = false;
-    // Per output stream: where its presentation must end, seconds after the in point, when pictures past the out
-    // point were written only as references.
-    std::vector<std::optional<double>> presentationEnds;
+    bool videoPastEnd = false;  // pictures shown after the out point were written and must be cut from the edit
 
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + rangeStartUs, AV_TIME_BASE_Q, tb); }
     int64_t endIn(AVRational tb) const {
@@ -146,14 +144,7 @@ void MediaExportSession::run() {
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
         check(av_write_trailer(impl_->output.get()), MediaError::Kind::writeFailed, "Cannot finish the output");
         impl_->output.reset();
-        if (std::any_of(impl_->presentationEnds.begin(), impl_->presentationEnds.end(),
-                        [](const auto& end) { return end.has_value(); })) {
-            try {
-                mp4_edit_list::clampPresentationEnds(output_, impl_->presentationEnds);
-            } catch (const std::runtime_error& e) {
-                throw MediaError(MediaError::Kind::writeFailed, std::string("Cannot finish the output: ") + e.what());
-            }
-        }
+        if (impl_->videoPastEnd) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
     } catch (...) {
         impl_->output.reset();
         std::error_code ec;
@@ -173,11 +164,6 @@ void MediaExportSession::runPassthrough() {
         int out = -1;
         bool video = false, seenKey = false, done = false;
         int64_t offset = 0, end = INT64_MAX;
-        // Pictures shown after the out point but decoded before it, held until a picture inside the range follows
-        // (it may refer to them) and dropped otherwise.
-        std::vector<ff::PacketPtr> held;
-        bool wroteHeld = false;
-        int64_t presentedEnd = INT64_MIN;  // end of the last picture shown inside the range
     };
     std::vector<Map> map(ic->nb_streams);
     int mapped = 0;
@@ -213,15 +199,6 @@ void MediaExportSession::runPassthrough() {
 
     const double total = impl_->rangeDurationUs != INT64_MAX ? impl_->rangeDurationUs / double(AV_TIME_BASE)
                                                              : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
-    impl_->presentationEnds.assign(oc->nb_streams, std::nullopt);
-    // Takes a packet whose times are already relative to the in point into the output.
-    const auto write = [&](AVPacket* p, const Map& m, AVRational tb) {
-        p->pos = -1;
-        p->stream_index = m.out;
-        av_packet_rescale_ts(p, tb, oc->streams[m.out]->time_base);
-        check(av_interleaved_write_frame(oc, p), MediaError::Kind::writeFailed, "Cannot write the output");
-        impl_->wroteAny = true;
-    };
     ff::PacketPtr pkt = ff::makePacket();
     int open = mapped;
     while (open > 0) {
@@ -243,18 +220,16 @@ void MediaExportSession::runPassthrough() {
             m.done = true;
             --open;
             keep = false;
-        } else if (pts != AV_NOPTS_VALUE && pts >= m.end) {
-            if (m.video && m.seenKey) {
-                ff::PacketPtr copy = ff::makePacket();
-                check(av_packet_ref(copy.get(), pkt.get()), MediaError::Kind::writeFailed, "Cannot hold a packet");
-                copy->pts = pts;
-                copy->dts = dts;
-                m.held.push_back(std::move(copy));
-            }
+        } else if (pts != AV_NOPTS_VALUE && pts >= m.end && (!m.video || dts == AV_NOPTS_VALUE)) {
             keep = false;
         } else if (m.video) {
+            // A B-frame shown before the out point may be predicted from a picture shown after it, which is
+            // decoded first: every picture decoded before the out point is kept, and the edit list hides those
+            // shown after it.
             if (!m.seenKey && !(pkt->flags & AV_PKT_FLAG_KEY)) keep = false;
             m.seenKey = m.seenKey || keep;
+            if (keep && pts != AV_NOPTS_VALUE && (pts >= m.end || pts + pkt->duration > m.end))
+                impl_->videoPastEnd = true;
         } else if (pts != AV_NOPTS_VALUE && pts + pkt->duration <= 0) {
             keep = false;  // sound that ends before the in point
         }
@@ -264,20 +239,13 @@ void MediaExportSession::runPassthrough() {
         }
         if (dts != AV_NOPTS_VALUE && total > 0)
             progress_ = static_cast<float>(std::clamp(dts * av_q2d(tb) / total, 0.0, 0.99));
-        if (m.video) {
-            for (auto& held : m.held) write(held.get(), m, tb);
-            m.wroteHeld = m.wroteHeld || !m.held.empty();
-            m.held.clear();
-            if (pts != AV_NOPTS_VALUE) m.presentedEnd = std::max(m.presentedEnd, pts + pkt->duration);
-        }
         pkt->pts = pts;
         pkt->dts = dts;
-        write(pkt.get(), m, tb);
-    }
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        const Map& m = map[i];
-        if (m.out >= 0 && m.wroteHeld && m.presentedEnd != INT64_MIN)
-            impl_->presentationEnds[m.out] = m.presentedEnd * av_q2d(ic->streams[i]->time_base);
+        pkt->pos = -1;
+        pkt->stream_index = m.out;
+        av_packet_rescale_ts(pkt.get(), tb, oc->streams[m.out]->time_base);
+        check(av_interleaved_write_frame(oc, pkt.get()), MediaError::Kind::writeFailed, "Cannot write the output");
+        impl_->wroteAny = true;
     }
 }
 

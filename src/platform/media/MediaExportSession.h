@@ -3,8 +3,9 @@
 // H.264 High and AAC, at the source's size or fitted inside 1920×1080, optionally over a time range and with
 // a per-frame filter. Progress is a fraction that other threads poll; cancel() stops the run.
 //
-// Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point and
-// writes an edit list so that playback begins at the in point. Streams that MP4 cannot carry unchanged fail
+// Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
+// every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
+// edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged fail
 // the run before anything is written. Rotation, creation time and container metadata are carried over.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"

@@ -1,161 +1,189 @@
 #include "platform/media/Mp4EditList.h"
 
+#include "platform/media/MediaError.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <stdexcept>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvik::mp4_edit_list {
-
 namespace {
 
-constexpr uint64_t kMaxMovieBox = 64ull << 20;  // our own files' movie boxes are far smaller
+// The movie box holds only tables; far below this even for hours of media.
+constexpr uint64_t kMaxMovieBoxBytes = 256ull << 20;
 
-uint64_t readBE(const uint8_t* p, int bytes) {
+[[noreturn]] void malformed(const std::filesystem::path& file, const std::string& why) {
+    throw MediaError(MediaError::Kind::writeFailed, "Cannot finish " + file.filename().string() + ": " + why + ".");
+}
+
+uint64_t readBig(const std::string& b, std::size_t at, int bytes) {
     uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
 }
 
-void writeBE(uint8_t* p, int bytes, uint64_t v) {
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
+void writeBig(std::string& b, std::size_t at, int bytes, uint64_t v) {
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8) b[at + i] = static_cast<char>(v & 0xff);
 }
 
 struct Box {
-    uint8_t* body;
-    uint64_t size;  // of the body
     std::string_view type;
+    std::size_t body = 0;  // first byte after the header
+    std::size_t end = 0;
 };
 
-// The child boxes of a body; stops at the first malformed header.
-std::vector<Box> children(uint8_t* body, uint64_t size) {
-    std::vector<Box> out;
-    uint64_t at = 0;
-    while (at + 8 <= size) {
-        uint64_t boxSize = readBE(body + at, 4);
-        uint64_t header = 8;
-        if (boxSize == 1) {
-            if (at + 16 > size) break;
-            boxSize = readBE(body + at + 8, 8);
+// The boxes directly inside [begin, end) of the buffer.
+std::vector<Box> children(const std::string& b, std::size_t begin, std::size_t end, const std::filesystem::path& file) {
+    std::vector<Box> boxes;
+    for (std::size_t at = begin; at < end;) {
+        if (end - at < 8) malformed(file, "a box is cut short");
+        uint64_t size = readBig(b, at, 4);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (end - at < 16) malformed(file, "a box is cut short");
+            size = readBig(b, at + 8, 8);
             header = 16;
-        } else if (boxSize == 0) {
-            boxSize = size - at;
+        } else if (size == 0) {
+            size = end - at;
         }
-        if (boxSize < header || boxSize > size - at) break;
-        out.push_back({body + at + header, boxSize - header, {reinterpret_cast<const char*>(body + at + 4), 4}});
-        at += boxSize;
+        if (size < header || size > end - at) malformed(file, "a box overruns its parent");
+        boxes.push_back({std::string_view(b).substr(at + 4, 4), at + header, at + static_cast<std::size_t>(size)});
+        at += static_cast<std::size_t>(size);
     }
-    return out;
+    return boxes;
 }
 
 const Box* find(const std::vector<Box>& boxes, std::string_view type) {
-    for (const auto& b : boxes)
-        if (b.type == type) return &b;
-    return nullptr;
+    const auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box& box) { return box.type == type; });
+    return it == boxes.end() ? nullptr : &*it;
 }
 
-// The duration field of an mvhd or tkhd body: its offset and width by version.
-std::pair<uint64_t, int> durationField(const Box& box) {
-    const bool v1 = box.size > 0 && box.body[0] == 1;
-    if (box.type == "mvhd") return v1 ? std::pair<uint64_t, int>{24, 8} : std::pair<uint64_t, int>{16, 4};
-    return v1 ? std::pair<uint64_t, int>{28, 8} : std::pair<uint64_t, int>{20, 4};  // tkhd
+// Where a full box of version 0 or 1 keeps a field that is 4 bytes wide in version 0 and 8 in version 1.
+struct Field {
+    std::size_t at;
+    int bytes;
+};
+
+void need(const Box& box, std::size_t bytes, const std::filesystem::path& file) {
+    if (box.end - box.body < bytes) malformed(file, "a " + std::string(box.type) + " box is cut short");
 }
 
-uint64_t getDuration(const Box& box) {
-    const auto [offset, width] = durationField(box);
-    return offset + width <= box.size ? readBE(box.body + offset, width) : 0;
+// The duration field of a track header (tkhd) or movie header (mvhd), after the version, flags and two times,
+// then the track id and a reserved word (tkhd) or the time scale (mvhd).
+Field durationField(const std::string& b, const Box& box, std::size_t between, const std::filesystem::path& file) {
+    need(box, 4, file);
+    const bool wide = b[box.body] == 1;
+    const std::size_t at = box.body + 4 + (wide ? 16 : 8) + between;
+    need(box, at - box.body + (wide ? 8 : 4), file);
+    return {at, wide ? 8 : 4};
 }
 
-void setDuration(const Box& box, uint64_t value) {
-    const auto [offset, width] = durationField(box);
-    if (offset + width <= box.size) writeBE(box.body + offset, width, value);
-}
-
-// Shortens the last edit so that the edits end by `end` (movie time units); gives the edits' new total.
-std::optional<uint64_t> clampEdits(const Box& elst, uint64_t end) {
-    if (elst.size < 8) return std::nullopt;
-    const bool v1 = elst.body[0] == 1;
-    const uint64_t count = readBE(elst.body + 4, 4);
-    const uint64_t entrySize = v1 ? 20 : 12;
-    const int width = v1 ? 8 : 4;
-    if (count == 0 || 8 + count * entrySize > elst.size) return std::nullopt;
+// Cuts the track's edits so that together they last `limit` at most; gives the new total.
+uint64_t cutEdits(std::string& b, const Box& elst, uint64_t limit, const std::filesystem::path& file) {
+    need(elst, 8, file);
+    const bool wide = b[elst.body] == 1;
+    const std::size_t entryBytes = wide ? 20 : 12;
+    const uint64_t count = readBig(b, elst.body + 4, 4);
+    if (count > (elst.end - elst.body - 8) / entryBytes) malformed(file, "an edit list is cut short");
     uint64_t total = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        uint8_t* entry = elst.body + 8 + i * entrySize;
-        uint64_t segment = readBE(entry, width);
-        if (i == count - 1) {
-            segment = std::min(segment, end > total ? end - total : 0);
-            writeBE(entry, width, segment);
-        }
-        total += segment;
+        const std::size_t entry = elst.body + 8 + i * entryBytes;
+        const uint64_t duration = readBig(b, entry, wide ? 8 : 4);
+        const uint64_t kept = std::min(duration, limit - std::min(limit, total));
+        if (kept != duration) writeBig(b, entry, wide ? 8 : 4, kept);
+        total += kept;
     }
     return total;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
-void clampPresentationEnds(const std::filesystem::path& file, const std::vector<std::optional<double>>& ends) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "r+b"));
-    if (!f) throw std::runtime_error("cannot open " + file.filename().string());
+void limitVideoPresentation(const std::filesystem::path& file, int64_t microseconds) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    if (!io) malformed(file, "it cannot be opened");
+    io.seekg(0, std::ios::end);
+    const uint64_t fileSize = static_cast<uint64_t>(io.tellg());
+
     // Find the movie box among the top-level boxes.
-    uint64_t at = 0, moovAt = 0, moovHeader = 0, moovSize = 0;
-    while (true) {
-        uint8_t header[16];
-        if (std::fseek(f.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(header, 1, 8, f.get()) != 8) break;
-        uint64_t size = readBE(header, 4);
-        uint64_t headerSize = 8;
-        if (size == 1) {
-            if (std::fread(header + 8, 1, 8, f.get()) != 8) break;
-            size = readBE(header + 8, 8);
-            headerSize = 16;
-        }
-        if (size < headerSize) break;  // 0 ("to the end") only ends a file after its movie box here
-        if (std::string_view(reinterpret_cast<const char*>(header + 4), 4) == "moov") {
-            moovAt = at, moovHeader = headerSize, moovSize = size - headerSize;
+    uint64_t at = 0, moovAt = 0, moovSize = 0;
+    while (at + 8 <= fileSize) {
+        std::string header(16, '\0');
+        io.seekg(static_cast<std::streamoff>(at));
+        io.read(header.data(), static_cast<std::streamsize>(std::min<uint64_t>(16, fileSize - at)));
+        uint64_t size = readBig(header, 0, 4);
+        if (size == 1) size = readBig(header, 8, 8);
+        if (size == 0) size = fileSize - at;
+        if (size < 8 || size > fileSize - at) malformed(file, "a top-level box overruns the file");
+        if (header.compare(4, 4, "moov") == 0) {
+            moovAt = at, moovSize = size;
             break;
         }
         at += size;
     }
-    if (moovSize == 0 || moovSize > kMaxMovieBox) throw std::runtime_error("no movie box in " + file.filename().string());
-    std::vector<uint8_t> moov(moovSize);
-    if (std::fseek(f.get(), static_cast<long>(moovAt + moovHeader), SEEK_SET) != 0 ||
-        std::fread(moov.data(), 1, moov.size(), f.get()) != moov.size())
-        throw std::runtime_error("cannot read the movie box of " + file.filename().string());
+    if (moovSize == 0) malformed(file, "it has no movie box");
+    if (moovSize > kMaxMovieBoxBytes) malformed(file, "its movie box is too large");
+    std::string moov(static_cast<std::size_t>(moovSize), '\0');
+    io.seekg(static_cast<std::streamoff>(moovAt));
+    if (!io.read(moov.data(), static_cast<std::streamsize>(moovSize))) malformed(file, "it cannot be read");
 
-    const auto top = children(moov.data(), moov.size());
-    const Box* mvhd = find(top, "mvhd");
-    if (!mvhd || mvhd->size < 20) throw std::runtime_error("no movie header in " + file.filename().string());
-    const uint64_t timescale = readBE(mvhd->body + (mvhd->body[0] == 1 ? 20 : 12), 4);
-    uint64_t movieDuration = 0;
-    std::size_t track = 0;
-    for (const auto& box : top) {
-        if (box.type != "trak") continue;
-        const auto parts = children(box.body, box.size);
-        const Box* tkhd = find(parts, "tkhd");
-        const Box* edts = find(parts, "edts");
-        const std::size_t index = track++;
-        if (tkhd && edts && index < ends.size() && ends[index] && timescale > 0) {
-            const auto edits = children(edts->body, edts->size);
-            if (const Box* elst = find(edits, "elst")) {
-                const auto end = static_cast<uint64_t>(std::ceil(std::max(0.0, *ends[index]) * double(timescale)));
-                if (const auto total = clampEdits(*elst, end)) setDuration(*tkhd, std::min(getDuration(*tkhd), *total));
+    const std::vector<Box> top = children(moov, 0, moov.size(), file);
+    if (top.size() != 1) malformed(file, "its movie box is malformed");
+    const std::vector<Box> movie = children(moov, top[0].body, top[0].end, file);
+    const Box* mvhd = find(movie, "mvhd");
+    if (!mvhd) malformed(file, "it has no movie header");
+    need(*mvhd, 4, file);
+    const std::size_t scaleAt = mvhd->body + 4 + (moov[mvhd->body] == 1 ? 16 : 8);
+    need(*mvhd, scaleAt - mvhd->body + 4, file);
+    const uint64_t timescale = readBig(moov, scaleAt, 4);
+    if (timescale == 0) malformed(file, "its movie time scale is zero");
+    const uint64_t limit = static_cast<uint64_t>(
+        av_rescale_rnd(std::max<int64_t>(microseconds, 0), static_cast<int64_t>(timescale), 1'000'000, AV_ROUND_UP));
+
+    uint64_t longest = 0;
+    for (const Box& trak : movie) {
+        if (trak.type != "trak") continue;
+        const std::vector<Box> track = children(moov, trak.body, trak.end, file);
+        const Box* tkhd = find(track, "tkhd");
+        if (!tkhd) malformed(file, "a track has no header");
+        const Field tkhdDuration = durationField(moov, *tkhd, 8, file);
+        uint64_t duration = readBig(moov, tkhdDuration.at, tkhdDuration.bytes);
+
+        bool video = false;
+        if (const Box* mdia = find(track, "mdia")) {
+            const std::vector<Box> media = children(moov, mdia->body, mdia->end, file);
+            if (const Box* hdlr = find(media, "hdlr")) {
+                need(*hdlr, 12, file);
+                video = moov.compare(hdlr->body + 8, 4, "vide") == 0;
             }
         }
-        if (tkhd) movieDuration = std::max(movieDuration, getDuration(*tkhd));
+        const Box* edts = find(track, "edts");
+        const std::vector<Box> edits = edts ? children(moov, edts->body, edts->end, file) : std::vector<Box>{};
+        const Box* elst = find(edits, "elst");
+        if (video && elst) {
+            const uint64_t presented = cutEdits(moov, *elst, limit, file);
+            if (presented < duration) {
+                duration = presented;
+                writeBig(moov, tkhdDuration.at, tkhdDuration.bytes, duration);
+            }
+        }
+        longest = std::max(longest, duration);
     }
-    setDuration(*mvhd, movieDuration);
+    const Field mvhdDuration = durationField(moov, *mvhd, 4, file);
+    if (longest < readBig(moov, mvhdDuration.at, mvhdDuration.bytes))
+        writeBig(moov, mvhdDuration.at, mvhdDuration.bytes, longest);
 
-    if (std::fseek(f.get(), static_cast<long>(moovAt + moovHeader), SEEK_SET) != 0 ||
-        std::fwrite(moov.data(), 1, moov.size(), f.get()) != moov.size() || std::fflush(f.get()) != 0)
-        throw std::runtime_error("cannot write " + file.filename().string());
+    io.seekp(static_cast<std::streamoff>(moovAt));
+    if (!io.write(moov.data(), static_cast<std::streamsize>(moov.size())) || !io.flush())
+        malformed(file, "it cannot be rewritten");
 }
 
 }  // namespace dorvik::mp4_edit_list

@@ -1,16 +1,17 @@
 #pragma once
-// Edits the edit lists of an MP4 file this application has just written, in place: values only, no box changes
-// size, so the file keeps its layout.
+// Shortens the presentation of video tracks in a finished MP4 file by rewriting its edit lists in place.
+//
+// A stream-copied range that ends on B-frames must carry the later pictures they are predicted from; the edit
+// list is what keeps those pictures from being shown. The muxer sizes each edit to the last picture written, so
+// the edit is cut back here once the file is complete.
+#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <vector>
 
 namespace dorvik::mp4_edit_list {
 
-// Ends the presentation of the file's tracks (in track order) `ends[i]` seconds after the presentation starts,
-// unless a track already ends sooner; a track without an entry, or with none, is left alone. The track and movie
-// durations follow. A pass-through trim uses it for pictures it carries past the out point only because frames
-// inside the range refer to them. Throws std::runtime_error when the file has no readable movie box.
-void clampPresentationEnds(const std::filesystem::path& file, const std::vector<std::optional<double>>& ends);
+// Ends the presentation of every video track that runs longer than `microseconds` there (the empty edit of a
+// delayed start included), and lowers the track and movie durations to match. Throws MediaError(writeFailed)
+// when the file cannot be read or rewritten or its boxes are malformed.
+void limitVideoPresentation(const std::filesystem::path& file, int64_t microseconds);
 
 }  // namespace dorvik::mp4_edit_list

@@ -78,6 +78,45 @@ TEST(MediaExportSessionTest, PassthroughTrimPresentsExactlyTheRange) {
     EXPECT_EQ(probe(out, "format_tags=creation_time"), "2024-05-06T07:08:09.000000Z");
 }
 
+// A trim that ends on B-frames keeps the later picture they are predicted from, and shows neither it nor anything
+// else past the out point.
+TEST(MediaExportSessionTest, PassthroughTrimOfBFramesPresentsEveryFrameOfTheRange) {
+    constexpr double frame = 1.0 / 25;
+    for (const QString encoder : {"libx264", "libx265"}) {
+        SCOPED_TRACE(encoder.toStdString());
+        TempDir dir;
+        const auto clip = makeBFrameClip(dir, encoder);
+        // Frames 13 to 30: frame 13 lies far from the keyframe; frames 29 and 30 are B-frames that refer to the
+        // P-frame 32, past the out point.
+        const double in = 13 * frame, out = 31 * frame;
+        const auto trim = dir / "trim.mp4";
+        exportTo(clip, trim, ExportPreset::passthrough, range(in, out));
+
+        QString shown;
+        ASSERT_EQ(runProgram("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time",
+                                         "-of", "csv=p=0", QString::fromStdString(trim.string())},
+                             &shown),
+                  0);
+        const QStringList times = shown.trimmed().split('\n');
+        ASSERT_EQ(times.size(), 18) << shown.toStdString();
+        EXPECT_NEAR(times.front().toDouble(), 0.0, 1e-6);
+        EXPECT_NEAR(times.back().toDouble(), 17 * frame, 1e-6);
+        EXPECT_NEAR(std::stod(probe(trim, "format=duration")), out - in, frame / 2);
+        EXPECT_NEAR(MediaAsset::open(trim).duration().seconds(), out - in, frame / 2);
+
+        FrameGrabber source(clip), trimmed(trim);
+        const struct {
+            double at, sourceAt;
+        } pictures[]{{0, in}, {16 * frame, 29 * frame}, {17 * frame, 30 * frame}};
+        for (const auto& p : pictures) {
+            const QImage picture = trimmed.imageAt(MediaTime::fromSeconds(p.at));
+            EXPECT_LT(meanDifference(picture, source.imageAt(MediaTime::fromSeconds(p.sourceAt))), 2.0) << p.at;
+            for (double neighbour : {p.sourceAt - frame, p.sourceAt + frame})
+                EXPECT_GT(meanDifference(picture, source.imageAt(MediaTime::fromSeconds(neighbour))), 10.0) << p.at;
+        }
+    }
+}
+
 TEST(MediaExportSessionTest, RotationSurvivesPassthroughAndTranscode) {
     TempDir dir;
     const auto rotated = makeRotatedClip(dir);
