@@ -1,5 +1,8 @@
 #include "export/ExportEngine.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "export/CameraSidecarCopy.h"
+#include "export/ManifestWriter.h"
 #include "export/ProxyInvariant.h"
 #include "import/ImportCopier.h"
 #include "store/MediaSourceGuard.h"
@@ -60,6 +63,14 @@ struct ExportEngine::RowContext {
     }
     bool cancelRequested() const { return token.stage() != CancelStage::none; }
 };
+
+ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors) {
+    Services services;
+    services.makeGrade = [&colors](const ColorAdjustment& grade) { return colors.makeGradeFilter(grade); };
+    services.copySidecar = &CameraSidecarCopy::copySidecar;
+    services.writeManifest = &ManifestWriter::write;
+    return services;
+}
 
 ExportEngine::ExportEngine(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 

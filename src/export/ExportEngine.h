@@ -23,6 +23,8 @@
 
 namespace dorvik {
 
+class ColorRenderService;
+
 class ExportEngine : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ public:
             writeManifest;
     };
     using ProgressCallback = std::function<void(const ExportProgress&)>;
+
+    // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
+    static Services standardServices(ColorRenderService& colors);
 
     explicit ExportEngine(Services services, QObject* parent = nullptr);
 

@@ -1,5 +1,8 @@
 #include "export/ExportEngine.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
@@ -628,4 +631,39 @@ TEST(ExportEngineTest, EmptyBatchesAndUnapprovedSources) {
         EXPECT_EQ(recorder.manifestWrites, 1);
         EXPECT_FALSE(fs::exists(f.out / "A.mp4"));
     }
+}
+
+// The engine with the application's own sidecar copy, manifest writer and grade filters.
+TEST(ExportEngineTest, StandardServicesCopySidecarsAndWriteTheManifest) {
+    Fixture f;
+    writeFile(f.media / "A001M01.xml", "<NonRealTimeMeta><Clip name=\"A001\"/></NonRealTimeMeta>");
+    auto wholeJob = f.whole("1", "Day_001.mp4");
+    wholeJob.sidecarSource = (f.media / "A001M01.xml").string();
+    wholeJob.sidecarDestination = (f.out / "Day_001.xml").string();
+    auto gradedJob = f.sub("2", "Day_002.mp4", 0.4, 1.2);
+    ColorAdjustment bright;
+    bright.enabled = true;
+    bright.exposure = 3;
+    gradedJob.colorAdjustment = bright;
+
+    WorkerPool pool(2);
+    ColorRenderService colors(pool, [](const std::string&) { return std::optional<fs::path>(); });
+    ExportEngine engine(ExportEngine::standardServices(colors));
+    Recorder recorder;
+    auto input = f.input(ExportBatch::Mode::accurateTranscode);
+    input.batchId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    const auto result = runEngine(engine, input, {wholeJob, gradedJob}, f.approved, recorder);
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    EXPECT_EQ(readAll(f.out / "Day_001.xml"), readAll(f.media / "A001M01.xml"));
+    const auto manifest = f.out / "manifest-6F9619FF-8B86-D011-B42D-00C04FC964FF.json";
+    EXPECT_EQ(result.manifestSidecarPath, manifest.string());
+    const auto rows = QJsonDocument::fromJson(QByteArray::fromStdString(readAll(manifest))).object()["rows"].toArray();
+    EXPECT_EQ(rows.size(), 2);
+    // The grade is baked: three stops brighter than the source's own picture.
+    const auto graded = decodedFrames(f.out / "Day_002.mp4", {}, 0.04);
+    const auto source = decodedFrames(f.clip, 0.4, 0.04);
+    ASSERT_EQ(graded.size(), source.size());
+    long brighter = 0;
+    for (std::size_t k = 0; k < source.size(); ++k) brighter += uint8_t(graded[k]) > uint8_t(source[k]) ? 1 : 0;
+    EXPECT_GT(brighter, static_cast<long>(source.size() / 2));
 }
