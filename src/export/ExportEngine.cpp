@@ -37,10 +37,13 @@ std::optional<std::pair<double, double>> rangeOf(const ExportRowJob& job) {
 }
 
 // Every row failed with the same sentence, for the two exits before any row runs.
-ExportBatchResult abortedBatch(const std::vector<ExportRowJob>& jobs, const std::string& error,
-                               std::string manifestError) {
+ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
+                               const std::string& error, std::string manifestError) {
+    const bool hdOnly = input.outputMode == OutputMode::hdOnly;
     std::vector<ExportRowFailure> failed;
-    for (const auto& job : jobs) failed.push_back(failureOf(job, error, false, job.hdDestinationPath));
+    for (const auto& job : jobs) {
+        failed.push_back(failureOf(job, error, false, hdOnly ? std::nullopt : job.hdDestinationPath));
+    }
     return ExportBatchResult::make({}, std::move(failed), std::nullopt, std::move(manifestError));
 }
 
@@ -96,7 +99,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
             ProxyInvariant::check(job.sourcePath);
         } catch (const ProxyInvariant::Violation& violation) {
             setRunning(false);
-            co_return abortedBatch(jobs, std::string("Proxy invariant: ") + violation.what(),
+            co_return abortedBatch(input, jobs, std::string("Proxy invariant: ") + violation.what(),
                                    "skipped manifest — batch aborted by proxy invariant");
         }
     }
@@ -108,7 +111,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     }
     if (folderError) {
         setRunning(false);
-        co_return abortedBatch(jobs, "create output folder: " + folderError.message(),
+        co_return abortedBatch(input, jobs, "create output folder: " + folderError.message(),
                                "skipped manifest — output folder unwritable");
     }
 
