@@ -1,0 +1,271 @@
+#include "export/ExportEngine.h"
+
+#include "color/engine/ColorRenderService.h"
+#include "export/CameraSidecarCopy.h"
+#include "export/ManifestWriter.h"
+#include "export/ProxyInvariant.h"
+#include "import/ImportCopier.h"
+#include "store/MediaSourceGuard.h"
+
+#include <system_error>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCancelled = "Cancelled";
+
+std::string modeText(ExportBatch::Mode mode) {
+    return mode == ExportBatch::Mode::accurateTranscode ? "accurate-transcode" : "fast-copy";
+}
+
+ExportRowFailure failureOf(const ExportRowJob& job, std::string error, bool cancelled,
+                           std::optional<std::string> hdDestination) {
+    return {job.id, job.parentVideoId, job.subclipId, job.destinationPath, std::move(error), cancelled,
+            std::move(hdDestination)};
+}
+
+ExportRowOutcome outcomeOf(const ExportRowJob& job) {
+    return {job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, job.hdDestinationPath};
+}
+
+std::optional<std::pair<double, double>> rangeOf(const ExportRowJob& job) {
+    if (!job.inSeconds || !job.outSeconds) return std::nullopt;
+    return std::pair(*job.inSeconds, *job.outSeconds);
+}
+
+// Every row failed with the same sentence, for the two exits before any row runs.
+ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
+                               const std::string& error, std::string manifestError) {
+    const bool hdOnly = input.outputMode == OutputMode::hdOnly;
+    std::vector<ExportRowFailure> failed;
+    for (const auto& job : jobs) {
+        failed.push_back(failureOf(job, error, false, hdOnly ? std::nullopt : job.hdDestinationPath));
+    }
+    return ExportBatchResult::make({}, std::move(failed), std::nullopt, std::move(manifestError));
+}
+
+}  // namespace
+
+struct ExportEngine::RowContext {
+    const ExportRowJob& job;
+    const ExportBatchInput& input;
+    const CancelToken& token;
+    int64_t index;
+    int64_t total;
+    const std::vector<std::string>& approvedFolders;
+    const ProgressCallback& progress;
+
+    void report(std::string mode, ExportProgress::Phase phase, uint64_t bytesDone, double rowProgress) const {
+        if (progress) {
+            progress(ExportProgress{index, total, job.proposedName, std::move(mode), job.kind, phase, bytesDone, 0,
+                                    rowProgress});
+        }
+    }
+    bool cancelRequested() const { return token.stage() != CancelStage::none; }
+};
+
+ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors) {
+    Services services;
+    services.makeGrade = [&colors](const ColorAdjustment& grade) { return colors.makeGradeFilter(grade); };
+    services.copySidecar = &CameraSidecarCopy::copySidecar;
+    services.writeManifest = &ManifestWriter::write;
+    return services;
+}
+
+ExportEngine::ExportEngine(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+void ExportEngine::setRunning(bool running) {
+    if (running_ == running) return;
+    running_ = running;
+    emit isRunningChanged(running);
+}
+
+void ExportEngine::cancel() {
+    if (token_) token_->requestCancel();
+}
+
+QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
+                                                 std::vector<std::string> approvedFolders, ProgressCallback progress) {
+    auto token = std::make_shared<CancelToken>();
+    token_ = token;
+    setRunning(true);
+
+    // Deliverables come from the camera's media: one proxy among the sources stops the whole batch.
+    for (const auto& job : jobs) {
+        try {
+            ProxyInvariant::check(job.sourcePath);
+        } catch (const ProxyInvariant::Violation& violation) {
+            setRunning(false);
+            co_return abortedBatch(input, jobs, std::string("Proxy invariant: ") + violation.what(),
+                                   "skipped manifest — batch aborted by proxy invariant");
+        }
+    }
+
+    std::error_code folderError;
+    fs::create_directories(input.outputFolder, folderError);
+    if (!folderError && input.outputMode == OutputMode::primaryAndHd) {
+        fs::create_directories(fs::path(input.outputFolder) / "HD", folderError);
+    }
+    if (folderError) {
+        setRunning(false);
+        co_return abortedBatch(input, jobs, "create output folder: " + folderError.message(),
+                               "skipped manifest — output folder unwritable");
+    }
+
+    const bool hdOnly = input.outputMode == OutputMode::hdOnly;
+    const std::string runMode = hdOnly ? "hd" : modeText(input.mode);
+    const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
+
+    std::vector<ExportRowOutcome> succeeded;
+    std::vector<ExportRowFailure> failed;
+    const auto total = static_cast<int64_t>(jobs.size());
+    for (int64_t i = 0; i < total; ++i) {
+        const auto& job = jobs[static_cast<std::size_t>(i)];
+        const RowContext row{job, input, *token, i, total, approvedFolders, progress};
+        if (row.cancelRequested()) {
+            failed.push_back(failureOf(job, kCancelled, true, hdOnly ? std::nullopt : job.hdDestinationPath));
+            continue;
+        }
+        row.report(runMode, firstPhase, 0, 0);
+        RowResult result = co_await runRow(row);
+        if (auto* outcome = std::get_if<ExportRowOutcome>(&result)) {
+            succeeded.push_back(std::move(*outcome));
+        } else {
+            failed.push_back(std::get<ExportRowFailure>(std::move(result)));
+        }
+        RowContext{job, input, *token, i + 1, total, approvedFolders, progress}.report(
+            runMode, ExportProgress::Phase::done, 0, 1.0);
+    }
+
+    std::optional<std::string> manifestPath;
+    std::optional<std::string> manifestError;
+    try {
+        if (!services_.writeManifest) throw std::runtime_error("no manifest writer");
+        fs::path written = co_await services_.writeManifest(input, succeeded, failed);
+        manifestPath = written.string();
+    } catch (const std::exception& e) {
+        manifestError = std::string("manifest write: ") + e.what();
+    }
+
+    token_.reset();
+    setRunning(false);
+    co_return ExportBatchResult::make(std::move(succeeded), std::move(failed), std::move(manifestPath),
+                                      std::move(manifestError));
+}
+
+QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row) {
+    const auto& job = row.job;
+    if (!MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
+        const MediaSourceGuard::Rejection rejection(MediaSourceGuard::Rejection::Kind::notApproved, job.proposedName);
+        const bool hdOnly = row.input.outputMode == OutputMode::hdOnly;
+        co_return failureOf(job, rejection.what(), false, hdOnly ? std::nullopt : job.hdDestinationPath);
+    }
+    if (row.input.outputMode == OutputMode::hdOnly) co_return co_await runHdOnlyRow(row);
+
+    RowResult primary = co_await transferPrimary(row);
+    if (std::holds_alternative<ExportRowFailure>(primary)) co_return primary;
+    auto outcome = std::get<ExportRowOutcome>(std::move(primary));
+
+    if (job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination) {
+        // The primary file stays where it is whatever happens to the sidecar.
+        if (row.cancelRequested()) {
+            co_return failureOf(job, "Cancelled (sidecar skipped)", true, job.hdDestinationPath);
+        }
+        try {
+            if (!services_.copySidecar) throw std::runtime_error("no sidecar copier");
+            services_.copySidecar(*job.sidecarSource, *job.sidecarDestination, job.sourcePath,
+                                  row.input.outputFolder);
+        } catch (const std::exception& e) {
+            co_return failureOf(job, std::string("sidecar copy: ") + e.what(), false, job.hdDestinationPath);
+        }
+    }
+
+    if (row.input.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath) {
+        if (row.cancelRequested()) {
+            outcome.hdError = kCancelled;
+            co_return outcome;
+        }
+        row.report("hd", ExportProgress::Phase::hdEncoding, 0, 0);
+        if (job.kind == ExportRowKind::subclip && !rangeOf(job)) {
+            outcome.hdError = "subclip job missing in/out range";
+            co_return outcome;
+        }
+        outcome.hdError = co_await encodeHd(row, *job.hdDestinationPath);
+        if (!outcome.hdError) outcome.hdOutputPath = job.hdDestinationPath;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext& row) {
+    const auto& job = row.job;
+    if (job.kind == ExportRowKind::subclip && !rangeOf(job)) {
+        co_return failureOf(job, "subclip job missing in/out range", false, std::nullopt);
+    }
+    std::optional<std::string> error = co_await encodeHd(row, job.destinationPath);
+    if (error) co_return failureOf(job, *error, *error == kCancelled, std::nullopt);
+    co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, {}};
+}
+
+// The 1080p file, graded; nothing on success, else the sentence ("Cancelled" for a cancelled export).
+QCoro::Task<std::optional<std::string>> ExportEngine::encodeHd(const RowContext& row, const std::string& destination) {
+    const auto& job = row.job;
+    AVExportSession::Request request{job.sourcePath, destination, ExportPreset::hd1920x1080,
+                                     job.kind == ExportRowKind::subclip ? rangeOf(job) : std::nullopt,
+                                     job.colorAdjustment, services_.makeGrade};
+    std::function<void(double)> onProgress = [&row](double fraction) {
+        row.report("hd", ExportProgress::Phase::hdEncoding, 0, fraction);
+    };
+    try {
+        co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+    } catch (const TaskCancelled&) {
+        co_return std::string(kCancelled);
+    } catch (const std::exception& e) {
+        co_return std::string(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowContext& row) {
+    const auto& job = row.job;
+    const bool subclip = job.kind == ExportRowKind::subclip;
+    if (subclip && !rangeOf(job)) co_return failureOf(job, "subclip job missing range", false, job.hdDestinationPath);
+    const bool transcode = row.input.mode == ExportBatch::Mode::accurateTranscode;
+    const std::string mode = modeText(row.input.mode);
+    try {
+        if (!subclip && !transcode) {
+            co_await MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
+            // The copier reports from its worker thread; each report hops here on its own, unawaited (a late
+            // one may follow the row's done report).
+            ImportCopier::Progress onBytes = [this, progress = row.progress,
+                                              report = ExportProgress{row.index, row.total, job.proposedName, mode,
+                                                                      job.kind, ExportProgress::Phase::inProgress, 0,
+                                                                      0, 0}](uint64_t bytes) mutable {
+                report.bytesDone = bytes;
+                QMetaObject::invokeMethod(
+                    this, [progress, report] { if (progress) progress(report); }, Qt::QueuedConnection);
+            };
+            co_await ImportCopier::copy(job.sourcePath, job.destinationPath, std::move(onBytes));
+        } else {
+            AVExportSession::Request request{job.sourcePath,
+                                             job.destinationPath,
+                                             transcode ? ExportPreset::highestQuality : ExportPreset::passthrough,
+                                             subclip ? rangeOf(job) : std::nullopt,
+                                             transcode ? job.colorAdjustment : std::nullopt,
+                                             services_.makeGrade};
+            std::function<void(double)> onProgress = [&row, mode](double fraction) {
+                row.report(mode, ExportProgress::Phase::inProgress, 0, fraction);
+            };
+            co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+        }
+    } catch (const TaskCancelled&) {
+        co_return failureOf(job, kCancelled, true, job.hdDestinationPath);
+    } catch (const std::exception& e) {
+        co_return failureOf(job, e.what(), false, job.hdDestinationPath);
+    }
+    co_return outcomeOf(job);
+}
+
+}  // namespace dorvik

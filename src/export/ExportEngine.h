@@ -1,0 +1,80 @@
+#pragma once
+// Turns the rows the export screen planned into files: per row a byte copy, a pass-through trim or a re-encode
+// with the clip's grade, then the clip's camera sidecar and the 1080p copy when planned, and at the end one
+// manifest for the batch. Every row ends as a success or a failure with its sentence; a failing row never
+// stops the batch. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
+// the batch afterwards.
+#include "export/AVExportSession.h"
+#include "export/CancelToken.h"
+#include "export/ExportBatchInput.h"
+#include "export/ExportBatchResult.h"
+#include "export/ExportProgress.h"
+#include "export/ExportRowJob.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dorvik {
+
+class ColorRenderService;
+
+class ExportEngine : public QObject {
+    Q_OBJECT
+public:
+    // What the engine uses besides the media layer: the grade filter for re-encodes (empty: ungraded), the
+    // camera-sidecar copy (throws an exception whose what() is the refusal) and the manifest writer.
+    struct Services {
+        AVExportSession::GradeFilterMaker makeGrade;
+        std::function<void(const std::string& sidecarSource, const std::string& sidecarDestination,
+                           const std::string& clipSource, const std::string& outputFolder)>
+            copySidecar;
+        std::function<QCoro::Task<std::filesystem::path>(ExportBatchInput, std::vector<ExportRowOutcome>,
+                                                         std::vector<ExportRowFailure>)>
+            writeManifest;
+    };
+    using ProgressCallback = std::function<void(const ExportProgress&)>;
+
+    // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
+    static Services standardServices(ColorRenderService& colors);
+
+    explicit ExportEngine(Services services, QObject* parent = nullptr);
+
+    // Runs the rows in order and gives their results; never throws. `progress` is called on this thread. The
+    // engine must outlive the run.
+    QCoro::Task<ExportBatchResult> run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
+                                       std::vector<std::string> approvedFolders, ProgressCallback progress);
+
+    // The two-step request of a Cancel button on the current run's token: the run starts no new work (rows,
+    // sidecar copies, HD copies) at its next checkpoint; what is in flight finishes. Nothing without a run.
+    void cancel();
+
+    bool isRunning() const { return running_; }
+    // The current run's token; empty before the first run and after a finished one.
+    std::shared_ptr<CancelToken> cancelToken() const { return token_; }
+
+signals:
+    void isRunningChanged(bool running);
+
+private:
+    using RowResult = std::variant<ExportRowOutcome, ExportRowFailure>;
+    struct RowContext;
+
+    QCoro::Task<RowResult> runRow(const RowContext& row);
+    QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
+    QCoro::Task<RowResult> transferPrimary(const RowContext& row);
+    QCoro::Task<std::optional<std::string>> encodeHd(const RowContext& row, const std::string& destination);
+    void setRunning(bool running);
+
+    Services services_;
+    std::shared_ptr<CancelToken> token_;
+    bool running_ = false;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,669 @@
+#include "export/ExportEngine.h"
+
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+
+#include "platform/base/StandardPath.h"
+#include "platform/media/MediaAsset.h"
+#include "support/Await.h"
+#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using Phase = ExportProgress::Phase;
+
+namespace {
+
+// 2 s at 25 fps, 64×36, H.264 with B-frames and a keyframe every second, an AAC tone, a quarter-turn display
+// matrix and a creation time: everything an export has to carry over.
+fs::path makeSource(const fs::path& folder, const std::string& name) {
+    const auto plain = folder / (".plain-" + name);
+    generateMedia(plain, {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=2", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset", "veryfast",
+                          "-bf", "3", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+    const auto out = folder / name;
+    generateMedia(out, {"-i", QString::fromStdString(plain.string()), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                        "-metadata", "creation_time=2024-05-06T07:08:09.000000Z"});
+    fs::remove(plain);
+    return out;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QJsonObject probe(const fs::path& file) {
+    QString output;
+    EXPECT_EQ(runProgram("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams",
+                                     "-count_frames", QString::fromStdString(file.string())},
+                         &output),
+              0);
+    return QJsonDocument::fromJson(output.toUtf8()).object();
+}
+
+QJsonObject stream(const QJsonObject& probed, const QString& type) {
+    for (const auto& s : probed["streams"].toArray()) {
+        if (s.toObject()["codec_type"].toString() == type) return s.toObject();
+    }
+    return {};
+}
+
+// The pictures of a file (or of the part from `in`, `duration` seconds long), decoded and turned as the file
+// asks, as gray bytes: equal outputs mean the same frames in the same order.
+std::string decodedFrames(const fs::path& file, std::optional<double> in = {}, std::optional<double> duration = {}) {
+    const auto raw = file.parent_path() / (".frames-" + file.filename().string() + ".gray");
+    QStringList args;
+    if (in) args << "-ss" << QString::number(*in);
+    args << "-i" << QString::fromStdString(file.string());
+    if (duration) args << "-t" << QString::number(*duration);
+    args << "-an" << "-f" << "rawvideo" << "-pix_fmt" << "gray";
+    generateMedia(raw, args);
+    auto bytes = readAll(raw);
+    fs::remove(raw);
+    return bytes;
+}
+
+struct Fixture {
+    TempDir dir;
+    fs::path root = paths::standardized(dir.path());
+    fs::path media = root / "media";
+    fs::path out = root / "out";
+    fs::path clip;
+    std::vector<std::string> approved{(root / "media").string()};
+
+    Fixture() {
+        fs::create_directories(media);
+        clip = makeSource(media, "A001.mp4");
+    }
+
+    ExportRowJob whole(const std::string& id, const std::string& name) const {
+        ExportRowJob job;
+        job.id = "whole:" + id;
+        job.kind = ExportRowKind::wholeClip;
+        job.sourcePath = clip.string();
+        job.destinationPath = (out / name).string();
+        job.parentVideoId = id;
+        job.originalFilename = "A001.mp4";
+        job.proposedName = name;
+        return job;
+    }
+    ExportRowJob sub(const std::string& id, const std::string& name, double in, double outSeconds) const {
+        auto job = whole(id, name);
+        job.id = "sub:" + id + ":s" + id;
+        job.kind = ExportRowKind::subclip;
+        job.subclipId = "s" + id;
+        job.inSeconds = in;
+        job.outSeconds = outSeconds;
+        return job;
+    }
+    ExportBatchInput input(ExportBatch::Mode mode = ExportBatch::Mode::fastCopy,
+                           OutputMode outputMode = OutputMode::primaryOnly) const {
+        ExportBatchInput in;
+        in.batchId = "B1";
+        in.outputFolder = out.string();
+        in.mode = mode;
+        in.outputMode = outputMode;
+        return in;
+    }
+};
+
+// Records what the engine hands its services.
+struct Recorder {
+    int manifestWrites = 0;
+    std::vector<ExportRowOutcome> manifestSucceeded;
+    std::vector<ExportRowFailure> manifestFailed;
+    std::vector<std::string> sidecarCalls;
+    std::optional<std::string> manifestFailure;
+    std::optional<std::string> sidecarFailure;
+    std::vector<ExportProgress> reports;
+
+    ExportEngine::Services services(FrameFilter grade = {}) {
+        ExportEngine::Services s;
+        if (grade) s.makeGrade = [grade](const ColorAdjustment&) { return grade; };
+        s.copySidecar = [this](const std::string& from, const std::string& to, const std::string&,
+                               const std::string&) {
+            sidecarCalls.push_back(from);
+            if (sidecarFailure) throw std::runtime_error(*sidecarFailure);
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        };
+        s.writeManifest = [this](ExportBatchInput input, std::vector<ExportRowOutcome> ok,
+                                 std::vector<ExportRowFailure> failed) -> QCoro::Task<fs::path> {
+            ++manifestWrites;
+            manifestSucceeded = ok;
+            manifestFailed = failed;
+            if (manifestFailure) throw std::runtime_error(*manifestFailure);
+            co_return fs::path(input.outputFolder) / ("manifest-" + input.batchId + ".json");
+        };
+        return s;
+    }
+};
+
+ExportBatchResult runEngine(ExportEngine& engine, const ExportBatchInput& input, std::vector<ExportRowJob> jobs,
+                            std::vector<std::string> approved, Recorder& recorder,
+                            std::function<void(const ExportProgress&)> onReport = {}) {
+    ExportEngine::ProgressCallback progress = [&recorder, onReport](const ExportProgress& p) {
+        recorder.reports.push_back(p);
+        if (onReport) onReport(p);
+    };
+    auto result = test::await(engine.run(input, std::move(jobs), std::move(approved), std::move(progress)));
+    QCoreApplication::processEvents();  // late byte-copy reports
+    return result;
+}
+
+std::vector<std::pair<int64_t, Phase>> rowMarks(const std::vector<ExportProgress>& reports) {
+    std::vector<std::pair<int64_t, Phase>> marks;
+    for (const auto& r : reports) {
+        if (r.phase == Phase::starting || r.phase == Phase::done) marks.emplace_back(r.index, r.phase);
+    }
+    return marks;
+}
+
+ColorAdjustment warm() {
+    ColorAdjustment grade;
+    grade.enabled = true;
+    grade.temperature = 0.5;
+    return grade;
+}
+
+// Paints every picture pure white: a baked grade shows in the output's pixels.
+FrameFilter whiteOut() {
+    return [](VideoFrame& frame) {
+        for (int y = 0; y < frame.height; ++y) {
+            std::fill_n(frame.data + y * frame.bytesPerLine,
+                        frame.width * (frame.format == VideoFrame::Format::rgba8 ? 4 : 8), uint8_t(0xFF));
+        }
+    };
+}
+
+}  // namespace
+
+TEST(ExportEngineTest, FastCopyCopiesWholeClipsAndTrimsSubclipsFrameExactly) {
+    Fixture f;
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    std::vector<bool> runningSeen;
+    QObject::connect(&engine, &ExportEngine::isRunningChanged, [&](bool r) { runningSeen.push_back(r); });
+    auto graded = f.sub("2", "A001_Wave.mp4", 0.4, 1.2);
+    graded.colorAdjustment = warm();  // a pass-through never carries the grade
+    const auto result =
+        runEngine(engine, f.input(), {f.whole("1", "A001.mp4"), graded}, f.approved, recorder);
+
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    ASSERT_EQ(result.succeeded.size(), 2u);
+    EXPECT_EQ(result.succeeded[1], (ExportRowOutcome{"sub:2:s2", "2", "s2", (f.out / "A001_Wave.mp4").string(),
+                                                     {}, {}, {}}));
+    EXPECT_EQ(readAll(f.out / "A001.mp4"), readAll(f.clip));
+
+    // The trim presents exactly the frames from the in point to the out point, B-frames and all.
+    const auto trimmed = f.out / "A001_Wave.mp4";
+    const auto frames = decodedFrames(trimmed);
+    EXPECT_EQ(frames.size(), 20u * 64 * 36);
+    EXPECT_EQ(frames, decodedFrames(f.clip, 0.4, 0.8));
+    EXPECT_NEAR(MediaAsset::open(trimmed).duration().seconds(), 0.8, 0.04);
+    const auto probed = probe(trimmed);
+    EXPECT_EQ(stream(probed, "video")["codec_name"].toString(), "h264");
+    EXPECT_EQ(stream(probed, "audio")["codec_name"].toString(), "aac");
+    EXPECT_NEAR(stream(probed, "video")["duration"].toString().toDouble(), 0.8, 0.04);
+    EXPECT_NEAR(probed["format"].toObject()["duration"].toString().toDouble(), 0.8, 0.04);
+    EXPECT_EQ(stream(probed, "video")["nb_read_frames"].toString(), "20");
+    const auto sideData = stream(probed, "video")["side_data_list"].toArray();
+    ASSERT_FALSE(sideData.isEmpty());
+    EXPECT_EQ(std::abs(sideData[0].toObject()["rotation"].toInt()), 90);
+    EXPECT_TRUE(probed["format"].toObject()["tags"].toObject()["creation_time"].toString().startsWith(
+        "2024-05-06T07:08:09"));
+
+    EXPECT_EQ(recorder.manifestWrites, 1);
+    EXPECT_EQ(recorder.manifestSucceeded, result.succeeded);
+    EXPECT_EQ(result.manifestSidecarPath, (f.out / "manifest-B1.json").string());
+    EXPECT_FALSE(result.manifestError);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(engine.cancelToken());
+    EXPECT_EQ(runningSeen, (std::vector<bool>{true, false}));
+}
+
+// Long-GOP sources with B-frames: a trim starting and ending between keyframes presents every frame from the
+// in point to the out point, and only those.
+TEST(ExportEngineTest, PassThroughTrimsOfBFrameSourcesPresentEveryFrameOfTheRange) {
+    Fixture f;
+    const auto hevc = f.media / "B001.mp4";
+    generateMedia(hevc, {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=2", "-c:v", "libx265", "-preset",
+                         "veryfast", "-x265-params", "log-level=none:bframes=4:keyint=25:min-keyint=25", "-tag:v",
+                         "hvc1", "-pix_fmt", "yuv420p"});
+    struct Case {
+        fs::path source;
+        double in, out;
+        int frames;
+    };
+    const Case cases[] = {{f.clip, 0.4, 1.2, 20}, {f.clip, 0.52, 1.88, 34}, {f.clip, 1.0, 2.0, 25},
+                          {hevc, 0.4, 1.2, 20},   {hevc, 0.52, 1.88, 34},   {hevc, 0.0, 0.36, 9}};
+    int n = 0;
+    std::vector<ExportRowJob> jobs;
+    for (const auto& c : cases) {
+        ++n;
+        auto job = f.sub(std::to_string(n), "T" + std::to_string(n) + ".mp4", c.in, c.out);
+        job.sourcePath = c.source.string();
+        jobs.push_back(job);
+    }
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder);
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(jobs[i].destinationPath);
+        const auto frames = decodedFrames(jobs[i].destinationPath);
+        EXPECT_EQ(frames.size(), std::size_t(c.frames) * 64 * 36);
+        EXPECT_TRUE(frames == decodedFrames(c.source, c.in, c.out - c.in)) << "frames differ from the source's";
+        EXPECT_NEAR(MediaAsset::open(jobs[i].destinationPath).duration().seconds(), c.out - c.in, 0.04);
+    }
+}
+
+TEST(ExportEngineTest, ProgressValuesAndPhases) {
+    Fixture f;
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd),
+              [&] {
+                  auto sub = f.sub("2", "A001_Wave.mp4", 0.4, 1.2);
+                  sub.hdDestinationPath = (f.out / "HD" / "A001_Wave.mp4").string();
+                  return std::vector{f.whole("1", "A001.mp4"), sub};
+              }(),
+              f.approved, recorder);
+    const auto& reports = recorder.reports;
+    EXPECT_EQ(rowMarks(reports), (std::vector<std::pair<int64_t, Phase>>{
+                                     {0, Phase::starting}, {1, Phase::done}, {1, Phase::starting}, {2, Phase::done}}));
+    for (const auto& r : reports) {
+        EXPECT_EQ(r.total, 2);
+        EXPECT_EQ(r.bytesTotal, 0u);
+        EXPECT_EQ(r.currentFilename, r.kind == ExportRowKind::wholeClip ? "A001.mp4" : "A001_Wave.mp4");
+        switch (r.phase) {
+        case Phase::starting:
+            EXPECT_EQ(r.currentMode, "fast-copy");
+            EXPECT_EQ(r.rowProgress, 0);
+            break;
+        case Phase::done:
+            EXPECT_EQ(r.currentMode, "fast-copy");
+            EXPECT_EQ(r.rowProgress, 1.0);
+            break;
+        case Phase::inProgress:
+            EXPECT_EQ(r.currentMode, "fast-copy");
+            EXPECT_EQ(r.index, r.kind == ExportRowKind::wholeClip ? 0 : 1);
+            // A byte copy counts bytes; a media export counts its fraction.
+            if (r.kind == ExportRowKind::wholeClip) {
+                EXPECT_GT(r.bytesDone, 0u);
+                EXPECT_EQ(r.rowProgress, 0);
+            } else {
+                EXPECT_EQ(r.bytesDone, 0u);
+            }
+            break;
+        case Phase::hdEncoding:
+            EXPECT_EQ(r.currentMode, "hd");
+            EXPECT_EQ(r.index, 1);
+            break;
+        }
+    }
+    const auto byteReport = std::find_if(reports.begin(), reports.end(), [](const ExportProgress& r) {
+        return r.phase == Phase::inProgress && r.kind == ExportRowKind::wholeClip;
+    });
+    ASSERT_NE(byteReport, reports.end());
+    // The subclip's export ends at 1.0, then its HD encode starts at 0 and ends at 1.0 before the done report.
+    std::vector<std::pair<Phase, double>> subclipEnds;
+    for (const auto& r : reports) {
+        if (r.kind == ExportRowKind::subclip && (r.rowProgress == 0 || r.rowProgress == 1.0) &&
+            (subclipEnds.empty() || subclipEnds.back() != std::pair(r.phase, r.rowProgress))) {
+            subclipEnds.emplace_back(r.phase, r.rowProgress);
+        }
+    }
+    EXPECT_EQ(subclipEnds, (std::vector<std::pair<Phase, double>>{{Phase::starting, 0},
+                                                                  {Phase::inProgress, 0},
+                                                                  {Phase::inProgress, 1.0},
+                                                                  {Phase::hdEncoding, 0},
+                                                                  {Phase::hdEncoding, 1.0},
+                                                                  {Phase::done, 1.0}}));
+}
+
+TEST(ExportEngineTest, AccurateTranscodeBakesTheGradeAndMakesHdCopies) {
+    Fixture f;
+    Recorder recorder;
+    ExportEngine engine(recorder.services(whiteOut()));
+    auto wholeJob = f.whole("1", "A001.mp4");
+    wholeJob.colorAdjustment = warm();
+    wholeJob.hdDestinationPath = (f.out / "HD" / "A001.mp4").string();
+    auto subJob = f.sub("2", "A001_Wave.mp4", 0.4, 1.2);
+    subJob.hdDestinationPath = (f.out / "HD" / "A001_Wave.mp4").string();
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::accurateTranscode, OutputMode::primaryAndHd),
+                                  {wholeJob, subJob}, f.approved, recorder);
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    ASSERT_EQ(result.succeeded.size(), 2u);
+    EXPECT_EQ(result.succeeded[0].hdOutputPath, wholeJob.hdDestinationPath);
+    EXPECT_EQ(result.succeeded[1].hdOutputPath, subJob.hdDestinationPath);
+    EXPECT_FALSE(result.succeeded[0].hdError);
+
+    struct Case {
+        fs::path file;
+        double duration;
+        bool graded;
+    };
+    for (const Case& c : {Case{f.out / "A001.mp4", 2.0, true}, Case{f.out / "HD" / "A001.mp4", 2.0, true},
+                          Case{f.out / "A001_Wave.mp4", 0.8, false}, Case{f.out / "HD" / "A001_Wave.mp4", 0.8, false}}) {
+        const auto probed = probe(c.file);
+        const auto video = stream(probed, "video");
+        EXPECT_EQ(video["codec_name"].toString(), "h264") << c.file;
+        EXPECT_EQ(stream(probed, "audio")["codec_name"].toString(), "aac") << c.file;
+        EXPECT_NEAR(probed["format"].toObject()["duration"].toString().toDouble(), c.duration, 0.04) << c.file;
+        EXPECT_NEAR(MediaAsset::open(c.file).duration().seconds(), c.duration, 0.04) << c.file;
+        EXPECT_TRUE(probed["format"].toObject()["tags"].toObject()["creation_time"].toString().startsWith(
+            "2024-05-06T07:08:09"))
+            << c.file;
+        const auto frames = decodedFrames(c.file);
+        ASSERT_FALSE(frames.empty());
+        const auto whitePixels = std::count(frames.begin(), frames.end(), char(0xEB)) +
+                                 std::count(frames.begin(), frames.end(), char(0xFF));
+        if (c.graded) {
+            EXPECT_GT(whitePixels, static_cast<long>(frames.size() * 9 / 10)) << c.file;
+        } else {
+            EXPECT_LT(whitePixels, static_cast<long>(frames.size() / 2)) << c.file;
+            // First picture at the in point (re-encoded: close, not identical).
+            const auto source = decodedFrames(f.clip, 0.4, 0.04);
+            ASSERT_EQ(source.size(), 64u * 36);
+            long difference = 0;
+            for (std::size_t k = 0; k < source.size(); ++k) difference += std::abs(int(uint8_t(frames[k])) - int(uint8_t(source[k])));
+            EXPECT_LT(difference / long(source.size()), 8) << c.file;
+        }
+    }
+}
+
+TEST(ExportEngineTest, HdOnlyWritesTheDeliverableAsThePrimary) {
+    Fixture f;
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    auto wholeJob = f.whole("1", "A001.mp4");
+    wholeJob.sidecarSource = (f.media / "A001.xml").string();
+    wholeJob.sidecarDestination = (f.out / "A001.xml").string();
+    wholeJob.hdDestinationPath = (f.out / "HD" / "A001.mp4").string();
+    auto noRange = f.sub("2", "A001_x.mp4", 0, 1);
+    noRange.outSeconds.reset();
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::hdOnly),
+                                  {wholeJob, noRange}, f.approved, recorder);
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    EXPECT_EQ(result.succeeded[0], (ExportRowOutcome{"whole:1", "1", {}, (f.out / "A001.mp4").string(), {}, {}, {}}));
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0], (ExportRowFailure{"sub:2:s2", "2", "s2", (f.out / "A001_x.mp4").string(),
+                                                  "subclip job missing in/out range", false, {}}));
+    EXPECT_TRUE(recorder.sidecarCalls.empty());
+    EXPECT_FALSE(fs::exists(f.out / "HD"));
+    EXPECT_EQ(stream(probe(f.out / "A001.mp4"), "video")["codec_name"].toString(), "h264");
+    EXPECT_NE(readAll(f.out / "A001.mp4"), readAll(f.clip));
+    for (const auto& r : recorder.reports) {
+        EXPECT_EQ(r.currentMode, "hd");
+        EXPECT_TRUE(r.phase == Phase::hdEncoding || r.phase == Phase::done);
+    }
+    EXPECT_EQ(recorder.reports.front().phase, Phase::hdEncoding);
+}
+
+// Where a cancel request lands decides what each row becomes.
+TEST(ExportEngineTest, CancelAtEachCheckpoint) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
+    const auto hd = [&](ExportRowJob job) {
+        job.hdDestinationPath = (f.out / "HD" / job.proposedName).string();
+        return job;
+    };
+    const auto withSidecar = [&](ExportRowJob job) {
+        job.sidecarSource = (f.media / "A001.xml").string();
+        job.sidecarDestination = (f.out / (fs::path(job.proposedName).stem().string() + ".xml")).string();
+        return job;
+    };
+    const std::vector<ExportRowJob> jobs{hd(f.sub("1", "r1.mp4", 0.4, 1.2)), withSidecar(f.whole("2", "r2.mp4")),
+                                         hd(f.sub("3", "r3.mp4", 0.4, 1.2)), f.whole("4", "r4.mp4"),
+                                         f.sub("5", "r5.mp4", 0.4, 1.2)};
+    enum class Row { ok, hdCancelled, sidecarSkipped, cancelled };
+    struct Case {
+        std::string name;
+        std::function<bool(const ExportProgress&)> when;  // cancel at the first report that matches
+        int presses;
+        std::vector<Row> rows;
+    };
+    const auto at = [](int64_t index, Phase phase) {
+        return [index, phase](const ExportProgress& p) { return p.index == index && p.phase == phase; };
+    };
+    const Case cases[] = {
+        {"first row starting", at(0, Phase::starting), 1,
+         {Row::hdCancelled, Row::cancelled, Row::cancelled, Row::cancelled, Row::cancelled}},
+        {"during the second row's copy", at(1, Phase::starting), 1,
+         {Row::ok, Row::sidecarSkipped, Row::cancelled, Row::cancelled, Row::cancelled}},
+        {"during the third row's trim, twice", at(2, Phase::inProgress), 2,
+         {Row::ok, Row::ok, Row::hdCancelled, Row::cancelled, Row::cancelled}},
+        {"after the last row", at(5, Phase::done), 1, {Row::ok, Row::ok, Row::ok, Row::ok, Row::ok}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(f.out);
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        engine.cancel();  // before the run: no token, nothing happens
+        bool pressed = false;
+        const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), jobs,
+                                      f.approved, recorder, [&](const ExportProgress& p) {
+                                          if (pressed || !c.when(p)) return;
+                                          pressed = true;
+                                          for (int k = 0; k < c.presses; ++k) engine.cancel();
+                                      });
+        std::size_t ok = 0, bad = 0;
+        int64_t cancelled = 0;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const auto& job = jobs[i];
+            switch (c.rows[i]) {
+            case Row::ok:
+            case Row::hdCancelled: {
+                ASSERT_LT(ok, result.succeeded.size());
+                const auto& outcome = result.succeeded[ok++];
+                EXPECT_EQ(outcome.rowId, job.id);
+                EXPECT_EQ(outcome.hdDestinationPath, job.hdDestinationPath);
+                const bool hdCancelled = c.rows[i] == Row::hdCancelled;
+                EXPECT_EQ(outcome.hdError, hdCancelled ? std::optional<std::string>("Cancelled") : std::nullopt);
+                EXPECT_EQ(outcome.hdOutputPath, hdCancelled ? std::nullopt : job.hdDestinationPath);
+                EXPECT_TRUE(fs::exists(job.destinationPath));
+                break;
+            }
+            case Row::sidecarSkipped:
+            case Row::cancelled: {
+                ASSERT_LT(bad, result.failed.size());
+                const bool skipped = c.rows[i] == Row::sidecarSkipped;
+                EXPECT_EQ(result.failed[bad++],
+                          (ExportRowFailure{job.id, job.parentVideoId, job.subclipId, job.destinationPath,
+                                            skipped ? "Cancelled (sidecar skipped)" : "Cancelled", true,
+                                            job.hdDestinationPath}));
+                EXPECT_EQ(fs::exists(job.destinationPath), skipped);  // the primary stays on disk
+                ++cancelled;
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(ok, result.succeeded.size());
+        EXPECT_EQ(bad, result.failed.size());
+        EXPECT_EQ(result.cancelledCount, cancelled);
+        EXPECT_EQ(result.cancelled, cancelled > 0);  // an HD copy skipped by a cancel does not count
+        EXPECT_EQ(recorder.manifestWrites, 1);
+        EXPECT_TRUE(result.manifestSidecarPath);
+        EXPECT_FALSE(engine.cancelToken());
+        // Cancelled rows make no reports.
+        for (const auto& r : recorder.reports) {
+            const auto& job = jobs[std::min<std::size_t>(r.phase == Phase::done ? r.index - 1 : r.index, 4)];
+            EXPECT_EQ(r.currentFilename, job.proposedName);
+        }
+        const auto dones = std::count_if(recorder.reports.begin(), recorder.reports.end(),
+                                         [](const ExportProgress& r) { return r.phase == Phase::done; });
+        EXPECT_EQ(dones, static_cast<long>(jobs.size()) - cancelled + (c.rows[1] == Row::sidecarSkipped ? 1 : 0));
+    }
+}
+
+TEST(ExportEngineTest, EarlyExitsFailEveryRowAndWriteNothing) {
+    Fixture f;
+    const auto proxy = f.root / "p" / ".qvdorvik-cache" / "proxies" / "A001.mp4";
+    fs::create_directories(proxy.parent_path());
+    fs::copy_file(f.clip, proxy);
+    auto proxyJob = f.whole("2", "B.mp4");
+    proxyJob.sourcePath = proxy.string();
+    const auto proxyText = "Proxy invariant: Export blocked: " + proxy.string() +
+                           " resolves under a cache /proxies/ directory. Exports must read source bytes, never "
+                           "proxies.";
+    writeFile(f.root / "file", "x");
+
+    struct Case {
+        std::string name;
+        std::string outputFolder;
+        std::vector<ExportRowJob> jobs;
+        std::string error;
+        std::string manifestError;
+    };
+    const Case cases[] = {
+        {"proxy", f.out.string(), {f.whole("1", "A.mp4"), proxyJob}, proxyText,
+         "skipped manifest — batch aborted by proxy invariant"},
+        {"unwritable", (f.root / "file" / "out").string(), {f.whole("1", "A.mp4")},
+         "create output folder: Not a directory", "skipped manifest — output folder unwritable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        auto input = f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd);
+        input.outputFolder = c.outputFolder;
+        const auto result = runEngine(engine, input, c.jobs, f.approved, recorder);
+        EXPECT_TRUE(result.succeeded.empty());
+        ASSERT_EQ(result.failed.size(), c.jobs.size());
+        for (std::size_t i = 0; i < c.jobs.size(); ++i) {
+            EXPECT_EQ(result.failed[i].rowId, c.jobs[i].id);
+            EXPECT_EQ(result.failed[i].error, c.error);
+            EXPECT_FALSE(result.failed[i].cancelled);
+        }
+        EXPECT_EQ(result.manifestError, c.manifestError);
+        EXPECT_FALSE(result.manifestSidecarPath);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(recorder.manifestWrites, 0);
+        EXPECT_TRUE(recorder.reports.empty());
+        EXPECT_FALSE(fs::exists(f.out));
+        EXPECT_FALSE(engine.isRunning());
+        EXPECT_TRUE(engine.cancelToken());  // left in place; nothing reads it any more
+    }
+}
+
+TEST(ExportEngineTest, RowFailuresKeepTheBatchGoing) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
+    writeFile(f.media / "notes.mp4", "not a video");
+    auto sidecarJob = f.whole("1", "A001.mp4");
+    sidecarJob.sidecarSource = (f.media / "A001.xml").string();
+    sidecarJob.sidecarDestination = (f.out / "A001.xml").string();
+    sidecarJob.hdDestinationPath = (f.out / "HD" / "A001.mp4").string();
+    auto textJob = f.whole("2", "notes.mp4");
+    textJob.sourcePath = (f.media / "notes.mp4").string();
+    auto noRange = f.sub("3", "A001_x.mp4", 0, 1);
+    noRange.inSeconds.reset();
+    auto outside = f.whole("4", "C.mp4");
+    outside.sourcePath = (f.root / "elsewhere.mp4").string();
+    fs::copy_file(f.clip, outside.sourcePath);
+    auto badHd = f.sub("5", "A001_y.mp4", 0.4, 1.2);
+    badHd.hdDestinationPath = (f.root / "file" / "hd.mp4").string();  // its folder is a file
+    writeFile(f.root / "file", "x");
+
+    Recorder recorder;
+    recorder.sidecarFailure = "sidecar name does not belong to the clip";
+    recorder.manifestFailure = "Couldn't write the manifest";
+    ExportEngine engine(recorder.services());
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd),
+                                  {sidecarJob, textJob, noRange, outside, badHd}, f.approved, recorder);
+
+    std::vector<std::pair<std::string, std::string>> failures;
+    for (const auto& failure : result.failed) failures.emplace_back(failure.rowId, failure.error);
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
+                            {"whole:1", "sidecar copy: sidecar name does not belong to the clip"},
+                            {"whole:2", "Refused notes.mp4: no video or audio track could be read from the source "
+                                        "file. It may be damaged, or the project may point at the wrong file."},
+                            {"sub:3:s3", "subclip job missing range"},
+                            {"whole:4", "Refused C.mp4: this source hasn't been authorized in this project. Import "
+                                        "it (or the folder it's in) via File > Import, then try again."}}));
+    EXPECT_FALSE(fs::exists(f.out / "HD" / "A001.mp4"));  // no HD copy after a failed sidecar
+    EXPECT_TRUE(fs::exists(f.out / "A001.mp4"));
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    EXPECT_FALSE(result.succeeded[0].hdOutputPath);
+    ASSERT_TRUE(result.succeeded[0].hdError);
+    EXPECT_FALSE(result.succeeded[0].hdError->empty());
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(recorder.manifestFailed.size(), 4u);
+    EXPECT_EQ(result.manifestError, "manifest write: Couldn't write the manifest");
+    EXPECT_FALSE(result.manifestSidecarPath);
+}
+
+TEST(ExportEngineTest, EmptyBatchesAndUnapprovedSources) {
+    Fixture f;
+    {
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        const auto result =
+            runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), {}, f.approved, recorder);
+        EXPECT_TRUE(fs::is_directory(f.out / "HD"));
+        EXPECT_EQ(recorder.manifestWrites, 1);
+        EXPECT_EQ(result, ExportBatchResult::make({}, {}, (f.out / "manifest-B1.json").string(), std::nullopt));
+    }
+    {
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        const auto result = runEngine(engine, f.input(), {f.whole("1", "A.mp4"), f.sub("2", "B.mp4", 0, 1)}, {},
+                                      recorder);
+        ASSERT_EQ(result.failed.size(), 2u);
+        EXPECT_EQ(result.failed[1].error, "Refused B.mp4: this source hasn't been authorized in this project. Import "
+                                          "it (or the folder it's in) via File > Import, then try again.");
+        EXPECT_EQ(recorder.manifestWrites, 1);
+        EXPECT_FALSE(fs::exists(f.out / "A.mp4"));
+    }
+}
+
+// The engine with the application's own sidecar copy, manifest writer and grade filters.
+TEST(ExportEngineTest, StandardServicesCopySidecarsAndWriteTheManifest) {
+    Fixture f;
+    writeFile(f.media / "A001M01.xml", "<NonRealTimeMeta><Clip name=\"A001\"/></NonRealTimeMeta>");
+    auto wholeJob = f.whole("1", "Day_001.mp4");
+    wholeJob.sidecarSource = (f.media / "A001M01.xml").string();
+    wholeJob.sidecarDestination = (f.out / "Day_001.xml").string();
+    auto gradedJob = f.sub("2", "Day_002.mp4", 0.4, 1.2);
+    ColorAdjustment bright;
+    bright.enabled = true;
+    bright.exposure = 3;
+    gradedJob.colorAdjustment = bright;
+
+    WorkerPool pool(2);
+    ColorRenderService colors(pool, [](const std::string&) { return std::optional<fs::path>(); });
+    ExportEngine engine(ExportEngine::standardServices(colors));
+    Recorder recorder;
+    auto input = f.input(ExportBatch::Mode::accurateTranscode);
+    input.batchId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    const auto result = runEngine(engine, input, {wholeJob, gradedJob}, f.approved, recorder);
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    EXPECT_EQ(readAll(f.out / "Day_001.xml"), readAll(f.media / "A001M01.xml"));
+    const auto manifest = f.out / "manifest-6F9619FF-8B86-D011-B42D-00C04FC964FF.json";
+    EXPECT_EQ(result.manifestSidecarPath, manifest.string());
+    const auto rows = QJsonDocument::fromJson(QByteArray::fromStdString(readAll(manifest))).object()["rows"].toArray();
+    EXPECT_EQ(rows.size(), 2);
+    // The grade is baked: three stops brighter than the source's own picture.
+    const auto graded = decodedFrames(f.out / "Day_002.mp4", {}, 0.04);
+    const auto source = decodedFrames(f.clip, 0.4, 0.04);
+    ASSERT_EQ(graded.size(), source.size());
+    long brighter = 0;
+    for (std::size_t k = 0; k < source.size(); ++k) brighter += uint8_t(graded[k]) > uint8_t(source[k]) ? 1 : 0;
+    EXPECT_GT(brighter, static_cast<long>(source.size() / 2));
+}
