@@ -26,6 +26,9 @@ namespace dorvik {
 namespace fs = std::filesystem;
 
 // One import run: the project it started for and the names it has claimed in the destination.
+// How many copies wait, written and on their way to the disk, before they are synced and named together.
+constexpr std::size_t kSettleBatch = 32;
+
 struct ImportViewModel::Run {
     QPointer<ProjectStore> store;
     std::uint64_t session = 0;
@@ -314,8 +317,16 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
             clips.push_back(makeInPlaceItem(row));
         }
         if (stop->stopRequested()) break;
+        // Each waiting copy holds its file open: a long run settles them in batches.
+        if (run.copied.size() >= kSettleBatch) {
+            std::vector<VideoItem> settled = co_await settleCopies(run);
+            clips.insert(clips.end(), settled.begin(), settled.end());
+        }
     }
-    if (run.mode == SourceImportMode::copied) clips = co_await settleCopies(run);
+    if (run.mode == SourceImportMode::copied) {
+        std::vector<VideoItem> settled = co_await settleCopies(run);
+        clips.insert(clips.end(), settled.begin(), settled.end());
+    }
     for (const VideoItem& clip : clips) {
         if (clip.sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportViewModel::sidecarsImportedCountChanged);
         setCount(succeededCount_, succeededCount_ + 1, &ImportViewModel::succeededCountChanged);
