@@ -1,6 +1,7 @@
 // Importing 100 generated clips in copy mode (scan, fingerprints, copies and the commit) beside `cp` of the same
-// files to the same disk. Both start with the files in the page cache and an empty destination; the import
-// syncs every copy to disk, as it must, so `cp` is timed with a final `sync` as well as without.
+// files to the same disk. Both start with the files in the page cache and an empty destination (the previous
+// round's copies are removed and synced away before the clock starts); the import syncs every copy to disk, as
+// it must, so `cp` is timed with a final `sync` as well as without.
 // Usage: bench_import_copy [clips, default 100] [MiB per clip, default 4].
 #include "BenchTiming.h"
 #include "PeerRun.h"
@@ -65,11 +66,16 @@ void waitUntilIdle(ImportViewModel& vm) {
     if (vm.isScanning() || vm.isImporting()) loop.exec();
 }
 
-// One whole import of `footage` into a fresh project folder; returns the clips committed and adds the time of
-// the scan with its fingerprints to `scanSeconds`.
+// An empty `folder`, with the removal of what it held written out before anything is timed.
+void emptyFolder(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    bench::shell("sync");
+}
+
+// One whole import of `footage` into the empty project folder; returns the clips committed and sets
+// `scanSeconds` to the time of the scan with its fingerprints.
 std::size_t importOnce(const fs::path& footage, const fs::path& projectFolder, double& scanSeconds) {
-    fs::remove_all(projectFolder);
-    fs::create_directories(projectFolder);
     ProjectStoreServices services;
     services.io = std::make_shared<NoFileIO>();
     services.backups = std::make_shared<NoBackups>();
@@ -111,19 +117,18 @@ int main(int argc, char** argv) {
         }
         bench::shell("sync");
         const auto cp = [&](bool thenSync) {
-            fs::remove_all(cpDestination);
-            fs::create_directories(cpDestination);
             bench::shell("cp " + bench::quoted(footage) + "/* " + bench::quoted(cpDestination) + (thenSync ? " && sync" : ""));
         };
         std::size_t committed = 0;
         double ours = 1e300, theirs = 1e300, theirsSynced = 1e300, scan = 0, bestScan = 0;
         for (int round = 0; round < 3; ++round) {  // interleaved, so both see the same disk state
+            emptyFolder(cpDestination);
             theirs = std::min(theirs, bench::best(1, [&] { cp(false); }));
-            bench::shell("sync");
+            emptyFolder(cpDestination);
             theirsSynced = std::min(theirsSynced, bench::best(1, [&] { cp(true); }));
+            emptyFolder(projectFolder);
             const double whole = bench::best(1, [&] { committed = importOnce(footage, projectFolder, scan); });
             if (whole < ours) ours = whole, bestScan = scan;
-            bench::shell("sync");
         }
         if (committed != std::size_t(clips)) {
             std::printf("committed %zu of %d clips\n", committed, clips);

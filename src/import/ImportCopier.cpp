@@ -6,10 +6,12 @@
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
-#include <optional>
 #include <vector>
 
 namespace dorvik::ImportCopier {
@@ -27,19 +29,6 @@ std::string describe(CopyError::Kind kind, const std::filesystem::path& url, con
     return lead + url.filename().string() + ": " + underlying;
 }
 
-// Fills `buffer` up to its size or the end of the file; returns the count, or -1 with errno set.
-ssize_t readChunk(int fd, std::vector<char>& buffer) {
-    size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        filled += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(filled);
-}
-
 }  // namespace
 
 CopyError::CopyError(Kind kind, std::filesystem::path url, std::string underlying)
@@ -54,9 +43,56 @@ std::string temporaryName(const std::filesystem::path& destination) {
     return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." + ext;
 }
 
-std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
-                                   const Progress& progress, const StopFlagPtr& stop, Existing existing,
-                                   const NextName& next) {
+PendingCopy::PendingCopy(std::unique_ptr<AtomicFileWriter> out) : out_(std::move(out)) {}
+PendingCopy::PendingCopy(PendingCopy&&) noexcept = default;
+PendingCopy& PendingCopy::operator=(PendingCopy&&) noexcept = default;
+PendingCopy::~PendingCopy() = default;
+
+std::filesystem::path PendingCopy::settle(Existing existing, const NextName& next) {
+    out_->setFolderSync(AtomicFileWriter::FolderSync::byCaller);
+    try {
+        if (existing == Existing::replace)
+            out_->commit();
+        else
+            out_->commitWithoutReplacing(next);
+    } catch (const FileError& e) {
+        throw CopyError(CopyError::Kind::renameFailed, out_->target(), e.reason());
+    }
+    return out_->target();
+}
+
+std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,
+                                                       const std::function<NextName(std::size_t)>& nextName) {
+    std::vector<Landed> landed(copies.size());
+    std::atomic<std::size_t> nextToSync{0};
+    const auto syncSome = [&] {
+        for (std::size_t i; (i = nextToSync++) < copies.size();) {
+            try {
+                copies[i]->out_->sync();
+            } catch (const FileError& e) {
+                landed[i].error = CopyError(CopyError::Kind::renameFailed, copies[i]->out_->target(), e.reason()).what();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> syncers;
+        const std::size_t threads = std::min<std::size_t>(copies.size(), 8);
+        for (std::size_t t = 1; t < threads; ++t) syncers.emplace_back(syncSome);
+        syncSome();
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!landed[i].error.empty()) continue;
+        try {
+            landed[i].path = copies[i]->settle(existing, nextName ? nextName(i) : NextName());
+        } catch (const CopyError& e) {
+            landed[i].error = e.what();
+        }
+    }
+    return landed;
+}
+
+PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const Progress& progress, const StopFlagPtr& stop) {
     const auto folder = destination.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -70,9 +106,9 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const st
     }
     // Every failure below leaves the writer uncommitted, which removes its temporary file.
     const std::string name = temporaryName(destination);
-    std::optional<AtomicFileWriter> out;
+    std::unique_ptr<AtomicFileWriter> out;
     try {
-        out.emplace(destination, name);
+        out = std::make_unique<AtomicFileWriter>(destination, name);
     } catch (const FileError&) {
         throw CopyError(CopyError::Kind::destinationUnwritable, folder / name, "could not create tmp file");
     }
@@ -80,32 +116,38 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const st
         if (stop && stop->stopRequested()) throw TaskCancelled();
     };
 
-    std::vector<char> buffer(kChunkSize);
     uint64_t total = 0;
     checkStop();
     while (true) {
-        const ssize_t n = readChunk(in.get(), buffer);
-        if (n < 0) throw CopyError(CopyError::Kind::writeFailed, destination, lastError().message());
-        if (n == 0) break;
+        std::size_t n = 0;
         try {
-            out->write(std::string_view(buffer.data(), static_cast<size_t>(n)));
+            n = out->appendFrom(in.get(), kChunkSize);
         } catch (const FileError& e) {
             throw CopyError(CopyError::Kind::writeFailed, destination, e.reason());
         }
+        if (n == 0) break;
+        // The disk starts on each chunk at once rather than all at the sync.
+        out->startWriteback(total, static_cast<uint64_t>(n));
         total += static_cast<uint64_t>(n);
         if (progress) progress(total);
         checkStop();
     }
-    in.reset();
-    try {
-        if (existing == Existing::replace)
-            out->commit();
-        else
-            out->commitWithoutReplacing(next);
-    } catch (const FileError& e) {
-        throw CopyError(CopyError::Kind::renameFailed, out->target(), e.reason());
-    }
-    return out->target();
+    return PendingCopy(std::move(out));
+}
+
+std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                   const Progress& progress, const StopFlagPtr& stop, Existing existing,
+                                   const NextName& next) {
+    PendingCopy copy = copyPending(source, destination, progress, stop);
+    const std::filesystem::path landed = copy.settle(existing, next);
+    AtomicFileWriter::syncFolder(landed.parent_path());
+    return landed;
+}
+
+QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
+                                          Progress progress, StopFlagPtr stop) {
+    auto job = [=] { return copyPending(source, destination, progress, stop); };
+    co_return co_await background::run(std::move(job));
 }
 
 QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,

@@ -1,6 +1,8 @@
 #pragma once
 // Byte-for-byte copy of one file in 1 MiB chunks through a hidden temporary file beside the destination,
 // synced before it takes the destination's name: the destination is the old file or the whole new one.
+// A run of many copies writes them all first (copyPending) and settles them afterwards: by then the disk has
+// written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
 #include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
@@ -8,10 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dorvik {
+
+class AtomicFileWriter;
 
 namespace ImportCopier {
 
@@ -48,6 +55,43 @@ using NextName = std::function<std::filesystem::path(const std::filesystem::path
 std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
                                    const Progress& progress, const StopFlagPtr& stop = {},
                                    Existing existing = Existing::replace, const NextName& next = {});
+
+// A copy whose bytes are all in its temporary file and on their way to the disk, not yet in place. Dropped
+// unsettled, it removes its temporary file.
+class PendingCopy {
+public:
+    PendingCopy(PendingCopy&&) noexcept;
+    PendingCopy& operator=(PendingCopy&&) noexcept;
+    ~PendingCopy();
+
+    // Syncs the copy to stable storage and then gives it its name, as copyBlocking does, except that the folder
+    // is not synced: the caller syncs each folder once (AtomicFileWriter::syncFolder) after settling into it.
+    // Returns where the copy landed. Throws CopyError renameFailed; the temporary file is then removed.
+    std::filesystem::path settle(Existing existing = Existing::replace, const NextName& next = {});
+
+    // Settles every copy of `copies` as settle(existing, nextName(i)) would, in order, but syncs them to stable
+    // storage all at once first, on several threads, so that the disk flushes them together rather than one
+    // flush per file. Returns, for each copy, where it landed or the text of its CopyError.
+    struct Landed {
+        std::optional<std::filesystem::path> path;
+        std::string error;
+    };
+    static std::vector<Landed> settleAll(std::vector<PendingCopy*> copies, Existing existing,
+                                         const std::function<NextName(std::size_t)>& nextName);
+
+private:
+    friend PendingCopy copyPending(const std::filesystem::path&, const std::filesystem::path&, const Progress&,
+                                   const StopFlagPtr&);
+    explicit PendingCopy(std::unique_ptr<AtomicFileWriter> out);
+    std::unique_ptr<AtomicFileWriter> out_;
+};
+
+// The copy up to its settling, on the calling thread: progress, cancellation and errors as copyBlocking.
+PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const Progress& progress, const StopFlagPtr& stop = {});
+// The same on the background pool.
+QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
+                                          Progress progress, StopFlagPtr stop = {});
 
 // The same on the background pool; `progress` and `next` are called on the pool's thread.
 QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,

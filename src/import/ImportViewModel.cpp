@@ -8,6 +8,7 @@
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
 #include "platform/Background.h"
+#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
@@ -25,6 +26,9 @@ namespace dorvik {
 namespace fs = std::filesystem;
 
 // One import run: the project it started for and the names it has claimed in the destination.
+// How many copies wait, written and on their way to the disk, before they are synced and named together.
+constexpr std::size_t kSettleBatch = 32;
+
 struct ImportViewModel::Run {
     QPointer<ProjectStore> store;
     std::uint64_t session = 0;
@@ -33,6 +37,13 @@ struct ImportViewModel::Run {
     SourceImportMode mode = SourceImportMode::copied;
     std::optional<fs::path> destination;
     ImportTargetNames names;
+    // The rows whose video is copied and waiting to be settled, in row order.
+    struct Copied {
+        ImportPreviewRow row;
+        ImportTargetNames::Claim claim;
+        ImportCopier::PendingCopy video;
+    };
+    std::vector<Copied> copied;
 
     // Still the same open project: a run never commits into a project opened after it began.
     bool bound() const {
@@ -297,15 +308,27 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
         if (stop->stopRequested()) break;
         const ImportPreviewRow& row = rows[std::size_t(i)];
         setProgress(ImportProgress{i + 1, total, row.proposedName, 0, row.source.fileSizeBytes});
-        std::optional<VideoItem> clip;
-        if (run.mode == SourceImportMode::copied)
-            clip = co_await importCopy(run, row, stop);
-        else
-            clip = makeInPlaceItem(row);
+        if (run.mode == SourceImportMode::copied) {
+            const std::size_t before = run.copied.size();
+            co_await importCopy(run, row, stop);
+            // A copy finished as the run was cancelled is dropped with its temporary file.
+            if (stop->stopRequested()) run.copied.erase(run.copied.begin() + std::ptrdiff_t(before), run.copied.end());
+        } else {
+            clips.push_back(makeInPlaceItem(row));
+        }
         if (stop->stopRequested()) break;
-        if (!clip) continue;
-        if (clip->sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportViewModel::sidecarsImportedCountChanged);
-        clips.push_back(std::move(*clip));
+        // Each waiting copy holds its file open: a long run settles them in batches.
+        if (run.copied.size() >= kSettleBatch) {
+            std::vector<VideoItem> settled = co_await settleCopies(run);
+            clips.insert(clips.end(), settled.begin(), settled.end());
+        }
+    }
+    if (run.mode == SourceImportMode::copied) {
+        std::vector<VideoItem> settled = co_await settleCopies(run);
+        clips.insert(clips.end(), settled.begin(), settled.end());
+    }
+    for (const VideoItem& clip : clips) {
+        if (clip.sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportViewModel::sidecarsImportedCountChanged);
         setCount(succeededCount_, succeededCount_ + 1, &ImportViewModel::succeededCountChanged);
     }
 
@@ -321,23 +344,13 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
     enqueueAutoTranscriptions(run, clips);
 }
 
-QCoro::Task<std::optional<VideoItem>> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row,
-                                                                   StopFlagPtr stop) {
-    if (!run.destination) co_return std::nullopt;
+QCoro::Task<> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop) {
+    if (!run.destination) co_return;
     const fs::path folder = *run.destination;
     const std::string ownName = row.source.url.filename().string();
     const std::optional<fs::path> sidecar =
         row.proposedSidecarName ? row.source.sidecarURL : std::optional<fs::path>();
     ImportTargetNames::Claim claim = run.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
-
-    // A name someone else took after the claim: the copy moves on to the next free one, never replacing it.
-    ImportTargetNames& names = run.names;
-    std::optional<ImportTargetNames::Claim> late;
-    ImportCopier::NextName nextVideoName = [&names, &late, ownName, sidecar, folder](const fs::path& taken) {
-        names.reserve(taken.filename().string());
-        late = names.claim(taken.filename().string(), std::nullopt, ownName, sidecar);
-        return folder / late->name;
-    };
     const int index = progress_ ? progress_->index : 0;
     QPointer<ImportViewModel> guard(this);
     ImportCopier::Progress report = [guard, index](uint64_t bytes) {
@@ -351,42 +364,106 @@ QCoro::Task<std::optional<VideoItem>> ImportViewModel::importCopy(Run& run, cons
             },
             Qt::QueuedConnection);
     };
-    fs::path target;
+    const fs::path target = folder / claim.name;
     try {
-        target = co_await ImportCopier::copy(row.source.url, folder / claim.name, report, stop,
-                                             ImportCopier::Existing::refuse, nextVideoName);
+        QCoro::Task<ImportCopier::PendingCopy> copying =
+            ImportCopier::copyPendingAsync(row.source.url, target, std::move(report), stop);
+        ImportCopier::PendingCopy video = co_await std::move(copying);
+        run.copied.push_back({row, std::move(claim), std::move(video)});
     } catch (const TaskCancelled&) {
-        co_return std::nullopt;
     } catch (const std::exception& e) {
         setCount(failedCount_, failedCount_ + 1, &ImportViewModel::failedCountChanged);
         addFailure(row.proposedName, e.what());
-        co_return std::nullopt;
     }
-    if (late) claim = *late;
+}
 
-    VideoItem clip = makeInPlaceItem(row);
-    clip.sourcePath = target.string();
-    clip.sourceImportMode = SourceImportMode::copied;
-    clip.originalSourcePath = row.source.url.string();
-    clip.fileName = target.filename().string();
-    clip.parentFolder = folder.string();
-    clip.sidecarPath.reset();
-    if (sidecar && claim.sidecarName) {
-        ImportCopier::NextName nextSidecarName = [&names](const fs::path& taken) {
-            names.reserve(taken.filename().string());
-            return taken.parent_path() / names.claim(taken.filename().string(), std::nullopt,
-                                                     taken.filename().string(), std::nullopt).name;
+QCoro::Task<std::vector<VideoItem>> ImportViewModel::settleCopies(Run& run) {
+    if (run.copied.empty() || !run.destination) co_return std::vector<VideoItem>{};
+    struct Settled {
+        std::optional<fs::path> video, sidecar;
+        std::string videoError, sidecarError;
+    };
+    std::vector<Settled> settled(run.copied.size());
+    const fs::path folder = *run.destination;
+    // Off the GUI thread, without cancellation: the rows copied so far are kept. Every video is synced and
+    // named first (the disk has had the whole loop to write them), then the sidecars, which follow the names
+    // their videos got, are written and named, and the folder is synced once for all of them.
+    auto job = [&run, &settled, folder] {
+        ImportTargetNames& names = run.names;
+        std::vector<ImportCopier::PendingCopy*> videos;
+        for (Run::Copied& c : run.copied) videos.push_back(&c.video);
+        // A name someone else took after the claim: the copy moves on to the next free one, never replacing it.
+        const auto nextVideoName = [&names, &run, folder](std::size_t i) -> ImportCopier::NextName {
+            return [&names, &c = run.copied[i], folder](const fs::path& taken) {
+                const std::optional<fs::path> sidecar =
+                    c.row.proposedSidecarName ? c.row.source.sidecarURL : std::optional<fs::path>();
+                names.reserve(taken.filename().string());
+                c.claim = names.claim(taken.filename().string(), std::nullopt, c.row.source.url.filename().string(),
+                                      sidecar);
+                return folder / c.claim.name;
+            };
         };
-        ImportCopier::Progress unreported;
-        try {
-            const fs::path copied = co_await ImportCopier::copy(*sidecar, folder / *claim.sidecarName, unreported, stop,
-                                                                ImportCopier::Existing::refuse, nextSidecarName);
-            clip.sidecarPath = copied.string();
-        } catch (const std::exception& e) {  // cancellation included: the clip comes in without its sidecar
-            addFailure(*claim.sidecarName, std::string("sidecar: ") + e.what());
+        const auto landedVideos = ImportCopier::PendingCopy::settleAll(videos, ImportCopier::Existing::refuse, nextVideoName);
+        for (std::size_t i = 0; i < landedVideos.size(); ++i) {
+            settled[i].video = landedVideos[i].path;
+            settled[i].videoError = landedVideos[i].error;
         }
+        // The sidecars follow the names their videos got.
+        std::vector<ImportCopier::PendingCopy> sidecars;
+        std::vector<std::size_t> sidecarRows;
+        for (std::size_t i = 0; i < run.copied.size(); ++i) {
+            const Run::Copied& c = run.copied[i];
+            if (!settled[i].video || !c.row.proposedSidecarName || !c.row.source.sidecarURL || !c.claim.sidecarName)
+                continue;
+            try {
+                sidecars.push_back(
+                    ImportCopier::copyPending(*c.row.source.sidecarURL, folder / *c.claim.sidecarName, {}));
+                sidecarRows.push_back(i);
+            } catch (const std::exception& e) {
+                settled[i].sidecarError = e.what();
+            }
+        }
+        std::vector<ImportCopier::PendingCopy*> pendingSidecars;
+        for (ImportCopier::PendingCopy& s : sidecars) pendingSidecars.push_back(&s);
+        const auto nextSidecarName = [&names](std::size_t) -> ImportCopier::NextName {
+            return [&names](const fs::path& taken) {
+                names.reserve(taken.filename().string());
+                return taken.parent_path() / names.claim(taken.filename().string(), std::nullopt,
+                                                         taken.filename().string(), std::nullopt).name;
+            };
+        };
+        const auto landedSidecars =
+            ImportCopier::PendingCopy::settleAll(pendingSidecars, ImportCopier::Existing::refuse, nextSidecarName);
+        for (std::size_t k = 0; k < landedSidecars.size(); ++k) {
+            settled[sidecarRows[k]].sidecar = landedSidecars[k].path;
+            settled[sidecarRows[k]].sidecarError = landedSidecars[k].error;
+        }
+        AtomicFileWriter::syncFolder(folder);
+    };
+    co_await background::run(std::move(job));
+
+    std::vector<VideoItem> clips;
+    for (std::size_t i = 0; i < run.copied.size(); ++i) {
+        const Run::Copied& c = run.copied[i];
+        const Settled& s = settled[i];
+        if (!s.video) {
+            setCount(failedCount_, failedCount_ + 1, &ImportViewModel::failedCountChanged);
+            addFailure(c.row.proposedName, s.videoError);
+            continue;
+        }
+        VideoItem clip = makeInPlaceItem(c.row);
+        clip.sourcePath = s.video->string();
+        clip.sourceImportMode = SourceImportMode::copied;
+        clip.originalSourcePath = c.row.source.url.string();
+        clip.fileName = s.video->filename().string();
+        clip.parentFolder = folder.string();
+        clip.sidecarPath.reset();
+        if (s.sidecar) clip.sidecarPath = s.sidecar->string();
+        if (!s.sidecarError.empty()) addFailure(*c.claim.sidecarName, "sidecar: " + s.sidecarError);
+        clips.push_back(std::move(clip));
     }
-    co_return clip;
+    run.copied.clear();
+    co_return clips;
 }
 
 VideoItem ImportViewModel::makeInPlaceItem(const ImportPreviewRow& row) const {

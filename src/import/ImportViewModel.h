@@ -122,7 +122,10 @@ private:
     static QCoro::Task<> importTask(std::shared_ptr<ImportViewModel> self, std::vector<ImportPreviewRow> rows,
                                     StopFlagPtr stop);
     QCoro::Task<> runImport(std::vector<ImportPreviewRow> rows, StopFlagPtr stop);
-    QCoro::Task<std::optional<VideoItem>> importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop);
+    // Copies the row's video into a temporary file of the destination (run.copied); settleCopies gives every
+    // copy of the run its name once the loop is done, syncing each once, and makes their clips.
+    QCoro::Task<> importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop);
+    QCoro::Task<std::vector<VideoItem>> settleCopies(Run& run);
     VideoItem makeInPlaceItem(const ImportPreviewRow& row) const;
     QCoro::Task<> readImportedMetadata(Run& run, const std::vector<VideoItem>& clips, StopFlagPtr stop);
     void enqueueAutoTranscriptions(Run& run, const std::vector<VideoItem>& clips);

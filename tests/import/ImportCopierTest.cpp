@@ -83,6 +83,46 @@ TEST(ImportCopierTest, ANameTakenDuringTheCopyMovesItToTheNextFreeName) {
     EXPECT_TRUE(hiddenFiles(dir.path()).empty());
 }
 
+// A batch is written first and settled afterwards: nothing is in place before the settling, every copy then
+// lands under its name or the next free one, a taken name without a next one fails alone, and a copy dropped
+// unsettled leaves nothing behind.
+TEST(ImportCopierTest, PendingCopiesLandOnlyWhenSettledAndInOrder) {
+    TempDir dir;
+    const auto media = dir / "media";
+    std::vector<ImportCopier::PendingCopy> pending;
+    for (const char* name : {"a.mov", "b.mov", "c.mov", "d.mov"}) {
+        writeFile(dir / name, std::string(name) + bytes(ImportCopier::kChunkSize + 5));
+        std::vector<uint64_t> calls;
+        pending.push_back(ImportCopier::copyPending(dir / name, media / name, [&](uint64_t n) { calls.push_back(n); }));
+        EXPECT_EQ(calls, (std::vector<uint64_t>{ImportCopier::kChunkSize, ImportCopier::kChunkSize + 10}));
+    }
+    EXPECT_EQ(hiddenFiles(media).size(), 4u);
+    EXPECT_FALSE(fs::exists(media / "a.mov")) << "nothing is in place before the settling";
+    writeFile(media / "b.mov", "taken meanwhile");
+    writeFile(media / "c.mov", "taken meanwhile");
+    pending.pop_back();  // d is dropped
+    EXPECT_EQ(hiddenFiles(media).size(), 3u);
+
+    std::vector<ImportCopier::PendingCopy*> batch;
+    for (auto& p : pending) batch.push_back(&p);
+    const auto next = [](std::size_t i) -> ImportCopier::NextName {
+        if (i == 2) return {};  // c gives up when its name is taken
+        return [](const fs::path& taken) { return taken.parent_path() / ("2 " + taken.filename().string()); };
+    };
+    const auto landed = ImportCopier::PendingCopy::settleAll(batch, ImportCopier::Existing::refuse, next);
+    ASSERT_EQ(landed.size(), 3u);
+    EXPECT_EQ(landed[0].path, media / "a.mov");
+    EXPECT_EQ(landed[1].path, media / "2 b.mov");
+    EXPECT_FALSE(landed[2].path);
+    EXPECT_EQ(landed[2].error, "Rename failed for c.mov: File exists");
+    EXPECT_EQ(readFile(media / "a.mov"), "a.mov" + bytes(ImportCopier::kChunkSize + 5));
+    EXPECT_EQ(readFile(media / "2 b.mov"), "b.mov" + bytes(ImportCopier::kChunkSize + 5));
+    EXPECT_EQ(readFile(media / "b.mov"), "taken meanwhile");
+    EXPECT_EQ(readFile(media / "c.mov"), "taken meanwhile");
+    EXPECT_FALSE(fs::exists(media / "d.mov"));
+    EXPECT_TRUE(hiddenFiles(media).empty());
+}
+
 TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
     TempDir dir;
     const auto source = dir / "a";

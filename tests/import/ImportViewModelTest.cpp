@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include <sys/resource.h>
+
 namespace dorvik {
 namespace {
 
@@ -226,6 +228,27 @@ TEST(ImportRun, CountsSkippedFailedAndSucceededRows) {
     ASSERT_EQ(t.roots->approved.size(), 1u);
     EXPECT_EQ(t.roots->approved[0].first, t.media) << "the media folder is approved before copying";
     EXPECT_EQ(t.backups->written, 1);
+}
+
+// Copies wait, open, to be synced and named together: a run of many clips must not run out of descriptors.
+TEST(ImportRun, ManyCopiesLandWithinAFewDescriptors) {
+    ImportRig t;
+    std::vector<ScannedVideo> videos;
+    for (int i = 0; i < 120; ++i) videos.push_back(ImportRig::video(t.footage / ("C" + std::to_string(i) + ".MP4")));
+    t.preview(videos);
+    const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(open + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    t.runImport();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(t.vm->succeededCount(), 120);
+    EXPECT_TRUE(t.vm->failures().empty()) << t.vm->failures().front().message;
+    EXPECT_EQ(t.store.project()->videos.size(), 120u);
+    EXPECT_EQ(readFile(t.media / "C119.MP4"), "video");
+    EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
 }
 
 TEST(ImportRun, SidecarsAreCopiedBesideTheirClipOrRecordedAsFailures) {

@@ -9,6 +9,9 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace dorvik;
 namespace fs = std::filesystem;
@@ -103,6 +106,45 @@ TEST(AtomicFileWriter, CreatesAndReplacesKeepingTheTargetsMode) {
     EXPECT_EQ(test::readFile(target), "second, longer");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entriesIn(dir.path()), 1u);  // no temporary file left behind
+}
+
+// A file is copied in the kernel; a pipe cannot be, and is read through a buffer instead.
+TEST(AtomicFileWriter, AppendsFromAFileOrAPipeInChunksUpToTheEnd) {
+    test::TempDir dir;
+    std::string content(300'000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    test::writeFile(dir / "source", content);
+    const auto appendAll = [](AtomicFileWriter& writer, int source) {
+        std::vector<std::size_t> chunks;
+        while (const std::size_t n = writer.appendFrom(source, 128 * 1024)) chunks.push_back(n);
+        return chunks;
+    };
+    {
+        const int source = ::open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(source, 0);
+        AtomicFileWriter writer(dir / "fromFile");
+        writer.write("head:");
+        EXPECT_EQ(appendAll(writer, source), (std::vector<std::size_t>{131'072, 131'072, 37'856}));
+        writer.commit();
+        ::close(source);
+    }
+    EXPECT_EQ(test::readFile(dir / "fromFile"), "head:" + content);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::thread feeder([&] {
+        for (std::size_t at = 0; at < content.size(); at += 10'000)
+            (void)!::write(pipeEnds[1], content.data() + at, std::min<std::size_t>(10'000, content.size() - at));
+        ::close(pipeEnds[1]);
+    });
+    {
+        AtomicFileWriter writer(dir / "fromPipe");
+        EXPECT_EQ(appendAll(writer, pipeEnds[0]), (std::vector<std::size_t>{131'072, 131'072, 37'856}));
+        writer.commit();
+    }
+    feeder.join();
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(test::readFile(dir / "fromPipe"), content);
+    EXPECT_EQ(entriesIn(dir.path()), 3u);
 }
 
 TEST(AtomicFileWriter, FailedRenameLeavesTheOldContentAndNoTemporaryFile) {

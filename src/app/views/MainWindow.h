@@ -27,6 +27,7 @@ namespace dorvik {
 
 class FilePanels;
 class HelpWindow;
+class ImportSheetPresenter;
 class ShellStore;
 class Settings;
 class TextScaler;
@@ -56,6 +57,10 @@ public:
     std::function<QCoro::Task<>()> openSample;
     // Shows why a save failed while quitting; true to quit anyway.
     std::function<bool(const QString& message)> confirmQuitAfterFailure;
+
+    // What opens the import sheet over the open project when Import Footage is asked for; without one the
+    // command does nothing.
+    void setImportSheet(ImportSheetPresenter* presenter);
 
     void showHelp();
     // Runs a menu command as the menu bar would.
@@ -103,6 +108,7 @@ private:
     std::vector<RecentProjectRow> recent_;
     QPointer<WelcomeCardView> welcome_;
     QPointer<QMessageBox> alert_;
+    QPointer<ImportSheetPresenter> importSheet_;
     QPointer<QWidget> help_;  // the HelpWindow; compared while it is being destroyed
     QTimer updateTimer_;
     bool firstShown_ = false;

@@ -25,19 +25,19 @@ mode_t currentUmask() {
     return 022;
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (raw < 0) return;  // the rename already happened; a folder we cannot open cannot be synced either
-    FileDescriptor fd(raw);
-    ::fsync(fd.get());
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 }  // namespace
+
+void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
+    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raw < 0) return;  // the rename already happened; a folder we cannot open cannot be synced either
+    FileDescriptor fd(raw);
+    ::fsync(fd.get());
+}
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
     // Hidden, and short enough to stay a valid name whatever the length of the target's name.
@@ -79,6 +79,45 @@ void AtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
+std::size_t AtomicFileWriter::appendFrom(int source, std::size_t count) {
+    if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    std::size_t done = 0;
+    while (kernelCopy_ && done < count) {
+        const ssize_t n = ::copy_file_range(source, nullptr, fd_.get(), nullptr, count - done, 0);
+        if (n == 0) return done;  // the end of the source
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        // Not between these two files (another file system, an old kernel, a special file): by hand from here.
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) fail(lastError());
+        kernelCopy_ = false;
+    }
+    if (done == count) return done;
+    buffer_.resize(count - done);
+    std::size_t filled = 0;
+    while (filled < buffer_.size()) {
+        const ssize_t n = ::read(source, buffer_.data() + filled, buffer_.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(lastError());
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    write(std::string_view(buffer_.data(), filled));
+    return done + filled;
+}
+
+void AtomicFileWriter::startWriteback(uint64_t offset, uint64_t length) noexcept {
+    if (fd_) ::sync_file_range(fd_.get(), off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
+}
+
+void AtomicFileWriter::sync() {
+    if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    if (::fsync(fd_.get()) != 0) fail(lastError());
+    synced_ = true;
+}
+
 void AtomicFileWriter::commit() { finish(true); }
 
 void AtomicFileWriter::commitWithoutReplacing() { finish(false); }
@@ -90,7 +129,7 @@ void AtomicFileWriter::commitWithoutReplacing(
 
 void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem::path(const std::filesystem::path&)>& next) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
-    if (::fsync(fd_.get()) != 0) fail(lastError());
+    if (!synced_ && ::fsync(fd_.get()) != 0) fail(lastError());
     // A rename keeps the inode, size and modification time.
     const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
@@ -106,7 +145,7 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     }
     temporary_.clear();
     committed_ = written;
-    syncFolder(folderOf(target_));
+    if (folderSync_ == FolderSync::now) syncFolder(folderOf(target_));
 }
 
 void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include "platform/base/FileIdentity.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ public:
 
     // Appends bytes to the temporary file. Throws FileError writeFailed.
     void write(std::string_view bytes);
+    // Appends up to `count` bytes read from `source` at its current offset, in the kernel where it can (no copy
+    // through this process), else through a buffer of at most `count` bytes. Returns the count appended, 0 at the
+    // end of the source. Throws FileError writeFailed, also when reading the source failed.
+    std::size_t appendFrom(int source, std::size_t count);
+    // Starts writing the given range of the temporary file to the disk without waiting for it, so that the sync
+    // of the commit finds little left to do. Best effort: a failure shows at the commit's sync.
+    void startWriteback(uint64_t offset, uint64_t length) noexcept;
+
+    // Syncs the temporary file to stable storage ahead of the commit, which then skips its own sync; several
+    // writers may sync at once on different threads. Throws FileError writeFailed, discarding the file.
+    void sync();
 
     // Syncs the temporary file, renames it over the target and syncs the folder. Throws FileError writeFailed;
     // the target is then unchanged and the temporary file removed.
@@ -38,6 +50,13 @@ public:
     // As commitWithoutReplacing, but when the target is taken, asks `next` for another target in the same folder
     // and tries that; an empty path from `next` gives up with file_exists. target() is then the name used.
     void commitWithoutReplacing(const std::function<std::filesystem::path(const std::filesystem::path& taken)>& next);
+
+    // Whether a commit syncs the folder after the rename. `byCaller` is for many files committed into one folder:
+    // the caller syncs it once with syncFolder before it relies on any of the new names.
+    enum class FolderSync { now, byCaller };
+    void setFolderSync(FolderSync sync) { folderSync_ = sync; }
+    // Makes the names in `folder` durable (fsync of the folder); a folder that cannot be opened is skipped.
+    static void syncFolder(const std::filesystem::path& folder);
 
     // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
     static void writeFile(const std::filesystem::path& target, std::string_view bytes);
@@ -60,6 +79,10 @@ private:
     std::filesystem::path temporary_;
     FileDescriptor fd_;
     std::optional<FileIdentity> committed_;
+    FolderSync folderSync_ = FolderSync::now;
+    bool synced_ = false;
+    bool kernelCopy_ = true;  // until copy_file_range turns out not to work between the two files
+    std::string buffer_;
 };
 
 }  // namespace dorvik
