@@ -48,6 +48,10 @@ const QHash<QString, QString>& themeNames() {
         {"tray.and.arrow.down", "document-import"},
         {"doc.badge.plus", "document-new"},
         {"minus.circle", "list-remove"},
+        // The workspace window.
+        {"info.circle", "dialog-information"},
+        {"chevron.right", "go-next"},
+        {"square.and.arrow.up", "document-send"},
     };
     return names;
 }
@@ -63,6 +67,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"checkmark.circle.fill", "✓"},
         // Import sheet.
         {"tray.and.arrow.down", "⤓"}, {"doc.badge.plus", "⊕"}, {"minus.circle", "⊖"},
+        // The workspace window.
+        {"info.circle", "ⓘ"}, {"chevron.right", "›"}, {"square.and.arrow.up", "⤒"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

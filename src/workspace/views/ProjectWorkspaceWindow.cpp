@@ -1,0 +1,289 @@
+#include "workspace/views/ProjectWorkspaceWindow.h"
+
+#include "app/views/KeyboardShortcutsOverlay.h"
+#include "model/Project.h"
+#include "app/views/Style.h"
+#include "app/views/TabTipBanner.h"
+#include "review/ThumbnailCache.h"
+#include "store/ProjectStore.h"
+#include "workspace/AlertPresenter.h"
+#include "workspace/KeyMonitorHost.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/ReviewEdits.h"
+#include "workspace/ReviewWorkspaceActions.h"
+#include "workspace/WorkspaceScreens.h"
+#include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/StatusBanner.h"
+#include "workspace/views/WorkspaceModeBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+namespace {
+
+// Registers nothing: the window without the platform's key monitor still works through focus.
+class NoKeyMonitors : public KeyMonitorHost {
+public:
+    std::optional<Token> addKeyDownMonitor() override { return std::nullopt; }
+    void removeMonitor(Token) override {}
+};
+
+class MessageBoxAlerts : public AlertPresenter {
+public:
+    explicit MessageBoxAlerts(QWidget* parent) : parent_(parent) {}
+    bool confirm(const ConfirmationAlert& alert) override {
+        QMessageBox box(parent_);
+        box.setIcon(QMessageBox::Warning);
+        box.setText(alert.messageText);
+        box.setInformativeText(alert.informativeText);
+        QAbstractButton* confirming = nullptr;
+        for (int i = 0; i < alert.buttons.size(); ++i) {
+            QPushButton* b = box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+            if (i == 0) {
+                confirming = b;
+                box.setDefaultButton(b);
+            }
+        }
+        box.exec();
+        return confirming && box.clickedButton() == confirming;
+    }
+
+private:
+    QWidget* parent_;
+};
+
+QString projectTitle(const Project* project) {
+    if (!project) return {};
+    return QString::fromStdString(project->projectName.value_or(project->name));
+}
+
+// The plain header until the project header bar is put in its place: the project's name and the
+// shortcuts button.
+QWidget* plainHeader(ProjectLoadedView& view, TextScaler* scaler, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto* name = new QLabel(projectTitle(view.store().project()), header);
+    name->setObjectName(QStringLiteral("projectName"));
+    scaler->apply(name, 15, QFont::DemiBold);
+    QObject::connect(&view.store(), &ProjectStore::projectChanged, name,
+                     [name, &view] { name->setText(projectTitle(view.store().project())); });
+    auto* shortcuts = new QPushButton(QStringLiteral("Keyboard Shortcuts"), header);
+    shortcuts->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(shortcuts);
+    scaler->apply(shortcuts, 12);
+    QObject::connect(shortcuts, &QPushButton::clicked, header, [&view] { view.setShowShortcuts(true); });
+    row->addWidget(name);
+    row->addStretch(1);
+    row->addWidget(shortcuts);
+    return header;
+}
+
+// A screen that is not built yet: its title and the way back.
+QWidget* placeholderScreen(const QString& title, TextScaler* scaler, std::function<void()> dismiss) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* label = new QLabel(title, page);
+    label->setAlignment(Qt::AlignCenter);
+    scaler->apply(label, 17, QFont::DemiBold);
+    column->addWidget(label);
+    auto* back = new QPushButton(QStringLiteral("Back to project"), page);
+    view_style::styleBorderedButton(back);
+    QObject::connect(back, &QPushButton::clicked, page, [dismiss = std::move(dismiss)] { dismiss(); });
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    if (!services_.clock) services_.clock = DebounceClock::system();
+    if (!services_.keyMonitors) {
+        ownMonitors_ = std::make_unique<NoKeyMonitors>();
+        services_.keyMonitors = ownMonitors_.get();
+    }
+    alerts_ = std::make_unique<MessageBoxAlerts>(this);
+    clipThumbnails_ = std::make_unique<ThumbnailCache>();
+    subclipThumbnails_ = std::make_unique<ThumbnailCache>();
+    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors);
+    screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
+    edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
+    actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);
+    TextScaler* scaler = services_.scaler;
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    content_ = new QWidget(this);
+    content_->setFocusPolicy(Qt::StrongFocus);
+    rows_ = new QVBoxLayout(content_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    header_ = plainHeader(*view_, scaler, content_);
+    rows_->addWidget(header_);
+    rows_->addWidget(view_style::divider(content_));
+    modeBarRow_ = new QWidget(content_);
+    auto* modeColumn = new QVBoxLayout(modeBarRow_);
+    modeColumn->setContentsMargins(0, 0, 0, 0);
+    modeColumn->setSpacing(0);
+    modeBar_ = new WorkspaceModeBar(scaler, modeBarRow_);
+    modeColumn->addWidget(modeBar_);
+    modeColumn->addWidget(view_style::divider(modeBarRow_));
+    rows_->addWidget(modeBarRow_);
+    banner_ = new StatusBanner(scaler, content_);
+    rows_->addWidget(banner_);
+    tipSlot_ = new QWidget(content_);
+    auto* tipColumn = new QVBoxLayout(tipSlot_);
+    tipColumn->setContentsMargins(0, 0, 0, 0);
+    rows_->addWidget(tipSlot_);
+    review_ = new ReviewWorkspaceView(*view_, *edits_, *actions_, *clipThumbnails_, *subclipThumbnails_,
+                                      services_.clock, scaler, content_);
+    rows_->addWidget(review_, 1);
+    // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
+    otherWorkspace_ = new QWidget(content_);
+    rows_->addWidget(otherWorkspace_, 1);
+    stack_->addWidget(content_);
+
+    connect(modeBar_, &WorkspaceModeBar::importRequested, this, [this] { view_->setIsImporting(true); });
+    connect(modeBar_, &WorkspaceModeBar::exportRequested, this, [this] { screens_->openExport(); });
+    connect(modeBar_, &WorkspaceModeBar::workspaceRequested, this,
+            [this](DorvikMode mode) { screens_->switchWorkspace(mode); });
+    connect(banner_, &StatusBanner::dismissRequested, this, [this] { screens_->dismissStatusMessage(); });
+    connect(&services_.store, &ProjectStore::statusMessageChanged, this, [this] {
+        if (const auto& message = services_.store.statusMessage()) screens_->autoClearStatusMessage(*message);
+        refreshRows();
+    });
+    connect(screens_.get(), &WorkspaceScreens::changed, this, &ProjectWorkspaceWindow::refresh);
+    refresh();
+}
+
+ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
+    setContentShown(false);
+    // The widgets hold references into the state: they go first.
+    delete stack_;
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void ProjectWorkspaceWindow::setHeaderBar(QWidget* header) {
+    if (!header) return;
+    header->setParent(content_);
+    rows_->replaceWidget(header_, header);
+    header_->deleteLater();
+    header_ = header;
+}
+
+void ProjectWorkspaceWindow::setPlayerSide(QWidget* side) { review_->setPlayerSide(side); }
+
+void ProjectWorkspaceWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    visible_ = true;
+    refresh();
+}
+
+void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    visible_ = false;
+    setContentShown(false);
+}
+
+void ProjectWorkspaceWindow::refresh() {
+    showScreen();
+    refreshRows();
+    setShortcutsOverlay(view_->showShortcuts() && contentShown_);
+}
+
+void ProjectWorkspaceWindow::showScreen() {
+    const WorkspaceScreens::Screen screen = screens_->screen();
+    if (int(screen) != shownScreen_) {
+        shownScreen_ = int(screen);
+        if (replacing_) {
+            stack_->removeWidget(replacing_);
+            replacing_->deleteLater();
+        }
+        replacing_ = nullptr;
+        // A replacing screen is made afresh, with a new model, every time it opens.
+        if (screen == WorkspaceScreens::Screen::import) {
+            auto dismiss = [this] { view_->setIsImporting(false); };
+            replacing_ = services_.importScreen ? services_.importScreen(*this, dismiss)
+                                                : placeholderScreen(QStringLiteral("Import"), services_.scaler, dismiss);
+        } else if (screen == WorkspaceScreens::Screen::output) {
+            auto dismiss = [this] { view_->setIsExporting(false); };
+            const QString title = view_->outputSubMode() == OutputSubMode::handoff ? QStringLiteral("Selects Handoff")
+                                                                                   : QStringLiteral("Export");
+            replacing_ = services_.outputScreen ? services_.outputScreen(*this, dismiss)
+                                                : placeholderScreen(title, services_.scaler, dismiss);
+        }
+        if (replacing_) {
+            stack_->addWidget(replacing_);
+            stack_->setCurrentWidget(replacing_);
+        } else {
+            stack_->setCurrentWidget(content_);
+        }
+    }
+    setContentShown(visible_ && screen == WorkspaceScreens::Screen::workspace);
+}
+
+void ProjectWorkspaceWindow::setContentShown(bool shown) {
+    if (shown == contentShown_) return;
+    contentShown_ = shown;
+    if (shown) {
+        view_->onAppear();
+        screens_->observeCommands(services_.commands);
+        content_->setFocus();
+    } else {
+        screens_->observeCommands(nullptr);
+        view_->onDisappear();
+    }
+}
+
+void ProjectWorkspaceWindow::refreshRows() {
+    const bool hasProject = services_.store.project() != nullptr;
+    modeBarRow_->setVisible(hasProject);
+    modeBar_->setCurrentMode(view_->reviewState().dorvikMode());
+    modeBar_->setHasSelects(screens_->hasSelects());
+
+    const auto& message = services_.store.statusMessage();
+    banner_->setVisible(message.has_value());
+    if (message) banner_->setMessage(*message);
+
+    const bool tip = screens_->showsTabTip();
+    if (tip_ && (!tip || tip_->property("mode").toInt() != int(view_->reviewState().dorvikMode()))) {
+        tip_->deleteLater();
+        tip_ = nullptr;
+    }
+    if (tip && !tip_) {
+        tip_ = new TabTipBanner(view_->reviewState().dorvikMode(), services_.scaler, tipSlot_);
+        tip_->setProperty("mode", int(view_->reviewState().dorvikMode()));
+        tipSlot_->layout()->addWidget(tip_);
+        connect(tip_, &TabTipBanner::dismissRequested, this, [this] { screens_->dismissTabTip(); });
+    }
+    tipSlot_->setVisible(tip);
+
+    const bool review = view_->reviewState().dorvikMode() == DorvikMode::review;
+    review_->setVisible(review);
+    otherWorkspace_->setVisible(!review);
+}
+
+void ProjectWorkspaceWindow::setShortcutsOverlay(bool shown) {
+    if (shown == (overlay_ != nullptr)) return;
+    if (shown) {
+        overlay_ = new KeyboardShortcutsOverlay(services_.scaler, content_);
+        connect(overlay_, &KeyboardShortcutsOverlay::dismissRequested, this, [this] { view_->setShowShortcuts(false); });
+        overlay_->show();
+        overlay_->raise();
+    } else {
+        overlay_->deleteLater();
+        overlay_ = nullptr;
+    }
+}
+
+}  // namespace dorvik
