@@ -1,5 +1,7 @@
 #include "app/ProjectStoreShell.h"
 #include "app/views/MainWindow.h"
+#include "store/AppPreferences.h"
+#include "workspace/views/ProjectWorkspaceWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "app/views/Style.h"
 #include "color/engine/ColorRenderService.h"
@@ -59,12 +61,19 @@ int main(int argc, char** argv) {
     dorvik::ProjectFileIO sampleIO;
 
     dorvik::Settings settings;
+    dorvik::AppPreferences preferences(settings);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
+    };
+    window.makeProjectWorkspace = [&store, &preferences, &window](dorvik::TextScaler* scaler) -> QWidget* {
+        dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
+        services.commands = &window.commandBus();
+        services.scaler = scaler;
+        return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();

@@ -261,6 +261,10 @@ void MainWindow::route() {
             break;
         }
         case RootRouter::Screen::workspace: {
+            if (makeProjectWorkspace) {
+                screen_ = makeProjectWorkspace(scaler_);
+                break;
+            }
             auto* view = new ProjectPlaceholderView(scaler_);
             if (const Project* p = store_.project())
                 view->setProject(QString::fromStdString(p->name), static_cast<qint64>(p->videos.size()));

@@ -163,6 +163,13 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         refreshRows();
     });
     connect(screens_.get(), &WorkspaceScreens::changed, this, &ProjectWorkspaceWindow::refresh);
+    // A new project may ask for the import after the window has already appeared (its creation finishes
+    // after the store shows it): the shown workspace answers as it would on appearing.
+    connect(&services_.store, &ProjectStore::pendingImportOnLoadChanged, this, [this] {
+        if (!contentShown_ || !services_.store.pendingImportOnLoad()) return;
+        services_.store.setPendingImportOnLoad(false);
+        view_->setIsImporting(true);
+    });
     refresh();
 }
 
@@ -196,9 +203,20 @@ void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
 }
 
 void ProjectWorkspaceWindow::refresh() {
-    showScreen();
-    refreshRows();
-    setShortcutsOverlay(view_->showShortcuts() && contentShown_);
+    // Showing the content runs its appear steps, which may open the import screen at once: go again
+    // until the screen stands still.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        refreshAgain_ = false;
+        showScreen();
+        refreshRows();
+        setShortcutsOverlay(view_->showShortcuts() && contentShown_);
+    } while (refreshAgain_);
+    refreshing_ = false;
 }
 
 void ProjectWorkspaceWindow::showScreen() {

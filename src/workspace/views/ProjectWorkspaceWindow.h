@@ -120,6 +120,8 @@ private:
     int shownScreen_ = -1;
     bool contentShown_ = false;
     bool visible_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 }  // namespace dorvik

@@ -195,3 +195,28 @@ TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
     QTest::mouseClick(info, Qt::LeftButton);
     EXPECT_FALSE(review.showsInfoPanel());
 }
+
+TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterTheWindowAppears) {
+    {
+        WindowRig w;
+        w.rig.store.setPendingImportOnLoad(true);
+        w.show();
+        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_FALSE(w.window->contentShown());
+        EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
+        w.window->state().setIsImporting(false);
+        EXPECT_TRUE(w.window->contentShown());
+        EXPECT_FALSE(w.window->state().isImporting()) << "coming back does not open the import again";
+    }
+    {
+        // The creation of a new project sets the flag once more after the window has appeared.
+        WindowRig w;
+        w.show();
+        w.rig.store.setPendingImportOnLoad(true);
+        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
+        w.window->state().setIsImporting(false);
+        EXPECT_TRUE(w.window->contentShown());
+        EXPECT_FALSE(w.window->state().isImporting());
+    }
+}
