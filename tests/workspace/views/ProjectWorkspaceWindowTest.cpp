@@ -45,7 +45,7 @@ int rowOf(WindowRig& w, const std::string& rowId) {
 
 }  // namespace
 
-TEST(ProjectWorkspaceWindow, DISABLED_ListFollowsEachListModeWithItsDividersAndScreenshots) {
+TEST(ProjectWorkspaceWindow, ListFollowsEachListModeWithItsDividersAndScreenshots) {
     WindowRig w;
     w.show();
     ProjectLoadedView& state = w.window->state();

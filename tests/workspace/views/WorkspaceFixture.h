@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,17 @@ struct WindowRig {
         window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
         view_style::applyDarkPalette(window.get());
         window->resize(1280, 760);
+    }
+
+    // Thumbnail reads still on the pool come home before the window and its caches go.
+    ~WindowRig() {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 
     void show() {
