@@ -12,8 +12,10 @@
 #include "color/engine/LogFormatDetectionService.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
+#include "import/views/ImportSheetPresenter.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
+#include "store/AppPreferences.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MetadataRefresh.h"
 #include "store/BackupService.h"
@@ -65,6 +67,14 @@ int main(int argc, char** argv) {
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
+    // Footage import reads the same facts and log formats as a project import. No transcription queue yet.
+    dorvik::AppPreferences preferences(settings);
+    dorvik::ImportViewModel::Services importServices;
+    importServices.probe = std::make_shared<dorvik::MetadataProbeService>();
+    importServices.detection = std::make_shared<dorvik::LogFormatDetectionService>();
+    importServices.transcriptionTier = [&preferences] { return preferences.transcriptionTier(); };
+    dorvik::ImportSheetPresenter importSheet(store, panels, std::move(importServices), {});
+    window.setImportSheet(&importSheet);
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);

@@ -3,40 +3,9 @@
 #include "import/ImportViewModel.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <system_error>
 
 namespace dorvik::import_stage {
-
-namespace {
-
-// `value` with at most `digits` fraction digits, trailing zeros and a bare point dropped.
-std::string trimmedDecimal(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    std::string text(buffer);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") return "0";
-    // Thousands are grouped with commas, as the file manager writes them.
-    const std::size_t digitsEnd = std::min(text.find('.'), text.size());
-    const std::size_t digitsStart = text[0] == '-' ? 1 : 0;
-    for (std::size_t at = digitsEnd; at > digitsStart + 3; at -= 3) text.insert(at - 3, ",");
-    return text;
-}
-
-}  // namespace
-
-std::string fileByteCount(int64_t bytes) {
-    if (bytes == 0) return "Zero KB";
-    const double megabytes = double(bytes) / 1e6;
-    // A size that rounds up to a thousand megabytes reads as gigabytes.
-    if (std::abs(megabytes) < 999.95) return trimmedDecimal(megabytes, 1) + " MB";
-    return trimmedDecimal(double(bytes) / 1e9, 2) + " GB";
-}
 
 const char* sourceSymbol(const std::filesystem::path& url) {
     std::error_code error;

@@ -17,10 +17,6 @@ class ImportViewModel;
 
 namespace dorvik::import_stage {
 
-// A file size in megabytes or gigabytes (decimal units, as a file manager shows them): one fraction digit
-// for megabytes, two for gigabytes, trailing zeros dropped; nothing is shown in smaller units.
-std::string fileByteCount(int64_t bytes);
-
 // "folder" for a directory, else "doc" (also when the kind cannot be read); asked afresh on every call.
 const char* sourceSymbol(const std::filesystem::path& url);
 bool scanEnabled(const std::vector<std::filesystem::path>& sources);

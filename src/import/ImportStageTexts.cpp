@@ -1,8 +1,8 @@
 #include "import/ImportStageTexts.h"
 
+#include "platform/base/NumberFormat.h"
+
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 namespace dorvik::import_texts {
 
@@ -23,31 +23,8 @@ int byteBarPerMille(const ImportProgress& progress) {
     return int(static_cast<long double>(done) * 1000 / static_cast<long double>(progress.bytesTotal));
 }
 
-namespace {
-
-// `value` with at most `decimals` places, trailing zeros dropped.
-std::string trimmed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s(text);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
-}
-
-}  // namespace
-
-std::string byteCountText(uint64_t bytes) {
-    const double megabytes = double(bytes) / 1e6;
-    // Whole gigabytes start where megabytes would round to 1000.
-    if (std::round(megabytes * 10) / 10 >= 1000) return trimmed(megabytes / 1000, 2) + " GB";
-    return trimmed(megabytes, 1) + " MB";
-}
-
 std::string bytesProgressText(const ImportProgress& progress) {
-    return byteCountText(progress.bytesDone) + " / " + byteCountText(progress.bytesTotal);
+    return numfmt::byteCount(progress.bytesDone) + " / " + numfmt::byteCount(progress.bytesTotal);
 }
 
 std::vector<CountRow> countRows(int succeeded, int sidecars, int skipped, int failed) {

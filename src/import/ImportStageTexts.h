@@ -24,8 +24,6 @@ bool showsByteProgress(const ImportProgress& progress);
 // The byte bar in per-mille, so that counts beyond int range still fit the bar.
 int byteBarPerMille(const ImportProgress& progress);
 
-// A byte count in megabytes or gigabytes (powers of 1000, as file sizes are shown): "12.3 MB", "1.25 GB".
-std::string byteCountText(uint64_t bytes);
 // "12.3 MB / 40 MB".
 std::string bytesProgressText(const ImportProgress& progress);
 

@@ -8,6 +8,8 @@
 #include "color/engine/LogFormatDetectionService.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
+#include "import/views/ImportSheetPresenter.h"
+#include "import/views/ImportView.h"
 #include "model/Project.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
@@ -22,6 +24,7 @@
 #include "store/SampleProjectService.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -229,4 +233,86 @@ TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {
     window.trigger(MenuCommand::quit);
     ASSERT_TRUE(settle([&] { return quit.count() == 1; }));
     EXPECT_EQ(asked.size(), 2);
+}
+
+// Footage imported as a user imports it: File > Import Footage… over a new project, a folder of generated
+// clips, copy mode, to the done stage; the copies land in the project's media folder and in its saved file.
+TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
+    ImportViewModel::Services importServices;
+    importServices.probe = std::make_shared<MetadataProbeService>();
+    importServices.detection = std::make_shared<LogFormatDetectionService>();
+    ImportSheetPresenter importSheet(store, panels, importServices, {});
+    window.setImportSheet(&importSheet);
+    test::TempDir card;
+    test::makeClip(card, "A001.MP4", 1.0);
+    fs::create_directories(card / "CLIP");
+    fs::rename(test::makeClip(card, "A002.MP4", 1.0), card / "CLIP" / "A002.MP4");
+
+    QAction* importFootage = window.action(MenuCommand::importFootage);
+    EXPECT_FALSE(importFootage->isEnabled()) << "no project open";
+    createAndWait("Footage", true, dir / "Footage");
+    ASSERT_TRUE(importFootage->isEnabled());
+    importFootage->trigger();
+    ImportView* sheet = importSheet.sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(window.currentScreen()->isVisible()) << "the sheet takes the project's place";
+    const auto stage = [&] { return sheet->currentStageView()->objectName(); };
+    const auto button = [&](const char* name) {
+        auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    EXPECT_EQ(stage(), "sourcesStageView");
+    EXPECT_EQ(sheet->currentStageView()->findChild<QPushButton*>("projectCrumb")->text(), "Footage");
+    importFootage->trigger();
+    EXPECT_EQ(importSheet.sheet(), sheet) << "one sheet at a time";
+
+    panels.selections = {{card.path()}};
+    button("chooseFolders")->click();
+    button("scan")->click();
+    ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
+    EXPECT_TRUE(button("modeCopied")->isChecked());
+    button("beginImport")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+    EXPECT_EQ(sheet->model().succeededCount(), 2);
+    EXPECT_EQ(sheet->model().failedCount(), 0);
+    EXPECT_TRUE(sheet->model().failures().empty());
+
+    const fs::path media = dir / "Footage" / "media";
+    ASSERT_NE(store.project(), nullptr);
+    const auto& clips = store.project()->videos;
+    ASSERT_EQ(clips.size(), 2u);
+    const std::map<std::string, fs::path> originals{{"A001.MP4", card / "A001.MP4"},
+                                                    {"A002.MP4", card / "CLIP" / "A002.MP4"}};
+    for (const VideoItem& clip : clips) {
+        SCOPED_TRACE(clip.fileName);
+        ASSERT_TRUE(originals.count(clip.fileName));
+        const fs::path& original = originals.at(clip.fileName);
+        EXPECT_EQ(clip.sourcePath, (media / clip.fileName).string());
+        EXPECT_EQ(clip.originalSourcePath, original.string());
+        EXPECT_EQ(test::readFile(clip.sourcePath), test::readFile(original));
+        EXPECT_EQ(clip.fileSizeBytes, int64_t(fs::file_size(original)));
+        EXPECT_EQ(clip.contentHash.value_or("").size(), 64u);
+        EXPECT_NEAR(clip.durationSeconds, 1.0, 0.1) << "the metadata was read";
+    }
+    EXPECT_TRUE(test::namesStartingWith(media, ".tmp.").empty());
+    EXPECT_FALSE(store.isDirty()) << "the run saves at its end";
+    const Project saved = test::await(ProjectFileIO().load(dir / "Footage" / "Footage.qvdorvik"));
+    ASSERT_EQ(saved.videos.size(), 2u);
+    EXPECT_EQ(saved.videos[0].sourcePath, clips[0].sourcePath);
+    EXPECT_EQ(saved.videos[1].sourcePath, clips[1].sourcePath);
+
+    button("doneReview")->click();
+    ASSERT_TRUE(settle([&] { return importSheet.sheet() == nullptr; }));
+    EXPECT_TRUE(window.currentScreen()->isVisible());
+    EXPECT_EQ(screen(), "projectView");
+
+    // Closing the project takes an open sheet with it.
+    importFootage->trigger();
+    ASSERT_NE(importSheet.sheet(), nullptr);
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    EXPECT_EQ(importSheet.sheet(), nullptr);
+    EXPECT_TRUE(window.currentScreen()->isVisible());
 }

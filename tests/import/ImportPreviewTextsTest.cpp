@@ -9,24 +9,6 @@ namespace {
 
 using namespace import_stage;
 
-TEST(ImportPreviewTexts, FileSizesInMegabytesOrGigabytes) {
-    const std::pair<int64_t, const char*> cases[] = {
-        {0, "Zero KB"},
-        {400, "0 MB"},
-        {60'000, "0.1 MB"},
-        {1'000'000, "1 MB"},
-        {1'540'000, "1.5 MB"},
-        {999'940'000, "999.9 MB"},
-        {999'960'000, "1 GB"},
-        {1'234'567'890, "1.23 GB"},
-        {12'300'000'000, "12.3 GB"},
-        {250'000'000'000, "250 GB"},
-        {4'000'000'000'000, "4,000 GB"},
-        {1'234'567'000'000'000, "1,234,567 GB"},
-    };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(fileByteCount(bytes), text) << bytes;
-}
-
 ImportPreviewRow row(CollisionStatus status, bool included, bool speech = false, bool autoOn = false) {
     ImportPreviewRow r;
     r.id = "R";

@@ -37,23 +37,6 @@ TEST(ImportStageTexts, BytesShowOnlyWithATotalAndStayWithinTheBar) {
     EXPECT_EQ(bytesProgressText(at(1, 2, 12'345'678, 40'000'000)), "12.3 MB / 40 MB");
 }
 
-TEST(ImportStageTexts, ByteCountsInMegabytesOrGigabytes) {
-    const struct {
-        uint64_t bytes;
-        const char* text;
-    } cases[] = {
-        {0, "0 MB"},
-        {1, "0 MB"},
-        {1'500'000, "1.5 MB"},
-        {40'000'000, "40 MB"},
-        {999'949'999, "999.9 MB"},
-        {999'950'000, "1 GB"},
-        {1'250'000'000, "1.25 GB"},
-        {12'345'678'901, "12.35 GB"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(byteCountText(c.bytes), c.text) << c.bytes;
-}
-
 TEST(ImportStageTexts, SidecarRowOnlyWithSidecarsAndSecond) {
     using K = CountRow::Kind;
     EXPECT_EQ(countRows(6, 0, 3, 1), (std::vector<CountRow>{{K::succeeded, 6, "succeeded"},

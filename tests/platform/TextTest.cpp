@@ -97,5 +97,30 @@ TEST(NumberFormat, IsLocaleIndependent) {
     EXPECT_EQ(numfmt::fixed(1234567.0, 0), "1234567");
     EXPECT_EQ(numfmt::shortest(0.1), "0.1");
     EXPECT_EQ(numfmt::integer(-42), "-42");
+    EXPECT_EQ(numfmt::byteCount(1'500'000), "1.5 MB");
     std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(NumberFormat, ByteCountsInDecimalMegabytesOrGigabytes) {
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 MB"},
+        {1, "0 MB"},
+        {49'999, "0 MB"},
+        {60'000, "0.1 MB"},
+        {1'000'000, "1 MB"},
+        {1'540'000, "1.5 MB"},
+        {12'345'678, "12.3 MB"},
+        {999'949'999, "999.9 MB"},
+        {999'950'000, "1 GB"},
+        {1'234'567'890, "1.23 GB"},
+        {12'300'000'000, "12.3 GB"},
+        {250'000'000'000, "250 GB"},
+        {4'000'000'000'000, "4,000 GB"},
+        {1'234'567'000'000'000, "1,234,567 GB"},
+        {UINT64_MAX, "18,446,744,073.71 GB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numfmt::byteCount(c.bytes), c.text) << c.bytes;
 }

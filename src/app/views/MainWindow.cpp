@@ -12,6 +12,7 @@
 #include "app/views/ProjectSetupView.h"
 #include "app/views/Style.h"
 #include "app/views/WelcomeCardView.h"
+#include "import/views/ImportSheetPresenter.h"
 #include "model/Project.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
@@ -90,6 +91,10 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
         if (openSample) background::detach(openSample(), kLog);
     });
 
+    connect(&bus_, &CommandBus::importRequested, this, [this] {
+        if (importSheet_ && screenKind_ == RootRouter::Screen::workspace) importSheet_->present(*stack_, scaler_);
+    });
+
     connect(&store_, &ShellStore::projectChanged, this, [this] {
         router_.setProjectOpen(store_.project() != nullptr);
         if (auto* view = qobject_cast<ProjectPlaceholderView*>(screen_.data()); view && store_.project())
@@ -128,6 +133,14 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
 
 MainWindow::~MainWindow() {
     if (help_) delete help_.data();
+}
+
+void MainWindow::setImportSheet(ImportSheetPresenter* presenter) {
+    if (importSheet_) importSheet_->disconnect(this);
+    importSheet_ = presenter;
+    if (presenter)
+        connect(presenter, &ImportSheetPresenter::closeProjectRequested, this,
+                [this] { background::detach(store_.close(), kLog); });
 }
 
 HelpWindow* MainWindow::helpWindow() const { return static_cast<HelpWindow*>(help_.data()); }
@@ -228,6 +241,8 @@ void MainWindow::route() {
     if (screenBuilt_ && kind == screenKind_) return;
     screenBuilt_ = true;
     screenKind_ = kind;
+    // The import sheet covers the open project only.
+    if (importSheet_) importSheet_->dismiss();
     if (screen_) {
         stack_->removeWidget(screen_);
         screen_->deleteLater();

@@ -27,6 +27,7 @@ namespace dorvik {
 
 class FilePanels;
 class HelpWindow;
+class ImportSheetPresenter;
 class ShellStore;
 class Settings;
 class TextScaler;
@@ -58,6 +59,10 @@ public:
     std::function<QWidget*(TextScaler* scaler)> makeProjectWorkspace;
     // Shows why a save failed while quitting; true to quit anyway.
     std::function<bool(const QString& message)> confirmQuitAfterFailure;
+
+    // What opens the import sheet over the open project when Import Footage is asked for; without one the
+    // command does nothing.
+    void setImportSheet(ImportSheetPresenter* presenter);
 
     void showHelp();
     // Runs a menu command as the menu bar would.
@@ -105,6 +110,7 @@ private:
     std::vector<RecentProjectRow> recent_;
     QPointer<WelcomeCardView> welcome_;
     QPointer<QMessageBox> alert_;
+    QPointer<ImportSheetPresenter> importSheet_;
     QPointer<QWidget> help_;  // the HelpWindow; compared while it is being destroyed
     QTimer updateTimer_;
     bool firstShown_ = false;

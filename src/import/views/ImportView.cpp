@@ -106,7 +106,12 @@ QWidget* ImportView::makeScanning() {
 }
 
 QWidget* ImportView::fromFactory(const StageFactory& factory, const char* placeholderName) {
-    if (factory) return factory(*this);
+    if (factory) {
+        QWidget* stage = factory(*this);
+        // A stage drawn in the shared frame shows the project crumb and closes the project like the others.
+        if (auto* frame = qobject_cast<ImportStageFrame*>(stage)) followHeader(frame);
+        return stage;
+    }
     auto* placeholder = new QWidget(this);
     placeholder->setObjectName(QString::fromLatin1(placeholderName));
     return placeholder;

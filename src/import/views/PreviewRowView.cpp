@@ -5,6 +5,7 @@
 #include "app/views/Symbols.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/views/RoundedFill.h"
+#include "platform/base/NumberFormat.h"
 #include "review/views/ElidedLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -129,7 +130,7 @@ void PreviewRowView::display(const ImportPreviewRow& row) {
         badge_->setFill(withAlpha(colour, 0.15));
     }
     sidecar_->setVisible(row.source.sidecarURL.has_value());
-    size_->setText(QString::fromStdString(import_stage::fileByteCount(int64_t(row.source.fileSizeBytes))));
+    size_->setText(QString::fromStdString(numfmt::byteCount(row.source.fileSizeBytes)));
 
     speech_->setChecked(row.hasSpeech);
     auto_->setChecked(row.autoTranscribeOnImport);

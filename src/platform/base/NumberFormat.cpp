@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace dorvik::numfmt {
 
 std::string fixed(double value, int decimals) {
@@ -12,5 +14,27 @@ std::string fixed(double value, int decimals) {
 std::string shortest(double value) { return fmt::format("{}", value); }
 
 std::string integer(int64_t value) { return fmt::format("{}", value); }
+
+namespace {
+
+// `value` with at most `decimals` fraction digits, trailing zeros and a bare point dropped, thousands grouped.
+std::string trimmedGrouped(double value, int decimals) {
+    std::string text = fixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    const std::size_t digitsEnd = std::min(text.find('.'), text.size());
+    for (std::size_t at = digitsEnd; at > 3; at -= 3) text.insert(at - 3, ",");
+    return text;
+}
+
+}  // namespace
+
+std::string byteCount(uint64_t bytes) {
+    const double megabytes = double(bytes) / 1e6;
+    if (megabytes < 999.95) return trimmedGrouped(megabytes, 1) + " MB";
+    return trimmedGrouped(double(bytes) / 1e9, 2) + " GB";
+}
 
 }  // namespace dorvik::numfmt

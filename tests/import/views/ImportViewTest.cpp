@@ -3,6 +3,7 @@
 #include "app/views/Style.h"
 #include "import/ImportRig.h"
 #include "import/ImportStageTexts.h"
+#include "import/views/ImportStageFrame.h"
 #include "import/views/ImportingStageView.h"
 
 #include <QApplication>
@@ -120,6 +121,18 @@ TEST(ImportView, FactoriesBuildTheSourcesAndResultsBodiesAndBackKeepsTheScan) {
     QSignalSpy changed(t.vm.get(), &ImportViewModel::stageChanged);
     t.sheet->backToSources();
     EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(ImportView, StagesFromTheFactoriesShowTheProjectCrumbAndCloseTheProject) {
+    SheetRig t;
+    t.sheet->setSourcesStageFactory(
+        [&](ImportView& sheet) { return new ImportStageFrame(QStringLiteral("Import Footage"), &t.scaler, &sheet); });
+    EXPECT_EQ(t.part<QPushButton>("projectCrumb")->text(), "P1");
+    t.sheet->setProjectName(QStringLiteral("Renamed"));
+    EXPECT_EQ(t.part<QPushButton>("projectCrumb")->text(), "Renamed");
+    QSignalSpy closing(t.sheet.get(), &ImportView::closeProjectRequested);
+    QTest::mouseClick(t.part<QPushButton>("homeCrumb"), Qt::LeftButton);
+    EXPECT_EQ(closing.count(), 1);
 }
 
 // Generated clips, scanned, previewed and imported through the sheet to its done stage.
