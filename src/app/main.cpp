@@ -13,6 +13,7 @@
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"
+#include "import/views/ImportView.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/AppPreferences.h"
@@ -26,6 +27,7 @@
 #include "store/SampleProjectService.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 
 #include <memory>
 
@@ -68,7 +70,6 @@ int main(int argc, char** argv) {
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     // Footage import reads the same facts and log formats as a project import. No transcription queue yet.
-    dorvik::AppPreferences preferences(settings);
     dorvik::ImportViewModel::Services importServices;
     importServices.probe = std::make_shared<dorvik::MetadataProbeService>();
     importServices.detection = std::make_shared<dorvik::LogFormatDetectionService>();
@@ -79,10 +80,18 @@ int main(int argc, char** argv) {
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
-    window.makeProjectWorkspace = [&store, &preferences, &window](dorvik::TextScaler* scaler) -> QWidget* {
+    window.makeProjectWorkspace = [&store, &preferences, &window, &importSheet](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
+        // The sheet sits on a page of its own, which the window shows in place of the workspace.
+        services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
+                                                       std::function<void()> dismiss) -> QWidget* {
+            auto* page = new QStackedWidget;
+            dorvik::ImportView* sheet = importSheet.present(*page, scaler);
+            if (sheet) QObject::connect(sheet, &dorvik::ImportView::dismissRequested, page, [dismiss] { dismiss(); });
+            return page;
+        };
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
