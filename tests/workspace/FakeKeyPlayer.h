@@ -18,7 +18,10 @@ public:
 
     float observedRate() const override { return rate; }
     float playerRate() const override { return rate; }
-    void setRate(float r) override { rate = r; }
+    void setRate(float r) override {
+        moves.push_back("rate " + std::to_string(static_cast<int>(r)));
+        rate = r;
+    }
     double currentSeconds() const override { return time; }
     double durationSeconds() const override { return duration; }
     double framesPerSecond() const override { return fps; }
