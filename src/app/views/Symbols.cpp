@@ -31,6 +31,7 @@ const QHash<QString, QString>& themeNames() {
         {"forward.frame.fill", "media-skip-forward"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        {"book.fill", "accessories-dictionary"},
         // The filter bar and the clip thumbnails.
         {"minus", "list-remove"},
         {"film", "emblem-videos"},
