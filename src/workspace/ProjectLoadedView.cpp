@@ -10,13 +10,15 @@
 
 namespace dorvik {
 
-namespace {
-
-// Stands in for the transcription service until one exists: jobs asked for are dropped.
-class NoTranscriptionService : public TranscriptionQueue {
+// Stands in for the transcription service until one exists: jobs asked for are dropped, so there is
+// never one to cancel.
+class DroppingTranscriptionService : public TranscriptionQueue {
 public:
     void enqueue(const VideoItem&, TranscriptionModelTier, ProjectStore&, bool) override {}
+    void cancelAll() {}
 };
+
+namespace {
 
 constexpr double kMinimumRange = 0.05;
 
@@ -58,7 +60,7 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
       reduceMotion_(reduceMotion),
       engine_(std::make_unique<PlayerEngine>(playerOptions)),
       reviewState_(std::make_unique<ReviewState>()),
-      transcriptionService_(std::make_unique<NoTranscriptionService>()),
+      transcriptionService_(std::make_unique<DroppingTranscriptionService>()),
       rows_(std::make_unique<Rows>()) {
     connect(&store_, &ProjectStore::projectChanged, this, &ProjectLoadedView::invalidateRows);
     ReviewState* state = reviewState_.get();
@@ -82,6 +84,8 @@ void ProjectLoadedView::assign(T& field, T value) {
     field = std::move(value);
     emit changed();
 }
+
+TranscriptionQueue& ProjectLoadedView::transcriptionService() const { return *transcriptionService_; }
 
 void ProjectLoadedView::setPlayerPaneHooks(PlayerPaneHooks hooks) { hooks_ = std::move(hooks); }
 void ProjectLoadedView::setBackfillLogFormatsIfNeeded(std::function<void()> request) {
@@ -143,7 +147,8 @@ void ProjectLoadedView::onDisappear() {
         reframeKeyMonitor_.reset();
         emit changed();
     }
-    // Transcription and reframe jobs are cancelled here once their services exist.
+    transcriptionService_->cancelAll();
+    // The reframe queue is cancelled here too once it exists.
 }
 
 // Rows.

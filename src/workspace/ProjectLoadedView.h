@@ -35,6 +35,7 @@ namespace dorvik {
 class ProjectStore;
 class StopFlag;
 class TranscriptionQueue;
+class DroppingTranscriptionService;
 
 // The outline a multi-selected clip row draws: a rectangle stroked `width` points wide, `inset` points in.
 struct MultiSelectOutline {
@@ -73,7 +74,7 @@ public:
     ReviewState& reviewState() const { return *reviewState_; }
     // The window's transcription jobs as the import screen reaches them. No transcription service
     // exists yet: jobs asked for are dropped.
-    TranscriptionQueue& transcriptionService() const { return *transcriptionService_; }
+    TranscriptionQueue& transcriptionService() const;
     void setPlayerPaneHooks(PlayerPaneHooks hooks);
     // Asked on every appearance: the log-format back-fill of the open project (runs in the background).
     void setBackfillLogFormatsIfNeeded(std::function<void()> request);
@@ -180,7 +181,7 @@ private:
     bool reduceMotion_;
     std::unique_ptr<PlayerEngine> engine_;
     std::unique_ptr<ReviewState> reviewState_;
-    std::unique_ptr<TranscriptionQueue> transcriptionService_;
+    std::unique_ptr<DroppingTranscriptionService> transcriptionService_;
     PlayerPaneHooks hooks_;
     std::function<void()> backfillLogFormatsIfNeeded_;
 
