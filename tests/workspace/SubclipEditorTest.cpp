@@ -3,7 +3,13 @@
 #include "workspace/FakePlayhead.h"
 #include "workspace/WorkspaceRig.h"
 
+#include "platform/Background.h"
+#include "support/MediaFixtures.h"
+#include "workspace/SubclipThumbnails.h"
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <tuple>
 
@@ -20,6 +26,11 @@ struct StartedThumbnail {
     fs::path source, cache;
     double seconds;
 };
+
+QCoro::Task<> recordResult(QCoro::Task<std::optional<fs::path>> job, std::optional<std::optional<fs::path>>& out) {
+    std::optional<fs::path> result = co_await std::move(job);
+    out = std::move(result);
+}
 
 class SubclipEditorTest : public ::testing::Test {
 protected:
@@ -118,6 +129,7 @@ TEST_F(SubclipEditorTest, ApplyWritesTheMarksOverTheActiveSubclipAndSeeksToTheIn
     EXPECT_EQ(ws.view.draftOut(), 2.75);
     EXPECT_EQ(playhead.seeks.back(), 1.5);
     EXPECT_EQ(ws.rig.store.undoDepth(), undoBefore);  // a range change takes no undo step
+    EXPECT_TRUE(thumbnails.empty());                   // nor a new thumbnail
 
     // Not more than 0.05 s apart, or in reverse: nothing is stored and nothing moves.
     for (auto [in, out] : {std::pair(5.0, 5.05), std::pair(6.0, 5.0)}) {
@@ -190,6 +202,39 @@ TEST_F(SubclipEditorTest, BracketKeysSeekToTheMarkOrTheNewestSubclip) {
     select("Z");  // no subclips
     editor.seekToDraftIn();
     EXPECT_TRUE(playhead.seeks.empty());
+}
+
+TEST(SubclipEditorThumbnail, ANewSubclipGetsItsThumbnailInTheProjectCache) {
+    test::TempDir folder;
+    const fs::path source = test::makeClip(folder, "take.mp4", 2.0);
+    VideoItem take = clip("T");
+    take.sourcePath = source.string();
+    take.durationSeconds = 2;
+    WorkspaceRig ws{{take}};
+    Project p = ws.project();
+    p.filePath = (folder.path() / "Shoot.qvdorvik").string();
+    ws.rig.store.setProject(p);
+    FakePlayhead playhead;
+    // The real job, on the background pool; the test waits for it to come back before it ends.
+    std::optional<std::optional<fs::path>> written;
+    SubclipEditor editor{ws.view, playhead,
+                         [&written](const Subclip& s, const fs::path& source, const fs::path& cache, double seconds) {
+                             background::detach(
+                                 recordResult(SubclipThumbnails::generateSubclipThumbnail(s, source, cache, seconds),
+                                              written),
+                                 "test");
+                         }};
+    ws.view.selectClip(ws.clipById("T"));
+    ws.view.setDraftMarks(0.5, 1.5);
+    editor.addSubclipFromDraft();
+    ASSERT_EQ(ws.clipById("T").subclips.size(), 1u);
+    const fs::path thumbnail =
+        folder.path() / ".qvdorvik-cache" / "subclip-thumbs" / (ws.clipById("T").subclips[0].id + ".jpg");
+    QDeadlineTimer deadline(30000);
+    while (!written && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, thumbnail);
+    EXPECT_TRUE(fs::exists(thumbnail));
 }
 
 TEST_F(SubclipEditorTest, TheDrawerToggles) {
