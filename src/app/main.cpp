@@ -80,10 +80,14 @@ int main(int argc, char** argv) {
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
-    window.makeProjectWorkspace = [&store, &preferences, &window, &importSheet](dorvik::TextScaler* scaler) -> QWidget* {
+    window.makeProjectWorkspace = [&store, &shell, &preferences, &window, &importSheet,
+                                   &colorRender](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
+        services.shell = &shell;
+        services.openUserGuide = [&window] { window.showHelp(); };
+        services.colors = &colorRender;
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

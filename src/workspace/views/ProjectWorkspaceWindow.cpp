@@ -7,6 +7,18 @@
 #include "review/ThumbnailCache.h"
 #include "store/ProjectStore.h"
 #include "workspace/AlertPresenter.h"
+#include "workspace/FilmstripFrames.h"
+#include "workspace/PlayerEngineKeyPlayer.h"
+#include "workspace/PlayerPaneController.h"
+#include "workspace/Playhead.h"
+#include "workspace/ReviewKeyHandler.h"
+#include "workspace/SubclipEditor.h"
+#include "workspace/views/MessageBoxAlertPresenter.h"
+#include "workspace/views/PlayerPaneView.h"
+#include "workspace/views/ProjectHeaderBar.h"
+#include "workspace/views/QtKeyStrokes.h"
+#include "workspace/views/ReviewScrubberStrip.h"
+#include "workspace/views/WorkspaceKeyMonitor.h"
 #include "workspace/KeyMonitorHost.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/ReviewEdits.h"
@@ -17,6 +29,7 @@
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,37 +39,6 @@
 namespace dorvik {
 
 namespace {
-
-// Registers nothing: the window without the platform's key monitor still works through focus.
-class NoKeyMonitors : public KeyMonitorHost {
-public:
-    std::optional<Token> addKeyDownMonitor() override { return std::nullopt; }
-    void removeMonitor(Token) override {}
-};
-
-class MessageBoxAlerts : public AlertPresenter {
-public:
-    explicit MessageBoxAlerts(QWidget* parent) : parent_(parent) {}
-    bool confirm(const ConfirmationAlert& alert) override {
-        QMessageBox box(parent_);
-        box.setIcon(QMessageBox::Warning);
-        box.setText(alert.messageText);
-        box.setInformativeText(alert.informativeText);
-        QAbstractButton* confirming = nullptr;
-        for (int i = 0; i < alert.buttons.size(); ++i) {
-            QPushButton* b = box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-            if (i == 0) {
-                confirming = b;
-                box.setDefaultButton(b);
-            }
-        }
-        box.exec();
-        return confirming && box.clickedButton() == confirming;
-    }
-
-private:
-    QWidget* parent_;
-};
 
 QString projectTitle(const Project* project) {
     if (!project) return {};
@@ -108,10 +90,10 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     : QWidget(parent), services_(std::move(services)) {
     if (!services_.clock) services_.clock = DebounceClock::system();
     if (!services_.keyMonitors) {
-        ownMonitors_ = std::make_unique<NoKeyMonitors>();
-        services_.keyMonitors = ownMonitors_.get();
+        monitor_ = std::make_unique<WorkspaceKeyMonitor>();
+        services_.keyMonitors = monitor_.get();
     }
-    alerts_ = std::make_unique<MessageBoxAlerts>(this);
+    alerts_ = std::make_unique<MessageBoxAlertPresenter>(this);
     clipThumbnails_ = std::make_unique<ThumbnailCache>();
     subclipThumbnails_ = std::make_unique<ThumbnailCache>();
     view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors);
@@ -119,6 +101,29 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
     actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);
     TextScaler* scaler = services_.scaler;
+
+    // Keys: the focused content's key presses and the application-wide monitor both go to one handler.
+    keyPlayer_ = std::make_unique<PlayerEngineKeyPlayer>(view_->engine());
+    keys_ = std::make_unique<ReviewKeyHandler>(*view_, *keyPlayer_);
+    keys_->setTextInputFocused([] { return qt_keys::isTextInputFocused(); });
+    playhead_ = std::make_unique<EnginePlayhead>(view_->engine());
+    editor_ = std::make_unique<SubclipEditor>(*view_, *playhead_);
+    {
+        ReviewKeyHandler::Hooks hooks;
+        SubclipEditor* editor = editor_.get();
+        hooks.nudgeDraftIn = [editor] { editor->nudgeDraftIn(); };
+        hooks.nudgeDraftOut = [editor] { editor->nudgeDraftOut(); };
+        hooks.addSubclipFromDraft = [editor] { editor->addSubclipFromDraft(); };
+        hooks.applyDraftRange = [editor](const VideoItem& clip, const std::string& id) { editor->applyDraftRange(clip, id); };
+        hooks.seekToDraftIn = [editor] { editor->seekToDraftIn(); };
+        hooks.seekToDraftOut = [editor] { editor->seekToDraftOut(); };
+        keys_->setHooks(std::move(hooks));
+        keys_->useEdits(*edits_);
+    }
+    if (monitor_) {
+        ReviewKeyHandler* keys = keys_.get();
+        monitor_->setHandler([keys](const KeyStroke& key) { return keys->handleMonitoredKeyDown(key); });
+    }
 
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +133,15 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     rows_ = new QVBoxLayout(content_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
-    header_ = plainHeader(*view_, scaler, content_);
+    if (services_.shell) {
+        ProjectLoadedView* view = view_.get();
+        header_ = new ProjectHeaderBar(*services_.shell, scaler, [view] { view->setShowShortcuts(true); },
+                                       services_.openUserGuide ? services_.openUserGuide : std::function<void()>([] {}),
+                                       content_);
+    } else {
+        header_ = plainHeader(*view_, scaler, content_);
+    }
+    content_->installEventFilter(this);
     rows_->addWidget(header_);
     rows_->addWidget(view_style::divider(content_));
     modeBarRow_ = new QWidget(content_);
@@ -148,6 +161,14 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     review_ = new ReviewWorkspaceView(*view_, *edits_, *actions_, *clipThumbnails_, *subclipThumbnails_,
                                       services_.clock, scaler, content_);
     rows_->addWidget(review_, 1);
+    if (services_.colors) {
+        frames_ = std::make_unique<FilmstripServiceFrames>(*services_.colors);
+        playerPane_ = std::make_unique<PlayerPaneController>(
+            *view_, PlayerPaneController::previewCompositions(services_.preferences, *services_.colors), *frames_);
+        auto* pane = new PlayerPaneView(*view_, *playerPane_, *editor_, services_.clock, scaler);
+        pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
+        review_->setPlayerSide(pane);
+    }
     // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
     otherWorkspace_ = new QWidget(content_);
     rows_->addWidget(otherWorkspace_, 1);
@@ -200,6 +221,16 @@ void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     visible_ = false;
     setContentShown(false);
+}
+
+bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The focused workspace content hands its key presses to the key handler.
+    if (watched == content_ && event->type() == QEvent::KeyPress && contentShown_) {
+        if (keys_->handleKeyPress(qt_keys::fromEvent(*static_cast<QKeyEvent*>(event))) ==
+            ReviewKeyHandler::Result::handled)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProjectWorkspaceWindow::refresh() {

@@ -18,6 +18,15 @@ class QVBoxLayout;
 namespace dorvik {
 
 class AlertPresenter;
+class ColorRenderService;
+class EnginePlayhead;
+class FilmstripFrames;
+class PlayerEngineKeyPlayer;
+class PlayerPaneController;
+class ReviewKeyHandler;
+class ShellStore;
+class SubclipEditor;
+class WorkspaceKeyMonitor;
 class AppPreferences;
 class CommandBus;
 class DebounceClock;
@@ -53,6 +62,10 @@ public:
         ScreenFactory importScreen;
         // Without one the output screen is a placeholder page with its way back.
         ScreenFactory outputScreen;
+        // With these the window has its header bar (else a plain one) and its player pane (else an empty side).
+        ShellStore* shell = nullptr;
+        std::function<void()> openUserGuide;
+        ColorRenderService* colors = nullptr;
     };
 
     explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);
@@ -62,6 +75,7 @@ public:
     WorkspaceScreens& screens() const { return *screens_; }
     ReviewEdits& edits() const { return *edits_; }
     ReviewWorkspaceActions& actions() const { return *actions_; }
+    ReviewKeyHandler& keys() const { return *keys_; }
 
     // The rows of the workspace content; null while not shown.
     WorkspaceModeBar* modeBar() const { return modeBar_; }
@@ -86,6 +100,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -95,7 +110,7 @@ private:
     void setShortcutsOverlay(bool shown);
 
     Services services_;
-    std::unique_ptr<KeyMonitorHost> ownMonitors_;
+    std::unique_ptr<WorkspaceKeyMonitor> monitor_;
     std::unique_ptr<AlertPresenter> alerts_;
     std::unique_ptr<ThumbnailCache> clipThumbnails_;
     std::unique_ptr<ThumbnailCache> subclipThumbnails_;
@@ -103,6 +118,12 @@ private:
     std::unique_ptr<WorkspaceScreens> screens_;
     std::unique_ptr<ReviewEdits> edits_;
     std::unique_ptr<ReviewWorkspaceActions> actions_;
+    std::unique_ptr<PlayerEngineKeyPlayer> keyPlayer_;
+    std::unique_ptr<ReviewKeyHandler> keys_;
+    std::unique_ptr<EnginePlayhead> playhead_;
+    std::unique_ptr<SubclipEditor> editor_;
+    std::unique_ptr<FilmstripFrames> frames_;
+    std::unique_ptr<PlayerPaneController> playerPane_;
 
     QStackedLayout* stack_;
     QWidget* content_;

@@ -220,3 +220,16 @@ TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterThe
         EXPECT_FALSE(w.window->state().isImporting());
     }
 }
+
+TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhenItIsReplaced) {
+    WindowRig w;
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    state.selectClip(w.rig.store.project()->videos[1]);
+    w.window->content()->setFocus();
+    QTest::keyClick(w.window->content(), Qt::Key_4);
+    EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4);
+    state.setIsImporting(true);
+    QTest::keyClick(w.window.get(), Qt::Key_2);
+    EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
+}
