@@ -1,5 +1,7 @@
 #include "app/ProjectStoreShell.h"
 #include "app/views/MainWindow.h"
+#include "store/AppPreferences.h"
+#include "workspace/views/ProjectWorkspaceWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "app/views/Style.h"
 #include "color/engine/ColorRenderService.h"
@@ -11,6 +13,7 @@
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"
+#include "import/views/ImportView.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
 #include "store/AppPreferences.h"
@@ -25,6 +28,7 @@
 #include "store/SampleProjectService.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 
 #include <memory>
 
@@ -67,11 +71,11 @@ int main(int argc, char** argv) {
     dorvik::ProjectFileIO sampleIO;
 
     dorvik::Settings settings;
+    dorvik::AppPreferences preferences(settings);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     // Footage import reads the same facts and log formats as a project import. No transcription queue yet.
-    dorvik::AppPreferences preferences(settings);
     dorvik::ImportViewModel::Services importServices;
     importServices.probe = std::make_shared<dorvik::MetadataProbeService>();
     importServices.detection = std::make_shared<dorvik::LogFormatDetectionService>();
@@ -81,6 +85,24 @@ int main(int argc, char** argv) {
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
+    };
+    window.makeProjectWorkspace = [&store, &shell, &preferences, &window, &importSheet,
+                                   &colorRender](dorvik::TextScaler* scaler) -> QWidget* {
+        dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
+        services.commands = &window.commandBus();
+        services.scaler = scaler;
+        services.shell = &shell;
+        services.openUserGuide = [&window] { window.showHelp(); };
+        services.colors = &colorRender;
+        // The sheet sits on a page of its own, which the window shows in place of the workspace.
+        services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
+                                                       std::function<void()> dismiss) -> QWidget* {
+            auto* page = new QStackedWidget;
+            dorvik::ImportView* sheet = importSheet.present(*page, scaler);
+            if (sheet) QObject::connect(sheet, &dorvik::ImportView::dismissRequested, page, [dismiss] { dismiss(); });
+            return page;
+        };
+        return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();

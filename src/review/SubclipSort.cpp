@@ -9,4 +9,9 @@ void sortSubclipsByCreationIndex(std::vector<Subclip>& subclips) {
                      [](const Subclip& a, const Subclip& b) { return a.creationIndex < b.creationIndex; });
 }
 
+void sortSubclipsByCreationIndex(std::vector<const Subclip*>& subclips) {
+    std::stable_sort(subclips.begin(), subclips.end(),
+                     [](const Subclip* a, const Subclip* b) { return a->creationIndex < b->creationIndex; });
+}
+
 }  // namespace dorvik

@@ -83,6 +83,23 @@ TEST_F(ShellFixture, RoutesBetweenHomeFormAndProject) {
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
 }
 
+TEST_F(ShellFixture, OpenProjectShowsTheProjectWindowTheApplicationBuilds) {
+    int built = 0;
+    window.makeProjectWorkspace = [&built](TextScaler*) -> QWidget* {
+        ++built;
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("projectWindow"));
+        return page;
+    };
+    window.show();
+    store.openProject(sampleProject("Beach Day", 3));
+    EXPECT_EQ(window.currentScreen()->objectName(), "projectWindow");
+    store.openProject(sampleProject("Beach Day", 4));
+    EXPECT_EQ(built, 1) << "the open project keeps its window";
+    window.trigger(C::closeProject);
+    EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+}
+
 TEST_F(ShellFixture, MenuEnablementFollowsTheProject) {
     for (C c : {C::newProject, C::openProject, C::openRecent, C::importFromSello}) EXPECT_TRUE(enabled(c));
     for (C c : {C::saveProject, C::closeProject, C::importFootage, C::export_, C::selectsHandoff})

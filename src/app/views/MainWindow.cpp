@@ -92,7 +92,9 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     });
 
     connect(&bus_, &CommandBus::importRequested, this, [this] {
-        if (importSheet_ && screenKind_ == RootRouter::Screen::workspace) importSheet_->present(*stack_, scaler_);
+        // The project window, when there is one, opens the sheet in its own place.
+        if (importSheet_ && !makeProjectWorkspace && screenKind_ == RootRouter::Screen::workspace)
+            importSheet_->present(*stack_, scaler_);
     });
 
     connect(&store_, &ShellStore::projectChanged, this, [this] {
@@ -276,6 +278,10 @@ void MainWindow::route() {
             break;
         }
         case RootRouter::Screen::workspace: {
+            if (makeProjectWorkspace) {
+                screen_ = makeProjectWorkspace(scaler_);
+                break;
+            }
             auto* view = new ProjectPlaceholderView(scaler_);
             if (const Project* p = store_.project())
                 view->setProject(QString::fromStdString(p->name), static_cast<qint64>(p->videos.size()));

@@ -55,6 +55,8 @@ public:
     // Hooks the application wires to the services that own them.
     std::function<bool()> hasBundledSample = [] { return false; };
     std::function<QCoro::Task<>()> openSample;
+    // Builds the open project's window; without it the project shows the placeholder screen.
+    std::function<QWidget*(TextScaler* scaler)> makeProjectWorkspace;
     // Shows why a save failed while quitting; true to quit anyway.
     std::function<bool(const QString& message)> confirmQuitAfterFailure;
 

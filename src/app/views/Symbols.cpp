@@ -31,6 +31,7 @@ const QHash<QString, QString>& themeNames() {
         {"forward.frame.fill", "media-skip-forward"},
         {"keyboard", "input-keyboard"},
         {"questionmark.circle", "help-browser"},
+        {"book.fill", "accessories-dictionary"},
         // The filter bar and the clip thumbnails.
         {"minus", "list-remove"},
         {"film", "emblem-videos"},
@@ -48,6 +49,10 @@ const QHash<QString, QString>& themeNames() {
         {"tray.and.arrow.down", "document-import"},
         {"doc.badge.plus", "document-new"},
         {"minus.circle", "list-remove"},
+        // The workspace window.
+        {"info.circle", "dialog-information"},
+        {"chevron.right", "go-next"},
+        {"square.and.arrow.up", "document-send"},
     };
     return names;
 }
@@ -63,6 +68,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"checkmark.circle.fill", "✓"},
         // Import sheet.
         {"tray.and.arrow.down", "⤓"}, {"doc.badge.plus", "⊕"}, {"minus.circle", "⊖"},
+        // The workspace window.
+        {"info.circle", "ⓘ"}, {"chevron.right", "›"}, {"square.and.arrow.up", "⤒"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -1,0 +1,59 @@
+#pragma once
+// What a clip row of the workspace's clip list shows, apart from the widgets: the duration label, the badge
+// row, the "HD" badge's file test and the thumbnail file. Rows are rebuilt from the project on every change,
+// so each answer reads the clip (and, for files, the disk) afresh.
+#include "model/Project.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik::clip_row {
+
+// "—" for a duration that is not a positive finite number; "m:ss" below an hour, "h:mm:ss" from one on
+// (whole seconds, truncated).
+std::string formatClipDuration(double seconds);
+
+// An "HD" copy is shown only when the file at exactly `hdPath` is there now.
+bool hasHDCopyOnDisk(const VideoItem& clip);
+
+// One item of the badge row, in the row's order.
+struct Badge {
+    enum class Kind { stars, favorite, speech, letter, hd, subclipCount };
+    Kind kind;
+    std::string text;  // the stars, the letter, "HD" or the subclip count; empty for symbols
+
+    friend bool operator==(const Badge&, const Badge&) = default;
+};
+inline constexpr const char* kSpeechBadgeToolTip = "Marked as containing speech (W)";
+
+std::vector<Badge> clipBadges(const VideoItem& clip);
+
+// The thumbnail file a row shows for `clip`, found in the cache folder beside the project file; none
+// without a project or when the clip has none that may be shown (the placeholder then).
+std::optional<std::filesystem::path> rowThumbnailURL(const Project* project, const VideoItem& clip);
+
+// Everything a clip row draws, computed when the row is drawn.
+struct Display {
+    std::string fileName;
+    std::string duration;
+    std::vector<Badge> badges;
+    std::optional<std::filesystem::path> thumbnail;
+    bool isCurrent = false;         // the selected clip while no subclip is active
+    bool inMultiSelection = false;  // the multi-selection outline
+    bool large = false;             // the thumbnail-on-top card instead of the compact row
+
+    friend bool operator==(const Display&, const Display&) = default;
+};
+
+struct RowState {
+    std::optional<std::string> selectedVideoId;
+    bool subclipActive = false;
+    bool inMultiSelection = false;
+    bool large = false;
+};
+
+Display makeDisplay(const Project* project, const VideoItem& clip, const RowState& state);
+
+}  // namespace dorvik::clip_row

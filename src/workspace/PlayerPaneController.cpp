@@ -1,0 +1,255 @@
+#include "workspace/PlayerPaneController.h"
+
+#include "model/TranscriptSidecar.h"
+#include "platform/AppPaths.h"
+#include "platform/Background.h"
+#include "platform/base/Uuid.h"
+#include "review/FilmstripService.h"
+#include "review/PlayerEngine.h"
+#include "store/ProjectStore.h"
+#include "workspace/FilmstripFrames.h"
+#include "workspace/ProjectLoadedView.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include <cmath>
+#include <system_error>
+
+namespace dorvik {
+
+namespace {
+
+std::optional<int> rotationOf(const VideoItem& clip) {
+    if (!clip.manualRotationDegrees) return std::nullopt;
+    return static_cast<int>(*clip.manualRotationDegrees);
+}
+
+bool gradeIsOn(const VideoItem& clip) { return clip.colorAdjustment && clip.colorAdjustment->enabled; }
+
+// The frames as shown: each replaced by its graded copy where the grade is on and the copy exists.
+std::vector<std::filesystem::path> shownFrames(const std::vector<std::filesystem::path>& frames, bool gradeOn) {
+    if (!gradeOn) return frames;
+    std::vector<std::filesystem::path> shown;
+    shown.reserve(frames.size());
+    std::error_code ec;
+    for (const auto& frame : frames) {
+        auto graded = FilmstripService::colorCopy(frame);
+        shown.push_back(std::filesystem::exists(graded, ec) ? std::move(graded) : frame);
+    }
+    return shown;
+}
+
+QCoro::Task<> timerPause(std::chrono::milliseconds interval) { co_await QCoro::sleepFor(interval); }
+
+}  // namespace
+
+PlayerPaneController::PlayerPaneController(ProjectLoadedView& view, CompositionMaker makeComposition,
+                                           FilmstripFrames& frames, Pause pause, QObject* parent)
+    : QObject(parent),
+      view_(view),
+      makeComposition_(std::move(makeComposition)),
+      frames_(frames),
+      pause_(pause ? std::move(pause) : Pause(&timerPause)) {
+    QPointer<PlayerPaneController> self(this);
+    ProjectLoadedView::PlayerPaneHooks hooks;
+    hooks.loadClipIntoPlayer = [self](const VideoItem& clip) {
+        if (!self) return;
+        background::detach(self->loadClipIntoPlayer(clip.sourcePath, clip), "workspace");
+    };
+    hooks.startFilmstrip = [self](const VideoItem& clip) {
+        if (self) self->startFilmstrip(clip);
+    };
+    hooks.enterSubclipWhenReady = [self](const VideoItem& clip, const Subclip& subclip) {
+        if (self) background::detach(self->enterSubclipWhenReady(clip, subclip), "workspace");
+    };
+    view_.setPlayerPaneHooks(std::move(hooks));
+    // Queued, so that a selection made by the window has started its own load and filmstrip first.
+    connect(&view_.store(), &ProjectStore::projectChanged, this, &PlayerPaneController::selectionUpdated,
+            Qt::QueuedConnection);
+    connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this,
+            &PlayerPaneController::selectionUpdated, Qt::QueuedConnection);
+}
+
+PlayerPaneController::~PlayerPaneController() {
+    view_.setPlayerPaneHooks({});
+    if (view_.filmstripTask()) view_.filmstripTask()->requestStop();
+}
+
+PlayerPaneController::CompositionMaker PlayerPaneController::previewCompositions(const AppPreferences& preferences,
+                                                                                 ColorRenderService& colors) {
+    return [&preferences, &colors](std::filesystem::path url, std::optional<ColorAdjustment> grade,
+                                   std::optional<int> rotation) {
+        return PlayerEngine::makePreviewComposition(std::move(url), std::move(grade), rotation, preferences, colors);
+    };
+}
+
+bool PlayerPaneController::isSelected(const std::string& clipId) const {
+    return view_.reviewState().selectedVideoId() == clipId;
+}
+
+bool PlayerPaneController::isPlayerShowing(const std::string& clipId) const {
+    return loadedVideoId_ == clipId && view_.engine().isReady();
+}
+
+QCoro::Task<> PlayerPaneController::loadClipIntoPlayer(std::filesystem::path url, VideoItem clip) {
+    QPointer<PlayerPaneController> self(this);
+    const std::uint64_t ticket = ++loadTicket_;
+    std::optional<VideoComposition> composition =
+        co_await makeComposition_(url, clip.colorAdjustment, rotationOf(clip));
+    if (!self || ticket != loadTicket_ || !isSelected(clip.id)) co_return;
+    loadedVideoId_.reset();
+    co_await view_.engine().load(std::move(url), std::move(composition));
+    if (!self || ticket != loadTicket_) co_return;
+    loadedVideoId_ = clip.id;
+}
+
+void PlayerPaneController::reloadPlayerAfterRotation() {
+    background::detach(reloadSelectedClipKeepingTime(), "workspace");
+}
+
+QCoro::Task<> PlayerPaneController::reloadSelectedClipKeepingTime() {
+    const ClipList::Ptr selected = view_.selectedVideo();
+    if (!selected) co_return;
+    const VideoItem clip = *selected;
+    QPointer<PlayerPaneController> self(this);
+    const std::uint64_t ticket = ++loadTicket_;
+    const double time = view_.engine().player().currentTime().seconds();
+    const std::filesystem::path url = clip.sourcePath;
+    std::optional<VideoComposition> composition =
+        co_await makeComposition_(url, clip.colorAdjustment, rotationOf(clip));
+    if (!self || ticket != loadTicket_ || !isSelected(clip.id)) co_return;
+    loadedVideoId_.reset();
+    co_await view_.engine().load(url, std::move(composition));
+    if (!self || ticket != loadTicket_) co_return;
+    loadedVideoId_ = clip.id;
+    if (std::isfinite(time)) view_.engine().seek(time);
+}
+
+QCoro::Task<> PlayerPaneController::enterSubclipWhenReady(VideoItem clip, Subclip subclip) {
+    QPointer<PlayerPaneController> self(this);
+    for (int polls = 0; polls < kReadyPolls && !isPlayerShowing(clip.id); ++polls) {
+        const std::chrono::milliseconds interval = kReadyPollInterval;
+        try {
+            co_await pause_(interval);
+        } catch (...) {
+            // A failed wait counts as a wait.
+        }
+        if (!self) co_return;
+    }
+    if (!isSelected(clip.id)) co_return;
+    view_.enterSubclip(subclip);
+}
+
+std::filesystem::path PlayerPaneController::cacheRoot() const {
+    if (const Project* project = view_.store().project()) return transcript_sidecar::cacheFolder(project->filePath);
+    try {
+        return paths::cachesDirectory();
+    } catch (const std::exception&) {
+        std::error_code ec;
+        return std::filesystem::temp_directory_path(ec);
+    }
+}
+
+void PlayerPaneController::startFilmstrip(const VideoItem& clip) {
+    view_.setFilmstripVideoId(clip.id);
+    const std::filesystem::path source = clip.sourcePath;
+    if (view_.filmstripTask()) view_.filmstripTask()->requestStop();
+    view_.setFilmstripURLs({});
+    view_.setFilmstripSourceURLs({});
+    view_.setFilmstripGenerating(false);
+    StopFlagPtr stop = StopFlag::make();
+    view_.setFilmstripTask(stop);
+    background::detach(generateFilmstrip(clip, source, std::move(stop)), "workspace");
+}
+
+QCoro::Task<> PlayerPaneController::generateFilmstrip(VideoItem clip, std::filesystem::path source,
+                                                      StopFlagPtr stop) {
+    QPointer<PlayerPaneController> self(this);
+    const std::filesystem::path root = cacheRoot();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec || !isUuidString(clip.id)) {
+        view_.setFilmstripGenerating(false);
+        co_return;
+    }
+    view_.setFilmstripGenerating(true);
+    std::vector<std::filesystem::path> frames;
+    try {
+        frames = co_await frames_.generateFrames(source, clip.id, root, stop);
+    } catch (...) {
+        // A cancelled task leaves the flag to the filmstrip that replaced it.
+        if (self && !stop->stopRequested()) view_.setFilmstripGenerating(false);
+        co_return;
+    }
+    if (!self) co_return;
+    const bool gradeOn = gradeIsOn(clip);
+    if (gradeOn) {
+        co_await frames_.colorizeFrames(frames, clip.colorAdjustment, stop);
+        if (!self) co_return;
+    }
+    if (stop->stopRequested()) co_return;
+    if (isSelected(clip.id)) {
+        view_.setFilmstripURLs(shownFrames(frames, gradeOn));
+        view_.setFilmstripSourceURLs(std::move(frames));
+    }
+    view_.setFilmstripGenerating(false);
+}
+
+void PlayerPaneController::ensureFilmstripForSelection() {
+    const ClipList::Ptr selected = view_.selectedVideo();
+    if (!selected) return;
+    if (view_.filmstripVideoId() != selected->id) startFilmstrip(*selected);
+}
+
+void PlayerPaneController::refreshFilmstripColor() {
+    const ClipList::Ptr selected = view_.selectedVideo();
+    if (!selected || view_.filmstripSourceURLs().empty()) return;
+    background::detach(applyFilmstripColor(gradeIsOn(*selected), *selected, view_.filmstripSourceURLs()),
+                       "workspace");
+}
+
+QCoro::Task<> PlayerPaneController::applyFilmstripColor(bool gradeOn, VideoItem clip,
+                                                        std::vector<std::filesystem::path> frames) {
+    QPointer<PlayerPaneController> self(this);
+    if (gradeOn && clip.colorAdjustment) {
+        co_await frames_.colorizeFrames(frames, clip.colorAdjustment, StopFlagPtr());
+        if (!self) co_return;
+    }
+    if (isSelected(clip.id)) view_.setFilmstripURLs(shownFrames(frames, gradeOn));
+}
+
+void PlayerPaneController::togglePlayback() {
+    MediaPlayer& player = view_.engine().player();
+    // A rate that is not a number counts as playing.
+    if (player.rate() != 0.0f) {
+        player.setRate(0);
+    } else {
+        player.setRate(1.0f);
+    }
+}
+
+void PlayerPaneController::stepPlayerFrames(int frames) { view_.engine().stepFrames(frames); }
+
+void PlayerPaneController::seekToFilmstripFraction(double fraction) {
+    view_.engine().seek(fraction * view_.engine().duration().seconds());
+}
+
+void PlayerPaneController::selectionUpdated() {
+    const ClipList::Ptr selected = view_.selectedVideo();
+    Seen now;
+    if (selected) {
+        now.videoId = selected->id;
+        now.colorAdjustment = selected->colorAdjustment;
+        now.rotation = selected->manualRotationDegrees;
+    }
+    const std::optional<Seen> before = std::exchange(seen_, now);
+    ensureFilmstripForSelection();
+    if (!before) return;
+    if (before->colorAdjustment != now.colorAdjustment) refreshFilmstripColor();
+    // A move to another clip loads that clip with its own rotation already; only a turn of the same clip
+    // needs the reload.
+    if (before->videoId == now.videoId && before->rotation != now.rotation) reloadPlayerAfterRotation();
+}
+
+}  // namespace dorvik

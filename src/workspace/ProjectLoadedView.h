@@ -1,0 +1,214 @@
+#pragma once
+// The open project's window as a headless state holder: the objects it owns for the life of the open
+// project (player, review state, transcription seam), the plain view state every part of the workspace
+// reads and writes, its lifecycle (appear / disappear, key monitor), and the clip list's rows, selection
+// and subclip editing. Widgets and the other workspace controllers take it by reference. GUI thread only.
+//
+// Every setter notifies `changed` only when the value really changes. The list rows are computed from the
+// store's project and the review state; they are cached per project and filter revision, so reading them
+// repeatedly between two changes costs nothing.
+#include "model/ClipList.h"
+#include "model/OutputSubMode.h"
+#include "model/Subclip.h"
+#include "platform/media/MediaPlayer.h"
+#include "review/PlayerEngine.h"
+#include "review/ReviewState.h"
+#include "review/SubclipSort.h"
+#include "workspace/KeyMonitorHost.h"
+#include "workspace/MixedSidebarRow.h"
+#include "workspace/SidebarRowId.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+class ProjectStore;
+class StopFlag;
+class TranscriptionQueue;
+class DroppingTranscriptionService;
+
+// The outline a multi-selected clip row draws: a rectangle stroked `width` points wide, `inset` points in.
+struct MultiSelectOutline {
+    double width = 1.5;
+    double miterLimit = 10;
+    double inset = 1;
+    QColor color = QColor::fromRgbF(1.0f, 0.84f, 0.2f);
+};
+
+// The modifier keys of a click on a row. Shift is tested before Ctrl.
+struct RowClickModifiers {
+    bool shift = false;
+    bool command = false;
+};
+
+class ProjectLoadedView : public QObject {
+    Q_OBJECT
+
+public:
+    // What the player pane does for the list (it owns loading, the filmstrip and the wait for a load).
+    // Unset hooks do nothing, except enterSubclipWhenReady, which then enters the subclip at once.
+    struct PlayerPaneHooks {
+        std::function<void(const VideoItem&)> loadClipIntoPlayer;
+        std::function<void(const VideoItem&)> startFilmstrip;
+        std::function<void(const VideoItem& clip, const Subclip& subclip)> enterSubclipWhenReady;
+    };
+
+    ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMonitors, MediaPlayer::Options playerOptions = {},
+                      bool reduceMotion = false, QObject* parent = nullptr);
+    ~ProjectLoadedView() override;
+
+    // Owned objects and services.
+    ProjectStore& store() const { return store_; }
+    bool reduceMotion() const { return reduceMotion_; }
+    PlayerEngine& engine() const { return *engine_; }
+    ReviewState& reviewState() const { return *reviewState_; }
+    // The window's transcription jobs as the import screen reaches them. No transcription service
+    // exists yet: jobs asked for are dropped.
+    TranscriptionQueue& transcriptionService() const;
+    void setPlayerPaneHooks(PlayerPaneHooks hooks);
+    // Asked on every appearance: the log-format back-fill of the open project (runs in the background).
+    void setBackfillLogFormatsIfNeeded(std::function<void()> request);
+
+    // Plain view state.
+    const std::optional<KeyMonitorHost::Token>& reframeKeyMonitor() const { return reframeKeyMonitor_; }
+    const std::vector<std::filesystem::path>& filmstripURLs() const { return filmstripURLs_; }
+    void setFilmstripURLs(std::vector<std::filesystem::path> urls);
+    const std::vector<std::filesystem::path>& filmstripSourceURLs() const { return filmstripSourceURLs_; }
+    void setFilmstripSourceURLs(std::vector<std::filesystem::path> urls);
+    bool filmstripGenerating() const { return filmstripGenerating_; }
+    void setFilmstripGenerating(bool on);
+    // The stop flag of the running filmstrip task; raised when another clip is selected.
+    const std::shared_ptr<StopFlag>& filmstripTask() const { return filmstripTask_; }
+    void setFilmstripTask(std::shared_ptr<StopFlag> task);
+    const std::optional<std::string>& filmstripVideoId() const { return filmstripVideoId_; }
+    void setFilmstripVideoId(std::optional<std::string> id);
+    bool isImporting() const { return isImporting_; }
+    void setIsImporting(bool on);
+    bool isExporting() const { return isExporting_; }
+    void setIsExporting(bool on);
+    OutputSubMode outputSubMode() const { return outputSubMode_; }
+    void setOutputSubMode(OutputSubMode mode);
+    bool showShortcuts() const { return showShortcuts_; }
+    void setShowShortcuts(bool on);
+    int tabTipNonce() const { return tabTipNonce_; }
+    void setTabTipNonce(int nonce);
+    bool hoveringPlayer() const { return hoveringPlayer_; }
+    void setHoveringPlayer(bool on);
+    bool inspectorPanelOpen() const { return inspectorPanelOpen_; }
+    void setInspectorPanelOpen(bool on);
+    bool subclipDrawerOpen() const { return subclipDrawerOpen_; }
+    void setSubclipDrawerOpen(bool on);
+    const std::optional<double>& draftIn() const { return draftIn_; }
+    const std::optional<double>& draftOut() const { return draftOut_; }
+    // Raw writes of the marks (the clamped ones are setDraftIn / setDraftOut).
+    void setDraftMarks(std::optional<double> in, std::optional<double> out);
+    const std::optional<std::string>& activeSubclipId() const { return activeSubclipId_; }
+    void setActiveSubclipId(std::optional<std::string> id);
+    bool keyboardFocused() const { return keyboardFocused_; }
+    void setKeyboardFocused(bool on);
+    const std::set<std::string>& multiSelectedSubclipIds() const { return multiSelectedSubclipIds_; }
+    void setMultiSelectedSubclipIds(std::set<std::string> ids);
+    const std::optional<std::string>& subclipMultiSelectAnchor() const { return subclipMultiSelectAnchor_; }
+    void setSubclipMultiSelectAnchor(std::optional<std::string> id);
+    const std::set<std::string>& multiSelectedClipIds() const { return multiSelectedClipIds_; }
+    void setMultiSelectedClipIds(std::set<std::string> ids);
+    const std::optional<std::string>& clipMultiSelectAnchor() const { return clipMultiSelectAnchor_; }
+    void setClipMultiSelectAnchor(std::optional<std::string> id);
+
+    // Lifecycle of the workspace content.
+    void onAppear();
+    void onDisappear();
+
+    // Derived values.
+    ClipList::Ptr selectedVideo() const;
+    const std::vector<ClipList::Ptr>& visibleVideos() const;
+    std::optional<Subclip> activeSubclip() const;
+    bool isEditingSubclip() const;
+    double activeRangeDuration() const;
+    double activeRangePosition() const;
+    bool playerOverlayVisible() const;
+    const std::vector<MixedSidebarRow>& visibleSubclipRows() const;
+    const std::vector<MixedSidebarRow>& selectsViewRows() const;
+    // The rows of the list mode in force (subclips view, Selected filter or plain list), in display order.
+    const std::vector<MixedSidebarRow>& currentRows() const;
+    const std::vector<SidebarRowId>& visibleRowIds() const;
+    std::optional<SidebarRowId> rangeAnchorRowId() const;
+    bool hasMultiSelection() const;
+    int visibleRowCount() const;
+    int totalRowCount() const;
+    std::optional<MultiSelectOutline> multiSelectOutline(const std::string& clipId) const;
+
+    // Operations.
+    void selectClip(const VideoItem& clip);
+    void handleClipRowTap(const VideoItem& clip, RowClickModifiers modifiers);
+    void handleSubclipRowTap(const VideoItem& parent, const Subclip& subclip, RowClickModifiers modifiers);
+    void handleSubclipModifierTap(const std::string& subclipId, bool extend);
+    void selectSubclipFromRow(const VideoItem& parent, const Subclip& subclip);
+    void extendSelection(const SidebarRowId& target);
+    void clearMultiSelection();
+    void selectAllVisible();
+    void enterSubclip(const Subclip& subclip);
+    void exitSubclip();
+    void deleteSubclip(const VideoItem& clip, const std::string& subclipId);
+    void setDraftIn(double seconds);
+    void setDraftOut(double seconds, const VideoItem& clip);
+    // Sets the out mark against the selected clip; empty when no clip is selected.
+    std::function<void(double)> draftOutSetter();
+
+signals:
+    void changed();
+    // The rows of the list (any mode) may have changed: the project, a filter, the order or the mode.
+    void rowsChanged();
+
+private:
+    template <class T>
+    void assign(T& field, T value);
+    struct Rows;
+    void invalidateRows();
+
+    ProjectStore& store_;
+    KeyMonitorHost& keyMonitors_;
+    bool reduceMotion_;
+    std::unique_ptr<PlayerEngine> engine_;
+    std::unique_ptr<ReviewState> reviewState_;
+    std::unique_ptr<DroppingTranscriptionService> transcriptionService_;
+    PlayerPaneHooks hooks_;
+    std::function<void()> backfillLogFormatsIfNeeded_;
+
+    std::optional<KeyMonitorHost::Token> reframeKeyMonitor_;
+    std::vector<std::filesystem::path> filmstripURLs_;
+    std::vector<std::filesystem::path> filmstripSourceURLs_;
+    bool filmstripGenerating_ = false;
+    std::shared_ptr<StopFlag> filmstripTask_;
+    std::optional<std::string> filmstripVideoId_;
+    bool isImporting_ = false;
+    bool isExporting_ = false;
+    OutputSubMode outputSubMode_ = OutputSubMode::export_;
+    bool showShortcuts_ = false;
+    int tabTipNonce_ = 0;
+    bool hoveringPlayer_ = false;
+    bool inspectorPanelOpen_ = false;
+    bool subclipDrawerOpen_ = false;
+    std::optional<double> draftIn_;
+    std::optional<double> draftOut_;
+    std::optional<std::string> activeSubclipId_;
+    bool keyboardFocused_ = false;
+    std::set<std::string> multiSelectedSubclipIds_;
+    std::optional<std::string> subclipMultiSelectAnchor_;
+    std::set<std::string> multiSelectedClipIds_;
+    std::optional<std::string> clipMultiSelectAnchor_;
+
+    mutable std::unique_ptr<Rows> rows_;
+};
+
+}  // namespace dorvik

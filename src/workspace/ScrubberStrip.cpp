@@ -1,0 +1,26 @@
+#include "workspace/ScrubberStrip.h"
+
+#include "workspace/KeyPlayer.h"
+
+namespace dorvik::scrubber_strip {
+
+Rows rows(const Inputs& in) {
+    Rows r;
+    r.showEditingBar = in.activeSubclip != nullptr;
+    if (in.selectedVideo && !in.selectedVideo->subclips.empty()) {
+        r.showMarkers = true;
+        r.markers = in.selectedVideo->subclips;
+    }
+    r.markerDuration = in.duration;
+    r.activeSubclipId = in.activeSubclipId;
+    r.scrubber = {in.currentTime, in.duration, in.draftIn, in.draftOut};
+    r.outBracketDraggable = in.selectedVideo != nullptr;
+    r.isPlaying = in.rate != 0;
+    r.transportTime = in.activeRangePosition;
+    r.transportDuration = in.activeRangeDuration;
+    return r;
+}
+
+void seekToFilmstripFraction(KeyPlayer& player, double fraction) { player.seek(fraction * player.durationSeconds()); }
+
+}  // namespace dorvik::scrubber_strip

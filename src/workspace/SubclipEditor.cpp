@@ -1,0 +1,90 @@
+#include "workspace/SubclipEditor.h"
+
+#include "model/TranscriptSidecar.h"
+#include "platform/Background.h"
+#include "review/SubclipSort.h"
+#include "store/ProjectStore.h"
+#include "store/SubclipEdits.h"
+#include "workspace/Playhead.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/SubclipEditorRules.h"
+#include "workspace/SubclipThumbnails.h"
+
+namespace dorvik {
+
+namespace {
+
+void startOnPool(const Subclip& subclip, const std::filesystem::path& source, const std::filesystem::path& cache,
+                 double seconds) {
+    background::detach(SubclipThumbnails::generateSubclipThumbnail(subclip, source, cache, seconds), "workspace");
+}
+
+}  // namespace
+
+SubclipEditor::SubclipEditor(ProjectLoadedView& view, Playhead& playhead, ThumbnailStarter startThumbnail)
+    : view_(view),
+      playhead_(playhead),
+      startThumbnail_(startThumbnail ? std::move(startThumbnail) : ThumbnailStarter(&startOnPool)) {}
+
+void SubclipEditor::toggleSubclipDrawer() { view_.setSubclipDrawerOpen(!view_.subclipDrawerOpen()); }
+
+void SubclipEditor::setDraftInHere() { view_.setDraftIn(playhead_.currentTime()); }
+
+void SubclipEditor::setDraftOutHere(const VideoItem& clip) { view_.setDraftOut(playhead_.currentTime(), clip); }
+
+double SubclipEditor::frameDuration() const { return subclip_editor_rules::frameDuration(playhead_.fps()); }
+
+void SubclipEditor::nudgeDraftIn() {
+    view_.setDraftMarks(
+        subclip_editor_rules::nudged(view_.draftIn(), playhead_.currentTime(), frameDuration(), playhead_.duration()),
+        view_.draftOut());
+}
+
+void SubclipEditor::nudgeDraftOut() {
+    view_.setDraftMarks(view_.draftIn(), subclip_editor_rules::nudged(view_.draftOut(), playhead_.currentTime(),
+                                                                      frameDuration(), playhead_.duration()));
+}
+
+void SubclipEditor::addSubclipFromDraft() {
+    const ClipList::Ptr clip = view_.selectedVideo();
+    if (!clip) return;
+    const auto range = subclip_editor_rules::newSubclipRange(view_.draftIn(), view_.draftOut(),
+                                                             clip->durationSeconds, playhead_.duration());
+    if (!range) return;
+    // Copied before the edit replaces the project the clip belongs to.
+    const std::string clipId = clip->id;
+    const std::filesystem::path source = clip->sourcePath;
+    const std::optional<Subclip> added =
+        view_.store().apply(subclip_edits::addSubclip(clipId, range->first, range->second));
+    if (!added) return;
+    if (const Project* project = view_.store().project()) {
+        startThumbnail_(*added, source, transcript_sidecar::cacheFolder(project->filePath), range->first);
+    }
+    view_.setDraftMarks(std::nullopt, std::nullopt);
+}
+
+void SubclipEditor::applyDraftRange(const VideoItem& clip, const std::string& subclipId) {
+    const std::optional<double> in = view_.draftIn(), out = view_.draftOut();
+    if (!subclip_editor_rules::canApply(in, out)) return;
+    view_.store().apply(subclip_edits::setSubclipRange(clip.id, subclipId, *in, *out));
+    view_.setDraftMarks(in, out);
+    playhead_.seek(*in);
+}
+
+void SubclipEditor::seekToDraftIn() { seekToMarkOrNewest(true); }
+
+void SubclipEditor::seekToDraftOut() { seekToMarkOrNewest(false); }
+
+void SubclipEditor::seekToMarkOrNewest(bool in) {
+    if (const std::optional<double> mark = in ? view_.draftIn() : view_.draftOut()) {
+        playhead_.seek(*mark);
+        return;
+    }
+    const ClipList::Ptr clip = view_.selectedVideo();
+    if (!clip || clip->subclips.empty()) return;
+    std::vector<Subclip> subclips = clip->subclips;
+    sortSubclipsByCreationIndex(subclips);
+    playhead_.seek(in ? subclips.back().inSeconds : subclips.back().outSeconds);
+}
+
+}  // namespace dorvik

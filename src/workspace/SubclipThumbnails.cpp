@@ -1,0 +1,58 @@
+#include "workspace/SubclipThumbnails.h"
+
+#include "model/FileNameSafety.h"
+#include "platform/Background.h"
+#include "platform/ImageIOHelper.h"
+#include "platform/media/FrameGrabber.h"
+#include "review/SubclipThumbnailLocation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace dorvik::SubclipThumbnails {
+
+std::filesystem::path thumbnailFile(const std::filesystem::path& cacheFolder, const std::string& subclipId) {
+    return subclip_thumbnail::folder(cacheFolder) / (subclipId + ".jpg");
+}
+
+std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, const std::filesystem::path& source,
+                                                     const std::filesystem::path& cacheFolder, double seconds) {
+    if (!isSafeIdentifier(subclip.id) || subclip.id.size() > kMaxIdBytes) return std::nullopt;
+    std::error_code ec;
+    // A folder that cannot be made shows up as a failed write below.
+    std::filesystem::create_directories(subclip_thumbnail::folder(cacheFolder), ec);
+    const std::filesystem::path target = thumbnailFile(cacheFolder, subclip.id);
+    if (std::filesystem::exists(target, ec)) return target;
+
+    FrameGrabber grabber(source);
+    grabber.setAppliesPreferredTrackTransform(true);
+    grabber.setMaximumSize(kMaxWidth, kMaxHeight);
+    const MediaTime tolerance = MediaTime::fromSeconds(0.1, MediaTime::kDefaultTimescale);
+    grabber.setToleranceBefore(tolerance);
+    grabber.setToleranceAfter(tolerance);
+    QImage image;
+    try {
+        image = grabber.imageAt(MediaTime::fromSeconds(std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (image.isNull()) return std::nullopt;
+    try {
+        ImageIOHelper::writeJPEG(image, target, kJPEGQuality);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+QCoro::Task<std::optional<std::filesystem::path>> generateSubclipThumbnail(Subclip subclip,
+                                                                           std::filesystem::path source,
+                                                                           std::filesystem::path cacheFolder,
+                                                                           double seconds) {
+    auto job = [subclip = std::move(subclip), source = std::move(source), cacheFolder = std::move(cacheFolder),
+                seconds] { return writeThumbnail(subclip, source, cacheFolder, seconds); };
+    co_return co_await background::run(std::move(job));
+}
+
+}  // namespace dorvik::SubclipThumbnails

@@ -1,0 +1,75 @@
+#include "workspace/WorkspaceScreens.h"
+
+#include "app/CommandBus.h"
+#include "app/MenuModel.h"
+#include "store/AppPreferences.h"
+#include "store/ProjectStore.h"
+#include "workspace/ProjectLoadedView.h"
+
+namespace dorvik {
+
+WorkspaceScreens::WorkspaceScreens(ProjectLoadedView& view, AppPreferences& preferences,
+                                   std::shared_ptr<DebounceClock> clock, QObject* parent)
+    : QObject(parent), view_(view), store_(view.store()), preferences_(preferences), clock_(std::move(clock)) {
+    connect(&view_, &ProjectLoadedView::changed, this, &WorkspaceScreens::changed);
+    connect(&view_.reviewState(), &ReviewState::dorvikModeChanged, this, &WorkspaceScreens::changed);
+    connect(&store_, &ProjectStore::projectChanged, this, &WorkspaceScreens::changed);
+}
+
+WorkspaceScreens::~WorkspaceScreens() { observeCommands(nullptr); }
+
+WorkspaceScreens::Screen WorkspaceScreens::screen() const {
+    if (view_.isImporting()) return Screen::import;
+    if (view_.isExporting()) return Screen::output;
+    return Screen::workspace;
+}
+
+bool WorkspaceScreens::hasSelects() const { return menu::hasSelects(store_.project()); }
+
+void WorkspaceScreens::handleImportRequest() {
+    if (view_.isImporting() || view_.isExporting()) return;
+    view_.setIsImporting(true);
+}
+
+void WorkspaceScreens::handleOutputRequest(OutputSubMode mode) {
+    if (view_.isImporting() || view_.isExporting() || !hasSelects()) return;
+    view_.setOutputSubMode(mode);
+    view_.setIsExporting(true);
+}
+
+void WorkspaceScreens::openExport() {
+    view_.setOutputSubMode(OutputSubMode::export_);
+    view_.setIsExporting(true);
+}
+
+void WorkspaceScreens::switchWorkspace(DorvikMode mode) { view_.reviewState().setDorvikMode(mode); }
+
+bool WorkspaceScreens::showsTabTip() const { return !preferences_.hasSeenTabTip(view_.reviewState().dorvikMode()); }
+
+void WorkspaceScreens::dismissTabTip() {
+    preferences_.markTabTipSeen(view_.reviewState().dorvikMode());
+    view_.setTabTipNonce(view_.tabTipNonce() + 1);
+}
+
+void WorkspaceScreens::dismissStatusMessage() { store_.setStatusMessage(std::nullopt); }
+
+void WorkspaceScreens::autoClearStatusMessage(const QString& message) {
+    ProjectStore* store = &store_;
+    statusWait_ = clock_->after(kStatusMessageLifetime, [store, message] {
+        if (store->statusMessage() == message) store->clearStatusMessage();
+    });
+}
+
+void WorkspaceScreens::observeCommands(CommandBus* bus) {
+    for (const QMetaObject::Connection& c : commandConnections_) disconnect(c);
+    commandConnections_.clear();
+    if (!bus) return;
+    commandConnections_.push_back(
+        connect(bus, &CommandBus::importRequested, this, &WorkspaceScreens::handleImportRequest));
+    commandConnections_.push_back(connect(bus, &CommandBus::exportRequested, this,
+                                          [this] { handleOutputRequest(OutputSubMode::export_); }));
+    commandConnections_.push_back(connect(bus, &CommandBus::selectsHandoffRequested, this,
+                                          [this] { handleOutputRequest(OutputSubMode::handoff); }));
+}
+
+}  // namespace dorvik

@@ -1,0 +1,140 @@
+#include "workspace/views/PlayerPaneView.h"
+
+#include "app/views/Style.h"
+#include "app/views/Symbols.h"
+#include "review/views/FilmstripScrubberView.h"
+#include "review/views/PlayerOverlayButton.h"
+#include "review/views/PlayerView.h"
+#include "review/views/TransportControls.h"
+#include "store/ProjectStore.h"
+#include "workspace/PlayerPaneController.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/views/SubclipDrawerView.h"
+#include "workspace/views/SubclipEditingBarView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, PlayerPaneController& controller, SubclipEditor& editor,
+                               std::shared_ptr<DebounceClock> clock, TextScaler* scaler, QWidget* parent)
+    : QWidget(parent), view_(view), controller_(controller) {
+    view_style::fillBackground(this, Qt::black);
+    pages_ = new QStackedLayout(this);
+    placeholder_ = makePlaceholder(scaler);
+    pages_->addWidget(placeholder_);
+
+    content_ = new QWidget(this);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(0);
+    player_ = new PlayerView(view_.engine().player().videoOutput(), content_);
+    player_->setAttribute(Qt::WA_Hover);
+    player_->installEventFilter(this);
+    overlay_ = new PlayerOverlayButton(scaler, player_);
+    overlay_->setOnToggle([this] { controller_.togglePlayback(); });
+    contentLayout_->addWidget(player_, 1);
+    strip_ = makeDefaultStrip(editor, scaler);
+    contentLayout_->addWidget(strip_);
+    drawer_ = new SubclipDrawerView(view_, editor, std::move(clock), scaler, content_);
+    contentLayout_->addWidget(drawer_);
+    pages_->addWidget(content_);
+
+    PlayerEngine& engine = view_.engine();
+    connect(&engine, &PlayerEngine::rateChanged, this, &PlayerPaneView::refreshPlayback);
+    connect(&engine, &PlayerEngine::currentTimeChanged, this, &PlayerPaneView::refreshPlayback);
+    connect(&engine, &PlayerEngine::durationChanged, this, &PlayerPaneView::refreshPlayback);
+    connect(&view_, &ProjectLoadedView::changed, this, &PlayerPaneView::refresh);
+    connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &PlayerPaneView::refresh);
+    connect(&view_.store(), &ProjectStore::projectChanged, this, &PlayerPaneView::refresh);
+    refresh();
+}
+
+QWidget* PlayerPaneView::makePlaceholder(TextScaler* scaler) {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(symbols::icon("film.stack", view_style::tertiaryText()).pixmap(34, 34));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    auto* title = new QLabel("Select a clip from the list to play", page);
+    scaler->apply(title, 15);
+    view_style::setTextColor(title, view_style::secondaryText());
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* hint = new QLabel(QStringLiteral("Rate and flag with the keyboard \u2014 press ? for all shortcuts."), page);
+    scaler->apply(hint, 12);
+    view_style::setTextColor(hint, view_style::secondaryText());
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setMaximumWidth(360);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PlayerPaneView::makeDefaultStrip(SubclipEditor& editor, TextScaler* scaler) {
+    auto* panel = new QWidget(content_);
+    view_style::fillBackground(panel, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    editingBar_ = new SubclipEditingBarView(view_, editor, scaler, panel);
+    column->addWidget(editingBar_);
+    filmstrip_ = new FilmstripScrubberView(scaler, panel);
+    filmstrip_->setOnSeek([this](double fraction) { controller_.seekToFilmstripFraction(fraction); });
+    auto* filmstripInset = new QVBoxLayout;
+    filmstripInset->setContentsMargins(16, 6, 16, 22);
+    filmstripInset->addWidget(filmstrip_);
+    column->addLayout(filmstripInset);
+    transport_ = new TransportControls(scaler, panel);
+    transport_->setOnTogglePlay([this] { controller_.togglePlayback(); });
+    transport_->setOnStepBackward([this] { controller_.stepPlayerFrames(-1); });
+    transport_->setOnStepForward([this] { controller_.stepPlayerFrames(1); });
+    column->addWidget(transport_);
+    return panel;
+}
+
+void PlayerPaneView::setPlayerStrip(QWidget* strip) {
+    contentLayout_->replaceWidget(strip_, strip);
+    strip_->deleteLater();
+    strip_ = strip;
+    filmstrip_ = nullptr;
+    transport_ = nullptr;
+    editingBar_ = nullptr;
+}
+
+bool PlayerPaneView::showsPlaceholder() const { return pages_->currentWidget() == placeholder_; }
+
+bool PlayerPaneView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == player_) {
+        if (event->type() == QEvent::Enter) view_.setHoveringPlayer(true);
+        if (event->type() == QEvent::Leave) view_.setHoveringPlayer(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerPaneView::refresh() {
+    const ClipList::Ptr clip = view_.selectedVideo();
+    pages_->setCurrentWidget(clip ? content_ : placeholder_);
+    if (clip) drawer_->setVideo(*clip);
+    if (filmstrip_) filmstrip_->setFrames(view_.filmstripURLs(), view_.filmstripGenerating());
+    refreshPlayback();
+}
+
+void PlayerPaneView::refreshPlayback() {
+    const bool playing = view_.engine().rate() != 0;
+    overlay_->setPlaying(playing);
+    overlay_->setOverlayVisible(view_.playerOverlayVisible());
+    if (transport_) {
+        transport_->setPlaying(playing);
+        transport_->setTimes(view_.activeRangePosition(), view_.activeRangeDuration());
+    }
+}
+
+}  // namespace dorvik

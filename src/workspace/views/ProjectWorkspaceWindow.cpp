@@ -1,0 +1,338 @@
+#include "workspace/views/ProjectWorkspaceWindow.h"
+
+#include "app/views/KeyboardShortcutsOverlay.h"
+#include "model/Project.h"
+#include "app/views/Style.h"
+#include "app/views/TabTipBanner.h"
+#include "review/ThumbnailCache.h"
+#include "store/ProjectStore.h"
+#include "workspace/AlertPresenter.h"
+#include "workspace/FilmstripFrames.h"
+#include "workspace/PlayerEngineKeyPlayer.h"
+#include "workspace/PlayerPaneController.h"
+#include "workspace/Playhead.h"
+#include "workspace/ReviewKeyHandler.h"
+#include "workspace/SubclipEditor.h"
+#include "workspace/views/MessageBoxAlertPresenter.h"
+#include "workspace/views/PlayerPaneView.h"
+#include "workspace/views/ProjectHeaderBar.h"
+#include "workspace/views/QtKeyStrokes.h"
+#include "workspace/views/ReviewScrubberStrip.h"
+#include "workspace/views/WorkspaceKeyMonitor.h"
+#include "workspace/KeyMonitorHost.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/ReviewEdits.h"
+#include "workspace/ReviewWorkspaceActions.h"
+#include "workspace/WorkspaceScreens.h"
+#include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/StatusBanner.h"
+#include "workspace/views/WorkspaceModeBar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+namespace {
+
+QString projectTitle(const Project* project) {
+    if (!project) return {};
+    return QString::fromStdString(project->projectName.value_or(project->name));
+}
+
+// The plain header until the project header bar is put in its place: the project's name and the
+// shortcuts button.
+QWidget* plainHeader(ProjectLoadedView& view, TextScaler* scaler, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto* name = new QLabel(projectTitle(view.store().project()), header);
+    name->setObjectName(QStringLiteral("projectName"));
+    scaler->apply(name, 15, QFont::DemiBold);
+    QObject::connect(&view.store(), &ProjectStore::projectChanged, name,
+                     [name, &view] { name->setText(projectTitle(view.store().project())); });
+    auto* shortcuts = new QPushButton(QStringLiteral("Keyboard Shortcuts"), header);
+    shortcuts->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(shortcuts);
+    scaler->apply(shortcuts, 12);
+    QObject::connect(shortcuts, &QPushButton::clicked, header, [&view] { view.setShowShortcuts(true); });
+    row->addWidget(name);
+    row->addStretch(1);
+    row->addWidget(shortcuts);
+    return header;
+}
+
+// A screen that is not built yet: its title and the way back.
+QWidget* placeholderScreen(const QString& title, TextScaler* scaler, std::function<void()> dismiss) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* label = new QLabel(title, page);
+    label->setAlignment(Qt::AlignCenter);
+    scaler->apply(label, 17, QFont::DemiBold);
+    column->addWidget(label);
+    auto* back = new QPushButton(QStringLiteral("Back to project"), page);
+    view_style::styleBorderedButton(back);
+    QObject::connect(back, &QPushButton::clicked, page, [dismiss = std::move(dismiss)] { dismiss(); });
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    if (!services_.clock) services_.clock = DebounceClock::system();
+    if (!services_.keyMonitors) {
+        monitor_ = std::make_unique<WorkspaceKeyMonitor>();
+        services_.keyMonitors = monitor_.get();
+    }
+    alerts_ = std::make_unique<MessageBoxAlertPresenter>(this);
+    clipThumbnails_ = std::make_unique<ThumbnailCache>();
+    subclipThumbnails_ = std::make_unique<ThumbnailCache>();
+    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors);
+    screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
+    edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
+    actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);
+    TextScaler* scaler = services_.scaler;
+
+    // Keys: the focused content's key presses and the application-wide monitor both go to one handler.
+    keyPlayer_ = std::make_unique<PlayerEngineKeyPlayer>(view_->engine());
+    keys_ = std::make_unique<ReviewKeyHandler>(*view_, *keyPlayer_);
+    keys_->setTextInputFocused([] { return qt_keys::isTextInputFocused(); });
+    playhead_ = std::make_unique<EnginePlayhead>(view_->engine());
+    editor_ = std::make_unique<SubclipEditor>(*view_, *playhead_);
+    {
+        ReviewKeyHandler::Hooks hooks;
+        SubclipEditor* editor = editor_.get();
+        hooks.nudgeDraftIn = [editor] { editor->nudgeDraftIn(); };
+        hooks.nudgeDraftOut = [editor] { editor->nudgeDraftOut(); };
+        hooks.addSubclipFromDraft = [editor] { editor->addSubclipFromDraft(); };
+        hooks.applyDraftRange = [editor](const VideoItem& clip, const std::string& id) { editor->applyDraftRange(clip, id); };
+        hooks.seekToDraftIn = [editor] { editor->seekToDraftIn(); };
+        hooks.seekToDraftOut = [editor] { editor->seekToDraftOut(); };
+        keys_->setHooks(std::move(hooks));
+        keys_->useEdits(*edits_);
+    }
+    if (monitor_) {
+        ReviewKeyHandler* keys = keys_.get();
+        monitor_->setHandler([keys](const KeyStroke& key) { return keys->handleMonitoredKeyDown(key); });
+    }
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    content_ = new QWidget(this);
+    content_->setFocusPolicy(Qt::StrongFocus);
+    rows_ = new QVBoxLayout(content_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    if (services_.shell) {
+        ProjectLoadedView* view = view_.get();
+        header_ = new ProjectHeaderBar(*services_.shell, scaler, [view] { view->setShowShortcuts(true); },
+                                       services_.openUserGuide ? services_.openUserGuide : std::function<void()>([] {}),
+                                       content_);
+    } else {
+        header_ = plainHeader(*view_, scaler, content_);
+    }
+    content_->installEventFilter(this);
+    rows_->addWidget(header_);
+    rows_->addWidget(view_style::divider(content_));
+    modeBarRow_ = new QWidget(content_);
+    auto* modeColumn = new QVBoxLayout(modeBarRow_);
+    modeColumn->setContentsMargins(0, 0, 0, 0);
+    modeColumn->setSpacing(0);
+    modeBar_ = new WorkspaceModeBar(scaler, modeBarRow_);
+    modeColumn->addWidget(modeBar_);
+    modeColumn->addWidget(view_style::divider(modeBarRow_));
+    rows_->addWidget(modeBarRow_);
+    banner_ = new StatusBanner(scaler, content_);
+    rows_->addWidget(banner_);
+    tipSlot_ = new QWidget(content_);
+    auto* tipColumn = new QVBoxLayout(tipSlot_);
+    tipColumn->setContentsMargins(0, 0, 0, 0);
+    rows_->addWidget(tipSlot_);
+    review_ = new ReviewWorkspaceView(*view_, *edits_, *actions_, *clipThumbnails_, *subclipThumbnails_,
+                                      services_.clock, scaler, content_);
+    rows_->addWidget(review_, 1);
+    if (services_.colors) {
+        frames_ = std::make_unique<FilmstripServiceFrames>(*services_.colors);
+        playerPane_ = std::make_unique<PlayerPaneController>(
+            *view_, PlayerPaneController::previewCompositions(services_.preferences, *services_.colors), *frames_);
+        auto* pane = new PlayerPaneView(*view_, *playerPane_, *editor_, services_.clock, scaler);
+        pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
+        review_->setPlayerSide(pane);
+    }
+    // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
+    otherWorkspace_ = new QWidget(content_);
+    rows_->addWidget(otherWorkspace_, 1);
+    stack_->addWidget(content_);
+
+    connect(modeBar_, &WorkspaceModeBar::importRequested, this, [this] { view_->setIsImporting(true); });
+    connect(modeBar_, &WorkspaceModeBar::exportRequested, this, [this] { screens_->openExport(); });
+    connect(modeBar_, &WorkspaceModeBar::workspaceRequested, this,
+            [this](DorvikMode mode) { screens_->switchWorkspace(mode); });
+    connect(banner_, &StatusBanner::dismissRequested, this, [this] { screens_->dismissStatusMessage(); });
+    connect(&services_.store, &ProjectStore::statusMessageChanged, this, [this] {
+        if (const auto& message = services_.store.statusMessage()) screens_->autoClearStatusMessage(*message);
+        refreshRows();
+    });
+    connect(screens_.get(), &WorkspaceScreens::changed, this, &ProjectWorkspaceWindow::refresh);
+    // A new project may ask for the import after the window has already appeared (its creation finishes
+    // after the store shows it): the shown workspace answers as it would on appearing.
+    connect(&services_.store, &ProjectStore::pendingImportOnLoadChanged, this, [this] {
+        if (!contentShown_ || !services_.store.pendingImportOnLoad()) return;
+        services_.store.setPendingImportOnLoad(false);
+        view_->setIsImporting(true);
+    });
+    refresh();
+}
+
+ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
+    setContentShown(false);
+    // The widgets hold references into the state: they go first.
+    delete stack_;
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void ProjectWorkspaceWindow::setHeaderBar(QWidget* header) {
+    if (!header) return;
+    header->setParent(content_);
+    rows_->replaceWidget(header_, header);
+    header_->deleteLater();
+    header_ = header;
+}
+
+void ProjectWorkspaceWindow::setPlayerSide(QWidget* side) { review_->setPlayerSide(side); }
+
+void ProjectWorkspaceWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    visible_ = true;
+    refresh();
+}
+
+void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    visible_ = false;
+    setContentShown(false);
+}
+
+bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The focused workspace content hands its key presses to the key handler.
+    if (watched == content_ && event->type() == QEvent::KeyPress && contentShown_) {
+        if (keys_->handleKeyPress(qt_keys::fromEvent(*static_cast<QKeyEvent*>(event))) ==
+            ReviewKeyHandler::Result::handled)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProjectWorkspaceWindow::refresh() {
+    // Showing the content runs its appear steps, which may open the import screen at once: go again
+    // until the screen stands still.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        refreshAgain_ = false;
+        showScreen();
+        refreshRows();
+        setShortcutsOverlay(view_->showShortcuts() && contentShown_);
+    } while (refreshAgain_);
+    refreshing_ = false;
+}
+
+void ProjectWorkspaceWindow::showScreen() {
+    const WorkspaceScreens::Screen screen = screens_->screen();
+    if (int(screen) != shownScreen_) {
+        shownScreen_ = int(screen);
+        if (replacing_) {
+            stack_->removeWidget(replacing_);
+            replacing_->deleteLater();
+        }
+        replacing_ = nullptr;
+        // A replacing screen is made afresh, with a new model, every time it opens.
+        if (screen == WorkspaceScreens::Screen::import) {
+            auto dismiss = [this] { view_->setIsImporting(false); };
+            replacing_ = services_.importScreen ? services_.importScreen(*this, dismiss)
+                                                : placeholderScreen(QStringLiteral("Import"), services_.scaler, dismiss);
+        } else if (screen == WorkspaceScreens::Screen::output) {
+            auto dismiss = [this] { view_->setIsExporting(false); };
+            const QString title = view_->outputSubMode() == OutputSubMode::handoff ? QStringLiteral("Selects Handoff")
+                                                                                   : QStringLiteral("Export");
+            replacing_ = services_.outputScreen ? services_.outputScreen(*this, dismiss)
+                                                : placeholderScreen(title, services_.scaler, dismiss);
+        }
+        if (replacing_) {
+            stack_->addWidget(replacing_);
+            stack_->setCurrentWidget(replacing_);
+        } else {
+            stack_->setCurrentWidget(content_);
+        }
+    }
+    setContentShown(visible_ && screen == WorkspaceScreens::Screen::workspace);
+}
+
+void ProjectWorkspaceWindow::setContentShown(bool shown) {
+    if (shown == contentShown_) return;
+    contentShown_ = shown;
+    if (shown) {
+        view_->onAppear();
+        screens_->observeCommands(services_.commands);
+        content_->setFocus();
+    } else {
+        screens_->observeCommands(nullptr);
+        view_->onDisappear();
+    }
+}
+
+void ProjectWorkspaceWindow::refreshRows() {
+    const bool hasProject = services_.store.project() != nullptr;
+    modeBarRow_->setVisible(hasProject);
+    modeBar_->setCurrentMode(view_->reviewState().dorvikMode());
+    modeBar_->setHasSelects(screens_->hasSelects());
+
+    const auto& message = services_.store.statusMessage();
+    banner_->setVisible(message.has_value());
+    if (message) banner_->setMessage(*message);
+
+    const bool tip = screens_->showsTabTip();
+    if (tip_ && (!tip || tip_->property("mode").toInt() != int(view_->reviewState().dorvikMode()))) {
+        tip_->deleteLater();
+        tip_ = nullptr;
+    }
+    if (tip && !tip_) {
+        tip_ = new TabTipBanner(view_->reviewState().dorvikMode(), services_.scaler, tipSlot_);
+        tip_->setProperty("mode", int(view_->reviewState().dorvikMode()));
+        tipSlot_->layout()->addWidget(tip_);
+        connect(tip_, &TabTipBanner::dismissRequested, this, [this] { screens_->dismissTabTip(); });
+    }
+    tipSlot_->setVisible(tip);
+
+    const bool review = view_->reviewState().dorvikMode() == DorvikMode::review;
+    review_->setVisible(review);
+    otherWorkspace_->setVisible(!review);
+}
+
+void ProjectWorkspaceWindow::setShortcutsOverlay(bool shown) {
+    if (shown == (overlay_ != nullptr)) return;
+    if (shown) {
+        overlay_ = new KeyboardShortcutsOverlay(services_.scaler, content_);
+        connect(overlay_, &KeyboardShortcutsOverlay::dismissRequested, this, [this] { view_->setShowShortcuts(false); });
+        overlay_->show();
+        overlay_->raise();
+    } else {
+        overlay_->deleteLater();
+        overlay_ = nullptr;
+    }
+}
+
+}  // namespace dorvik

@@ -1,0 +1,148 @@
+#pragma once
+// The open project's window: the import screen, the output screen or the workspace (header bar, mode bar,
+// status banner, workspace tip and the current workspace's content, with the keyboard-shortcuts overlay
+// over it). It owns the window's state (ProjectLoadedView) and the controllers over it for as long as the
+// project is shown, runs the state's appear and disappear steps as the workspace content comes and goes,
+// and follows the menu's import, export and hand-off commands only while that content is shown.
+#include "model/OutputSubMode.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace dorvik {
+
+class AlertPresenter;
+class ColorRenderService;
+class EnginePlayhead;
+class FilmstripFrames;
+class PlayerEngineKeyPlayer;
+class PlayerPaneController;
+class ReviewKeyHandler;
+class ShellStore;
+class SubclipEditor;
+class WorkspaceKeyMonitor;
+class AppPreferences;
+class CommandBus;
+class DebounceClock;
+class KeyMonitorHost;
+class KeyboardShortcutsOverlay;
+class ProjectLoadedView;
+class ProjectStore;
+class ReviewEdits;
+class ReviewWorkspaceActions;
+class ReviewWorkspaceView;
+class StatusBanner;
+class TabTipBanner;
+class TextScaler;
+class ThumbnailCache;
+class WorkspaceModeBar;
+class WorkspaceScreens;
+
+class ProjectWorkspaceWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Builds a screen that takes the workspace's place; `dismiss` brings the workspace back.
+    using ScreenFactory = std::function<QWidget*(ProjectWorkspaceWindow& window, std::function<void()> dismiss)>;
+
+    struct Services {
+        ProjectStore& store;
+        AppPreferences& preferences;
+        CommandBus* commands = nullptr;
+        TextScaler* scaler = nullptr;
+        std::shared_ptr<DebounceClock> clock;
+        // Without one the window registers no key monitor.
+        KeyMonitorHost* keyMonitors = nullptr;
+        // Without one the import screen is an empty page with its way back.
+        ScreenFactory importScreen;
+        // Without one the output screen is a placeholder page with its way back.
+        ScreenFactory outputScreen;
+        // With these the window has its header bar (else a plain one) and its player pane (else an empty side).
+        ShellStore* shell = nullptr;
+        std::function<void()> openUserGuide;
+        ColorRenderService* colors = nullptr;
+    };
+
+    explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);
+    ~ProjectWorkspaceWindow() override;
+
+    ProjectLoadedView& state() const { return *view_; }
+    WorkspaceScreens& screens() const { return *screens_; }
+    ReviewEdits& edits() const { return *edits_; }
+    ReviewWorkspaceActions& actions() const { return *actions_; }
+    ReviewKeyHandler& keys() const { return *keys_; }
+
+    // The rows of the workspace content; null while not shown.
+    WorkspaceModeBar* modeBar() const { return modeBar_; }
+    StatusBanner* statusBanner() const { return banner_; }
+    TabTipBanner* tabTip() const { return tip_; }
+    ReviewWorkspaceView* reviewWorkspace() const { return review_; }
+    KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
+    QWidget* content() const { return content_; }
+    // The import or output screen while one is shown.
+    QWidget* replacingScreen() const { return replacing_; }
+    bool contentShown() const { return contentShown_; }
+
+    // Puts the workspace's header bar in place of the plain one (the header bar's own widget).
+    void setHeaderBar(QWidget* header);
+    // Puts the player pane on the review workspace's player side.
+    void setPlayerSide(QWidget* side);
+
+signals:
+    // The header's way home: the project is to be closed.
+    void closeProjectRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void showScreen();
+    void setContentShown(bool shown);
+    void refreshRows();
+    void setShortcutsOverlay(bool shown);
+
+    Services services_;
+    std::unique_ptr<WorkspaceKeyMonitor> monitor_;
+    std::unique_ptr<AlertPresenter> alerts_;
+    std::unique_ptr<ThumbnailCache> clipThumbnails_;
+    std::unique_ptr<ThumbnailCache> subclipThumbnails_;
+    std::unique_ptr<ProjectLoadedView> view_;
+    std::unique_ptr<WorkspaceScreens> screens_;
+    std::unique_ptr<ReviewEdits> edits_;
+    std::unique_ptr<ReviewWorkspaceActions> actions_;
+    std::unique_ptr<PlayerEngineKeyPlayer> keyPlayer_;
+    std::unique_ptr<ReviewKeyHandler> keys_;
+    std::unique_ptr<EnginePlayhead> playhead_;
+    std::unique_ptr<SubclipEditor> editor_;
+    std::unique_ptr<FilmstripFrames> frames_;
+    std::unique_ptr<PlayerPaneController> playerPane_;
+
+    QStackedLayout* stack_;
+    QWidget* content_;
+    QVBoxLayout* rows_;
+    QWidget* header_;
+    QWidget* modeBarRow_;
+    WorkspaceModeBar* modeBar_;
+    StatusBanner* banner_;
+    TabTipBanner* tip_ = nullptr;
+    QWidget* tipSlot_;
+    ReviewWorkspaceView* review_;
+    QWidget* otherWorkspace_;
+    KeyboardShortcutsOverlay* overlay_ = nullptr;
+    QPointer<QWidget> replacing_;
+    int shownScreen_ = -1;
+    bool contentShown_ = false;
+    bool visible_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,174 @@
+#include "workspace/views/ReviewWorkspaceView.h"
+
+#include "app/views/Style.h"
+#include "app/views/Symbols.h"
+#include "review/views/FilterBar.h"
+#include "review/views/InspectorView.h"
+#include "store/ProjectStore.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/ReviewEdits.h"
+#include "workspace/ReviewWorkspaceActions.h"
+#include "workspace/views/ClipListView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+namespace {
+
+QColor grey(double white) { return QColor::fromRgbF(float(white), float(white), float(white)); }
+
+}  // namespace
+
+ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& edits, ReviewWorkspaceActions& actions,
+                                         ThumbnailCache& clipThumbnails, ThumbnailCache& subclipThumbnails,
+                                         std::shared_ptr<DebounceClock> clock, TextScaler* scaler, QWidget* parent)
+    : QWidget(parent), view_(view), actions_(actions) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    filterRow_ = new QWidget(this);
+    auto* filterColumn = new QVBoxLayout(filterRow_);
+    filterColumn->setContentsMargins(0, 0, 0, 0);
+    filterColumn->setSpacing(0);
+    ReviewEdits* editsPtr = &edits;
+    filterBar_ = new FilterBar(
+        view.reviewState(), view.visibleRowCount(), view.totalRowCount(), [editsPtr] { editsPtr->markVisibleSelects(); },
+        [editsPtr] { editsPtr->clearVisibleSelects(); }, scaler, filterRow_);
+    view_style::fillBackground(filterBar_, grey(0.08));
+    filterColumn->addWidget(filterBar_);
+    filterColumn->addWidget(view_style::divider(filterRow_));
+    column->addWidget(filterRow_);
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    column->addWidget(split_, 1);
+
+    // The list column: the clip list or the clip-info panel, with the info button over its corner.
+    column_ = new QWidget(split_);
+    column_->setMinimumWidth(160);
+    column_->setMaximumWidth(380);
+    view_style::fillBackground(column_, grey(0.1));
+    column_->installEventFilter(this);
+    columnStack_ = new QStackedLayout(column_);
+    columnStack_->setContentsMargins(0, 0, 0, 0);
+
+    listPage_ = new QWidget(column_);
+    auto* listColumn = new QVBoxLayout(listPage_);
+    listColumn->setContentsMargins(0, 10, 0, 0);
+    listColumn->setSpacing(0);
+    auto* header = new QWidget(listPage_);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(10, 6, 10, 6);
+    headerRow->setSpacing(6);
+    large_ = new QuivaneCheckbox(QStringLiteral("Large thumbnails"), scaler, header, 14, 3, 8);
+    scaler->apply(large_, 12);
+    large_->setToolTip(QStringLiteral("Switch to full-width thumbnail-on-top cards (default: compact rows)."));
+    large_->setCheckable(true);
+    large_->setChecked(view.reviewState().useLargeThumbnails());
+    connect(large_, &QuivaneCheckbox::toggled, this, [this](bool on) { view_.reviewState().setUseLargeThumbnails(on); });
+    headerRow->addWidget(large_);
+    headerRow->addStretch(1);
+    listColumn->addWidget(header);
+    listColumn->addWidget(view_style::divider(listPage_, 0.4));
+    list_ = new ClipListView(view, clipThumbnails, subclipThumbnails, std::move(clock), scaler, listPage_);
+    listColumn->addWidget(list_, 1);
+    columnStack_->addWidget(listPage_);
+
+    infoPage_ = new QScrollArea(column_);
+    infoPage_->setWidgetResizable(true);
+    infoPage_->setFrameShape(QFrame::NoFrame);
+    infoPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* infoBody = new QWidget(infoPage_);
+    view_style::fillBackground(infoBody, grey(0.06));
+    auto* infoColumn = new QVBoxLayout(infoBody);
+    infoColumn->setContentsMargins(0, 32, 0, 0);
+    inspector_ = new InspectorView(view.store(), scaler, infoBody);
+    inspector_->setHidesSubclipList(true);
+    infoColumn->addWidget(inspector_);
+    infoColumn->addStretch(1);
+    infoPage_->setWidget(infoBody);
+    connect(inspector_, &InspectorView::jumpToColorModeRequested, this,
+            [this] { actions_.jumpToColorMode(inspector_->video()); });
+    columnStack_->addWidget(infoPage_);
+
+    info_ = new QToolButton(column_);
+    info_->setAutoRaise(true);
+    info_->setCursor(Qt::PointingHandCursor);
+    info_->setIconSize(QSize(13, 13));
+    connect(info_, &QToolButton::clicked, this, [this] { actions_.toggleInfoPanel(); });
+
+    playerSide_ = new QLabel(QStringLiteral("Player"), split_);
+    static_cast<QLabel*>(playerSide_)->setAlignment(Qt::AlignCenter);
+    playerSide_->setMinimumWidth(720);
+    split_->addWidget(column_);
+    split_->addWidget(playerSide_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({220, 900});
+
+    connect(&view_, &ProjectLoadedView::changed, this, &ReviewWorkspaceView::refresh);
+    connect(&view_, &ProjectLoadedView::rowsChanged, this, &ReviewWorkspaceView::refresh);
+    connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &ReviewWorkspaceView::refresh);
+    connect(&view_.reviewState(), &ReviewState::useLargeThumbnailsChanged, this, &ReviewWorkspaceView::refresh);
+    connect(&view_.store(), &ProjectStore::projectChanged, this, &ReviewWorkspaceView::refresh);
+    refresh();
+}
+
+void ReviewWorkspaceView::setPlayerSide(QWidget* side) {
+    if (!side || side == playerSide_) return;
+    side->setMinimumWidth(720);
+    split_->replaceWidget(1, side);
+    playerSide_->deleteLater();
+    playerSide_ = side;
+}
+
+bool ReviewWorkspaceView::showsInfoPanel() const { return columnStack_->currentWidget() == infoPage_; }
+
+void ReviewWorkspaceView::refresh() {
+    const bool hasProject = view_.store().project() != nullptr;
+    filterRow_->setVisible(hasProject);
+    filterBar_->setCounts(view_.visibleRowCount(), view_.totalRowCount());
+    list_->setVisible(hasProject);
+    if (large_->isChecked() != view_.reviewState().useLargeThumbnails())
+        large_->setChecked(view_.reviewState().useLargeThumbnails());
+
+    const bool info = actions_.showsInfoPanel();
+    if (info) {
+        const ClipList::Ptr clip = view_.selectedVideo();
+        if (!(inspector_->video() == *clip)) inspector_->setVideo(*clip);
+    }
+    columnStack_->setCurrentWidget(info ? static_cast<QWidget*>(infoPage_) : listPage_);
+
+    const ReviewWorkspaceActions::InfoButton look = actions_.infoButton();
+    info_->setEnabled(look.enabled);
+    info_->setIcon(symbols::icon(QString::fromLatin1(look.symbol),
+                                 look.enabled ? view_style::primaryText() : view_style::secondaryText()));
+    info_->setAccessibleName(QString::fromLatin1(look.accessibilityLabel));
+    info_->setToolTip(QString::fromLatin1(look.help));
+    info_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
+                             .arg(look.enabled ? 20 : 10));
+    placeInfoButton();
+}
+
+void ReviewWorkspaceView::placeInfoButton() {
+    info_->adjustSize();
+    info_->move(column_->width() - info_->width() - 8, 8);
+    info_->raise();
+}
+
+bool ReviewWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == column_ && event->type() == QEvent::Resize) placeInfoButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace dorvik

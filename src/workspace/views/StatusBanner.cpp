@@ -1,0 +1,45 @@
+#include "workspace/views/StatusBanner.h"
+
+#include "app/Styling.h"
+#include "app/views/Style.h"
+#include "app/views/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace dorvik {
+
+StatusBanner::StatusBanner(TextScaler* scaler, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    auto* info = new QLabel(this);
+    const int side = QFontMetrics(scaler->font(12)).height();
+    info->setPixmap(symbols::icon(QStringLiteral("info.circle")).pixmap(side, side));
+    text_ = new QLabel(this);
+    scaler->apply(text_, 13);
+    text_->setTextFormat(Qt::PlainText);
+    close_ = view_style::symbolButton(QStringLiteral("xmark"), 12, QString(), this);
+    close_->setAccessibleName(QStringLiteral("Dismiss"));
+    close_->setIcon(symbols::icon(QStringLiteral("xmark"), view_style::secondaryText()));
+    connect(close_, &QToolButton::clicked, this, &StatusBanner::dismissRequested);
+    row->addWidget(info, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(close_, 0, Qt::AlignVCenter);
+}
+
+void StatusBanner::setMessage(const QString& text) { text_->setText(text); }
+
+QString StatusBanner::message() const { return text_->text(); }
+
+void StatusBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor fill = style::appAccentColor();
+    fill.setAlphaF(0.18f);
+    p.fillRect(rect(), fill);
+}
+
+}  // namespace dorvik

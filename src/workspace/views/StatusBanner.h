@@ -1,0 +1,33 @@
+#pragma once
+// The one-line banner under the mode bar that shows the store's status message, with a close button. The
+// window shows it while there is a message and clears the message after a while (WorkspaceScreens).
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace dorvik {
+
+class TextScaler;
+
+class StatusBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBanner(TextScaler* scaler, QWidget* parent = nullptr);
+
+    void setMessage(const QString& text);
+    QString message() const;
+    QToolButton* closeButton() const { return close_; }
+
+signals:
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* text_;
+    QToolButton* close_;
+};
+
+}  // namespace dorvik

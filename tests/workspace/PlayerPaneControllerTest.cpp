@@ -1,0 +1,326 @@
+#include "workspace/PlayerPaneController.h"
+
+#include "review/FilmstripService.h"
+#include "workspace/FilmstripFrames.h"
+#include "workspace/WorkspaceRig.h"
+
+#include "support/Await.h"
+#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cmath>
+#include <coroutine>
+#include <map>
+
+using namespace dorvik;
+using namespace dorvik::test;
+using namespace dorvik::workspace_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds whoever awaits it until the test opens it. Copies share the state (an awaitable may be copied on its
+// way into the coroutine).
+class Latch {
+public:
+    bool await_ready() const noexcept { return state_->open; }
+    void await_suspend(std::coroutine_handle<> awaiting) { state_->waiting.push_back(awaiting); }
+    void await_resume() const noexcept {}
+    void open() {
+        state_->open = true;
+        const auto waiting = std::exchange(state_->waiting, {});
+        for (auto handle : waiting) handle.resume();
+    }
+    bool hasWaiters() const { return !state_->waiting.empty(); }
+
+private:
+    struct State {
+        bool open = false;
+        std::vector<std::coroutine_handle<>> waiting;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Runs the event loop until `done` holds; false after a generous time (the sanitizer build is slow).
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Frames that exist only as names; a clip listed in `held` waits for its latch, and a raised stop flag ends
+// the wait with TaskCancelled, as the real service does.
+class FakeFrames : public FilmstripFrames {
+public:
+    QCoro::Task<std::vector<fs::path>> generateFrames(fs::path source, std::string clipId, fs::path cacheRoot,
+                                                      StopFlagPtr stop) override {
+        generated.push_back(clipId);
+        (void)source;
+        if (auto it = held.find(clipId); it != held.end()) co_await *it->second;
+        if (stop) stop->throwIfStopRequested();
+        co_return framesFor(cacheRoot, clipId);
+    }
+    QCoro::Task<> colorizeFrames(std::vector<fs::path> frames, std::optional<ColorAdjustment> grade,
+                                 StopFlagPtr) override {
+        ++colorized;
+        for (const auto& frame : frames)
+            if (grade && grade->enabled) writeFile(FilmstripService::colorCopy(frame), "graded");
+        co_return;
+    }
+    static std::vector<fs::path> framesFor(const fs::path& root, const std::string& clipId) {
+        std::vector<fs::path> frames;
+        for (int i = 0; i < 2; ++i) frames.push_back(root / clipId / ("frame-0" + std::to_string(i) + ".jpg"));
+        return frames;
+    }
+
+    std::map<std::string, Latch*> held;
+    std::vector<std::string> generated;
+    int colorized = 0;
+};
+
+const std::string kA = "0A0A0A0A-0000-4000-8000-00000000000A";
+const std::string kB = "0B0B0B0B-0000-4000-8000-00000000000B";
+
+class PlayerPaneControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        media_ = new TempDir;
+        clipA_ = makeClip(*media_, "a.mp4", 1.0);
+        clipB_ = makeClip(*media_, "b.mp4", 1.0);
+    }
+    static void TearDownTestSuite() { delete media_; }
+
+    PlayerPaneControllerTest() {
+        Project p = ws.project();
+        p.filePath = (project.path() / "Shoot.qvdorvik").string();
+        ws.rig.store.setProject(p);
+    }
+    static VideoItem clipAt(const std::string& id, const fs::path& source, std::vector<Subclip> subclips = {}) {
+        VideoItem v = clip(id, std::move(subclips));
+        v.sourcePath = source.string();
+        return v;
+    }
+    void select(const std::string& id) { ws.view.selectClip(ws.clipById(id)); }
+    void editClip(const std::string& id, const std::function<void(VideoItem&)>& edit) {
+        Project p = ws.project();
+        p.videos.editById(id, edit);
+        ws.rig.store.setProject(p);
+    }
+    PlayerEngine& engine() { return ws.view.engine(); }
+
+    static inline TempDir* media_ = nullptr;
+    static inline fs::path clipA_, clipB_;
+    TempDir project;
+    WorkspaceRig ws{{clipAt(kA, clipA_, {sub("SA", 1, 0.25, 0.75)}), clipAt(kB, clipB_, {sub("SB", 1, 0.5, 0.9)}),
+                     clipAt("not-a-uuid", clipA_)}};
+    std::map<fs::path, Latch*> slowCompositions;
+    std::vector<std::pair<fs::path, std::optional<int>>> compositions;
+    FakeFrames frames;
+    int pauses = 0;
+    Latch* pauseGate = nullptr;  // holds the waits for readiness while set
+    PlayerPaneController controller{
+        ws.view,
+        [this](fs::path url, std::optional<ColorAdjustment>,
+               std::optional<int> rotation) -> QCoro::Task<std::optional<VideoComposition>> {
+            compositions.emplace_back(url, rotation);
+            if (auto it = slowCompositions.find(url); it != slowCompositions.end()) co_await *it->second;
+            co_return std::nullopt;
+        },
+        frames, [this](std::chrono::milliseconds) -> QCoro::Task<> {
+            ++pauses;
+            if (pauseGate) co_await *pauseGate;
+        }};
+};
+
+TEST_F(PlayerPaneControllerTest, ALoadOvertakenByANewerSelectionIsDropped) {
+    Latch slowA;
+    slowCompositions[clipA_] = &slowA;
+    select(kA);
+    ASSERT_TRUE(slowA.hasWaiters());
+    select(kB);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    slowA.open();  // A's load finishes after B was selected
+    settle();
+    EXPECT_EQ(engine().url(), clipB_);
+    EXPECT_TRUE(controller.isPlayerShowing(kB));
+    EXPECT_FALSE(controller.isPlayerShowing(kA));
+}
+
+TEST_F(PlayerPaneControllerTest, ARotationReloadFinishingAfterTheSelectionMovedIsDropped) {
+    select(kA);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kA); }));
+    engine().seek(0.5);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.5) < 1e-6; }));
+
+    Latch slowA;
+    slowCompositions[clipA_] = &slowA;
+    controller.reloadPlayerAfterRotation();
+    ASSERT_TRUE(slowA.hasWaiters());
+    select(kB);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    slowA.open();
+    settle();
+    EXPECT_EQ(engine().url(), clipB_);
+    EXPECT_EQ(engine().currentTime().seconds(), 0.0);  // A's time was not carried over to B
+}
+
+TEST_F(PlayerPaneControllerTest, ARotationReloadsTheSameClipAtTheSameTime) {
+    select(kB);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    engine().seek(0.6);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.6) < 1e-6; }));
+    compositions.clear();
+
+    editClip(kB, [](VideoItem& v) { v.manualRotationDegrees = 90; });
+    ASSERT_TRUE(waitUntil([&] { return !compositions.empty() && controller.isPlayerShowing(kB); }));
+    EXPECT_EQ(compositions, (decltype(compositions){{clipB_, 90}}));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.6) < 1e-6; }))
+        << engine().currentTime().seconds();
+
+    // A grade change does not reload the player; moving to another clip loads it once, with its own rotation.
+    compositions.clear();
+    editClip(kB, [](VideoItem& v) { v.colorAdjustment = ColorAdjustment{}; });
+    settle();
+    EXPECT_TRUE(compositions.empty());
+    select(kA);
+    settle();
+    EXPECT_EQ(compositions, (decltype(compositions){{clipA_, std::nullopt}}));
+}
+
+TEST_F(PlayerPaneControllerTest, ASubclipOfAnotherClipIsEnteredOnceThatClipHasLoaded) {
+    select(kA);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kA); }));
+    Latch slowB;
+    slowCompositions[clipB_] = &slowB;
+    const VideoItem b = ws.clipById(kB);
+    Latch gate;
+    pauseGate = &gate;
+    ws.view.selectSubclipFromRow(b, b.subclips[0]);
+    // The player still holds A, ready: waiting for readiness alone would enter B's subclip on A's times.
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(ws.view.activeSubclipId(), std::nullopt);
+    slowB.open();
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    pauseGate = nullptr;
+    gate.open();
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
+    ws.view.exitSubclip();
+
+    // Once the clip is in the player the subclip is entered at once.
+    pauses = 0;
+    await(controller.enterSubclipWhenReady(b, b.subclips[0]));
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
+    EXPECT_EQ(ws.view.draftIn(), 0.5);
+}
+
+TEST_F(PlayerPaneControllerTest, AClipThatNeverLoadsHasItsSubclipEnteredAfterTwentyWaits) {
+    editClip(kB, [](VideoItem& v) { v.sourcePath = "/nowhere/missing.mp4"; });
+    const VideoItem b = ws.clipById(kB);
+    select(kB);
+    settle();
+    pauses = 0;
+    await(controller.enterSubclipWhenReady(b, b.subclips[0]));
+    EXPECT_EQ(pauses, 20);
+    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
+
+    // Not once another clip has been selected meanwhile.
+    ws.view.exitSubclip();
+    select(kA);
+    await(controller.enterSubclipWhenReady(b, b.subclips[0]));
+    EXPECT_EQ(ws.view.activeSubclipId(), std::nullopt);
+}
+
+TEST_F(PlayerPaneControllerTest, TheFilmstripOfAClipOvertakenBeforeItsFramesCameIsNeverShown) {
+    Latch heldA;
+    frames.held[kA] = &heldA;
+    select(kA);
+    EXPECT_EQ(ws.view.filmstripVideoId(), kA);
+    EXPECT_TRUE(ws.view.filmstripGenerating());
+    EXPECT_TRUE(ws.view.filmstripURLs().empty());
+
+    select(kB);
+    settle();
+    const auto bFrames = FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kB);
+    EXPECT_EQ(ws.view.filmstripURLs(), bFrames);
+    EXPECT_EQ(ws.view.filmstripSourceURLs(), bFrames);
+    EXPECT_FALSE(ws.view.filmstripGenerating());
+
+    Latch heldB;
+    frames.held[kB] = &heldB;
+    select(kA);  // A's first task is still waiting; a second one starts
+    EXPECT_TRUE(ws.view.filmstripURLs().empty());
+    EXPECT_TRUE(ws.view.filmstripGenerating());
+    heldA.open();  // both A tasks end: the cancelled one quietly, leaving the flag to the newer one
+    settle();
+    EXPECT_EQ(ws.view.filmstripURLs(), FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kA));
+    EXPECT_FALSE(ws.view.filmstripGenerating());
+    heldB.open();
+    settle();
+    EXPECT_EQ(frames.generated, (std::vector<std::string>{kA, kB, kA}));
+}
+
+TEST_F(PlayerPaneControllerTest, AClipWhoseIdIsNoUuidGetsNoFilmstrip) {
+    select("not-a-uuid");
+    settle();
+    EXPECT_EQ(ws.view.filmstripVideoId(), "not-a-uuid");
+    EXPECT_FALSE(ws.view.filmstripGenerating());
+    EXPECT_TRUE(ws.view.filmstripURLs().empty());
+    EXPECT_TRUE(frames.generated.empty());
+    // Not tried again for the same clip.
+    controller.ensureFilmstripForSelection();
+    EXPECT_TRUE(frames.generated.empty());
+}
+
+TEST_F(PlayerPaneControllerTest, TheFilmstripFollowsTheGrade) {
+    ColorAdjustment grade;
+    grade.enabled = true;
+    grade.exposure = 0.5;
+    editClip(kA, [&](VideoItem& v) { v.colorAdjustment = grade; });
+    select(kA);
+    settle();
+    const auto plain = FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kA);
+    std::vector<fs::path> graded;
+    for (const auto& f : plain) graded.push_back(FilmstripService::colorCopy(f));
+    EXPECT_EQ(ws.view.filmstripURLs(), graded);
+    EXPECT_EQ(ws.view.filmstripSourceURLs(), plain);
+
+    editClip(kA, [](VideoItem& v) { v.colorAdjustment->enabled = false; });
+    settle();
+    EXPECT_EQ(ws.view.filmstripURLs(), plain);
+    EXPECT_TRUE(fs::exists(graded[0]));  // the graded copies stay on disk
+
+    editClip(kA, [](VideoItem& v) { v.colorAdjustment->enabled = true; });
+    settle();
+    EXPECT_EQ(ws.view.filmstripURLs(), graded);
+    EXPECT_EQ(frames.colorized, 2);
+}
+
+TEST_F(PlayerPaneControllerTest, PaneActionsDriveThePlayer) {
+    select(kB);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    controller.seekToFilmstripFraction(0.5);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.5) < 1e-6; }));
+    controller.stepPlayerFrames(3);  // 30 fps
+    EXPECT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.6) < 1e-6; }))
+        << engine().currentTime().seconds();
+    controller.togglePlayback();
+    EXPECT_EQ(engine().player().rate(), 1.0f);
+    controller.togglePlayback();
+    EXPECT_EQ(engine().player().rate(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#include "workspace/views/ProjectWorkspaceWindow.h"
+
+#include "app/views/TabTipBanner.h"
+#include "review/views/FilterBar.h"
+#include "store/ProjectStore.h"
+#include "workspace/MixedSidebarListModel.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/WorkspaceScreens.h"
+#include "workspace/views/ClipListDelegate.h"
+#include "workspace/views/ClipListView.h"
+#include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/StatusBanner.h"
+#include "workspace/views/WorkspaceModeBar.h"
+#include "workspace/views/WorkspaceFixture.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+using namespace std::chrono_literals;
+using workspace_test::WindowRig;
+
+namespace {
+
+ClipListView& listOf(WindowRig& w) { return *w.window->reviewWorkspace()->clipList(); }
+
+// Clicks the middle of a list row with the given modifiers.
+void clickRow(WindowRig& w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QListView* list = listOf(w).list();
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    ASSERT_TRUE(r.isValid()) << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, QPoint(r.center().x(), r.top() + 12));
+}
+
+int rowOf(WindowRig& w, const std::string& rowId) {
+    const MixedSidebarListModel& rows = listOf(w).rows();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        if (rows.rowAt(i).id() == rowId) return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(ProjectWorkspaceWindow, ListFollowsEachListModeWithItsDividersAndScreenshots) {
+    WindowRig w;
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    ReviewState& review = state.reviewState();
+    const struct {
+        const char* name;
+        bool selectedOnly, subclipsView, large;
+    } modes[] = {
+        {"workspace-plain-list", false, false, false},
+        {"workspace-selected-filter", true, false, false},
+        {"workspace-subclips-view", false, true, false},
+        {"workspace-large-cards", false, false, true},
+    };
+    state.selectClip(w.rig.store.project()->videos[0]);
+    state.setMultiSelectedClipIds({"clip2"});
+    for (const auto& m : modes) {
+        review.setSelectedOnly(m.selectedOnly);
+        review.setSubclipsView(m.subclipsView);
+        review.setUseLargeThumbnails(m.large);
+        const MixedSidebarListModel& rows = listOf(w).rows();
+        ASSERT_EQ(std::size_t(rows.rowCount()), state.currentRows().size()) << m.name;
+        for (int i = 0; i < rows.rowCount(); ++i) EXPECT_EQ(rows.rowAt(i), state.currentRows()[std::size_t(i)]);
+        EXPECT_FALSE(listOf(w).showsNoMatchingClipsState());
+        w.shot(m.name);
+    }
+    // Plain list: one divider closes each clip's group; the other modes put one under every row.
+    review.setSelectedOnly(false);
+    review.setSubclipsView(false);
+    const ClipListDelegate& delegate = listOf(w).delegate();
+    EXPECT_EQ(delegate.dividerOpacity(rowOf(w, "clip-clip0")), 0);
+    EXPECT_EQ(delegate.dividerOpacity(rowOf(w, "sub-clip0-s1")), 0.4);
+    EXPECT_EQ(delegate.dividerOpacity(rowOf(w, "clip-clip1")), 0.4);
+    review.setSubclipsView(true);
+    EXPECT_EQ(delegate.dividerOpacity(0), 0.3);
+}
+
+TEST(ProjectWorkspaceWindow, EmptyStateOffersClearFilters) {
+    WindowRig w;
+    w.show();
+    ReviewState& review = w.window->state().reviewState();
+    review.setSearchQuery("no such clip");
+    for (bool subclips : {false, true}) {
+        review.setSubclipsView(subclips);
+        EXPECT_TRUE(listOf(w).showsNoMatchingClipsState()) << subclips;
+    }
+    w.shot("workspace-no-matching-clips");
+    QTest::mouseClick(listOf(w).clearFiltersButton(), Qt::LeftButton);
+    EXPECT_TRUE(review.searchQuery().empty());
+    EXPECT_FALSE(listOf(w).showsNoMatchingClipsState());
+}
+
+TEST(ProjectWorkspaceWindow, RowClicksReachTheSelectionRules) {
+    WindowRig w;
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    clickRow(w, rowOf(w, "clip-clip1"));
+    EXPECT_EQ(state.reviewState().selectedVideoId(), "clip1");
+    clickRow(w, rowOf(w, "clip-clip3"), Qt::ControlModifier);
+    EXPECT_EQ(state.multiSelectedClipIds(), std::set<std::string>{"clip3"});
+    EXPECT_EQ(state.reviewState().selectedVideoId(), "clip1") << "a modified click leaves the current clip";
+    clickRow(w, rowOf(w, "clip-clip5"), Qt::ShiftModifier);
+    EXPECT_EQ(state.multiSelectedClipIds(), (std::set<std::string>{"clip3", "clip4", "clip5"}));
+    EXPECT_EQ(state.multiSelectedSubclipIds().size(), 4u) << "the range takes in the subclips of clip3 and clip4";
+
+    clickRow(w, rowOf(w, "sub-clip1-s0") == -1 ? rowOf(w, "sub-clip0-s0") : rowOf(w, "sub-clip1-s0"));
+    EXPECT_TRUE(state.multiSelectedClipIds().empty()) << "a plain click clears the multi-selection";
+    EXPECT_EQ(state.reviewState().selectedVideoId(), "clip0");
+    EXPECT_EQ(state.activeSubclipId(), "clip0-s0");
+    clickRow(w, rowOf(w, "sub-clip4-s2"), Qt::ControlModifier);
+    EXPECT_EQ(state.multiSelectedSubclipIds(), std::set<std::string>{"clip4-s2"});
+}
+
+TEST(ProjectWorkspaceWindow, ImportAndOutputScreensReplaceTheWorkspaceAndGiveItBack) {
+    WindowRig w;
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    EXPECT_TRUE(w.window->contentShown());
+    WorkspaceModeBar* bar = w.window->modeBar();
+    EXPECT_TRUE(bar->exportButton()->isEnabled()) << "the shoot has selects";
+
+    QTest::mouseClick(bar->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(state.isImporting());
+    EXPECT_FALSE(w.window->contentShown());
+    ASSERT_NE(w.window->replacingScreen(), nullptr);
+    w.bus.post(command::kExport);
+    EXPECT_FALSE(state.isExporting()) << "commands are not observed while the import screen is up";
+    state.setIsImporting(false);
+    EXPECT_TRUE(w.window->contentShown());
+    EXPECT_EQ(w.window->replacingScreen(), nullptr);
+
+    w.bus.post(command::kSelectsHandoff);
+    EXPECT_TRUE(state.isExporting());
+    EXPECT_EQ(state.outputSubMode(), OutputSubMode::handoff);
+    state.setIsExporting(false);
+    QTest::mouseClick(bar->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(state.outputSubMode(), OutputSubMode::export_);
+}
+
+TEST(ProjectWorkspaceWindow, ExportButtonWaitsForSelects) {
+    WindowRig w(1);
+    Project unmarked = *w.rig.store.project();
+    unmarked.videos.edit(0, [](VideoItem& c) {
+        for (Subclip& s : c.subclips) s.selectedForExport = false;
+    });
+    w.rig.store.setProject(unmarked);
+    w.show();
+    QPushButton* button = w.window->modeBar()->exportButton();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Mark clips with S in Review first, then Export or Handoff");
+    w.bus.post(command::kExport);
+    EXPECT_FALSE(w.window->state().isExporting());
+}
+
+TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
+    WindowRig w;
+    w.show();
+    EXPECT_FALSE(w.window->statusBanner()->isVisible());
+    w.rig.store.setStatusMessage(QStringLiteral("Marked 3 clips for export"));
+    EXPECT_TRUE(w.window->statusBanner()->isVisible());
+    EXPECT_EQ(w.window->statusBanner()->message(), "Marked 3 clips for export");
+    w.window->state().setShowShortcuts(true);
+    w.shot("workspace-banner-and-shortcuts");
+    ASSERT_NE(w.window->shortcutsOverlay(), nullptr);
+    w.clock->advanceBy(2800ms);
+    EXPECT_FALSE(w.window->statusBanner()->isVisible());
+
+    ASSERT_NE(w.window->tabTip(), nullptr);
+    emit w.window->tabTip()->dismissRequested();
+    EXPECT_TRUE(w.window->tabTip() == nullptr || !w.window->tabTip()->isVisibleTo(w.window.get()));
+    EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
+}
+
+TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
+    WindowRig w;
+    w.show();
+    ReviewWorkspaceView& review = *w.window->reviewWorkspace();
+    QToolButton* info = review.infoButton();
+    EXPECT_FALSE(info->isEnabled());
+    EXPECT_EQ(info->toolTip(), "Select a clip to view its info");
+    w.window->state().selectClip(w.rig.store.project()->videos[2]);
+    EXPECT_TRUE(info->isEnabled());
+    EXPECT_EQ(info->toolTip(), "Show clip info");
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_TRUE(review.showsInfoPanel());
+    EXPECT_EQ(info->accessibleName(), "Back to clip list");
+    w.shot("workspace-clip-info");
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_FALSE(review.showsInfoPanel());
+}
+
+TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterTheWindowAppears) {
+    {
+        WindowRig w;
+        w.rig.store.setPendingImportOnLoad(true);
+        w.show();
+        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_FALSE(w.window->contentShown());
+        EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
+        w.window->state().setIsImporting(false);
+        EXPECT_TRUE(w.window->contentShown());
+        EXPECT_FALSE(w.window->state().isImporting()) << "coming back does not open the import again";
+    }
+    {
+        // The creation of a new project sets the flag once more after the window has appeared.
+        WindowRig w;
+        w.show();
+        w.rig.store.setPendingImportOnLoad(true);
+        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
+        w.window->state().setIsImporting(false);
+        EXPECT_TRUE(w.window->contentShown());
+        EXPECT_FALSE(w.window->state().isImporting());
+    }
+}
+
+TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhenItIsReplaced) {
+    WindowRig w;
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    state.selectClip(w.rig.store.project()->videos[1]);
+    w.window->content()->setFocus();
+    QTest::keyClick(w.window->content(), Qt::Key_4);
+    EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4);
+    state.setIsImporting(true);
+    QTest::keyClick(w.window.get(), Qt::Key_2);
+    EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
+}

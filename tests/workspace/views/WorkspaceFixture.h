@@ -1,0 +1,136 @@
+#pragma once
+// A shoot of generated clips (thumbnails written into the project's cache folder, a few subclips, ratings,
+// flags and marks) in a store, and the workspace window over it, shown offscreen.
+#include "app/CommandBus.h"
+#include "app/views/Style.h"
+#include "platform/Settings.h"
+#include "store/AppPreferences.h"
+#include "store/ManualClock.h"
+#include "store/StoreFakes.h"
+#include "support/Samples.h"
+#include "support/TempFiles.h"
+#include "workspace/views/ProjectWorkspaceWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace dorvik::workspace_test {
+
+inline void writeThumbnail(const std::filesystem::path& file, int hue, const QString& caption) {
+    std::filesystem::create_directories(file.parent_path());
+    QImage image(320, 180, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 320, 180);
+    g.setColorAt(0, QColor::fromHsv(hue % 360, 120, 200));
+    g.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 160, 70));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(28);
+    p.setFont(f);
+    p.drawText(image.rect(), Qt::AlignCenter, caption);
+    p.end();
+    image.save(QString::fromStdString(file.string()), "JPG");
+}
+
+inline Project generatedShoot(const std::filesystem::path& folder, int clips = 9) {
+    Project p;
+    p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
+    p.name = "Harbour Shoot";
+    p.filePath = (folder / "Harbour Shoot.qvdorvik").string();
+    p.createdAt = p.updatedAt = test::sampleDate();
+    const std::filesystem::path cache = folder / ".qvdorvik-cache";
+    for (int i = 0; i < clips; ++i) {
+        VideoItem c;
+        c.id = "clip" + std::to_string(i);
+        c.fileName = "A00" + std::to_string(1 + i / 4) + "_C0" + std::to_string(10 + i) + ".mov";
+        c.sourcePath = "/footage/" + c.fileName;
+        c.durationSeconds = 14.5 + i * 37.25;
+        c.rating = i % 6;
+        c.favorite = i % 4 == 1;
+        c.hasSpeech = i % 3 == 0;
+        c.selectedForExport = i % 3 == 1;
+        c.reviewed = i % 2 == 0;
+        c.rejected = i == 7;
+        c.createdAt = c.updatedAt = test::sampleDate(i);
+        if (i == 2) {
+            test::writeFile(folder / "hd" / "A001_C012_HD.mov", "hd");
+            c.hdPath = (folder / "hd" / "A001_C012_HD.mov").string();
+        }
+        c.thumbnailPath = "thumbnails/" + c.id + ".jpg";
+        writeThumbnail(cache / "thumbnails" / (c.id + ".jpg"), i * 40, QString::fromStdString(c.fileName));
+        const int subclips = i == 0 ? 2 : i == 3 ? 1 : i == 4 ? 3 : 0;
+        for (int k = 0; k < subclips; ++k) {
+            Subclip s;
+            s.id = c.id + "-s" + std::to_string(k);
+            s.sourceVideoId = c.id;
+            s.creationIndex = k + 1;
+            s.inSeconds = 2.0 + k * 3;
+            s.outSeconds = 4.5 + k * 3;
+            s.rating = (k + 3) % 6;
+            s.selectedForExport = k == 0;
+            if (k == 1) s.label = "Boat leaves";
+            s.createdAt = test::sampleDate();
+            writeThumbnail(cache / "subclip-thumbs" / (s.id + ".jpg"), i * 40 + 20 + k * 15,
+                           QStringLiteral("sub %1").arg(k + 1));
+            c.subclips.push_back(s);
+        }
+        p.videos.push_back(c);
+    }
+    return p;
+}
+
+struct WindowRig {
+    explicit WindowRig(int clips = 9) {
+        rig.store.setProject(generatedShoot(dir.path(), clips));
+        rig.store.installSaver();
+        ProjectWorkspaceWindow::Services services{rig.store, preferences};
+        services.commands = &bus;
+        services.scaler = &scaler;
+        services.clock = clock;
+        window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
+        view_style::applyDarkPalette(window.get());
+        window->resize(1280, 760);
+    }
+
+    // Thumbnail reads still on the pool come home before the window and its caches go.
+    ~WindowRig() {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    void show() {
+        window->show();
+        QApplication::processEvents();
+    }
+    // Lets thumbnail reads land, then grabs; kept under DORVIK_SCREENSHOTS when set.
+    QImage shot(const char* name) {
+        for (int i = 0; i < 40; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QImage image = window->grab().toImage();
+        if (const char* out = std::getenv("DORVIK_SCREENSHOTS")) image.save(QString::fromUtf8(out) + "/" + name + ".png");
+        return image;
+    }
+
+    test::TempDir dir;
+    test::TempDir prefsDir;
+    Settings settings{QString::fromStdString((prefsDir / "prefs.conf").string())};
+    AppPreferences preferences{settings};
+    test::StoreRig rig;
+    CommandBus bus;
+    TextScaler scaler;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+    std::unique_ptr<ProjectWorkspaceWindow> window;
+};
+
+}  // namespace dorvik::workspace_test
