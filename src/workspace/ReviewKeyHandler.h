@@ -38,6 +38,7 @@ public:
 
     ReviewKeyHandler(ProjectLoadedView& view, KeyPlayer& player);
 
+    // Replaces every hook, the edit hooks included: call useEdits after it.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // Points the rating, flag and Delete hooks at the window's review edits.
     void useEdits(ReviewEdits& edits);

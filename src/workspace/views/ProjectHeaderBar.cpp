@@ -1,11 +1,11 @@
 #include "workspace/views/ProjectHeaderBar.h"
 
-#include "app/ShellStore.h"
 #include "app/Styling.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "platform/Background.h"
 #include "review/views/ElidedLabel.h"
+#include "store/ProjectStore.h"
 #include "workspace/ProjectHeaderTexts.h"
 
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ QHBoxLayout* group() {
 
 }  // namespace
 
-ProjectHeaderBar::ProjectHeaderBar(ShellStore& store, TextScaler* scaler, std::function<void()> onShowShortcuts,
+ProjectHeaderBar::ProjectHeaderBar(ProjectStore& store, TextScaler* scaler, std::function<void()> onShowShortcuts,
                                    std::function<void()> openUserGuide, QWidget* parent)
     : QWidget(parent), store_(store) {
     namespace ph = project_header;
@@ -103,7 +103,7 @@ ProjectHeaderBar::ProjectHeaderBar(ShellStore& store, TextScaler* scaler, std::f
     applySymbolSizes();
     connect(scaler, &TextScaler::scaleChanged, this, applySymbolSizes);
 
-    connect(&store_, &ShellStore::projectChanged, this, &ProjectHeaderBar::showProjectName);
+    connect(&store_, &ProjectStore::projectChanged, this, &ProjectHeaderBar::showProjectName);
     showProjectName();
 }
 

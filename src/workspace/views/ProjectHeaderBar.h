@@ -13,14 +13,14 @@ class QToolButton;
 namespace dorvik {
 
 class ElidedLabel;
-class ShellStore;
+class ProjectStore;
 class TextScaler;
 
 class ProjectHeaderBar : public QWidget {
     Q_OBJECT
 public:
     // `onShowShortcuts` shows the shortcuts sheet; `openUserGuide` opens or raises the one help window.
-    ProjectHeaderBar(ShellStore& store, TextScaler* scaler, std::function<void()> onShowShortcuts,
+    ProjectHeaderBar(ProjectStore& store, TextScaler* scaler, std::function<void()> onShowShortcuts,
                      std::function<void()> openUserGuide, QWidget* parent = nullptr);
 
     QPushButton* titleButton() const { return title_; }
@@ -34,7 +34,7 @@ protected:
 private:
     void showProjectName();
 
-    ShellStore& store_;
+    ProjectStore& store_;
     QPushButton* title_;
     ElidedLabel* name_;
     QToolButton* shortcuts_;

@@ -1,9 +1,10 @@
 #include "workspace/views/ProjectHeaderBar.h"
 
-#include "app/FakeShellStore.h"
 #include "app/views/Style.h"
 #include "review/views/ElidedLabel.h"
 #include "review/views/ShotHelpers.h"
+#include "store/ClipEdits.h"
+#include "store/StoreFakes.h"
 #include "support/Samples.h"
 #include "workspace/ProjectHeaderTexts.h"
 
@@ -18,7 +19,8 @@ using namespace dorvik;
 namespace {
 
 struct HeaderBarFixture : ::testing::Test {
-    test::FakeShellStore store;
+    test::StoreRig rig;
+    ProjectStore& store = rig.store;
     TextScaler scaler;
     int shortcutsShown = 0;
     int guidesOpened = 0;
@@ -27,7 +29,9 @@ struct HeaderBarFixture : ::testing::Test {
     void openProject(const std::string& name) {
         Project p = test::sampleProject();
         p.name = name;
-        store.openProject(std::move(p));
+        store.setProject(std::move(p));
+        store.setFilePath(std::filesystem::path("/projects/harbour.qvdorvik"));
+        store.installSaver();
     }
     QStringList labelTexts() const {
         QStringList texts;
@@ -84,11 +88,17 @@ TEST_F(HeaderBarFixture, ButtonsCarryTheirTextsAndCallTheirActions) {
     EXPECT_EQ(shortcutsShown, 1);
     bar.userGuideButton()->click();
     EXPECT_EQ(guidesOpened, 1);
-    EXPECT_TRUE(store.calls.empty());
+    EXPECT_TRUE(store.project());
 
+    // The title closes the project once the pending autosave has been written.
+    const std::string clipId = store.project()->videos.front().id;
+    store.apply(clip_edits::setRating(clipId, 3));
+    ASSERT_TRUE(rig.saver->pending);
     bar.titleButton()->click();
-    QApplication::processEvents();
-    EXPECT_EQ(store.calls, std::vector<std::string>{"close"});
+    for (int i = 0; i < 100 && store.project(); ++i) QApplication::processEvents();
+    EXPECT_FALSE(store.project());
+    ASSERT_EQ(rig.io->files.count("/projects/harbour.qvdorvik"), 1u);
+    EXPECT_EQ(rig.io->files.at("/projects/harbour.qvdorvik").videos.find(clipId)->rating, 3);
     EXPECT_FALSE(bar.projectNameLabel()->isVisibleTo(&bar));
 }
 
