@@ -135,7 +135,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     rows_->setSpacing(0);
     if (services_.shell) {
         ProjectLoadedView* view = view_.get();
-        header_ = new ProjectHeaderBar(*services_.shell, scaler, [view] { view->setShowShortcuts(true); },
+        header_ = new ProjectHeaderBar(services_.store, scaler, [view] { view->setShowShortcuts(true); },
                                        services_.openUserGuide ? services_.openUserGuide : std::function<void()>([] {}),
                                        content_);
     } else {
@@ -204,7 +204,7 @@ ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
 void ProjectWorkspaceWindow::setHeaderBar(QWidget* header) {
     if (!header) return;
     header->setParent(content_);
-    rows_->replaceWidget(header_, header);
+    delete rows_->replaceWidget(header_, header);  // the old header's layout item is ours
     header_->deleteLater();
     header_ = header;
 }
