@@ -21,6 +21,7 @@ ProjectStoreShell::ProjectStoreShell(ProjectStore& store, ProjectImporter& impor
 
 const Project* ProjectStoreShell::project() const { return store_.project(); }
 bool ProjectStoreShell::isDirty() const { return store_.isDirty(); }
+std::uint64_t ProjectStoreShell::session() const { return store_.session(); }
 
 std::optional<QString> ProjectStoreShell::lastErrorText() const {
     const auto& error = store_.lastError();

@@ -16,6 +16,7 @@ public:
 
     const Project* project() const override;
     bool isDirty() const override;
+    std::uint64_t session() const override;
     std::optional<QString> lastErrorText() const override;
     bool lastErrorIsSaveFailure() const override;
     void clearLastError() override;

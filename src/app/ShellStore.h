@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ public:
     // The open project, or null.
     virtual const Project* project() const = 0;
     virtual bool isDirty() const = 0;
+    // Changes with every open, creation and close, so an edit of the open project is told apart from
+    // another project taking its place.
+    virtual std::uint64_t session() const = 0;
     // The full sentence of the store's last error, if any, and whether it is a failed save.
     virtual std::optional<QString> lastErrorText() const = 0;
     virtual bool lastErrorIsSaveFailure() const = 0;

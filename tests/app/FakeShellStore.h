@@ -25,9 +25,17 @@ public:
     std::vector<RecentProjectRow> recent;
     std::optional<Project> created;
 
+    std::uint64_t sessionNumber = 0;
+
+    // Replaces the open project's value, as an edit does.
     void openProject(Project p) {
         current = std::move(p);
         emit projectChanged();
+    }
+    // Another project opened in the open one's place.
+    void openAnother(Project p) {
+        ++sessionNumber;
+        openProject(std::move(p));
     }
     void fail(const QString& text, bool isSave = false) {
         error = text;
@@ -41,6 +49,7 @@ public:
 
     const Project* project() const override { return current ? &*current : nullptr; }
     bool isDirty() const override { return dirty; }
+    std::uint64_t session() const override { return sessionNumber; }
     std::optional<QString> lastErrorText() const override { return error; }
     bool lastErrorIsSaveFailure() const override { return error && errorIsSave; }
     void clearLastError() override {

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,8 +95,18 @@ TEST_F(ShellFixture, OpenProjectShowsTheProjectWindowTheApplicationBuilds) {
     window.show();
     store.openProject(sampleProject("Beach Day", 3));
     EXPECT_EQ(window.currentScreen()->objectName(), "projectWindow");
+    QPointer<QWidget> first = window.currentScreen();
     store.openProject(sampleProject("Beach Day", 4));
     EXPECT_EQ(built, 1) << "the open project keeps its window";
+    // Another project in its place (its own id or the same one from another file) gets a window of its own.
+    Project other = sampleProject("Other", 2);
+    other.id = "Q";
+    store.openAnother(other);
+    EXPECT_EQ(built, 2);
+    EXPECT_NE(window.currentScreen(), first.data());
+    EXPECT_EQ(window.currentScreen()->objectName(), "projectWindow");
+    store.openAnother(sampleProject("Beach Day", 3));
+    EXPECT_EQ(built, 3);
     window.trigger(C::closeProject);
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
 }

@@ -99,6 +99,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
 
     connect(&store_, &ShellStore::projectChanged, this, [this] {
         router_.setProjectOpen(store_.project() != nullptr);
+        route();
         if (auto* view = qobject_cast<ProjectPlaceholderView*>(screen_.data()); view && store_.project())
             view->setProject(QString::fromStdString(store_.project()->name),
                              static_cast<qint64>(store_.project()->videos.size()));
@@ -240,9 +241,12 @@ void MainWindow::applyTextScale() { scaler_->setScale(text_size::scaleForRaw(tex
 
 void MainWindow::route() {
     const RootRouter::Screen kind = router_.screen();
-    if (screenBuilt_ && kind == screenKind_) return;
+    // The project's window and its state belong to one open project: another project gets a new one.
+    const bool sameProject = kind != RootRouter::Screen::workspace || store_.session() == screenSession_;
+    if (screenBuilt_ && kind == screenKind_ && sameProject) return;
     screenBuilt_ = true;
     screenKind_ = kind;
+    screenSession_ = store_.session();
     // The import sheet covers the open project only.
     if (importSheet_) importSheet_->dismiss();
     if (screen_) {

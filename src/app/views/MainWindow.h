@@ -105,6 +105,7 @@ private:
     QPointer<QWidget> screen_;
     RootRouter::Screen screenKind_ = RootRouter::Screen::home;
     bool screenBuilt_ = false;
+    std::uint64_t screenSession_ = 0;  // the store's session the project screen was built for
     std::map<MenuCommand, QAction*> actions_;
     QMenu* recentMenu_ = nullptr;
     std::vector<RecentProjectRow> recent_;
