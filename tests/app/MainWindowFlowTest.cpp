@@ -5,7 +5,10 @@
 #include "app/ProjectStoreShell.h"
 #include "app/RootRouter.h"
 #include "app/views/MainWindow.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
 #include "color/engine/LogFormatDetectionService.h"
+#include "color/engine/WorkerPool.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"
@@ -14,6 +17,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
+#include "store/AppPreferences.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
@@ -25,17 +29,27 @@
 #include "support/Await.h"
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
+#include "review/PlayerEngine.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/views/ClipListView.h"
+#include "workspace/views/ProjectWorkspaceWindow.h"
+#include "workspace/views/ReviewWorkspaceView.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QAction>
 #include <QLineEdit>
+#include <QListView>
+#include <QToolButton>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace dorvik;
 namespace fs = std::filesystem;
@@ -107,7 +121,7 @@ struct MainWindowFlow : ::testing::Test {
     }
     void createAndWait(const QString& name, bool folder, const fs::path& answer) {
         createThroughTheForm(name, folder, answer);
-        ASSERT_TRUE(settle([&] { return screen() == "projectView"; })) << "still on " << screen().toStdString();
+        ASSERT_TRUE(settle([&] { return screen() == projectScreen; })) << "still on " << screen().toStdString();
         // The routine ends after the registry has recorded the project, with the status line.
         ASSERT_TRUE(settle([&] { return store.statusMessage().has_value(); }));
     }
@@ -125,7 +139,43 @@ struct MainWindowFlow : ::testing::Test {
     Settings settings;
     UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};
     ScriptedPanels panels;
+
+    // The project's own window, wired as the application wires it; the placeholder screen without it.
+    void useWorkspaceWindow() {
+        projectScreen = "projectWorkspace";
+        window.makeProjectWorkspace = [this](TextScaler* scaler) -> QWidget* {
+            ProjectWorkspaceWindow::Services services{store, preferences};
+            services.commands = &window.commandBus();
+            services.scaler = scaler;
+            services.shell = &shell;
+            services.colors = &colors;
+            services.importScreen = [this, scaler](ProjectWorkspaceWindow&, std::function<void()> dismiss) -> QWidget* {
+                auto* page = new QStackedWidget;
+                if (ImportView* sheet = sheetPresenter.present(*page, scaler))
+                    QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
+                return page;
+            };
+            auto* workspace = new ProjectWorkspaceWindow(std::move(services));
+            workspace->setObjectName(QString::fromLatin1(projectScreen));
+            return workspace;
+        };
+    }
+    ProjectWorkspaceWindow* workspace() const { return qobject_cast<ProjectWorkspaceWindow*>(window.currentScreen()); }
+
+    const char* projectScreen = "projectView";
+    AppPreferences preferences{settings};
+    WorkerPool workers{2};
+    LUTStore luts{dir / "LUTs"};
+    ColorRenderService colors{workers, luts};
+    ImportSheetPresenter sheetPresenter{store, panels, importViewServices(), {}};
     MainWindow window{shell, updater, settings, panels};
+
+    static ImportViewModel::Services importViewServices() {
+        ImportViewModel::Services services;
+        services.probe = std::make_shared<MetadataProbeService>();
+        services.detection = std::make_shared<LogFormatDetectionService>();
+        return services;
+    }
 };
 
 }  // namespace
@@ -315,4 +365,133 @@ TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
     EXPECT_EQ(importSheet.sheet(), nullptr);
     EXPECT_TRUE(window.currentScreen()->isVisible());
+}
+
+// The whole review as a user does it, in the project's own window: a new project, generated clips imported
+// through the sheet it opens, then rating, flags, a tag and a subclip by keyboard, undo and redo, and all of it
+// back after closing and reopening the project.
+TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening) {
+    useWorkspaceWindow();
+    test::TempDir card;
+    test::makeClip(card, "A001.MP4", 2.0);
+    test::makeClip(card, "A002.MP4", 2.0);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    createAndWait("Review Day", true, dir / "Review Day");
+    ProjectWorkspaceWindow* ws = workspace();
+    ASSERT_NE(ws, nullptr);
+    // A new project asks for its footage at once.
+    ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
+    ImportView* sheet = sheetPresenter.sheet();
+    const auto stage = [&] { return sheet->currentStageView()->objectName(); };
+    const auto button = [&](const char* name) {
+        auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    panels.selections = {{card.path()}};
+    button("chooseFolders")->click();
+    button("scan")->click();
+    ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
+    button("beginImport")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+    ASSERT_EQ(store.project()->videos.size(), 2u);
+    button("doneReview")->click();
+    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
+    ASSERT_EQ(workspace(), ws) << "the import kept the project's window";
+
+    ProjectLoadedView& view = ws->state();
+    QListView* list = ws->reviewWorkspace()->clipList()->list();
+    ASSERT_TRUE(settle([&] { return list->model()->rowCount() == 2; }));
+    const auto clipNamed = [&](const std::string& name) -> const VideoItem& {
+        for (const VideoItem& clip : store.project()->videos)
+            if (clip.fileName == name) return clip;
+        ADD_FAILURE() << name;
+        return store.project()->videos.front();
+    };
+    // Clicks a row of the list, as a user picks a clip.
+    const auto pickRow = [&](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    pickRow(0);
+    ASSERT_NE(view.selectedVideo(), nullptr);
+    const std::string first = view.selectedVideo()->fileName;
+    press(Qt::Key_4);
+    press(Qt::Key_F);
+    press(Qt::Key_S);
+    EXPECT_EQ(clipNamed(first).rating, 4);
+    EXPECT_TRUE(clipNamed(first).favorite);
+    EXPECT_TRUE(clipNamed(first).selectedForExport);
+
+    // The tag through the inspector's tag field, typed and entered.
+    if (!ws->reviewWorkspace()->showsInfoPanel()) ws->reviewWorkspace()->infoButton()->click();
+    auto* tagField = ws->reviewWorkspace()->findChild<QLineEdit*>("tagField");
+    ASSERT_NE(tagField, nullptr);
+    ASSERT_TRUE(tagField->isVisible()) << "the inspector shows the tag editor";
+    tagField->setFocus();
+    QTest::keyClicks(tagField, "beach");
+    QTest::keyClick(tagField, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clipNamed(first).tags, std::vector<std::string>{"beach"});
+    EXPECT_EQ(clipNamed(first).rating, 4) << "typing is no rating";
+
+    // A subclip: in at the start, the player moved on, out, Enter.
+    ws->content()->setFocus();
+    ASSERT_TRUE(settle([&] { return view.engine().isReady(); }));
+    // The player reports its new time once the seek has landed.
+    const auto seekPlayer = [&](double seconds) {
+        view.engine().seek(seconds);
+        return settle([&] { return std::abs(view.engine().currentTime().seconds() - seconds) < 0.02; });
+    };
+    ASSERT_TRUE(seekPlayer(0.5));
+    press(Qt::Key_I);
+    ASSERT_TRUE(seekPlayer(1.5));
+    press(Qt::Key_O);
+    press(Qt::Key_Return);
+    ASSERT_EQ(clipNamed(first).subclips.size(), 1u);
+    EXPECT_NEAR(clipNamed(first).subclips[0].inSeconds, 0.5, 0.05);
+    EXPECT_NEAR(clipNamed(first).subclips[0].outSeconds, 1.5, 0.05);
+
+    // The other clip rejected, then the rejection undone and redone.
+    pickRow(list->model()->rowCount() - 1);
+    ASSERT_NE(view.selectedVideo(), nullptr);
+    const std::string second = view.selectedVideo()->fileName;
+    ASSERT_NE(second, first);
+    press(Qt::Key_X);
+    EXPECT_TRUE(clipNamed(second).rejected);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(clipNamed(second).rejected);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(clipNamed(second).rejected);
+
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
+    EXPECT_EQ(store.project(), nullptr);
+    QTest::mouseClick(window.currentScreen()->findChild<QWidget*>("recentRow"), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
+    EXPECT_NE(workspace(), ws);
+    const VideoItem& a = clipNamed(first);
+    EXPECT_EQ(a.rating, 4);
+    EXPECT_TRUE(a.favorite);
+    EXPECT_TRUE(a.selectedForExport);
+    EXPECT_FALSE(a.rejected);
+    EXPECT_EQ(a.tags, std::vector<std::string>{"beach"});
+    ASSERT_EQ(a.subclips.size(), 1u);
+    EXPECT_NEAR(a.subclips[0].inSeconds, 0.5, 0.05);
+    EXPECT_NEAR(a.subclips[0].outSeconds, 1.5, 0.05);
+    const VideoItem& b = clipNamed(second);
+    EXPECT_TRUE(b.rejected);
+    EXPECT_EQ(b.rating, 0);
+    EXPECT_TRUE(b.tags.empty());
+    EXPECT_TRUE(b.subclips.empty());
+
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
 }

@@ -101,7 +101,8 @@ QWidget* PlayerPaneView::makeDefaultStrip(SubclipEditor& editor, TextScaler* sca
 }
 
 void PlayerPaneView::setPlayerStrip(QWidget* strip) {
-    contentLayout_->replaceWidget(strip_, strip);
+    // The layout hands back the old strip's item, which is ours to delete.
+    delete contentLayout_->replaceWidget(strip_, strip);
     strip_->deleteLater();
     strip_ = strip;
     filmstrip_ = nullptr;
