@@ -13,6 +13,7 @@
 #include "workspace/views/SubclipEditingBarView.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -73,7 +74,13 @@ QWidget* PlayerPaneView::makePlaceholder(TextScaler* scaler) {
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setMaximumWidth(360);
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than an alignment: an aligned item gets its width hint and not the height
+    // its wrapped lines need at that width, which cut the second line off.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint, 100);
+    hintRow->addStretch(1);
+    column->addLayout(hintRow);
     column->addStretch(1);
     return page;
 }
