@@ -290,7 +290,12 @@ TEST(ExportViewModel, ProgressReachesTheSheetAndCancelGoesThroughTheEngine) {
     });
     EXPECT_GT(progress.count(), 0);
     ASSERT_TRUE(s.vm->result());
+    // The whole clip was in flight when the cancel came; the subclip row never started.
+    EXPECT_EQ(s.vm->result()->succeeded.size(), 1u);
     const ExportBatch& batch = s.open().exportBatches.at(0);
+    EXPECT_TRUE(batch.cancelled);
+    EXPECT_EQ(batch.cancelledCount, 1);
+    EXPECT_EQ(batch.failedCount, 0);
     EXPECT_EQ(batch.cancelled, s.vm->result()->cancelled);
     EXPECT_EQ(batch.cancelledCount, s.vm->result()->cancelledCount);
     EXPECT_EQ(batch.failedCount, int64_t(s.vm->result()->failed.size()) - s.vm->result()->cancelledCount);
