@@ -40,6 +40,18 @@ std::vector<std::filesystem::path> shownFrames(const std::vector<std::filesystem
     return shown;
 }
 
+// Counts a load in for as long as it lives.
+class InFlight {
+public:
+    explicit InFlight(std::shared_ptr<int> count) : count_(std::move(count)) { ++*count_; }
+    ~InFlight() { --*count_; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    std::shared_ptr<int> count_;
+};
+
 QCoro::Task<> timerPause(std::chrono::milliseconds interval) { co_await QCoro::sleepFor(interval); }
 
 }  // namespace
@@ -93,6 +105,7 @@ bool PlayerPaneController::isPlayerShowing(const std::string& clipId) const {
 }
 
 QCoro::Task<> PlayerPaneController::loadClipIntoPlayer(std::filesystem::path url, VideoItem clip) {
+    const InFlight counted(loadsInFlight_);
     QPointer<PlayerPaneController> self(this);
     const std::uint64_t ticket = ++loadTicket_;
     std::optional<VideoComposition> composition =
@@ -112,6 +125,7 @@ QCoro::Task<> PlayerPaneController::reloadSelectedClipKeepingTime() {
     const ClipList::Ptr selected = view_.selectedVideo();
     if (!selected) co_return;
     const VideoItem clip = *selected;
+    const InFlight counted(loadsInFlight_);
     QPointer<PlayerPaneController> self(this);
     const std::uint64_t ticket = ++loadTicket_;
     const double time = view_.engine().player().currentTime().seconds();

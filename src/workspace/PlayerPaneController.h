@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ public:
     QCoro::Task<> enterSubclipWhenReady(VideoItem clip, Subclip subclip);
     // True once the player holds the finished load of clip `clipId`.
     bool isPlayerShowing(const std::string& clipId) const;
+    // Loads and reloads started and not yet ended (dropped ones included).
+    int loadsInFlight() const { return *loadsInFlight_; }
 
     // Empties the filmstrip and makes the clip's anew, cancelling the one being made.
     void startFilmstrip(const VideoItem& clip);
@@ -97,6 +100,8 @@ private:
     FilmstripFrames& frames_;
     Pause pause_;
     std::uint64_t loadTicket_ = 0;
+    // Shared with the running loads, which count themselves out even when the controller has gone.
+    std::shared_ptr<int> loadsInFlight_ = std::make_shared<int>(0);
     // The clip of the last load that ran to its end without being overtaken.
     std::optional<std::string> loadedVideoId_;
     std::optional<Seen> seen_;

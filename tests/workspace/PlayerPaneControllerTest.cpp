@@ -106,6 +106,10 @@ protected:
         p.filePath = (project.path() / "Shoot.qvdorvik").string();
         ws.rig.store.setProject(p);
     }
+    ~PlayerPaneControllerTest() override {
+        // Loads resume on this thread: let them end before the objects they use go.
+        EXPECT_TRUE(waitUntil([&] { return controller.loadsInFlight() == 0; }));
+    }
     static VideoItem clipAt(const std::string& id, const fs::path& source, std::vector<Subclip> subclips = {}) {
         VideoItem v = clip(id, std::move(subclips));
         v.sourcePath = source.string();

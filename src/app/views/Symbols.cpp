@@ -46,7 +46,9 @@ const QHash<QString, QString>& themeNames() {
         {"trash", "user-trash"},
         {"scissors", "edit-cut"},
         // Import sheet.
-        {"tray.and.arrow.down", "document-import"},
+        {"tray.and.arrow.down", "document-save"},
+        {"folder", "folder"},
+        {"folder.badge.plus", "folder-new"},
         {"doc.badge.plus", "document-new"},
         {"minus.circle", "list-remove"},
         // The workspace window.

@@ -24,6 +24,7 @@ public:
     void setFullText(const QString& text) {
         full_ = text;
         setToolTip(text);
+        updateGeometry();  // the layout sizes the label from the whole name, not the first one it saw
         refit();
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }

@@ -13,6 +13,7 @@
 #include "workspace/Playhead.h"
 #include "workspace/ReviewKeyHandler.h"
 #include "workspace/SubclipEditor.h"
+#include "workspace/views/ClipListView.h"
 #include "workspace/views/MessageBoxAlertPresenter.h"
 #include "workspace/views/PlayerPaneView.h"
 #include "workspace/views/ProjectHeaderBar.h"
@@ -23,6 +24,7 @@
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/ReviewEdits.h"
 #include "workspace/ReviewWorkspaceActions.h"
+#include "review/ColorThumbnailService.h"
 #include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/StatusBanner.h"
@@ -31,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -168,6 +171,16 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         auto* pane = new PlayerPaneView(*view_, *playerPane_, *editor_, services_.clock, scaler);
         pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
         review_->setPlayerSide(pane);
+        // A rotation changed in the clip-info panel reaches the list's thumbnails when the panel closes.
+        colorThumbnails_ = std::make_unique<ColorThumbnailService>(*services_.colors, services_.clock);
+        ColorThumbnailService* thumbs = colorThumbnails_.get();
+        actions_->scheduleRotatedRender = [thumbs](const ReviewWorkspaceActions::RotatedRender& r) {
+            std::optional<int> degrees;
+            if (r.manualRotationDegrees) degrees = static_cast<int>(*r.manualRotationDegrees);
+            thumbs->scheduleRotatedRender(r.clipId, degrees, r.colorAdjustment, r.cacheFolder, r.subclipIds);
+        };
+        ClipListView* list = review_->clipList();
+        connect(thumbs, &ColorThumbnailService::renderEnded, list, [list] { list->list()->viewport()->update(); });
     }
     // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
     otherWorkspace_ = new QWidget(content_);

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace dorvik {
 
+class ColorThumbnailService;
+
 class AlertPresenter;
 class ColorRenderService;
 class EnginePlayhead;
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<SubclipEditor> editor_;
     std::unique_ptr<FilmstripFrames> frames_;
     std::unique_ptr<PlayerPaneController> playerPane_;
+    std::unique_ptr<ColorThumbnailService> colorThumbnails_;
 
     QStackedLayout* stack_;
     QWidget* content_;

@@ -121,7 +121,7 @@ void SubclipDrawerView::refresh() {
     if (current == target || (animation_->state() == QAbstractAnimation::Running && animation_->endValue() == target))
         return;
     animation_->stop();
-    if (view_.reduceMotion() || !isVisible()) {
+    if (!isVisible()) {
         scroll_->setMaximumHeight(target);
         return;
     }

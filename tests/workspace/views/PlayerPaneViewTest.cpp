@@ -82,7 +82,8 @@ protected:
     ~PlayerPaneViewTest() override {
         // A filmstrip still being made resumes on this thread: let it end before its objects go.
         EXPECT_TRUE(waitUntil([&] {
-            return !ws.view.filmstripGenerating() && pane.filmstrip()->pictures().pendingReads() == 0;
+            return !ws.view.filmstripGenerating() && pane.filmstrip()->pictures().pendingReads() == 0 &&
+                   controller.loadsInFlight() == 0;
         }));
     }
     static VideoItem takes() {
