@@ -135,7 +135,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     rows_->setSpacing(0);
     if (services_.shell) {
         ProjectLoadedView* view = view_.get();
-        header_ = new ProjectHeaderBar(*services_.shell, scaler, [view] { view->setShowShortcuts(true); },
+        header_ = new ProjectHeaderBar(services_.store, scaler, [view] { view->setShowShortcuts(true); },
                                        services_.openUserGuide ? services_.openUserGuide : std::function<void()>([] {}),
                                        content_);
     } else {
