@@ -27,7 +27,7 @@ public:
 
     // The roots approved for the project file reached by this path (after standardisation), in the
     // order of approval; empty when there are none.
-    std::vector<std::string> roots(std::string_view projectFilePath) const;
+    std::vector<std::string> roots(std::string_view projectFilePath) const override;
 
     const std::filesystem::path& file() const { return mirror_.file(); }
 

@@ -260,15 +260,18 @@ QCoro::Task<> ProjectStore::close() {
     setLastError(std::nullopt);
 }
 
-QCoro::Task<> ProjectStore::backupNow() {
-    if (!d_->project) co_return;
+QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
+    if (!d_->project) co_return std::nullopt;
     const Project value = *d_->project;
+    std::optional<ProjectStoreError> failure;
     try {
         const fs::path written = co_await d_->services.backups->writeBackup(value);
         setStatusMessage(QStringLiteral("Backup written: ") + QString::fromStdString(written.filename().string()));
     } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::backupFailed));
+        failure = ProjectStoreError::fromCurrentException(ErrorKind::backupFailed);
+        setLastError(failure);
     }
+    co_return failure;
 }
 
 QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {

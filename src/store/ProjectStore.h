@@ -69,7 +69,9 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> flushAndSave();
     QCoro::Task<> close();
-    QCoro::Task<> backupNow();
+    // The failure of this backup, also assigned to lastError; none when it was written or no project is
+    // open. Callers that report the backup themselves go by this, not by lastError, which may be older.
+    QCoro::Task<std::optional<ProjectStoreError>> backupNow();
     // Writes a new project's first file (the guard stays on), makes it the open project with a fresh
     // history and saver, and records it among the recent projects. Throws what the write throws; the
     // open project stays as it was then.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct ProjectStoreServices {
     public:
         virtual ~MediaRoots() = default;
         virtual void approveRoot(const std::filesystem::path& root, const std::string& projectFilePath) = 0;
+        // The roots approved for that project file, in the order of approval.
+        virtual std::vector<std::string> roots(std::string_view projectFilePath) const = 0;
     };
 
     // The debounced saver of the open project.

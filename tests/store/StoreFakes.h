@@ -89,6 +89,12 @@ public:
     void approveRoot(const fs::path& root, const std::string& projectFilePath) override {
         approved.emplace_back(root, projectFilePath);
     }
+    std::vector<std::string> roots(std::string_view projectFilePath) const override {
+        std::vector<std::string> out;
+        for (const auto& [root, project] : approved)
+            if (project == projectFilePath) out.push_back(root.string());
+        return out;
+    }
 };
 
 // Records schedule requests; flush runs the store's save when one is pending.

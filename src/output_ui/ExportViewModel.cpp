@@ -1,0 +1,217 @@
+#include "output_ui/ExportViewModel.h"
+
+#include "model/Project.h"
+#include "output_ui/ExportRunRecord.h"
+#include "platform/Background.h"
+#include "platform/base/Uuid.h"
+#include "store/ProjectStore.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+bool assign(T& field, T value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
+}
+
+}  // namespace
+
+ExportViewModel::ExportViewModel(ExportEngine::Services engineServices, Clock now)
+    : engineServices_(std::move(engineServices)), clock_(std::move(now)),
+      naming_(ExportJobPlanner::presetOptions(NamingPreset::keepOriginal, {}, std::nullopt)) {}
+
+ExportViewModel::~ExportViewModel() = default;
+
+Date ExportViewModel::now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
+
+void ExportViewModel::setStage(Stage stage) {
+    if (assign(stage_, stage)) emit stageChanged();
+}
+
+void ExportViewModel::setOutputFolder(std::optional<fs::path> folder) {
+    if (assign(outputFolder_, std::move(folder))) emit outputFolderChanged();
+}
+
+void ExportViewModel::setMode(ExportBatch::Mode mode) {
+    if (assign(mode_, mode)) emit modeChanged();
+}
+
+void ExportViewModel::setOutputMode(OutputMode mode) {
+    if (assign(outputMode_, mode)) emit outputModeChanged();
+}
+
+void ExportViewModel::setIncludeWholeVideoSelects(bool on) {
+    if (assign(includeWholeVideoSelects_, on)) emit includeWholeVideoSelectsChanged();
+}
+
+void ExportViewModel::setIncludeSubclipSelects(bool on) {
+    if (assign(includeSubclipSelects_, on)) emit includeSubclipSelectsChanged();
+}
+
+void ExportViewModel::setSubclipHandleSeconds(double seconds) {
+    // `!=` is true when either side is NaN, so a NaN always counts as a change.
+    if (seconds == subclipHandleSeconds_) return;
+    subclipHandleSeconds_ = seconds;
+    emit subclipHandleSecondsChanged();
+}
+
+void ExportViewModel::setNamingPreset(NamingPreset preset) {
+    if (assign(namingPreset_, preset)) emit namingPresetChanged();
+    applyNamingPreset();
+}
+
+void ExportViewModel::setNaming(ExportNamingOptions naming) {
+    if (assign(naming_, std::move(naming))) emit namingChanged();
+}
+
+void ExportViewModel::setExportNewOnly(bool on) {
+    if (assign(exportNewOnly_, on)) emit exportNewOnlyChanged();
+}
+
+void ExportViewModel::setProgress(std::optional<ExportProgress> progress) {
+    if (assign(progress_, std::move(progress))) emit progressChanged();
+}
+
+void ExportViewModel::setResult(std::optional<ExportBatchResult> result) {
+    result_ = std::move(result);
+    emit resultChanged();
+}
+
+void ExportViewModel::setBackupError(std::optional<std::string> error) {
+    if (assign(backupError_, std::move(error))) emit backupErrorChanged();
+}
+
+void ExportViewModel::setProjectDisplayName(std::optional<std::string> name) { projectDisplayName_ = std::move(name); }
+
+CancelStage ExportViewModel::cancelStage() const {
+    if (!engine_) return CancelStage::none;
+    const std::shared_ptr<CancelToken> token = engine_->cancelToken();
+    return token ? token->stage() : CancelStage::none;
+}
+
+void ExportViewModel::prepare(const Project& project) {
+    setStage(Stage::configure);
+    setOutputFolder(fs::path(project.filePath).parent_path() / "selects");
+    setMode(ExportBatch::Mode::fastCopy);
+    setOutputMode(OutputMode::primaryOnly);
+    setIncludeWholeVideoSelects(true);
+    setIncludeSubclipSelects(true);
+    setSubclipHandleSeconds(0);
+    projectDisplayName_ = project.projectName ? *project.projectName : project.name;
+    setNamingPreset(NamingPreset::keepOriginal);
+    applyNamingPreset();
+    setExportNewOnly(true);
+    setProgress(std::nullopt);
+    setResult(std::nullopt);
+    setBackupError(std::nullopt);
+}
+
+void ExportViewModel::resetToConfigure() {
+    setStage(Stage::configure);
+    setProgress(std::nullopt);
+    setResult(std::nullopt);
+    setBackupError(std::nullopt);
+}
+
+void ExportViewModel::applyNamingPreset() {
+    setNaming(ExportJobPlanner::presetOptions(namingPreset_, naming_, projectDisplayName_));
+}
+
+ExportJobPlanner::Settings ExportViewModel::planSettings() const {
+    return ExportJobPlanner::Settings{outputFolder_,          mode_,         outputMode_, includeWholeVideoSelects_,
+                                      includeSubclipSelects_, subclipHandleSeconds_, naming_, exportNewOnly_};
+}
+
+std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) const {
+    return ExportJobPlanner::planJobs(project, planSettings());
+}
+
+void ExportViewModel::start(const Project& project, ProjectStore& store) {
+    if (!outputFolder_ || stage_ == Stage::running) return;
+    std::vector<ExportRowJob> rows = planJobs(project);
+    if (rows.empty()) return;
+
+    ExportBatchInput input;
+    input.batchId = newUuidString();
+    input.outputFolder = outputFolder_->string();
+    input.mode = mode_;
+    input.outputMode = outputMode_;
+    input.completedAt = now();
+    input.namingOptions = naming_;
+    input.subclipHandleSeconds = subclipHandleSeconds_;
+    input.includeWholeVideoSelects = includeWholeVideoSelects_;
+    input.includeSubclipSelects = includeSubclipSelects_;
+
+    engine_ = std::make_shared<ExportEngine>(engineServices_);
+    setProgress(std::nullopt);
+    setResult(std::nullopt);
+    setBackupError(std::nullopt);
+    setStage(Stage::running);
+
+    Owner owner{project.id, project.filePath};
+    running_ = true;
+    background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows)),
+                       "export");
+}
+
+void ExportViewModel::receiveProgress(const ExportProgress& report) { setProgress(report); }
+
+QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportEngine> engine,
+                                       ProjectStore* store, Owner owner, ExportBatchInput input,
+                                       std::vector<ExportRowJob> rows) {
+    QPointer<ProjectStore> guard(store);
+    ExportBatchResult result;
+    try {
+        result = co_await self->runExport(engine, guard, owner, input, std::move(rows));
+    } catch (const std::exception&) {
+        // The engine reports every row's failure in its result; a run that still throws records what it has.
+    }
+    self->finish(guard.data(), owner, input, std::move(result));
+}
+
+QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportEngine> engine,
+                                                          QPointer<ProjectStore> store, Owner owner,
+                                                          ExportBatchInput input, std::vector<ExportRowJob> rows) {
+    if (store) {
+        // This backup's own outcome decides: an older error in lastError is neither reported nor cleared.
+        const std::optional<ProjectStoreError> failure = co_await store->backupNow();
+        if (failure) {
+            setBackupError(failure->underlyingDescription());
+            if (store && store->lastError() && store->lastError()->kind() == ProjectStoreErrorKind::backupFailed)
+                store->setLastError(std::nullopt);
+        }
+    }
+    // The rows' sources were approved for the project the run started for.
+    std::vector<std::string> approvedRoots;
+    if (store) approvedRoots = store->approvedMediaRoots().roots(owner.projectFile);
+
+    const std::weak_ptr<ExportViewModel> weak = weak_from_this();
+    ExportEngine::ProgressCallback onProgress = [weak](const ExportProgress& report) {
+        if (const std::shared_ptr<ExportViewModel> self = weak.lock()) self->receiveProgress(report);
+    };
+    co_return co_await engine->run(std::move(input), std::move(rows), std::move(approvedRoots), std::move(onProgress));
+}
+
+void ExportViewModel::finish(ProjectStore* store, const Owner& owner, const ExportBatchInput& input,
+                             ExportBatchResult result) {
+    const Project* open = store ? store->project() : nullptr;
+    if (open && open->id == owner.projectId && open->filePath == owner.projectFile) {
+        store->apply(ExportRunRecord::markExported(result));
+        store->apply(ExportRunRecord::appendBatch(input.batchId, input, result));
+    }
+    setResult(std::move(result));
+    setStage(Stage::done);
+    running_ = false;
+    emit runFinished();
+}
+
+}  // namespace dorvik

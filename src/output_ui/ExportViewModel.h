@@ -1,0 +1,162 @@
+#pragma once
+// The state and logic of the export sheet, shared by its three stages: the settings the configure stage edits
+// and the rows they plan, the run (backup, engine, recording the outcome in the project) and its result.
+// GUI thread only. Setters notify only on a real change, except `result` and `namingPreset` (see there).
+//
+// Made with std::make_shared: a run holds the model, its engine and the store until it has recorded its
+// outcome, so closing the sheet does not stop it. The run belongs to the project it started for: a different
+// project open when it ends gets no marks and no batch.
+#include "export/CancelToken.h"
+#include "export/ExportBatchInput.h"
+#include "export/ExportBatchResult.h"
+#include "export/ExportEngine.h"
+#include "export/ExportProgress.h"
+#include "export/ExportRowJob.h"
+#include "export/NamingPreset.h"
+#include "model/ExportBatch.h"
+#include "model/ExportNamingOptions.h"
+#include "model/Iso8601Date.h"
+#include "model/OutputMode.h"
+#include "output_ui/ExportJobPlanner.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+class ProjectStore;
+struct Project;
+
+class ExportViewModel : public QObject, public std::enable_shared_from_this<ExportViewModel> {
+    Q_OBJECT
+
+public:
+    enum class Stage { configure, running, done };
+    using Clock = std::function<Date()>;
+
+    // `engineServices` build the engine of every run; `now` (empty: the system clock) stamps the run's start.
+    explicit ExportViewModel(ExportEngine::Services engineServices, Clock now = {});
+    ~ExportViewModel() override;
+
+    // Observed settings and state.
+    Stage stage() const { return stage_; }
+    void setStage(Stage stage);
+    const std::optional<std::filesystem::path>& outputFolder() const { return outputFolder_; }
+    void setOutputFolder(std::optional<std::filesystem::path> folder);
+    ExportBatch::Mode mode() const { return mode_; }
+    void setMode(ExportBatch::Mode mode);
+    OutputMode outputMode() const { return outputMode_; }
+    void setOutputMode(OutputMode mode);
+    bool includeWholeVideoSelects() const { return includeWholeVideoSelects_; }
+    void setIncludeWholeVideoSelects(bool on);
+    bool includeSubclipSelects() const { return includeSubclipSelects_; }
+    void setIncludeSubclipSelects(bool on);
+    double subclipHandleSeconds() const { return subclipHandleSeconds_; }
+    void setSubclipHandleSeconds(double seconds);  // a NaN on either side counts as a change
+    NamingPreset namingPreset() const { return namingPreset_; }
+    // Stores the preset (notifying when it changed) and then applies it, also when it is the current one.
+    void setNamingPreset(NamingPreset preset);
+    const ExportNamingOptions& naming() const { return naming_; }
+    void setNaming(ExportNamingOptions naming);
+    bool exportNewOnly() const { return exportNewOnly_; }
+    void setExportNewOnly(bool on);
+    const std::optional<ExportProgress>& progress() const { return progress_; }
+    void setProgress(std::optional<ExportProgress> progress);
+    const std::optional<ExportBatchResult>& result() const { return result_; }
+    void setResult(std::optional<ExportBatchResult> result);  // notifies on every assignment
+    // The underlying error's sentence when the backup before the last run failed.
+    const std::optional<std::string>& backupError() const { return backupError_; }
+    void setBackupError(std::optional<std::string> error);
+
+    // Not observed.
+    // The engine of the current or last run (null before the first); the running stage cancels through it:
+    // the first request is graceful, a second one hard.
+    ExportEngine* engine() const { return engine_.get(); }
+    // The stage of the current engine's cancel token; none without an engine or a token.
+    CancelStage cancelStage() const;
+    // Whether a run task is between its start and its recorded outcome.
+    bool isRunning() const { return running_; }
+    const std::optional<std::string>& projectDisplayName() const { return projectDisplayName_; }
+    void setProjectDisplayName(std::optional<std::string> name);
+
+    // Resets the sheet for the open project: its "selects" folder, default settings, the keepOriginal preset,
+    // no progress, result or backup error. Leaves a run in progress alone.
+    void prepare(const Project& project);
+    // Back to the configure stage for another export with the same settings.
+    void resetToConfigure();
+    // Replaces `naming` with the values of the current preset (custom: leaves it).
+    void applyNamingPreset();
+    // The settings as the planner takes them.
+    ExportJobPlanner::Settings planSettings() const;
+    // The rows the current settings give for the project, in export order; changes nothing.
+    std::vector<ExportRowJob> planJobs(const Project& project) const;
+    // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
+    // while a run is in progress or when no row is planned.
+    void start(const Project& project, ProjectStore& store);
+    // The engine's progress callback.
+    void receiveProgress(const ExportProgress& report);
+
+signals:
+    void stageChanged();
+    void outputFolderChanged();
+    void modeChanged();
+    void outputModeChanged();
+    void includeWholeVideoSelectsChanged();
+    void includeSubclipSelectsChanged();
+    void subclipHandleSecondsChanged();
+    void namingPresetChanged();
+    void namingChanged();
+    void exportNewOnlyChanged();
+    void progressChanged();
+    void resultChanged();
+    void backupErrorChanged();
+    // A run has recorded its outcome and reached the done stage.
+    void runFinished();
+
+private:
+    // The project a run started for, captured at its start.
+    struct Owner {
+        std::string projectId;
+        std::string projectFile;
+    };
+    static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportEngine> engine,
+                                 ProjectStore* store, Owner owner, ExportBatchInput input,
+                                 std::vector<ExportRowJob> rows);
+    // Backup, approved roots, engine run.
+    QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportEngine> engine, QPointer<ProjectStore> store,
+                                             Owner owner, ExportBatchInput input, std::vector<ExportRowJob> rows);
+    // Records the outcome in the run's own project when that is still the open one, then shows it.
+    void finish(ProjectStore* store, const Owner& owner, const ExportBatchInput& input, ExportBatchResult result);
+    Date now() const;
+
+    ExportEngine::Services engineServices_;
+    Clock clock_;
+
+    Stage stage_ = Stage::configure;
+    std::optional<std::filesystem::path> outputFolder_;
+    ExportBatch::Mode mode_ = ExportBatch::Mode::fastCopy;
+    OutputMode outputMode_ = OutputMode::primaryOnly;
+    bool includeWholeVideoSelects_ = true;
+    bool includeSubclipSelects_ = true;
+    double subclipHandleSeconds_ = 0;
+    NamingPreset namingPreset_ = NamingPreset::keepOriginal;
+    ExportNamingOptions naming_;
+    bool exportNewOnly_ = true;
+    std::optional<ExportProgress> progress_;
+    std::optional<ExportBatchResult> result_;
+    std::optional<std::string> backupError_;
+
+    std::shared_ptr<ExportEngine> engine_;
+    bool running_ = false;
+    std::optional<std::string> projectDisplayName_;
+};
+
+}  // namespace dorvik
