@@ -86,8 +86,8 @@ QString manifestSummary(std::size_t selected, std::size_t planned) {
     return number + (selected == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
 }
 
-QString outputFolderText(const std::optional<std::string>& folder) {
-    return folder ? QString::fromStdString(*folder) : kNoFolder;
+QString outputFolderText(const std::optional<std::filesystem::path>& folder) {
+    return folder ? QString::fromStdString(folder->string()) : kNoFolder;
 }
 
 }  // namespace dorvik::export_configure

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,7 +47,7 @@ bool selectsHaveColorCorrection(const Project* project);
 // "No selects", "4 rows", "1 row", "0 of 2 rows", "3 of 5 rows".
 QString manifestSummary(std::size_t selected, std::size_t planned);
 
-QString outputFolderText(const std::optional<std::string>& folder);
+QString outputFolderText(const std::optional<std::filesystem::path>& folder);
 inline bool startEnabled(std::size_t planned, bool hasFolder) { return planned > 0 && hasFolder; }
 
 }  // namespace export_configure

@@ -8,6 +8,7 @@
 #include "review/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -122,10 +123,18 @@ ExportDoneStageView::ExportDoneStageView(TextScaler* scaler, QWidget* parent) : 
     });
     connect(again_, &QPushButton::clicked, this, &ExportDoneStageView::exportMoreRequested);
     connect(done_, &QPushButton::clicked, this, &ExportDoneStageView::dismissRequested);
-    show(nullptr, std::nullopt, std::nullopt);
+    present(nullptr, std::nullopt, std::nullopt);
 }
 
-void ExportDoneStageView::show(const ExportBatchResult* result, const std::optional<std::string>& backupError,
+// Done is the default action: Return closes the sheet wherever the focus is.
+void ExportDoneStageView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        emit dismissRequested();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ExportDoneStageView::present(const ExportBatchResult* result, const std::optional<std::string>& backupError,
                                const std::optional<std::filesystem::path>& outputFolder) {
     outputFolder_ = outputFolder;
     revealFolder_->setVisible(outputFolder.has_value());

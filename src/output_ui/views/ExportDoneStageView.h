@@ -22,7 +22,7 @@ class ExportDoneStageView : public QWidget {
 public:
     explicit ExportDoneStageView(TextScaler* scaler, QWidget* parent = nullptr);
 
-    void show(const ExportBatchResult* result, const std::optional<std::string>& backupError,
+    void present(const ExportBatchResult* result, const std::optional<std::string>& backupError,
               const std::optional<std::filesystem::path>& outputFolder);
 
     QString headline() const { return headline_; }
@@ -35,6 +35,9 @@ signals:
     void revealRequested(const std::filesystem::path& path);
     void exportMoreRequested();
     void dismissRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TextScaler* scaler_;

@@ -91,10 +91,10 @@ ExportRunningStageView::ExportRunningStageView(TextScaler* scaler, QWidget* pare
     centre->addWidget(cancel_, 0, Qt::AlignHCenter);
     centre->addSpacing(24);
     column->addLayout(centre, 1);
-    show(std::nullopt, CancelStage::none);
+    present(std::nullopt, CancelStage::none);
 }
 
-void ExportRunningStageView::show(const std::optional<ExportProgress>& progress, CancelStage stage) {
+void ExportRunningStageView::present(const std::optional<ExportProgress>& progress, CancelStage stage) {
     cancel_->setText(export_running::cancelLabel(stage));
     indeterminate_->setVisible(!progress);
     block_->setVisible(progress.has_value());

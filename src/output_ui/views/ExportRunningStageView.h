@@ -24,7 +24,7 @@ class ExportRunningStageView : public QWidget {
 public:
     explicit ExportRunningStageView(TextScaler* scaler, QWidget* parent = nullptr);
 
-    void show(const std::optional<ExportProgress>& progress, CancelStage stage);
+    void present(const std::optional<ExportProgress>& progress, CancelStage stage);
 
     QPushButton* cancelButton() const { return cancel_; }
     WizardHeaderBar* header() const { return header_; }

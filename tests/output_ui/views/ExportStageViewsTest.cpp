@@ -37,7 +37,7 @@ TEST(ExportRunningStageView, IndeterminateUntilTheFirstReportThenProgressAndCanc
     progress.currentFilename = "A003_C012_0812AB.MOV";
     progress.currentMode = "hd";
     progress.phase = ExportProgress::Phase::inProgress;
-    view.show(progress, CancelStage::graceful);
+    view.present(progress, CancelStage::graceful);
     review_test::render(view, "export-running");
     EXPECT_TRUE(view.progressBlock()->isVisibleTo(&view));
     EXPECT_EQ(view.overallBar()->value(), view.overallBar()->maximum() / 2);
@@ -48,7 +48,7 @@ TEST(ExportRunningStageView, IndeterminateUntilTheFirstReportThenProgressAndCanc
 
     int presses = 0;
     QObject::connect(&view, &ExportRunningStageView::cancelPressed, [&] { ++presses; });
-    view.show(progress, CancelStage::hard);
+    view.present(progress, CancelStage::hard);
     EXPECT_EQ(view.cancelButton()->text(), "Cancelling…");
     EXPECT_TRUE(view.cancelButton()->isEnabled());
     QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
@@ -71,7 +71,7 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
     ExportDoneStageView view(&scaler);
     view.resize(760, 620);
     const ExportBatchResult result = mixedResult();
-    view.show(&result, std::string("No space left on device"), std::filesystem::path("/out/selects"));
+    view.present(&result, std::string("No space left on device"), std::filesystem::path("/out/selects"));
     review_test::render(view, "export-done");
     EXPECT_EQ(view.headline(), "Export cancelled");
     const QStringList texts = visibleTexts(view);
@@ -89,18 +89,23 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
         if (button->text() == "Reveal") QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(revealed, (std::vector<std::filesystem::path>{"/out/selects", "/out/selects/manifest.json",
                                                            "/out/selects/A001.MOV", "/out/selects/A001_sub1.MOV"}));
+
+    int dismissed = 0;
+    QObject::connect(&view, &ExportDoneStageView::dismissRequested, [&] { ++dismissed; });
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(dismissed, 1) << "Done is the default action";
 }
 
 TEST(ExportDoneStageView, WithoutResultOrFolderOnlyTheFooterAndAnyBackupWarning) {
     TextScaler scaler;
     ExportDoneStageView view(&scaler);
-    view.show(nullptr, std::nullopt, std::nullopt);
+    view.present(nullptr, std::nullopt, std::nullopt);
     EXPECT_EQ(view.headline(), "Export complete");
     EXPECT_FALSE(view.revealFolderButton()->isVisibleTo(&view));
     EXPECT_TRUE(visibleTexts(*view.contentColumn()).isEmpty());
 
     const auto empty = ExportBatchResult::make({}, {}, std::nullopt, "Permission denied");
-    view.show(&empty, std::nullopt, std::nullopt);
+    view.present(&empty, std::nullopt, std::nullopt);
     const QStringList texts = visibleTexts(*view.contentColumn());
     EXPECT_EQ(texts, (QStringList{"Succeeded: 0", "Manifest: Permission denied"}));
 }
