@@ -73,6 +73,16 @@ struct SheetFixture : ::testing::Test {
         view = std::make_unique<ExportView>(vm, store, OutputSubMode::export_, actions, &scaler);
         view->resize(820, 900);
     }
+    void gradeClip(const std::string& id, double exposure) {
+        Project p = *store.project();
+        p.videos.editById(id, [exposure](VideoItem& c) {
+            ColorAdjustment grade;
+            grade.enabled = true;
+            grade.exposure = exposure;
+            c.colorAdjustment = grade;
+        });
+        store.setProject(p);
+    }
     QStringList previewIds() const {
         QStringList ids;
         for (const QWidget* row : view->configureStage()->previewList()->findChildren<QWidget*>("previewRow"))
@@ -114,19 +124,13 @@ TEST_F(SheetFixture, ConfigureShowsThePlanAndFollowsEverySetting) {
     // The naming preset renames the preview at once; a grade on the subclip's clip shows the warning.
     QTest::mouseClick(configure->naming()->presets()->segment(1), Qt::LeftButton);
     EXPECT_EQ(vm->naming().baseName, std::optional<std::string>("Harbour"));
-    Project p = *store.project();
-    p.videos.editById("c2", [](VideoItem& c) {
-        ColorAdjustment grade;
-        grade.enabled = true;
-        grade.exposure = 1;
-        c.colorAdjustment = grade;
-    });
-    store.setProject(p);
+    gradeClip("c2", 1);
     EXPECT_TRUE(configure->colorWarningLabel()->isVisibleTo(configure));
     QTest::mouseClick(configure->modePicker()->segment(1), Qt::LeftButton);
     EXPECT_EQ(vm->mode(), ExportBatch::Mode::accurateTranscode);
     EXPECT_EQ(configure->colorWarningLabel()->text(), "Color correction will be baked into clips that have it enabled.");
     QTest::mouseClick(configure->naming()->presets()->segment(2), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     review_test::render(*view, "export-configure-custom");
 
     QTest::mouseClick(configure->toggle()->segments()->segment(1), Qt::LeftButton);
@@ -162,14 +166,7 @@ TEST_F(SheetFixture, RunsFromTheSheetThenAgainProcessedWithAGrade) {
     // Export Again, processed, with the subclip's clip graded and the exported items included again.
     QTest::mouseClick(view->doneStage()->exportAgainButton(), Qt::LeftButton);
     ASSERT_EQ(view->currentStage(), view->configureStage());
-    Project p = *store.project();
-    p.videos.editById("c2", [](VideoItem& c) {
-        ColorAdjustment grade;
-        grade.enabled = true;
-        grade.exposure = 2;
-        c.colorAdjustment = grade;
-    });
-    store.setProject(p);
+    gradeClip("c2", 2);
     vm->setExportNewOnly(false);
     vm->setMode(ExportBatch::Mode::accurateTranscode);
     EXPECT_EQ(previewIds().size(), 2);
