@@ -7,6 +7,7 @@
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
+#include "output_ui/views/RoundedPanel.h"
 #include "output_ui/views/SegmentedPicker.h"
 #include "review/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
@@ -269,11 +270,9 @@ void ExportConfigureStageView::refresh() {
         previewRows_->addWidget(empty);
     }
     for (const ExportRowJob& job : jobs) {
-        auto* row = new QWidget(preview_);
+        auto* row = new RoundedPanel(QColor(255, 255, 255, 10), 4, preview_);
         row->setObjectName(QStringLiteral("previewRow"));
         row->setProperty("rowId", QString::fromStdString(job.id));
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("#previewRow { background: rgba(255,255,255,10); border-radius: 4px; }"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 6, 10, 6);
         layout->setSpacing(8);

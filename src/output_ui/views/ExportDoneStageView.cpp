@@ -5,6 +5,7 @@
 #include "app/views/Symbols.h"
 #include "app/views/WizardHeaderBar.h"
 #include "output_ui/ExportDoneTexts.h"
+#include "output_ui/views/RoundedPanel.h"
 #include "review/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -43,11 +44,8 @@ ElidedLabel* pathText(const QString& content, TextScaler* scaler, QWidget* paren
 }
 
 // A row on a faint background (rows) or a yellow tint (warnings), inset as the screen's rows are.
-QWidget* rowBox(QWidget* parent, const QString& background, int vertical, QHBoxLayout** layout) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("doneRow"));
-    row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#doneRow { background: %1; border-radius: 4px; }").arg(background));
+QWidget* rowBox(QWidget* parent, const QColor& background, int vertical, QHBoxLayout** layout) {
+    auto* row = new RoundedPanel(background, 4, parent);
     *layout = new QHBoxLayout(row);
     (*layout)->setContentsMargins(10, vertical, 10, vertical);
     (*layout)->setSpacing(8);
@@ -56,7 +54,7 @@ QWidget* rowBox(QWidget* parent, const QString& background, int vertical, QHBoxL
 
 QWidget* warningRow(const QString& message, TextScaler* scaler, QWidget* parent) {
     QHBoxLayout* layout;
-    QWidget* row = rowBox(parent, QStringLiteral("rgba(255,214,10,26)"), 6, &layout);
+    QWidget* row = rowBox(parent, QColor(255, 214, 10, 26), 6, &layout);
     layout->addWidget(icon(QStringLiteral("exclamationmark.triangle.fill"), kYellow, row));
     auto* label = text(message, scaler, row);
     label->setWordWrap(true);
@@ -204,7 +202,7 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
             items_->addWidget(section(export_done::succeededTitle(*result), scaler_, content_, &rows));
             for (const ExportRowOutcome& outcome : result->succeeded) {
                 QHBoxLayout* layout;
-                QWidget* row = rowBox(content_, QStringLiteral("rgba(255,255,255,10)"), 5, &layout);
+                QWidget* row = rowBox(content_, QColor(255, 255, 255, 10), 5, &layout);
                 row->setProperty("rowId", QString::fromStdString(outcome.rowId));
                 layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
                 layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);
@@ -228,7 +226,7 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
             items_->addWidget(section(export_done::failedTitle(*result), scaler_, content_, &rows));
             for (const ExportRowFailure& failure : result->failed) {
                 QHBoxLayout* layout;
-                QWidget* row = rowBox(content_, QStringLiteral("rgba(255,255,255,10)"), 5, &layout);
+                QWidget* row = rowBox(content_, QColor(255, 255, 255, 10), 5, &layout);
                 row->setProperty("rowId", QString::fromStdString(failure.rowId));
                 row->setProperty("cancelled", failure.cancelled);
                 layout->addWidget(failure.cancelled ? icon(QStringLiteral("xmark.circle"), kYellow, row)

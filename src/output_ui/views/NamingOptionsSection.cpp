@@ -2,6 +2,7 @@
 
 #include "app/views/Style.h"
 #include "output_ui/NamingSectionTexts.h"
+#include "output_ui/views/RoundedPanel.h"
 #include "output_ui/views/SegmentedPicker.h"
 
 #include <QComboBox>
@@ -52,11 +53,7 @@ NamingOptionsSection::NamingOptionsSection(Binding binding, TextScaler* scaler, 
         refresh();
     });
 
-    panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("namingOptionsPanel"));
-    panel_->setStyleSheet(
-        QStringLiteral("#namingOptionsPanel { background: rgba(255,255,255,10); border-radius: 6px; }"));
-    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_ = new RoundedPanel(QColor(255, 255, 255, 10), 6, this);
     auto* options = new QVBoxLayout(panel_);
     options->setContentsMargins(12, 12, 12, 12);
     options->setSpacing(8);
