@@ -3,11 +3,11 @@
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "app/views/WizardHeaderBar.h"
+#include "import/views/RoundedFill.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
-#include "output_ui/views/RoundedPanel.h"
 #include "output_ui/views/SegmentedPicker.h"
 #include "review/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
@@ -270,7 +270,7 @@ void ExportConfigureStageView::refresh() {
         previewRows_->addWidget(empty);
     }
     for (const ExportRowJob& job : jobs) {
-        auto* row = new RoundedPanel(QColor(255, 255, 255, 10), 4, preview_);
+        auto* row = new RoundedFill(QColor(255, 255, 255, 10), 4, preview_);
         row->setObjectName(QStringLiteral("previewRow"));
         row->setProperty("rowId", QString::fromStdString(job.id));
         auto* layout = new QHBoxLayout(row);

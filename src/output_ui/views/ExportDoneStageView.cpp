@@ -4,8 +4,8 @@
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "app/views/WizardHeaderBar.h"
+#include "import/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
-#include "output_ui/views/RoundedPanel.h"
 #include "review/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ ElidedLabel* pathText(const QString& content, TextScaler* scaler, QWidget* paren
 
 // A row on a faint background (rows) or a yellow tint (warnings), inset as the screen's rows are.
 QWidget* rowBox(QWidget* parent, const QColor& background, int vertical, QHBoxLayout** layout) {
-    auto* row = new RoundedPanel(background, 4, parent);
+    auto* row = new RoundedFill(background, 4, parent);
     *layout = new QHBoxLayout(row);
     (*layout)->setContentsMargins(10, vertical, 10, vertical);
     (*layout)->setSpacing(8);

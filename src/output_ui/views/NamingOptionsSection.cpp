@@ -1,8 +1,8 @@
 #include "output_ui/views/NamingOptionsSection.h"
 
 #include "app/views/Style.h"
+#include "import/views/RoundedFill.h"
 #include "output_ui/NamingSectionTexts.h"
-#include "output_ui/views/RoundedPanel.h"
 #include "output_ui/views/SegmentedPicker.h"
 
 #include <QComboBox>
@@ -53,7 +53,7 @@ NamingOptionsSection::NamingOptionsSection(Binding binding, TextScaler* scaler, 
         refresh();
     });
 
-    panel_ = new RoundedPanel(QColor(255, 255, 255, 10), 6, this);
+    panel_ = new RoundedFill(QColor(255, 255, 255, 10), 6, this);
     auto* options = new QVBoxLayout(panel_);
     options->setContentsMargins(12, 12, 12, 12);
     options->setSpacing(8);
