@@ -42,6 +42,7 @@ public:
 class NoRoots : public ProjectStoreServices::MediaRoots {
 public:
     void approveRoot(const fs::path&, const std::string&) override {}
+    std::vector<std::string> roots(std::string_view) const override { return {}; }
 };
 
 void generate(const fs::path& path, std::uint64_t size, std::uint64_t seed) {

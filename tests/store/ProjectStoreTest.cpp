@@ -321,11 +321,17 @@ TEST(ProjectStore, HistoryNeverCrossesToAnotherProject) {
 
 TEST(ProjectStore, BackupNow) {
     Opened r;
-    test::await(r.store.backupNow());
+    EXPECT_FALSE(test::await(r.store.backupNow()));
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Backup written: P.2026-01-01T00-00-00.000Z.qvdorvik.bak"));
     r.backups->fail = "Failed to write the backup.";
-    test::await(r.store.backupNow());
+    const auto failure = test::await(r.store.backupNow());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->underlyingDescription(), "Failed to write the backup.");
     EXPECT_STREQ(r.store.lastError()->what(), "Backup failed: Failed to write the backup.");
+    // The outcome is this backup's own: a success after a failure reports none, the older error stays.
+    r.backups->fail.reset();
+    EXPECT_FALSE(test::await(r.store.backupNow()));
+    EXPECT_TRUE(r.store.lastError());
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Backup written: P.2026-01-01T00-00-00.000Z.qvdorvik.bak"));
 }
 

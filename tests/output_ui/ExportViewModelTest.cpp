@@ -1,0 +1,302 @@
+#include "output_ui/ExportViewModel.h"
+
+#include "model/Project.h"
+#include "platform/base/StandardPath.h"
+#include "platform/base/Uuid.h"
+#include "store/StoreFakes.h"
+#include "support/Fixtures.h"
+#include "support/Samples.h"
+#include "support/TempFiles.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project of one selected clip (with one selected subclip) on a real, tiny media file, open in a store with
+// fake services, and an export sheet prepared for it.
+struct SheetRig {
+    test::TempDir dir;
+    fs::path root = paths::standardized(dir.path());
+    fs::path media = root / "media";
+    test::StoreRig rig;
+    std::shared_ptr<ExportViewModel> vm;
+    Date startedAt = test::sampleDate(42);
+
+    SheetRig() {
+        fs::create_directories(media);
+        test::generateMedia(media / "A001.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=1",
+                                                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+        rig.store.setProject(project("P", root / "Shoot.qvdorvik", "A001.mp4"));
+        rig.store.installSaver();
+        rig.roots->approveRoot(media, (root / "Shoot.qvdorvik").string());
+        vm = std::make_shared<ExportViewModel>(engineServices(), [this] { return startedAt; });
+        vm->prepare(open());
+    }
+
+    Project project(const std::string& id, const fs::path& file, const std::string& clipFile) const {
+        VideoItem c;
+        c.id = "c1";
+        c.fileName = clipFile;
+        c.sourcePath = (media / clipFile).string();
+        c.durationSeconds = 1;
+        c.selectedForExport = true;
+        Subclip s;
+        s.id = "s1";
+        s.inSeconds = 0;
+        s.outSeconds = 0.5;
+        c.subclips = {s};
+        Project p;
+        p.id = id;
+        p.name = "Shoot";
+        p.filePath = file.string();
+        p.videos = ClipList({c});
+        return p;
+    }
+
+    static ExportEngine::Services engineServices() {
+        ExportEngine::Services s;
+        s.copySidecar = [](const std::string&, const std::string&, const std::string&, const std::string&) {};
+        s.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
+                             std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
+            co_return fs::path(input.outputFolder) / "manifest.json";
+        };
+        return s;
+    }
+
+    const Project& open() const { return *rig.store.project(); }
+
+    // Starts an export of the open project; `whileRunning` runs once the run has begun, before it ends.
+    void run(const std::function<void()>& whileRunning = {}) {
+        QSignalSpy finished(vm.get(), &ExportViewModel::runFinished);
+        vm->start(open(), rig.store);
+        ASSERT_TRUE(vm->isRunning());
+        ASSERT_EQ(vm->stage(), ExportViewModel::Stage::running);
+        if (whileRunning) whileRunning();
+        ASSERT_TRUE(finished.wait(60000));
+    }
+};
+
+}  // namespace
+
+TEST(ExportViewModel, SettersNotifyOnlyOnChange) {
+    ExportViewModel vm(SheetRig::engineServices());
+    QSignalSpy progress(&vm, &ExportViewModel::progressChanged);
+    QSignalSpy result(&vm, &ExportViewModel::resultChanged);
+    QSignalSpy handles(&vm, &ExportViewModel::subclipHandleSecondsChanged);
+    QSignalSpy folder(&vm, &ExportViewModel::outputFolderChanged);
+
+    const ExportProgress report{1, 2, "A001.mp4", "fast-copy", ExportRowKind::wholeClip,
+                                ExportProgress::Phase::inProgress, 10, 0, 0.5};
+    vm.receiveProgress(report);
+    vm.receiveProgress(report);
+    EXPECT_EQ(progress.count(), 1);
+    vm.setResult(ExportBatchResult{});
+    vm.setResult(ExportBatchResult{});
+    EXPECT_EQ(result.count(), 2);  // every assignment publishes
+    vm.setSubclipHandleSeconds(1);
+    vm.setSubclipHandleSeconds(1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    vm.setSubclipHandleSeconds(nan);
+    vm.setSubclipHandleSeconds(nan);  // NaN is never equal
+    EXPECT_EQ(handles.count(), 3);
+    vm.setOutputFolder(std::nullopt);
+    vm.setOutputFolder(fs::path("/out"));
+    vm.setOutputFolder(fs::path("/out"));
+    EXPECT_EQ(folder.count(), 1);
+}
+
+TEST(ExportViewModel, AssigningAPresetAgainResetsTheNaming) {
+    ExportViewModel vm(SheetRig::engineServices());
+    QSignalSpy preset(&vm, &ExportViewModel::namingPresetChanged);
+    const ExportNamingOptions keep = vm.naming();
+    vm.setNamingPreset(NamingPreset::custom);
+    ExportNamingOptions edited = keep;
+    edited.includeShootDate = true;
+    vm.setNaming(edited);
+    vm.setNamingPreset(NamingPreset::custom);
+    EXPECT_EQ(vm.naming(), edited);  // custom starts from what is there
+    vm.setNamingPreset(NamingPreset::keepOriginal);
+    EXPECT_EQ(vm.naming(), keep);
+    vm.setNaming(edited);
+    vm.setNamingPreset(NamingPreset::keepOriginal);
+    EXPECT_EQ(vm.naming(), keep);
+    EXPECT_EQ(preset.count(), 2);
+}
+
+TEST(ExportViewModel, PrepareResetsTheSheetForTheProject) {
+    SheetRig s;
+    ExportViewModel& vm = *s.vm;
+    vm.setStage(ExportViewModel::Stage::done);
+    vm.setMode(ExportBatch::Mode::accurateTranscode);
+    vm.setOutputMode(OutputMode::hdOnly);
+    vm.setIncludeSubclipSelects(false);
+    vm.setSubclipHandleSeconds(2);
+    vm.setExportNewOnly(false);
+    vm.setBackupError("old");
+    vm.setNamingPreset(NamingPreset::projectNameNumber);
+
+    Project p = s.open();
+    p.projectName = "";  // set, though empty: the preset falls back to "Project"
+    vm.prepare(p);
+    EXPECT_EQ(vm.stage(), ExportViewModel::Stage::configure);
+    EXPECT_EQ(vm.outputFolder(), s.root / "selects");
+    EXPECT_EQ(vm.mode(), ExportBatch::Mode::fastCopy);
+    EXPECT_EQ(vm.outputMode(), OutputMode::primaryOnly);
+    EXPECT_TRUE(vm.includeSubclipSelects());
+    EXPECT_EQ(vm.subclipHandleSeconds(), 0);
+    EXPECT_TRUE(vm.exportNewOnly());
+    EXPECT_FALSE(vm.backupError());
+    EXPECT_EQ(vm.namingPreset(), NamingPreset::keepOriginal);
+    EXPECT_EQ(vm.naming(), ExportJobPlanner::presetOptions(NamingPreset::keepOriginal, {}, {}));
+    EXPECT_EQ(vm.projectDisplayName(), "");
+    vm.setNamingPreset(NamingPreset::projectNameNumber);
+    EXPECT_EQ(vm.naming().baseName, "Project");
+
+    p.projectName.reset();
+    vm.prepare(p);
+    EXPECT_EQ(vm.projectDisplayName(), "Shoot");
+}
+
+TEST(ExportViewModel, StartRefusesWithoutFolderRowsOrWhileRunning) {
+    SheetRig s;
+    ExportViewModel& vm = *s.vm;
+    vm.setOutputFolder(std::nullopt);
+    vm.start(s.open(), s.rig.store);
+    vm.setOutputFolder(s.root / "out");
+    vm.setIncludeWholeVideoSelects(false);
+    vm.setIncludeSubclipSelects(false);
+    vm.start(s.open(), s.rig.store);
+    vm.setIncludeWholeVideoSelects(true);
+    vm.setStage(ExportViewModel::Stage::running);
+    vm.start(s.open(), s.rig.store);
+    EXPECT_EQ(vm.engine(), nullptr);
+    EXPECT_FALSE(vm.isRunning());
+    EXPECT_EQ(vm.cancelStage(), CancelStage::none);
+}
+
+TEST(ExportViewModel, RunMarksTheExportedItemsAndRecordsOneBatchAsTwoUndoSteps) {
+    SheetRig s;
+    const std::size_t undoBefore = s.rig.store.undoDepth();
+    const int backupsBefore = s.rig.backups->written;
+    s.run();
+    ExportViewModel& vm = *s.vm;
+    EXPECT_EQ(vm.stage(), ExportViewModel::Stage::done);
+    ASSERT_TRUE(vm.result());
+    EXPECT_EQ(vm.result()->succeeded.size(), 2u);
+    EXPECT_EQ(s.rig.backups->written, backupsBefore + 1);
+    EXPECT_TRUE(fs::exists(s.root / "selects" / "A001.mp4"));
+
+    const Project& p = s.open();
+    EXPECT_TRUE(p.videos[0].exportedAt);
+    EXPECT_TRUE(p.videos[0].subclips[0].exportedAt);
+    ASSERT_EQ(p.exportBatches.size(), 1u);
+    const ExportBatch& batch = p.exportBatches[0];
+    EXPECT_TRUE(isUuidString(batch.id));
+    EXPECT_EQ(QString::fromStdString(batch.id).toUpper().toStdString(), batch.id);
+    EXPECT_EQ(batch.outputFolder, (s.root / "selects").string());
+    EXPECT_EQ(batch.createdAt, s.startedAt);
+    EXPECT_TRUE(batch.completedAt);
+    EXPECT_EQ(batch.succeededCount, 2);
+    EXPECT_EQ(batch.failedCount, 0);
+    EXPECT_FALSE(batch.cancelled);
+    EXPECT_EQ(batch.outputMode, OutputMode::primaryOnly);
+    EXPECT_EQ(s.rig.store.undoDepth(), undoBefore + 2);
+    EXPECT_TRUE(s.rig.store.isDirty());
+
+    s.rig.store.undo();
+    EXPECT_TRUE(s.open().exportBatches.empty());
+    EXPECT_TRUE(s.open().videos[0].exportedAt);
+    s.rig.store.undo();
+    EXPECT_FALSE(s.open().videos[0].exportedAt);
+    EXPECT_FALSE(s.open().videos[0].subclips[0].exportedAt);
+
+    // Exported items drop out of the next plan unless the sheet exports them again.
+    s.rig.store.redo();
+    EXPECT_TRUE(vm.planJobs(s.open()).empty());
+    vm.setExportNewOnly(false);
+    EXPECT_EQ(vm.planJobs(s.open()).size(), 2u);
+    vm.resetToConfigure();
+    EXPECT_EQ(vm.stage(), ExportViewModel::Stage::configure);
+    EXPECT_FALSE(vm.result());
+}
+
+TEST(ExportViewModel, ARunWithoutSuccessStillRecordsItsBatch) {
+    SheetRig s;
+    fs::remove(s.media / "A001.mp4");
+    const std::size_t undoBefore = s.rig.store.undoDepth();
+    s.run();
+    ASSERT_TRUE(s.vm->result());
+    EXPECT_TRUE(s.vm->result()->succeeded.empty());
+    const Project& p = s.open();
+    EXPECT_FALSE(p.videos[0].exportedAt);
+    ASSERT_EQ(p.exportBatches.size(), 1u);
+    EXPECT_EQ(p.exportBatches[0].succeededCount, 0);
+    EXPECT_EQ(p.exportBatches[0].failedCount, 2);
+    EXPECT_EQ(s.rig.store.undoDepth(), undoBefore + 2);
+}
+
+TEST(ExportViewModel, TheOutcomeGoesOnlyIntoTheProjectTheRunStartedFor) {
+    SheetRig s;
+    const Project other = s.project("Q", s.root / "Other.qvdorvik", "A001.mp4");
+    std::size_t undoAfterSwitch = 0;
+    s.run([&] {
+        s.rig.store.setProject(other);
+        undoAfterSwitch = s.rig.store.undoDepth();
+    });
+    EXPECT_EQ(s.vm->stage(), ExportViewModel::Stage::done);
+    ASSERT_TRUE(s.vm->result());
+    EXPECT_EQ(s.open().id, "Q");
+    EXPECT_TRUE(s.open().exportBatches.empty());
+    EXPECT_FALSE(s.open().videos[0].exportedAt);
+    EXPECT_EQ(s.rig.store.undoDepth(), undoAfterSwitch);
+}
+
+TEST(ExportViewModel, TheBackupsOwnOutcomeDecidesTheBackupWarning) {
+    {
+        SCOPED_TRACE("a stale error stays where it is");
+        SheetRig s;
+        s.rig.store.setLastError(ProjectStoreError(ProjectStoreErrorKind::backupFailed, "Earlier failure"));
+        s.run();
+        EXPECT_FALSE(s.vm->backupError());
+        ASSERT_TRUE(s.rig.store.lastError());
+        EXPECT_EQ(s.rig.store.lastError()->underlyingDescription(), "Earlier failure");
+    }
+    {
+        SCOPED_TRACE("a failed backup warns and the export runs");
+        SheetRig s;
+        s.rig.backups->fail = "No space left on device";
+        s.run();
+        EXPECT_EQ(s.vm->backupError(), "No space left on device");
+        EXPECT_FALSE(s.rig.store.lastError());
+        ASSERT_TRUE(s.vm->result());
+        EXPECT_EQ(s.vm->result()->succeeded.size(), 2u);
+    }
+}
+
+TEST(ExportViewModel, ProgressReachesTheSheetAndCancelGoesThroughTheEngine) {
+    SheetRig s;
+    QSignalSpy progress(s.vm.get(), &ExportViewModel::progressChanged);
+    s.run([&] {
+        ASSERT_NE(s.vm->engine(), nullptr);
+        s.vm->engine()->cancel();
+        EXPECT_EQ(s.vm->cancelStage(), CancelStage::graceful);
+    });
+    EXPECT_GT(progress.count(), 0);
+    ASSERT_TRUE(s.vm->result());
+    // The whole clip was in flight when the cancel came; the subclip row never started.
+    EXPECT_EQ(s.vm->result()->succeeded.size(), 1u);
+    const ExportBatch& batch = s.open().exportBatches.at(0);
+    EXPECT_TRUE(batch.cancelled);
+    EXPECT_EQ(batch.cancelledCount, 1);
+    EXPECT_EQ(batch.failedCount, 0);
+    EXPECT_EQ(batch.cancelled, s.vm->result()->cancelled);
+    EXPECT_EQ(batch.cancelledCount, s.vm->result()->cancelledCount);
+    EXPECT_EQ(batch.failedCount, int64_t(s.vm->result()->failed.size()) - s.vm->result()->cancelledCount);
+}
