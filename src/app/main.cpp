@@ -7,6 +7,7 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/WorkerPool.h"
+#include "output_ui/views/ExportScreenFactory.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
 #include "color/engine/LogFormatDetectionService.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
             if (sheet) QObject::connect(sheet, &dorvik::ImportView::dismissRequested, page, [dismiss] { dismiss(); });
             return page;
         };
+        services.outputScreen =
+            dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), scaler);
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);

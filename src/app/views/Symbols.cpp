@@ -55,6 +55,10 @@ const QHash<QString, QString>& themeNames() {
         {"info.circle", "dialog-information"},
         {"chevron.right", "go-next"},
         {"square.and.arrow.up", "document-send"},
+        // The export and hand-off screens.
+        {"shippingbox", "package-x-generic"},
+        {"doc.text", "text-x-generic"},
+        {"exclamationmark.triangle.fill", "dialog-warning"},
     };
     return names;
 }
@@ -72,6 +76,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"tray.and.arrow.down", "⤓"}, {"doc.badge.plus", "⊕"}, {"minus.circle", "⊖"},
         // The workspace window.
         {"info.circle", "ⓘ"}, {"chevron.right", "›"}, {"square.and.arrow.up", "⤒"},
+        // The export and hand-off screens.
+        {"shippingbox", "▣"}, {"doc.text", "≣"}, {"exclamationmark.triangle.fill", "⚠"}, {"scissors", "✂"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -265,8 +265,11 @@ void ProjectWorkspaceWindow::refresh() {
 
 void ProjectWorkspaceWindow::showScreen() {
     const WorkspaceScreens::Screen screen = screens_->screen();
-    if (int(screen) != shownScreen_) {
-        shownScreen_ = int(screen);
+    // The output-mode toggle swaps the export screen for the hand-off screen: a new screen, with a new model.
+    const bool handoff = screen == WorkspaceScreens::Screen::output && view_->outputSubMode() == OutputSubMode::handoff;
+    const int shown = int(screen) * 2 + (handoff ? 1 : 0);
+    if (shown != shownScreen_) {
+        shownScreen_ = shown;
         if (replacing_) {
             stack_->removeWidget(replacing_);
             replacing_->deleteLater();
@@ -281,8 +284,9 @@ void ProjectWorkspaceWindow::showScreen() {
             auto dismiss = [this] { view_->setIsExporting(false); };
             const QString title = view_->outputSubMode() == OutputSubMode::handoff ? QStringLiteral("Selects Handoff")
                                                                                    : QStringLiteral("Export");
-            replacing_ = services_.outputScreen ? services_.outputScreen(*this, dismiss)
-                                                : placeholderScreen(title, services_.scaler, dismiss);
+            // A factory without a screen for the current sub-mode leaves it to the placeholder.
+            replacing_ = services_.outputScreen ? services_.outputScreen(*this, dismiss) : nullptr;
+            if (!replacing_) replacing_ = placeholderScreen(title, services_.scaler, dismiss);
         }
         if (replacing_) {
             stack_->addWidget(replacing_);

@@ -62,7 +62,7 @@ public:
         KeyMonitorHost* keyMonitors = nullptr;
         // Without one the import screen is an empty page with its way back.
         ScreenFactory importScreen;
-        // Without one the output screen is a placeholder page with its way back.
+        // Without one, or when it builds nothing, the output screen is a placeholder page with its way back.
         ScreenFactory outputScreen;
         // With these the window has its header bar (else a plain one) and its player pane (else an empty side).
         ShellStore* shell = nullptr;

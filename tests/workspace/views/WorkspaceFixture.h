@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace dorvik::workspace_test {
@@ -87,13 +88,15 @@ inline Project generatedShoot(const std::filesystem::path& folder, int clips = 9
 }
 
 struct WindowRig {
-    explicit WindowRig(int clips = 9) {
+    // `adjust` adds to the window's services (screen factories) before the window is built.
+    explicit WindowRig(int clips = 9, const std::function<void(ProjectWorkspaceWindow::Services&)>& adjust = {}) {
         rig.store.setProject(generatedShoot(dir.path(), clips));
         rig.store.installSaver();
         ProjectWorkspaceWindow::Services services{rig.store, preferences};
         services.commands = &bus;
         services.scaler = &scaler;
         services.clock = clock;
+        if (adjust) adjust(services);
         window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
         view_style::applyDarkPalette(window.get());
         window->resize(1280, 760);

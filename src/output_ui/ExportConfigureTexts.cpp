@@ -1,0 +1,93 @@
+#include "output_ui/ExportConfigureTexts.h"
+
+#include "model/Project.h"
+
+namespace dorvik::export_configure {
+
+const std::vector<std::pair<ExportBatch::Mode, QString>>& modeChoices() {
+    static const std::vector<std::pair<ExportBatch::Mode, QString>> choices{
+        {ExportBatch::Mode::fastCopy, QStringLiteral("Export Original")},
+        {ExportBatch::Mode::accurateTranscode, QStringLiteral("Export Processed")},
+    };
+    return choices;
+}
+
+const std::vector<std::pair<OutputMode, QString>>& outputChoices() {
+    static const std::vector<std::pair<OutputMode, QString>> choices{
+        {OutputMode::primaryOnly, QStringLiteral("Primary only")},
+        {OutputMode::primaryAndHd, QStringLiteral("Primary + HD")},
+        {OutputMode::hdOnly, QStringLiteral("HD only")},
+    };
+    return choices;
+}
+
+const std::vector<std::pair<double, QString>>& handleChoices() {
+    static const std::vector<std::pair<double, QString>> choices{
+        {0, QStringLiteral("None")}, {0.5, QStringLiteral("0.5s")}, {1, QStringLiteral("1s")},
+        {2, QStringLiteral("2s")},   {4, QStringLiteral("4s")},
+    };
+    return choices;
+}
+
+QString modeCaption(ExportBatch::Mode mode) {
+    if (mode == ExportBatch::Mode::accurateTranscode)
+        return QStringLiteral("Processed: H.264/AAC re-encode at HighestQuality preset. Frame-accurate trims, .mp4 "
+                              "output. Color correction IS baked into clips that have it enabled.");
+    return QStringLiteral("Original: byte-faithful to the source. Whole-clips byte-copy; subclips stream pass-through "
+                          "(GOP-snapped, may extend trim ~1–2s). Color correction is NOT applied — the output matches "
+                          "the camera file.");
+}
+
+QString outputCaption(OutputMode mode) {
+    switch (mode) {
+    case OutputMode::primaryOnly: return QStringLiteral("Source-quality export only.");
+    case OutputMode::primaryAndHd:
+        return QStringLiteral(
+            "Primary export plus a 1080p H.264 deliverable in /HD/. HD copies are deliverables, NOT proxies.");
+    case OutputMode::hdOnly: return QStringLiteral("1080p H.264 deliverable only — no source-quality export.");
+    }
+    return {};
+}
+
+ColorWarning colorWarning(ExportBatch::Mode mode) {
+    if (mode == ExportBatch::Mode::accurateTranscode)
+        return {QStringLiteral("Color correction will be baked into clips that have it enabled."), false};
+    return {QStringLiteral("Some selected clips have color correction enabled. Original mode will NOT bake color — "
+                           "choose Processed if you want the grade in the export."),
+            true};
+}
+
+std::size_t selectedItemCount(const Project* project) {
+    if (!project) return 0;
+    std::size_t count = 0;
+    for (const VideoItem& clip : project->videos) {
+        if (clip.selectedForExport) ++count;
+        for (const Subclip& subclip : clip.subclips)
+            if (subclip.selectedForExport) ++count;
+    }
+    return count;
+}
+
+bool selectsHaveColorCorrection(const Project* project) {
+    if (!project) return false;
+    for (const VideoItem& clip : project->videos) {
+        bool selected = clip.selectedForExport;
+        for (const Subclip& subclip : clip.subclips) selected = selected || subclip.selectedForExport;
+        const auto& grade = clip.colorAdjustment;
+        if (selected && grade && grade->enabled && !grade->isNeutral()) return true;
+    }
+    return false;
+}
+
+QString manifestSummary(std::size_t selected, std::size_t planned) {
+    if (selected == 0) return QStringLiteral("No selects");
+    const QString number =
+        planned == selected ? QString::number(selected) : QStringLiteral("%1 of %2").arg(planned).arg(selected);
+    return number + (selected == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+QString outputFolderText(const std::optional<std::filesystem::path>& folder) {
+    return folder ? QString::fromStdString(folder->string()) : kNoFolder;
+}
+
+}  // namespace dorvik::export_configure

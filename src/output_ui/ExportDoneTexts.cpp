@@ -1,0 +1,55 @@
+#include "output_ui/ExportDoneTexts.h"
+
+#include <filesystem>
+
+namespace dorvik::export_done {
+
+QString headline(const ExportBatchResult* result) {
+    if (!result) return QStringLiteral("Export complete");
+    if (result->cancelled) return QStringLiteral("Export cancelled");
+    const auto issues = static_cast<long long>(result->failed.size());
+    if (issues >= 1)
+        return QStringLiteral("Export finished with %1 issue%2").arg(issues).arg(issues == 1 ? "" : "s");
+    return QStringLiteral("Export complete");
+}
+
+SummaryCounts summaryCounts(const ExportBatchResult& result) {
+    return {static_cast<int64_t>(result.succeeded.size()),
+            static_cast<int64_t>(result.failed.size()) - result.cancelledCount, result.cancelledCount};
+}
+
+QString chipText(const QString& label, int64_t count) {
+    return label + QStringLiteral(": ") + QString::number(static_cast<long long>(count));
+}
+
+QString succeededTitle(const ExportBatchResult& result) {
+    return QStringLiteral("Succeeded (%1)").arg(static_cast<long long>(result.succeeded.size()));
+}
+
+QString failedTitle(const ExportBatchResult& result) {
+    return QStringLiteral("Failed / Cancelled (%1)").arg(static_cast<long long>(result.failed.size()));
+}
+
+QString backupWarning(const QString& error) { return QStringLiteral("Backup warning: ") + error; }
+QString manifestWarning(const QString& error) { return QStringLiteral("Manifest: ") + error; }
+
+HdBadge hdBadge(const ExportRowOutcome& outcome) {
+    if (outcome.hdOutputPath) return HdBadge::written;
+    if (outcome.hdError) return HdBadge::skipped;
+    return HdBadge::none;
+}
+
+QString hdBadgeText(HdBadge badge) {
+    switch (badge) {
+    case HdBadge::none: return {};
+    case HdBadge::written: return QStringLiteral("(+ HD)");
+    case HdBadge::skipped: return QStringLiteral("(HD skipped)");
+    }
+    return {};
+}
+
+QString fileName(const std::string& path) {
+    return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+
+}  // namespace dorvik::export_done

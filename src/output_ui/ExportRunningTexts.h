@@ -1,0 +1,25 @@
+#pragma once
+// What the export running screen shows of the latest progress report and of the cancel request's stage.
+#include "export/CancelToken.h"
+#include "export/ExportProgress.h"
+
+#include <QString>
+
+namespace dorvik::export_running {
+
+inline const QString kPageTitle = QStringLiteral("Export");
+inline const QString kHeading = QStringLiteral("Exporting…");
+
+// "3 of 12: A001.MOV".
+QString positionText(const ExportProgress& progress);
+// (index + rowProgress) / total, 0 without rows; always within 0…1 so the bar never overflows.
+double overallFraction(const ExportProgress& progress);
+// The fraction as a whole percentage, truncated: "42%".
+QString overallPercentText(const ExportProgress& progress);
+// "99% this row" for 0.999: truncated, never rounded.
+QString rowPercentText(const ExportProgress& progress);
+QString phaseLabel(const ExportProgress& progress);
+// The cancel button's label for the token's stage: "Cancel", "Force Cancel", "Cancelling…".
+QString cancelLabel(CancelStage stage);
+
+}  // namespace dorvik::export_running

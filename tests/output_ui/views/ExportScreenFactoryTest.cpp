@@ -1,0 +1,52 @@
+// The workspace window's output screen: the export sheet in Export mode, a fresh one each time it opens;
+// the placeholder in Hand-off mode.
+#include "output_ui/views/ExportScreenFactory.h"
+
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+#include "output_ui/ExportViewModel.h"
+#include "output_ui/views/ExportView.h"
+#include "output_ui/views/OutputModeToggle.h"
+#include "output_ui/views/SegmentedPicker.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/views/WorkspaceFixture.h"
+#include "workspace/views/WorkspaceModeBar.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+
+TEST(ExportScreenFactory, TheWindowShowsAFreshExportSheetAndThePlaceholderForHandoff) {
+    WorkerPool pool(1);
+    ColorRenderService colors(pool, [](const std::string&) { return std::optional<std::filesystem::path>(); });
+    std::unique_ptr<workspace_test::WindowRig> w;
+    w = std::make_unique<workspace_test::WindowRig>(3, [&](ProjectWorkspaceWindow::Services& services) {
+        services.outputScreen =
+            exportScreenFactory(services.store, ExportEngine::standardServices(colors), services.scaler);
+    });
+    w->show();
+    QTest::mouseClick(w->window->modeBar()->exportButton(), Qt::LeftButton);
+    QPointer<ExportView> sheet = qobject_cast<ExportView*>(w->window->replacingScreen());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->model().stage(), ExportViewModel::Stage::configure);
+    w->shot("window-export-sheet");
+
+    // The toggle swaps in the hand-off screen (still a placeholder), and back to a new export sheet.
+    QTest::mouseClick(sheet->configureStage()->toggle()->segments()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(w->window->state().outputSubMode(), OutputSubMode::handoff);
+    ASSERT_NE(w->window->replacingScreen(), nullptr);
+    EXPECT_EQ(qobject_cast<ExportView*>(w->window->replacingScreen()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet) << "the export sheet went with its model";
+    w->window->state().setOutputSubMode(OutputSubMode::export_);
+    sheet = qobject_cast<ExportView*>(w->window->replacingScreen());
+    ASSERT_TRUE(sheet);
+
+    // Cancel closes the sheet and gives the workspace back.
+    QTest::keyClick(sheet->configureStage(), Qt::Key_Escape);
+    EXPECT_FALSE(w->window->state().isExporting());
+    EXPECT_TRUE(w->window->contentShown());
+}

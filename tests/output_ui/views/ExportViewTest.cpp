@@ -1,0 +1,204 @@
+// The export sheet over a real store and engine: configure, run on generated clips, cancel, done.
+#include "output_ui/views/ExportView.h"
+
+#include "app/views/Style.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/WorkerPool.h"
+#include "output_ui/ExportViewModel.h"
+#include "output_ui/views/ExportDoneStageView.h"
+#include "output_ui/views/ExportRunningStageView.h"
+#include "output_ui/views/NamingOptionsSection.h"
+#include "output_ui/views/OutputModeToggle.h"
+#include "output_ui/views/SegmentedPicker.h"
+#include "review/views/ShotHelpers.h"
+#include "store/StoreFakes.h"
+#include "support/MediaFixtures.h"
+#include "support/Samples.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SheetFixture : ::testing::Test {
+    test::TempDir dir;
+    test::StoreRig rig;
+    ProjectStore& store = rig.store;
+    TextScaler scaler;
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    std::shared_ptr<ExportViewModel> vm = std::make_shared<ExportViewModel>(ExportEngine::standardServices(colors));
+    std::vector<OutputSubMode> modes;
+    int dismissed = 0;
+    std::unique_ptr<ExportView> view;
+    fs::path projectFile;
+
+    // Clips: c1 selected whole, c2 with a selected subclip from 0.4 s to 1.2 s, c3 unselected.
+    void openProject(bool withMedia) {
+        Project p = test::smallProject(0);
+        projectFile = dir / "Harbour" / "harbour.qvdorvik";
+        p.filePath = projectFile.string();
+        p.name = "Harbour";
+        for (const std::string id : {"c1", "c2", "c3"}) {
+            VideoItem clip = test::smallClip(id, id == "c2" ? 1 : 0);
+            clip.fileName = "A00" + id.substr(1) + ".mp4";
+            clip.durationSeconds = 2;
+            if (withMedia) clip.sourcePath = test::makeRateClip(dir, clip.fileName, "25", 2.0, 25).string();
+            clip.selectedForExport = id == "c1";
+            for (Subclip& s : clip.subclips) {
+                s.inSeconds = 0.4;
+                s.outSeconds = 1.2;
+            }
+            p.videos.push_back(clip);
+        }
+        store.setProject(p);
+        store.setFilePath(projectFile);
+        rig.roots->approved.emplace_back(dir.path(), projectFile.string());
+    }
+    void makeView() {
+        ExportView::Actions actions;
+        actions.setOutputMode = [this](OutputSubMode m) { modes.push_back(m); };
+        actions.onDismiss = [this] { ++dismissed; };
+        actions.chooseFolder = [](const std::optional<fs::path>&) { return std::optional<fs::path>(); };
+        view = std::make_unique<ExportView>(vm, store, OutputSubMode::export_, actions, &scaler);
+        view->resize(820, 900);
+    }
+    void gradeClip(const std::string& id, double exposure) {
+        Project p = *store.project();
+        p.videos.editById(id, [exposure](VideoItem& c) {
+            ColorAdjustment grade;
+            grade.enabled = true;
+            grade.exposure = exposure;
+            c.colorAdjustment = grade;
+        });
+        store.setProject(p);
+    }
+    QStringList previewIds() const {
+        QStringList ids;
+        for (const QWidget* row : view->configureStage()->previewList()->findChildren<QWidget*>("previewRow"))
+            ids << row->property("rowId").toString();
+        return ids;
+    }
+    void runToEnd() {
+        QSignalSpy finished(vm.get(), &ExportViewModel::runFinished);
+        QTest::mouseClick(view->configureStage()->startButton(), Qt::LeftButton);
+        ASSERT_EQ(view->currentStage(), view->runningStage());
+        ASSERT_TRUE(finished.wait(120000));
+        ASSERT_EQ(view->currentStage(), view->doneStage());
+    }
+};
+
+}  // namespace
+
+TEST_F(SheetFixture, ConfigureShowsThePlanAndFollowsEverySetting) {
+    openProject(false);
+    makeView();
+    auto* configure = view->configureStage();
+    review_test::render(*view, "export-configure");
+    EXPECT_EQ(view->currentStage(), configure);
+    EXPECT_EQ(vm->outputFolder(), projectFile.parent_path() / "selects");
+    EXPECT_EQ(previewIds(), (QStringList{"whole:c1", "sub:c2:c2-s0"}));
+    EXPECT_EQ(configure->summaryLabel()->text(), "2 rows");
+    EXPECT_TRUE(configure->startButton()->isEnabled());
+    EXPECT_FALSE(configure->colorWarningLabel()->isVisibleTo(configure));
+
+    // Leaving out whole clips: 1 of 2 rows; both kinds out: nothing to export, start disabled.
+    QTest::mouseClick(configure->wholeClipsBox(), Qt::LeftButton);
+    EXPECT_EQ(configure->summaryLabel()->text(), "1 of 2 rows");
+    vm->setIncludeSubclipSelects(false);
+    EXPECT_EQ(configure->summaryLabel()->text(), "0 of 2 rows");
+    EXPECT_FALSE(configure->startButton()->isEnabled());
+    vm->setIncludeWholeVideoSelects(true);
+    vm->setIncludeSubclipSelects(true);
+
+    // The naming preset renames the preview at once; a grade on the subclip's clip shows the warning.
+    QTest::mouseClick(configure->naming()->presets()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(vm->naming().baseName, std::optional<std::string>("Harbour"));
+    gradeClip("c2", 1);
+    EXPECT_TRUE(configure->colorWarningLabel()->isVisibleTo(configure));
+    QTest::mouseClick(configure->modePicker()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(vm->mode(), ExportBatch::Mode::accurateTranscode);
+    EXPECT_EQ(configure->colorWarningLabel()->text(), "Color correction will be baked into clips that have it enabled.");
+    QTest::mouseClick(configure->naming()->presets()->segment(2), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    review_test::render(*view, "export-configure-custom");
+
+    QTest::mouseClick(configure->toggle()->segments()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(modes, std::vector{OutputSubMode::handoff});
+    QTest::keyClick(configure, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(SheetFixture, NoProjectMeansNoSelectsAndNoStart) {
+    makeView();
+    EXPECT_EQ(view->configureStage()->summaryLabel()->text(), "No selects");
+    EXPECT_FALSE(view->configureStage()->startButton()->isEnabled());
+    EXPECT_TRUE(previewIds().isEmpty());
+}
+
+TEST_F(SheetFixture, RunsFromTheSheetThenAgainProcessedWithAGrade) {
+    openProject(true);
+    makeView();
+    view->show();
+    runToEnd();
+    const fs::path out = projectFile.parent_path() / "selects";
+    const ExportBatchResult first = *vm->result();
+    ASSERT_TRUE(first.failed.empty()) << first.failed.front().error;
+    EXPECT_EQ(view->doneStage()->headline(), "Export complete");
+    EXPECT_TRUE(fs::exists(out / "A001.mp4"));
+    ASSERT_TRUE(first.manifestSidecarPath);
+    QFile manifest(QString::fromStdString(*first.manifestSidecarPath));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(manifest.readAll()).object()["rows"].toArray().size(), 2);
+    review_test::render(*view, "export-done-run");
+    EXPECT_EQ(store.project()->exportBatches.size(), 1u);
+
+    // Export Again, processed, with the subclip's clip graded and the exported items included again.
+    QTest::mouseClick(view->doneStage()->exportAgainButton(), Qt::LeftButton);
+    ASSERT_EQ(view->currentStage(), view->configureStage());
+    gradeClip("c2", 2);
+    vm->setExportNewOnly(false);
+    vm->setMode(ExportBatch::Mode::accurateTranscode);
+    EXPECT_EQ(previewIds().size(), 2);
+    runToEnd();
+    const ExportBatchResult second = *vm->result();
+    ASSERT_TRUE(second.failed.empty()) << second.failed.front().error;
+    EXPECT_EQ(second.succeeded.size(), 2u);
+    for (const ExportRowOutcome& row : second.succeeded) EXPECT_EQ(fs::path(row.destinationPath).extension(), ".mp4");
+    EXPECT_EQ(store.project()->exportBatches.size(), 2u);
+}
+
+TEST_F(SheetFixture, CancelAndForceCancelFromTheRunningScreen) {
+    openProject(true);
+    makeView();
+    view->show();
+    QStringList labels;
+    QPushButton* cancel = view->runningStage()->cancelButton();
+    // At the first report the run has its token: press twice, as an impatient user would.
+    QObject::connect(vm.get(), &ExportViewModel::progressChanged, view.get(), [&] {
+        if (!labels.isEmpty()) return;
+        labels << cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        labels << cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        labels << cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        labels << cancel->text();
+    });
+    runToEnd();
+    EXPECT_EQ(labels, (QStringList{"Cancel", "Force Cancel", "Cancelling…", "Cancelling…"}));
+    EXPECT_TRUE(vm->result()->cancelled);
+    EXPECT_EQ(view->doneStage()->headline(), "Export cancelled");
+    ASSERT_EQ(store.project()->exportBatches.size(), 1u);
+    EXPECT_TRUE(store.project()->exportBatches.front().cancelled);
+}
