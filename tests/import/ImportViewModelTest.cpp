@@ -68,11 +68,16 @@ TEST(ImportScan, NothingFoundStillReachesResultsAndOnlyTheLatestScanPublishes) {
     t.preview({});
     EXPECT_TRUE(t.vm->previewRows().empty());
 
+    QSignalSpy ended(t.vm.get(), &ImportViewModel::taskFinished);
     t.willFind({ImportRig::video(t.footage / "OLD.MOV")});
     t.vm->startScan();
     t.willFind({ImportRig::video(t.footage / "NEW.MOV")});
     t.vm->startScan();
     t.waitIdle();
+    EXPECT_EQ(t.rowNames(), std::vector<std::string>{"NEW.MOV"});
+    // The overtaken scan may still be on the pool: let it end before the rig goes.
+    for (int i = 0; i < 600 && ended.count() < 2; ++i) ended.wait(100);
+    EXPECT_EQ(ended.count(), 2);
     EXPECT_EQ(t.rowNames(), std::vector<std::string>{"NEW.MOV"});
 }
 
