@@ -44,6 +44,8 @@ WizardHeaderBar::WizardHeaderBar(const QString& pageTitle, TextScaler* scaler, Q
     QPushButton* home = crumb(QStringLiteral("Quivane Dorvik"), QStringLiteral("Close project and return to Home"), this);
     home->setObjectName(QStringLiteral("homeCrumb"));
     scaler->apply(home, 14, QFont::DemiBold);
+    // Its own colour: the sheets that host this bar may tint their palette for their panels.
+    view_style::setTextColor(home, view_style::primaryText());
     connect(home, &QPushButton::clicked, this, [this] {
         emit backRequested();
         emit closeProjectRequested();
