@@ -10,6 +10,7 @@
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/SegmentedPicker.h"
+#include "review/views/ElidedLabel.h"
 #include "review/views/ShotHelpers.h"
 #include "store/StoreFakes.h"
 #include "support/MediaFixtures.h"
@@ -65,11 +66,17 @@ struct SheetFixture : ::testing::Test {
         store.setFilePath(projectFile);
         rig.roots->approved.emplace_back(dir.path(), projectFile.string());
     }
+    // The folder chooser's answer; by default the user cancels it.
+    std::vector<std::optional<fs::path>> chooserStarts;
+    std::optional<fs::path> chooserAnswer;
     void makeView() {
         ExportView::Actions actions;
         actions.setOutputMode = [this](OutputSubMode m) { modes.push_back(m); };
         actions.onDismiss = [this] { ++dismissed; };
-        actions.chooseFolder = [](const std::optional<fs::path>&) { return std::optional<fs::path>(); };
+        actions.chooseFolder = [this](const std::optional<fs::path>& start) {
+            chooserStarts.push_back(start);
+            return chooserAnswer;
+        };
         view = std::make_unique<ExportView>(vm, store, OutputSubMode::export_, actions, &scaler);
         view->resize(820, 900);
     }
@@ -176,6 +183,35 @@ TEST_F(SheetFixture, RunsFromTheSheetThenAgainProcessedWithAGrade) {
     EXPECT_EQ(second.succeeded.size(), 2u);
     for (const ExportRowOutcome& row : second.succeeded) EXPECT_EQ(fs::path(row.destinationPath).extension(), ".mp4");
     EXPECT_EQ(store.project()->exportBatches.size(), 2u);
+}
+
+TEST_F(SheetFixture, AFolderFromTheChooserIsWhereTheRunWrites) {
+    openProject(true);
+    makeView();
+    view->show();
+    auto* configure = view->configureStage();
+    const fs::path planned = projectFile.parent_path() / "selects";
+
+    // Cancelling the chooser changes nothing; it opened on the current folder.
+    QTest::mouseClick(configure->chooseButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->outputFolder(), planned);
+    const fs::path delivery = dir / "Delivery Day 2";
+    chooserAnswer = delivery;
+    QTest::mouseClick(configure->chooseButton(), Qt::LeftButton);
+    EXPECT_EQ(chooserStarts, (std::vector<std::optional<fs::path>>{planned, planned}));
+    EXPECT_EQ(vm->outputFolder(), delivery);
+    bool shown = false;
+    for (const ElidedLabel* label : configure->findChildren<ElidedLabel*>())
+        shown = shown || label->fullText() == QString::fromStdString(delivery.string());
+    EXPECT_TRUE(shown) << "the path field shows the chosen folder";
+
+    runToEnd();
+    const ExportBatchResult result = *vm->result();
+    ASSERT_TRUE(result.failed.empty()) << result.failed.front().error;
+    EXPECT_TRUE(fs::exists(delivery / "A001.mp4"));
+    EXPECT_FALSE(fs::exists(planned));
+    ASSERT_EQ(store.project()->exportBatches.size(), 1u);
+    EXPECT_EQ(store.project()->exportBatches.front().outputFolder, delivery.string());
 }
 
 TEST_F(SheetFixture, CancelAndForceCancelFromTheRunningScreen) {
