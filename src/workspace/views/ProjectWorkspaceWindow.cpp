@@ -21,6 +21,7 @@
 #include "workspace/views/ReviewScrubberStrip.h"
 #include "workspace/views/WorkspaceKeyMonitor.h"
 #include "workspace/KeyMonitorHost.h"
+#include "workspace/ListArrowKeys.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/ReviewEdits.h"
 #include "workspace/ReviewWorkspaceActions.h"
@@ -239,9 +240,17 @@ void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
 bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
     // The focused workspace content hands its key presses to the key handler.
     if (watched == content_ && event->type() == QEvent::KeyPress && contentShown_) {
-        if (keys_->handleKeyPress(qt_keys::fromEvent(*static_cast<QKeyEvent*>(event))) ==
-            ReviewKeyHandler::Result::handled)
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (keys_->handleKeyPress(qt_keys::fromEvent(*key)) == ReviewKeyHandler::Result::handled) return true;
+        // The list never takes focus (the content keeps the keys), so the arrows that walk it come here.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && screens_->screen() == WorkspaceScreens::Screen::workspace) {
+            if (const auto row = list_arrow_keys::moveSelection(*view_, key->key() == Qt::Key_Down ? 1 : -1)) {
+                QListView* list = review_->clipList()->list();
+                list->scrollTo(list->model()->index(static_cast<int>(*row), 0));
+            }
             return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -229,6 +229,17 @@ TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhe
     w.window->content()->setFocus();
     QTest::keyClick(w.window->content(), Qt::Key_4);
     EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4);
+
+    // The arrows walk the list, which keeps no focus of its own.
+    const int row = rowOf(w, "clip-" + w.rig.store.project()->videos[1].id);
+    QTest::keyClick(w.window->content(), Qt::Key_Down);
+    const std::string selectedRow = state.activeSubclipId() ? "sub-" + *state.activeSubclipId()
+                                                            : "clip-" + state.reviewState().selectedVideoId().value_or("");
+    EXPECT_EQ(selectedRow, listOf(w).rows().rowAt(row + 1).id());
+    QTest::keyClick(w.window->content(), Qt::Key_Up);
+    EXPECT_EQ(state.reviewState().selectedVideoId(), w.rig.store.project()->videos[1].id);
+    EXPECT_FALSE(state.activeSubclipId());
+
     state.setIsImporting(true);
     QTest::keyClick(w.window.get(), Qt::Key_2);
     EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
