@@ -3,15 +3,22 @@
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
+#include "app/views/WizardHeaderBar.h"
+#include "model/Project.h"
+#include "platform/Background.h"
 #include "store/ProjectStore.h"
 
 #include <QStackedLayout>
 
 namespace dorvik {
 
+namespace {
+constexpr char kLog[] = "ExportView";
+}
+
 ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store, OutputSubMode outputMode,
                        Actions actions, TextScaler* scaler, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)), actions_(std::move(actions)) {
+    : QWidget(parent), vm_(std::move(vm)), store_(store), actions_(std::move(actions)) {
     if (const Project* project = store.project()) vm_->prepare(*project);
     stages_ = new QStackedLayout(this);
     configure_ = new ExportConfigureStageView(vm_, store, outputMode, actions_.chooseFolder, scaler, this);
@@ -39,15 +46,30 @@ ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store,
         if (actions_.reveal) actions_.reveal(path);
     });
 
+    connect(&store, &ProjectStore::projectChanged, this, &ExportView::followProject);
     connect(vm_.get(), &ExportViewModel::stageChanged, this, &ExportView::showStage);
     connect(vm_.get(), &ExportViewModel::progressChanged, this, &ExportView::showProgress);
     for (auto signal : {&ExportViewModel::resultChanged, &ExportViewModel::backupErrorChanged,
                         &ExportViewModel::outputFolderChanged})
         connect(vm_.get(), signal, this, &ExportView::showResult);
     showStage();
+    followProject();
 }
 
 QWidget* ExportView::currentStage() const { return stages_->currentWidget(); }
+
+void ExportView::followProject() {
+    // Every stage's crumbs name the open project; the done stage builds a new header per result.
+    std::optional<QString> name;
+    if (const Project* project = store_.project()) name = QString::fromStdString(project->name);
+    for (WizardHeaderBar* header : findChildren<WizardHeaderBar*>()) {
+        header->setProjectName(name);
+        connect(header, &WizardHeaderBar::closeProjectRequested, this, &ExportView::closeProject,
+                Qt::UniqueConnection);
+    }
+}
+
+void ExportView::closeProject() { background::detach(store_.close(), kLog); }
 
 void ExportView::showStage() {
     switch (vm_->stage()) {
@@ -70,6 +92,7 @@ void ExportView::showProgress() { running_->present(vm_->progress(), vm_->cancel
 
 void ExportView::showResult() {
     done_->present(vm_->result() ? &*vm_->result() : nullptr, vm_->backupError(), vm_->outputFolder());
+    followProject();
 }
 
 }  // namespace dorvik

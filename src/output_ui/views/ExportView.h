@@ -40,11 +40,14 @@ public:
     QWidget* currentStage() const;
 
 private:
+    void followProject();
+    void closeProject();
     void showStage();
     void showProgress();
     void showResult();
 
     std::shared_ptr<ExportViewModel> vm_;
+    ProjectStore& store_;
     Actions actions_;
     QStackedLayout* stages_;
     ExportConfigureStageView* configure_;

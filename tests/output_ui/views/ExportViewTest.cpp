@@ -146,6 +146,32 @@ TEST_F(SheetFixture, ConfigureShowsThePlanAndFollowsEverySetting) {
     EXPECT_EQ(dismissed, 1);
 }
 
+TEST_F(SheetFixture, EveryStageNamesTheProjectAndTheApplicationCrumbClosesIt) {
+    openProject(true);
+    makeView();
+    view->show();
+    // Each stage's header (the done stage's newest one) shows the project's crumb.
+    auto projectCrumbs = [&] {
+        QStringList names;
+        const std::vector<QWidget*> stages{view->configureStage(), view->runningStage(), view->doneStage()};
+        for (const QWidget* stage : stages) {
+            const auto crumbs = stage->findChildren<QPushButton*>("projectCrumb");
+            names << (crumbs.isEmpty() || crumbs.back()->isHidden() ? QString() : crumbs.back()->text());
+        }
+        return names;
+    };
+    EXPECT_EQ(projectCrumbs(), (QStringList{"Harbour", "Harbour", "Harbour"}));
+    runToEnd();
+    EXPECT_EQ(projectCrumbs(), (QStringList{"Harbour", "Harbour", "Harbour"}));
+
+    QPushButton* home = nullptr;
+    for (QPushButton* crumb : view->doneStage()->findChildren<QPushButton*>("homeCrumb")) home = crumb;
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1) << "the sheet goes first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.project() == nullptr; }, 5000)) << "then the project closes";
+}
+
 TEST_F(SheetFixture, NoProjectMeansNoSelectsAndNoStart) {
     makeView();
     EXPECT_EQ(view->configureStage()->summaryLabel()->text(), "No selects");
