@@ -168,7 +168,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         frames_ = std::make_unique<FilmstripServiceFrames>(*services_.colors);
         playerPane_ = std::make_unique<PlayerPaneController>(
             *view_, PlayerPaneController::previewCompositions(services_.preferences, *services_.colors), *frames_);
-        auto* pane = new PlayerPaneView(*view_, *playerPane_, *editor_, services_.clock, scaler);
+        auto* pane = new PlayerPaneView(*view_, *keyPlayer_, *editor_, services_.clock, scaler);
         pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
         review_->setPlayerSide(pane);
         // A rotation changed in the clip-info panel reaches the list's thumbnails when the panel closes.
