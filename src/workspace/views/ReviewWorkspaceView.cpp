@@ -94,8 +94,9 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
     infoColumn->setContentsMargins(0, 32, 0, 0);
     inspector_ = new InspectorView(view.store(), scaler, infoBody);
     inspector_->setHidesSubclipList(true);
-    infoColumn->addWidget(inspector_);
-    infoColumn->addStretch(1);
+    // The inspector scrolls its own content; given the whole height it never leaves this view anything to
+    // scroll, and it takes the column's width, no more.
+    infoColumn->addWidget(inspector_, 1);
     infoPage_->setWidget(infoBody);
     connect(inspector_, &InspectorView::jumpToColorModeRequested, this,
             [this] { actions_.jumpToColorMode(inspector_->video()); });
