@@ -99,7 +99,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     alerts_ = std::make_unique<MessageBoxAlertPresenter>(this);
     clipThumbnails_ = std::make_unique<ThumbnailCache>();
     subclipThumbnails_ = std::make_unique<ThumbnailCache>();
-    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors);
+    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, MediaPlayer::Options{},
+                                                services_.reduceMotion);
     screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
     edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
     actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);

@@ -68,6 +68,8 @@ public:
         ShellStore* shell = nullptr;
         std::function<void()> openUserGuide;
         ColorRenderService* colors = nullptr;
+        // The accessibility setting: panels then come and go without moving.
+        bool reduceMotion = false;
     };
 
     explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);

@@ -196,6 +196,44 @@ TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
     EXPECT_FALSE(review.showsInfoPanel());
 }
 
+TEST(ProjectWorkspaceWindow, ListAndClipInfoSwapByMovingAndFadingUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        WindowRig w(9, [reduce](ProjectWorkspaceWindow::Services& s) { s.reduceMotion = reduce; });
+        w.show();
+        ReviewWorkspaceView& review = *w.window->reviewWorkspace();
+        w.window->state().selectClip(w.rig.store.project()->videos[2]);
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        EXPECT_TRUE(review.showsInfoPanel()) << "the state changes at once";
+        QWidget* list = review.listPage();
+        QWidget* info = review.infoPage();
+        if (reduce) {
+            EXPECT_FALSE(review.swapRunning());
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(info->pos(), QPoint(0, 0));
+            continue;
+        }
+        ASSERT_TRUE(review.swapRunning());
+        EXPECT_TRUE(list->isVisible()) << "the list stays for its way out";
+        EXPECT_GT(info->x(), 0) << "the clip info comes from the trailing edge";
+        EXPECT_NE(info->graphicsEffect(), nullptr);
+        review.finishSwap();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(info->pos(), QPoint(0, 0));
+        EXPECT_EQ(info->graphicsEffect(), nullptr);
+
+        // Back to the list: it comes from the leading edge; a swap started mid-way ends the running one first.
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        ASSERT_TRUE(review.swapRunning());
+        EXPECT_LT(list->x(), 0);
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        EXPECT_TRUE(review.showsInfoPanel());
+        EXPECT_EQ(list->pos(), QPoint(0, 0)) << "the interrupted entrance was brought to its place";
+        review.finishSwap();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_TRUE(info->isVisible());
+    }
+}
+
 TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterTheWindowAppears) {
     {
         WindowRig w;
