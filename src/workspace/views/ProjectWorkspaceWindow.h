@@ -13,6 +13,7 @@
 #include <memory>
 
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace dorvik {
@@ -84,7 +85,11 @@ public:
     // The rows of the workspace content; null while not shown.
     WorkspaceModeBar* modeBar() const { return modeBar_; }
     StatusBanner* statusBanner() const { return banner_; }
+    // The tip of the current workspace; null at once when it is dismissed, while its picture still moves
+    // out (to the top, fading, in 0.18 s; at once while motion is reduced). It comes in the same way.
     TabTipBanner* tabTip() const { return tip_; }
+    bool tipMoving() const;
+    void finishTipMove();
     ReviewWorkspaceView* reviewWorkspace() const { return review_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
@@ -112,6 +117,9 @@ private:
     void setContentShown(bool shown);
     void refreshRows();
     void setShortcutsOverlay(bool shown);
+    void addTip();
+    void removeTip();
+    bool animatesPanels() const;
 
     Services services_;
     std::unique_ptr<WorkspaceKeyMonitor> monitor_;
@@ -138,6 +146,7 @@ private:
     WorkspaceModeBar* modeBar_;
     StatusBanner* banner_;
     TabTipBanner* tip_ = nullptr;
+    QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
     QWidget* otherWorkspace_;

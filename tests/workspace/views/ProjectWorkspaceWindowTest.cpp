@@ -178,6 +178,33 @@ TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
     EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
 }
 
+TEST(ProjectWorkspaceWindow, TheTipLeavesUpwardsFadingAndComesBackForAnotherWorkspace) {
+    WindowRig w;
+    w.show();
+    w.window->content()->show();
+    ASSERT_NE(w.window->tabTip(), nullptr);
+    QWidget* slot = w.window->tabTip()->parentWidget();
+    const int height = slot->height();
+    ASSERT_GT(height, 0);
+    emit w.window->tabTip()->dismissRequested();
+    EXPECT_EQ(w.window->tabTip(), nullptr) << "dismissed at once";
+    EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
+    ASSERT_TRUE(w.window->tipMoving());
+    EXPECT_TRUE(slot->isVisible()) << "the slot closes as the tip moves up";
+    w.window->finishTipMove();
+    EXPECT_FALSE(slot->isVisible());
+
+    // Another workspace's tip comes down into a slot that opens with it.
+    w.window->screens().switchWorkspace(DorvikMode::transcript);
+    ASSERT_NE(w.window->tabTip(), nullptr);
+    ASSERT_TRUE(w.window->tipMoving());
+    EXPECT_LT(w.window->tabTip()->y(), 0);
+    w.window->finishTipMove();
+    EXPECT_EQ(w.window->tabTip()->pos(), QPoint(0, 0));
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_EQ(w.window->tabTip()->graphicsEffect(), nullptr);
+}
+
 TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
     WindowRig w;
     w.show();
