@@ -233,22 +233,6 @@ QCoro::Task<> PlayerPaneController::applyFilmstripColor(bool gradeOn, VideoItem 
     if (isSelected(clip.id)) view_.setFilmstripURLs(shownFrames(frames, gradeOn));
 }
 
-void PlayerPaneController::togglePlayback() {
-    MediaPlayer& player = view_.engine().player();
-    // A rate that is not a number counts as playing.
-    if (player.rate() != 0.0f) {
-        player.setRate(0);
-    } else {
-        player.setRate(1.0f);
-    }
-}
-
-void PlayerPaneController::stepPlayerFrames(int frames) { view_.engine().stepFrames(frames); }
-
-void PlayerPaneController::seekToFilmstripFraction(double fraction) {
-    view_.engine().seek(fraction * view_.engine().duration().seconds());
-}
-
 void PlayerPaneController::selectionUpdated() {
     const ClipList::Ptr selected = view_.selectedVideo();
     Seen now;

@@ -1,7 +1,7 @@
 #pragma once
 // The review player pane's work: loading the selected clip into the player with its preview composition,
 // reloading it after a rotation, entering a subclip of a clip once it has loaded, the clip's filmstrip
-// (made, graded, cancelled) and the pane's play, step and seek actions.
+// (made, graded, cancelled). Play, step and seek go through the transport (Transport.h).
 //
 // Loads are ordered: each load or reload takes a ticket, and one that a newer one has overtaken, or whose
 // clip is no longer the selected one, installs nothing and seeks nothing. So the player always ends on the
@@ -75,11 +75,6 @@ public:
     // Shows the graded or plain frames after the selected clip's grade changed.
     void refreshFilmstripColor();
     QCoro::Task<> applyFilmstripColor(bool gradeOn, VideoItem clip, std::vector<std::filesystem::path> frames);
-
-    // Pane actions.
-    void togglePlayback();
-    void stepPlayerFrames(int frames);
-    void seekToFilmstripFraction(double fraction);
 
     // Call when the project or the selection may have changed: a new grade of the selected clip refreshes the
     // filmstrip, a new rotation reloads the player (neither on the first call), a new selection makes sure it

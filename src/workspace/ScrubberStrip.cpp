@@ -1,7 +1,5 @@
 #include "workspace/ScrubberStrip.h"
 
-#include "workspace/KeyPlayer.h"
-
 namespace dorvik::scrubber_strip {
 
 Rows rows(const Inputs& in) {
@@ -20,7 +18,5 @@ Rows rows(const Inputs& in) {
     r.transportDuration = in.activeRangeDuration;
     return r;
 }
-
-void seekToFilmstripFraction(KeyPlayer& player, double fraction) { player.seek(fraction * player.durationSeconds()); }
 
 }  // namespace dorvik::scrubber_strip

@@ -1,8 +1,8 @@
 #pragma once
 // What the strip of timeline controls under the review player shows, worked out from the window's state:
 // the editing bar and the subclip markers when they apply, the scrubber over the whole clip with the draft
-// brackets, and the transport row, which counts within the active subclip. The seeks the strip's controls
-// make are here too; the player clamps them.
+// brackets, and the transport row, which counts within the active subclip. Its controls drive the player
+// through the transport (Transport.h).
 #include "model/Subclip.h"
 #include "model/VideoItem.h"
 #include "review/ScrubBarLayout.h"
@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace dorvik {
-
-class KeyPlayer;
 
 namespace scrubber_strip {
 
@@ -41,9 +39,6 @@ struct Rows {
 };
 
 Rows rows(const Inputs& in);
-
-// The filmstrip reports where it was pressed as a fraction of its width.
-void seekToFilmstripFraction(KeyPlayer& player, double fraction);
 
 }  // namespace scrubber_strip
 }  // namespace dorvik

@@ -1,4 +1,6 @@
 #include "workspace/PlayerPaneController.h"
+#include "workspace/PlayerEngineKeyPlayer.h"
+#include "workspace/Transport.h"
 
 #include "review/FilmstripService.h"
 #include "workspace/FilmstripFrames.h"
@@ -313,17 +315,19 @@ TEST_F(PlayerPaneControllerTest, TheFilmstripFollowsTheGrade) {
     EXPECT_EQ(frames.colorized, 2);
 }
 
-TEST_F(PlayerPaneControllerTest, PaneActionsDriveThePlayer) {
+// The pane's buttons and the keys share one transport; over the real engine it moves the loaded clip.
+TEST_F(PlayerPaneControllerTest, TheTransportDrivesTheLoadedPlayer) {
     select(kB);
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
-    controller.seekToFilmstripFraction(0.5);
+    PlayerEngineKeyPlayer player(engine());
+    transport::seekToFilmstripFraction(player, 0.5);
     EXPECT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.5) < 1e-6; }));
-    controller.stepPlayerFrames(3);  // 30 fps
+    transport::stepPlayerFrames(player, 3);  // 30 fps
     EXPECT_TRUE(waitUntil([&] { return std::abs(engine().currentTime().seconds() - 0.6) < 1e-6; }))
         << engine().currentTime().seconds();
-    controller.togglePlayback();
+    transport::togglePlayback(player);
     EXPECT_EQ(engine().player().rate(), 1.0f);
-    controller.togglePlayback();
+    transport::togglePlayback(player);
     EXPECT_EQ(engine().player().rate(), 0.0f);
 }
 

@@ -1,7 +1,5 @@
 #include "workspace/ScrubberStrip.h"
 
-#include "FakeKeyPlayer.h"
-
 #include <gtest/gtest.h>
 
 using namespace dorvik;
@@ -75,9 +73,3 @@ TEST(ScrubberStrip, RowsFollowTheSelectionTheActiveSubclipAndThePlayer) {
     EXPECT_EQ(rows.activeSubclipId, "s1");
 }
 
-TEST(ScrubberStrip, TheFilmstripSeeksToItsFractionOfTheClip) {
-    test::FakeKeyPlayer player;
-    player.duration = 40;
-    scrubber_strip::seekToFilmstripFraction(player, 0.75);
-    EXPECT_EQ(player.time, 30);
-}

@@ -63,3 +63,24 @@ TEST(Transport, StepsAndJumpsGoThroughThePlayersClamps) {
     EXPECT_EQ(player.moves, (std::vector<std::string>{"seek -2.000000", "seek 5.000000", "step 1", "step -1", "step -1"}));
     EXPECT_NEAR(player.time, 5 - 1.0 / 30, 1e-9);
 }
+
+TEST(Transport, TheTimelineControlsSeekThroughThePlayer) {
+    struct Case {
+        const char* what;
+        void (*move)(KeyPlayer&);
+        double to;
+    };
+    const Case cases[] = {
+        {"filmstrip at three quarters", [](KeyPlayer& p) { transport::seekToFilmstripFraction(p, 0.75); }, 30},
+        {"filmstrip past its end", [](KeyPlayer& p) { transport::seekToFilmstripFraction(p, 1.5); }, 40},
+        {"scrubber", [](KeyPlayer& p) { transport::seekFromScrubber(p, 12.5); }, 12.5},
+        {"step button", [](KeyPlayer& p) { transport::stepPlayerFrames(p, -1); }, 10 - 1.0 / 30},
+    };
+    for (const Case& c : cases) {
+        test::FakeKeyPlayer player;
+        player.duration = 40;
+        player.time = 10;
+        c.move(player);
+        EXPECT_NEAR(player.time, c.to, 1e-9) << c.what;
+    }
+}

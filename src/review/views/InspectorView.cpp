@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -111,6 +113,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     ratingRow->addWidget(stars_);
     ratingRow->addStretch();
     stack->addLayout(ratingRow);
+    labelledRows_.push_back(ratingRow);
 
     // 4. Flags, wrapped onto as many rows as the panel's width needs.
     auto* flagsRow = row(14);
@@ -131,6 +134,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     }
     flagsRow->addWidget(chips, 1);
     stack->addLayout(flagsRow);
+    labelledRows_.push_back(flagsRow);
 
     // 5. The subclip list's place.
     subclipDivider_ = view_style::divider(content);
@@ -197,6 +201,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     connect(color_, &QPushButton::clicked, this, &InspectorView::jumpToColorModeRequested);
     colorRow->addWidget(color_, 1);
     stack->addLayout(colorRow);
+    labelledRows_.push_back(colorRow);
     stack->addWidget(view_style::divider(content));
 
     // 12. Rotation override.
@@ -207,16 +212,19 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     rotation_->setMinimumWidth(96);
     scaler_->apply(rotation_, 13, QFont::Medium);
     connect(rotation_, &QPushButton::clicked, this, [this] { store_.apply(inspector_actions::cycleRotation(video_)); });
-    rotationRow->addWidget(rotation_);
+    auto* rotationControls = row(14);
+    rotationControls->addWidget(rotation_);
     resetRotation_ = borderedButton(QStringLiteral("resetRotation"), inspector_text::kRotationResetHelp, content);
     resetRotation_->setText(QStringLiteral("Reset"));
     resetRotation_->setStyleSheet(resetRotation_->styleSheet() + QStringLiteral("QPushButton{padding:2px 10px;}"));
     scaler_->apply(resetRotation_, 11);
     connect(resetRotation_, &QPushButton::clicked, this,
             [this] { store_.apply(inspector_actions::resetRotation(video_)); });
-    rotationRow->addWidget(resetRotation_);
-    rotationRow->addStretch();
+    rotationControls->addWidget(resetRotation_);
+    rotationControls->addStretch();
+    rotationRow->addLayout(rotationControls, 1);
     stack->addLayout(rotationRow);
+    labelledRows_.push_back(rotationRow);
     stack->addWidget(view_style::divider(content));
 
     // 14. Source.
@@ -296,6 +304,27 @@ void InspectorView::updateSubclipSection() {
 void InspectorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kPanelBackground);
+}
+
+void InspectorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeLabelledRows();
+}
+
+void InspectorView::arrangeLabelledRows() {
+    constexpr int kPadding = 20, kLabelWidth = 60, kSpacing = 14;
+    const int controls = std::max(stars_->sizeHint().width(),
+                                  rotation_->sizeHint().width() + kSpacing + resetRotation_->sizeHint().width());
+    // Room for a vertical scroll bar is kept whether or not one shows, so that the rows do not flip back
+    // and forth as it comes and goes.
+    const int room = width() - 2 * kPadding - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool stacked = room < kLabelWidth + kSpacing + controls;
+    if (stacked == rowsStacked_) return;
+    rowsStacked_ = stacked;
+    for (QBoxLayout* row : labelledRows_) {
+        row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        row->setSpacing(stacked ? 6 : kSpacing);
+    }
 }
 
 }  // namespace dorvik

@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,9 +45,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateSubclipSection();
+    // A panel too narrow for a labelled row's label and control side by side puts each label above its
+    // control, so that nothing is cut off.
+    void arrangeLabelledRows();
+    std::vector<QBoxLayout*> labelledRows_;
+    bool rowsStacked_ = false;
     ProjectStore& store_;
     TextScaler* scaler_;
     VideoItem video_;

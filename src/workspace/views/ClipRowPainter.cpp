@@ -16,6 +16,23 @@ namespace {
 
 constexpr double kInner = 8, kSpacing = 10, kCompactThumb = 96, kBadgeSide = 16, kBadgeSpacing = 6;
 constexpr double kCardMaxThumbHeight = 280, kCardSpacing = 6, kCompactLineSpacing = 4;
+// The compact thumbnail narrows to leave the name this much room, but not below kMinCompactThumb.
+constexpr double kMinNameWidth = 108, kMinCompactThumb = 56;
+constexpr double kBadgeLineGap = 4;
+// A text badge shorter than this says nothing; it is left out instead.
+constexpr double kMinTextBadge = 18;
+
+// Every badge a clip can show at once: the widest badge row.
+const std::vector<clip_row::Badge>& fullestBadgeRow() {
+    using Kind = clip_row::Badge::Kind;
+    static const std::vector<clip_row::Badge> row = {
+        {Kind::stars, "\u2605\u2605\u2605\u2605\u2605"}, {Kind::favorite, {}}, {Kind::speech, {}},
+        {Kind::letter, "S"}, {Kind::letter, "R"}, {Kind::letter, "X"}, {Kind::hd, "HD"},
+        {Kind::subclipCount, "12 subclips"}};
+    return row;
+}
+
+double badgeAreaHeight(int lines) { return lines * kBadgeSide + (lines - 1) * kBadgeLineGap; }
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
@@ -46,15 +63,18 @@ ClipRowPainter::Geometry ClipRowPainter::geometry(const QRectF& row, const clip_
         g.duration = QRectF(g.thumbnail.right() - 8 - label.width(), g.thumbnail.bottom() - 8 - label.height(),
                             label.width(), label.height());
         g.fileName = QRectF(inner.left(), g.thumbnail.bottom() + kCardSpacing, inner.width(), nameHeight);
-        g.badges = QRectF(inner.left(), g.fileName.bottom() + kCardSpacing, inner.width(), kBadgeSide);
+        g.badges = QRectF(inner.left(), g.fileName.bottom() + kCardSpacing, inner.width(),
+                          badgeAreaHeight(badgeLines(inner.width())));
     } else {
-        g.thumbnail = QRectF(inner.left(), inner.top(), kCompactThumb, kCompactThumb * 9.0 / 16.0);
+        const double thumbWidth = std::clamp(inner.width() - kSpacing - kMinNameWidth, kMinCompactThumb, kCompactThumb);
+        g.thumbnail = QRectF(inner.left(), inner.top(), thumbWidth, thumbWidth * 9.0 / 16.0);
         const QSizeF label(labelWidth + 8, durationFont.height() + 2);
         g.duration = QRectF(g.thumbnail.right() - 4 - label.width(), g.thumbnail.bottom() - 4 - label.height(),
                             label.width(), label.height());
         const double x = g.thumbnail.right() + kSpacing;
         g.fileName = QRectF(x, inner.top(), std::max(0.0, inner.right() - x), nameHeight);
-        g.badges = QRectF(x, g.fileName.bottom() + kCompactLineSpacing, g.fileName.width(), kBadgeSide);
+        g.badges = QRectF(x, g.fileName.bottom() + kCompactLineSpacing, g.fileName.width(),
+                          badgeAreaHeight(badgeLines(g.fileName.width())));
     }
     return g;
 }
@@ -107,37 +127,62 @@ void ClipRowPainter::paint(QPainter& painter, const QRectF& row, const clip_row:
     painter.restore();
 }
 
-std::vector<QRectF> ClipRowPainter::badgeLayout(const QRectF& area,
-                                                const std::vector<clip_row::Badge>& badges) const {
+double ClipRowPainter::naturalWidth(const clip_row::Badge& badge) const {
     using Kind = clip_row::Badge::Kind;
-    std::vector<QRectF> rects;
-    const double mid = area.center().y();
+    switch (badge.kind) {
+        case Kind::stars:
+        case Kind::subclipCount: return QFontMetricsF(scaler_->font(12)).horizontalAdvance(qs(badge.text)) + 1;
+        case Kind::favorite:
+        case Kind::speech: return 12;
+        case Kind::letter: return kBadgeSide;
+        case Kind::hd:
+            return QFontMetricsF(scaler_->font(12, QFont::Bold, FontDesign::monospaced)).horizontalAdvance("HD") + 10;
+    }
+    return 0;
+}
+
+int ClipRowPainter::badgeLines(double width) const {
+    double needed = -kBadgeSpacing;
+    for (const clip_row::Badge& badge : fullestBadgeRow()) needed += naturalWidth(badge) + kBadgeSpacing;
+    return needed <= width ? 1 : 2;
+}
+
+std::vector<ClipRowPainter::PlacedBadge> ClipRowPainter::badgeLayout(const QRectF& area,
+                                                                     const std::vector<clip_row::Badge>& badges) const {
+    using Kind = clip_row::Badge::Kind;
+    std::vector<PlacedBadge> placed(badges.size());
+    const int lines = std::max(1, int((area.height() + kBadgeLineGap) / (kBadgeSide + kBadgeLineGap)));
+    const QFontMetricsF textMetrics(scaler_->font(12));
+    int line = 0;
     double x = area.left();
-    for (const clip_row::Badge& badge : badges) {
-        double w = 0, h = kBadgeSide;
-        switch (badge.kind) {
-            case Kind::stars:
-            case Kind::subclipCount:
-                w = QFontMetricsF(scaler_->font(12)).horizontalAdvance(qs(badge.text)) + 1;
-                h = area.height();
-                break;
-            case Kind::favorite:
-            case Kind::speech: w = h = 12; break;
-            case Kind::letter: w = kBadgeSide; break;
-            case Kind::hd:
-                w = QFontMetricsF(scaler_->font(12, QFont::Bold, FontDesign::monospaced)).horizontalAdvance("HD") + 10;
-                break;
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        const clip_row::Badge& badge = badges[i];
+        const bool isText = badge.kind == Kind::stars || badge.kind == Kind::subclipCount;
+        double w = naturalWidth(badge);
+        if (x > area.left() && x + w > area.right() && line + 1 < lines) {
+            ++line;
+            x = area.left();
         }
-        rects.emplace_back(x, mid - h / 2, w, h);
+        QString text = qs(badge.text);
+        if (x + w > area.right()) {
+            // The last line is full: a text gives up its end, anything else (and all after it) stays out.
+            const double room = area.right() - x;
+            if (!isText || room < kMinTextBadge) break;
+            text = textMetrics.elidedText(text, Qt::ElideRight, room);
+            w = room;
+        }
+        const double mid = area.top() + line * (kBadgeSide + kBadgeLineGap) + kBadgeSide / 2;
+        const double h = badge.kind == Kind::favorite || badge.kind == Kind::speech ? 12 : kBadgeSide;
+        placed[i] = {QRectF(x, mid - h / 2, w, h), text};
         x += w + kBadgeSpacing;
     }
-    return rects;
+    return placed;
 }
 
 std::optional<QRectF> ClipRowPainter::speechBadgeRect(const Geometry& geometry, const clip_row::Display& display) const {
-    const std::vector<QRectF> rects = badgeLayout(geometry.badges, display.badges);
+    const std::vector<PlacedBadge> placed = badgeLayout(geometry.badges, display.badges);
     for (std::size_t i = 0; i < display.badges.size(); ++i)
-        if (display.badges[i].kind == clip_row::Badge::Kind::speech) return rects[i];
+        if (display.badges[i].kind == clip_row::Badge::Kind::speech && !placed[i].rect.isEmpty()) return placed[i].rect;
     return std::nullopt;
 }
 
@@ -145,18 +190,19 @@ void ClipRowPainter::paintBadges(QPainter& painter, const QRectF& area,
                                  const std::vector<clip_row::Badge>& badges) const {
     using Kind = clip_row::Badge::Kind;
     const QColor accent = style::appAccentColor();
-    const std::vector<QRectF> rects = badgeLayout(area, badges);
+    const std::vector<PlacedBadge> placed = badgeLayout(area, badges);
     painter.save();
     painter.setClipRect(area);
     for (std::size_t i = 0; i < badges.size(); ++i) {
         const clip_row::Badge& badge = badges[i];
-        const QRectF& r = rects[i];
+        const QRectF& r = placed[i].rect;
+        if (r.isEmpty()) continue;
         switch (badge.kind) {
             case Kind::stars:
             case Kind::subclipCount:
                 painter.setFont(scaler_->font(12));
                 painter.setPen(badge.kind == Kind::stars ? accent : view_style::secondaryText());
-                painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, qs(badge.text));
+                painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, placed[i].text);
                 break;
             case Kind::favorite:
             case Kind::speech:

@@ -2,6 +2,10 @@
 // Draws one clip row of the workspace's clip list, compact or as a large card, from its display values.
 // Fixed heights per presentation (for a given width and text scale) keep a list of tens of thousands of
 // rows cheap to lay out: the thumbnail takes a 16:9 frame whatever the image's shape.
+//
+// A narrow column keeps the row readable: the compact thumbnail gives up width (down to 56 of its 96
+// points) before the file name does, and badges that do not fit one line go on to a second; a text badge
+// that still does not fit is shortened, and what is left after that is left out.
 #include "workspace/ClipRowContent.h"
 
 #include <QImage>
@@ -33,12 +37,19 @@ public:
     // `image` null: the film placeholder.
     void paint(QPainter& painter, const QRectF& row, const clip_row::Display& display, const QImage& image) const;
 
-    // Where each badge goes in the badge row, in the badges' order.
-    std::vector<QRectF> badgeLayout(const QRectF& area, const std::vector<clip_row::Badge>& badges) const;
+    struct PlacedBadge {
+        QRectF rect;   // empty: left out for want of room
+        QString text;  // the badge's text, shortened to its room
+    };
+    // Where each badge goes in the badge area, in the badges' order, line by line.
+    std::vector<PlacedBadge> badgeLayout(const QRectF& area, const std::vector<clip_row::Badge>& badges) const;
     // The speech badge's place, for its tooltip; none when the clip has none.
     std::optional<QRectF> speechBadgeRect(const Geometry& geometry, const clip_row::Display& display) const;
 
 private:
+    double naturalWidth(const clip_row::Badge& badge) const;
+    // One line of badges, or two when a row with every badge would not fit on one.
+    int badgeLines(double width) const;
     void paintBadges(QPainter& painter, const QRectF& area, const std::vector<clip_row::Badge>& badges) const;
 
     TextScaler* scaler_;

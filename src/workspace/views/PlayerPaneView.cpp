@@ -7,8 +7,8 @@
 #include "review/views/PlayerView.h"
 #include "review/views/TransportControls.h"
 #include "store/ProjectStore.h"
-#include "workspace/PlayerPaneController.h"
 #include "workspace/ProjectLoadedView.h"
+#include "workspace/Transport.h"
 #include "workspace/views/SubclipDrawerView.h"
 #include "workspace/views/SubclipEditingBarView.h"
 
@@ -20,9 +20,9 @@
 
 namespace dorvik {
 
-PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, PlayerPaneController& controller, SubclipEditor& editor,
+PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, SubclipEditor& editor,
                                std::shared_ptr<DebounceClock> clock, TextScaler* scaler, QWidget* parent)
-    : QWidget(parent), view_(view), controller_(controller) {
+    : QWidget(parent), view_(view), transportPlayer_(player) {
     view_style::fillBackground(this, Qt::black);
     pages_ = new QStackedLayout(this);
     placeholder_ = makePlaceholder(scaler);
@@ -36,7 +36,7 @@ PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, PlayerPaneController& co
     player_->setAttribute(Qt::WA_Hover);
     player_->installEventFilter(this);
     overlay_ = new PlayerOverlayButton(scaler, player_);
-    overlay_->setOnToggle([this] { controller_.togglePlayback(); });
+    overlay_->setOnToggle([this] { transport::togglePlayback(transportPlayer_); });
     contentLayout_->addWidget(player_, 1);
     strip_ = makeDefaultStrip(editor, scaler);
     contentLayout_->addWidget(strip_);
@@ -94,15 +94,15 @@ QWidget* PlayerPaneView::makeDefaultStrip(SubclipEditor& editor, TextScaler* sca
     editingBar_ = new SubclipEditingBarView(view_, editor, scaler, panel);
     column->addWidget(editingBar_);
     filmstrip_ = new FilmstripScrubberView(scaler, panel);
-    filmstrip_->setOnSeek([this](double fraction) { controller_.seekToFilmstripFraction(fraction); });
+    filmstrip_->setOnSeek([this](double fraction) { transport::seekToFilmstripFraction(transportPlayer_, fraction); });
     auto* filmstripInset = new QVBoxLayout;
     filmstripInset->setContentsMargins(16, 6, 16, 22);
     filmstripInset->addWidget(filmstrip_);
     column->addLayout(filmstripInset);
     transport_ = new TransportControls(scaler, panel);
-    transport_->setOnTogglePlay([this] { controller_.togglePlayback(); });
-    transport_->setOnStepBackward([this] { controller_.stepPlayerFrames(-1); });
-    transport_->setOnStepForward([this] { controller_.stepPlayerFrames(1); });
+    transport_->setOnTogglePlay([this] { transport::togglePlayback(transportPlayer_); });
+    transport_->setOnStepBackward([this] { transport::stepPlayerFrames(transportPlayer_, -1); });
+    transport_->setOnStepForward([this] { transport::stepPlayerFrames(transportPlayer_, 1); });
     column->addWidget(transport_);
     return panel;
 }

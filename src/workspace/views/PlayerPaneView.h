@@ -14,8 +14,8 @@ namespace dorvik {
 
 class DebounceClock;
 class FilmstripScrubberView;
+class KeyPlayer;
 class PlayerOverlayButton;
-class PlayerPaneController;
 class PlayerView;
 class ProjectLoadedView;
 class SubclipDrawerView;
@@ -28,7 +28,8 @@ class PlayerPaneView : public QWidget {
     Q_OBJECT
 
 public:
-    PlayerPaneView(ProjectLoadedView& view, PlayerPaneController& controller, SubclipEditor& editor,
+    // `player` is what the overlay button and the strip's transport drive (the keys drive the same one).
+    PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, SubclipEditor& editor,
                    std::shared_ptr<DebounceClock> clock, TextScaler* scaler, QWidget* parent = nullptr);
 
     // Replaces the strip under the picture (the pane takes ownership).
@@ -52,7 +53,7 @@ private:
     void refreshPlayback();
 
     ProjectLoadedView& view_;
-    PlayerPaneController& controller_;
+    KeyPlayer& transportPlayer_;
     QStackedLayout* pages_;
     QWidget* placeholder_;
     QWidget* content_;

@@ -19,6 +19,7 @@
 #include "workspace/views/ProjectHeaderBar.h"
 #include "workspace/views/QtKeyStrokes.h"
 #include "workspace/views/ReviewScrubberStrip.h"
+#include "workspace/views/SlideFade.h"
 #include "workspace/views/WorkspaceKeyMonitor.h"
 #include "workspace/KeyMonitorHost.h"
 #include "workspace/ListArrowKeys.h"
@@ -39,6 +40,10 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <utility>
 
 namespace dorvik {
 
@@ -100,7 +105,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     alerts_ = std::make_unique<MessageBoxAlertPresenter>(this);
     clipThumbnails_ = std::make_unique<ThumbnailCache>();
     subclipThumbnails_ = std::make_unique<ThumbnailCache>();
-    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors);
+    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, MediaPlayer::Options{},
+                                                services_.reduceMotion);
     screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
     edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
     actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);
@@ -169,7 +175,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         frames_ = std::make_unique<FilmstripServiceFrames>(*services_.colors);
         playerPane_ = std::make_unique<PlayerPaneController>(
             *view_, PlayerPaneController::previewCompositions(services_.preferences, *services_.colors), *frames_);
-        auto* pane = new PlayerPaneView(*view_, *playerPane_, *editor_, services_.clock, scaler);
+        auto* pane = new PlayerPaneView(*view_, *keyPlayer_, *editor_, services_.clock, scaler);
         pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
         review_->setPlayerSide(pane);
         // A rotation changed in the clip-info panel reaches the list's thumbnails when the panel closes.
@@ -331,21 +337,78 @@ void ProjectWorkspaceWindow::refreshRows() {
     if (message) banner_->setMessage(*message);
 
     const bool tip = screens_->showsTabTip();
-    if (tip_ && (!tip || tip_->property("mode").toInt() != int(view_->reviewState().dorvikMode()))) {
-        tip_->deleteLater();
-        tip_ = nullptr;
-    }
-    if (tip && !tip_) {
-        tip_ = new TabTipBanner(view_->reviewState().dorvikMode(), services_.scaler, tipSlot_);
-        tip_->setProperty("mode", int(view_->reviewState().dorvikMode()));
-        tipSlot_->layout()->addWidget(tip_);
-        connect(tip_, &TabTipBanner::dismissRequested, this, [this] { screens_->dismissTabTip(); });
-    }
-    tipSlot_->setVisible(tip);
+    if (tip_ && (!tip || tip_->property("mode").toInt() != int(view_->reviewState().dorvikMode()))) removeTip();
+    if (tip && !tip_) addTip();
+    tipSlot_->setVisible(tip || tipMoving());
 
     const bool review = view_->reviewState().dorvikMode() == DorvikMode::review;
     review_->setVisible(review);
     otherWorkspace_->setVisible(!review);
+}
+
+bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }
+
+bool ProjectWorkspaceWindow::tipMoving() const {
+    return tipMove_ && tipMove_->state() == QAbstractAnimation::Running;
+}
+
+void ProjectWorkspaceWindow::finishTipMove() { slide_fade::finish(tipMove_); }
+
+// While the tip moves it is out of the slot's layout: the slot's height follows the tip's way in or out,
+// so the rows below move with it.
+void ProjectWorkspaceWindow::addTip() {
+    finishTipMove();
+    tip_ = new TabTipBanner(view_->reviewState().dorvikMode(), services_.scaler, tipSlot_);
+    tip_->setProperty("mode", int(view_->reviewState().dorvikMode()));
+    connect(tip_, &TabTipBanner::dismissRequested, this, [this] { screens_->dismissTabTip(); });
+    if (!animatesPanels()) {
+        tipSlot_->layout()->addWidget(tip_);
+        return;
+    }
+    const int width = tipSlot_->width();
+    const int height = tip_->hasHeightForWidth() ? tip_->heightForWidth(width) : tip_->sizeHint().height();
+    tip_->setGeometry(0, 0, width, height);
+    tipSlot_->setFixedHeight(0);
+    tipSlot_->show();
+    tip_->show();
+    QWidget* slot = tipSlot_;
+    TabTipBanner* entering = tip_;
+    slide_fade::Options in;
+    in.edge = slide_fade::Edge::top;
+    in.curve = QEasingCurve::OutQuad;
+    in.alongside = [slot, height](double out) { slot->setFixedHeight(int(std::lround(height * (1 - out)))); };
+    in.done = [slot, entering] {
+        slot->setMinimumHeight(0);
+        slot->setMaximumHeight(QWIDGETSIZE_MAX);
+        slot->layout()->addWidget(entering);
+    };
+    tipMove_ = slide_fade::start(tip_, in);
+}
+
+void ProjectWorkspaceWindow::removeTip() {
+    finishTipMove();
+    TabTipBanner* leaving = std::exchange(tip_, nullptr);
+    if (!animatesPanels() || !leaving->isVisible()) {
+        leaving->deleteLater();
+        return;
+    }
+    const int height = leaving->height();
+    tipSlot_->layout()->removeWidget(leaving);
+    tipSlot_->setFixedHeight(height);
+    leaving->setGeometry(0, 0, tipSlot_->width(), height);
+    QWidget* slot = tipSlot_;
+    slide_fade::Options out;
+    out.edge = slide_fade::Edge::top;
+    out.entering = false;
+    out.curve = QEasingCurve::OutQuad;
+    out.alongside = [slot, height](double away) { slot->setFixedHeight(int(std::lround(height * (1 - away)))); };
+    out.done = [this, slot, leaving] {
+        slot->setMinimumHeight(0);
+        slot->setMaximumHeight(QWIDGETSIZE_MAX);
+        leaving->deleteLater();
+        slot->setVisible(tip_ != nullptr);
+    };
+    tipMove_ = slide_fade::start(leaving, out);
 }
 
 void ProjectWorkspaceWindow::setShortcutsOverlay(bool shown) {

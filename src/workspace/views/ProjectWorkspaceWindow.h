@@ -13,6 +13,7 @@
 #include <memory>
 
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace dorvik {
@@ -68,6 +69,8 @@ public:
         ShellStore* shell = nullptr;
         std::function<void()> openUserGuide;
         ColorRenderService* colors = nullptr;
+        // The accessibility setting: panels then come and go without moving.
+        bool reduceMotion = false;
     };
 
     explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);
@@ -82,7 +85,11 @@ public:
     // The rows of the workspace content; null while not shown.
     WorkspaceModeBar* modeBar() const { return modeBar_; }
     StatusBanner* statusBanner() const { return banner_; }
+    // The tip of the current workspace; null at once when it is dismissed, while its picture still moves
+    // out (to the top, fading, in 0.18 s; at once while motion is reduced). It comes in the same way.
     TabTipBanner* tabTip() const { return tip_; }
+    bool tipMoving() const;
+    void finishTipMove();
     ReviewWorkspaceView* reviewWorkspace() const { return review_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
@@ -110,6 +117,9 @@ private:
     void setContentShown(bool shown);
     void refreshRows();
     void setShortcutsOverlay(bool shown);
+    void addTip();
+    void removeTip();
+    bool animatesPanels() const;
 
     Services services_;
     std::unique_ptr<WorkspaceKeyMonitor> monitor_;
@@ -136,6 +146,7 @@ private:
     WorkspaceModeBar* modeBar_;
     StatusBanner* banner_;
     TabTipBanner* tip_ = nullptr;
+    QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
     QWidget* otherWorkspace_;

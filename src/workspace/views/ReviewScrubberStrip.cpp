@@ -49,18 +49,18 @@ ReviewScrubberStrip::ReviewScrubberStrip(ProjectLoadedView& view, KeyPlayer& pla
 
     scrub_bar::Metrics metrics;  // the track, handles and amber brackets every scrubber uses
     scrubber_ = new ScrubberView(nullptr, metrics);
-    scrubber_->setOnSeek([this](double seconds) { player_.seek(seconds); });
+    scrubber_->setOnSeek([this](double seconds) { transport::seekFromScrubber(player_, seconds); });
     scrubber_->setOnDraftInChanged([this](double seconds) { view_.setDraftIn(seconds); });
     column->addWidget(inset(scrubber_, 16, 4, 16, 0, this));
 
     filmstrip_ = new FilmstripScrubberView(scaler);
-    filmstrip_->setOnSeek([this](double fraction) { scrubber_strip::seekToFilmstripFraction(player_, fraction); });
+    filmstrip_->setOnSeek([this](double fraction) { transport::seekToFilmstripFraction(player_, fraction); });
     column->addWidget(inset(filmstrip_, 16, 0, 16, 22, this));
 
     transport_ = new TransportControls(scaler, this);
-    transport_->setOnTogglePlay([this] { transport::run(TransportAction::playPause, player_); });
-    transport_->setOnStepBackward([this] { player_.stepFrames(-1); });
-    transport_->setOnStepForward([this] { player_.stepFrames(1); });
+    transport_->setOnTogglePlay([this] { transport::togglePlayback(player_); });
+    transport_->setOnStepBackward([this] { transport::stepPlayerFrames(player_, -1); });
+    transport_->setOnStepForward([this] { transport::stepPlayerFrames(player_, 1); });
     column->addWidget(transport_);
 
     connect(&view_, &ProjectLoadedView::changed, this, &ReviewScrubberStrip::refresh);

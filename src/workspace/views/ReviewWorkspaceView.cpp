@@ -9,6 +9,7 @@
 #include "workspace/ReviewEdits.h"
 #include "workspace/ReviewWorkspaceActions.h"
 #include "workspace/views/ClipListView.h"
+#include "workspace/views/SlideFade.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace dorvik {
@@ -94,8 +96,9 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
     infoColumn->setContentsMargins(0, 32, 0, 0);
     inspector_ = new InspectorView(view.store(), scaler, infoBody);
     inspector_->setHidesSubclipList(true);
-    infoColumn->addWidget(inspector_);
-    infoColumn->addStretch(1);
+    // The inspector scrolls its own content; given the whole height it never leaves this view anything to
+    // scroll, and it takes the column's width, no more.
+    infoColumn->addWidget(inspector_, 1);
     infoPage_->setWidget(infoBody);
     connect(inspector_, &InspectorView::jumpToColorModeRequested, this,
             [this] { actions_.jumpToColorMode(inspector_->video()); });
@@ -132,6 +135,8 @@ void ReviewWorkspaceView::setPlayerSide(QWidget* side) {
     playerSide_ = side;
 }
 
+QWidget* ReviewWorkspaceView::infoPage() const { return infoPage_; }
+
 bool ReviewWorkspaceView::showsInfoPanel() const { return columnStack_->currentWidget() == infoPage_; }
 
 void ReviewWorkspaceView::refresh() {
@@ -147,7 +152,7 @@ void ReviewWorkspaceView::refresh() {
         const ClipList::Ptr clip = view_.selectedVideo();
         if (!(inspector_->video() == *clip)) inspector_->setVideo(*clip);
     }
-    columnStack_->setCurrentWidget(info ? static_cast<QWidget*>(infoPage_) : listPage_);
+    showColumnPage(info ? static_cast<QWidget*>(infoPage_) : listPage_);
 
     const ReviewWorkspaceActions::InfoButton look = actions_.infoButton();
     info_->setEnabled(look.enabled);
@@ -158,6 +163,37 @@ void ReviewWorkspaceView::refresh() {
     info_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
                              .arg(look.enabled ? 20 : 10));
     placeInfoButton();
+}
+
+void ReviewWorkspaceView::showColumnPage(QWidget* page) {
+    QWidget* leaving = columnStack_->currentWidget();
+    if (page == leaving) return;
+    finishSwap();
+    columnStack_->setCurrentWidget(page);
+    if (view_.reduceMotion() || !column_->isVisible()) return;
+    // The stack has hidden the page that goes; it stays on screen for its way out.
+    leaving->show();
+    const auto edgeOf = [this](QWidget* p) {
+        return p == listPage_ ? slide_fade::Edge::leading : slide_fade::Edge::trailing;
+    };
+    slide_fade::Options out;
+    out.edge = edgeOf(leaving);
+    out.entering = false;
+    slide_fade::Options in;
+    in.edge = edgeOf(page);
+    swap_ = {slide_fade::start(leaving, out), slide_fade::start(page, in)};
+    info_->raise();
+}
+
+bool ReviewWorkspaceView::swapRunning() const {
+    for (const auto& animation : swap_)
+        if (animation && animation->state() == QAbstractAnimation::Running) return true;
+    return false;
+}
+
+void ReviewWorkspaceView::finishSwap() {
+    for (const auto& animation : swap_) slide_fade::finish(animation);
+    swap_.clear();
 }
 
 void ReviewWorkspaceView::placeInfoButton() {

@@ -1,14 +1,17 @@
 #pragma once
 // The review workspace: the filter bar over a split of the list column (the clip list with its
 // "Large thumbnails" switch, or the clip-info panel in its place) and the player side.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QScrollArea;
 class QSplitter;
 class QStackedLayout;
 class QToolButton;
+class QVariantAnimation;
 
 namespace dorvik {
 
@@ -38,7 +41,14 @@ public:
     QToolButton* infoButton() const { return info_; }
     QuivaneCheckbox* largeThumbnailsSwitch() const { return large_; }
     InspectorView* inspector() const { return inspector_; }
+    // Which one fills the column, whether or not its entrance is still moving.
     bool showsInfoPanel() const;
+    // The list and the clip info change places by moving (the list from the leading edge, the clip info
+    // from the trailing one) while they fade, in 0.18 s; at once while motion is reduced.
+    bool swapRunning() const;
+    void finishSwap();
+    QWidget* listPage() const { return listPage_; }
+    QWidget* infoPage() const;
     QSplitter* splitter() const { return split_; }
 
 protected:
@@ -47,6 +57,7 @@ protected:
 private:
     void refresh();
     void placeInfoButton();
+    void showColumnPage(QWidget* page);
 
     ProjectLoadedView& view_;
     ReviewWorkspaceActions& actions_;
@@ -62,6 +73,7 @@ private:
     InspectorView* inspector_;
     QToolButton* info_;
     QWidget* playerSide_;
+    std::vector<QPointer<QVariantAnimation>> swap_;
 };
 
 }  // namespace dorvik

@@ -187,6 +187,29 @@ TEST(InspectorView, FlagsWrapInANarrowPanel) {
     review_test::render(r.view, "inspector-narrow");
 }
 
+// In the workspace's list column (220 points unless dragged wider) every control stays inside the panel,
+// the labelled rows putting their label above the control once side by side no longer fits; a wide panel
+// keeps them side by side.
+TEST(InspectorView, ControlsStayInsideANarrowPanel) {
+    Rig r(sampleClip());
+    for (const int width : {220, 380}) {
+        r.view.resize(width, 900);
+        QApplication::processEvents();
+        for (const char* name : {"rotation", "resetRotation", "colorSummary"}) {
+            QWidget* control = r.child<QWidget>(name);
+            ASSERT_NE(control, nullptr) << name;
+            const QRect at(control->mapTo(&r.view, QPoint(0, 0)), control->size());
+            EXPECT_LE(at.right(), width - 20) << name << " at " << width;
+        }
+        StarRating* stars = r.view.findChild<StarRating*>();
+        ASSERT_NE(stars, nullptr);
+        const QRect starsAt(stars->mapTo(&r.view, QPoint(0, 0)), stars->size());
+        EXPECT_LE(starsAt.right(), width - 20) << width;
+        const bool sideBySide = starsAt.left() > 60;
+        EXPECT_EQ(sideBySide, width == 380) << width;
+    }
+}
+
 TEST(InspectorView, LongSourcePathIsShortenedInTheMiddleYetCopiesWhole) {
     VideoItem clip = sampleClip();
     clip.sourcePath = "/home/editor/" + std::string(30, 'x') + "/Projects/Harbour Documentary/media/Day 02/Card B/" +

@@ -9,6 +9,7 @@
 #include "store/DebounceClock.h"
 #include "workspace/FilmstripFrames.h"
 #include "workspace/Playhead.h"
+#include "workspace/PlayerEngineKeyPlayer.h"
 #include "workspace/PlayerPaneController.h"
 #include "workspace/SubclipEditor.h"
 #include "workspace/WorkspaceRig.h"
@@ -114,7 +115,8 @@ protected:
     EnginePlayhead playhead{ws.view.engine()};
     SubclipEditor editor{ws.view, playhead, [](const Subclip&, const fs::path&, const fs::path&, double) {}};
     TextScaler scaler;
-    PlayerPaneView pane{ws.view, controller, editor, DebounceClock::system(), &scaler};
+    PlayerEngineKeyPlayer player{ws.view.engine()};
+    PlayerPaneView pane{ws.view, player, editor, DebounceClock::system(), &scaler};
 };
 
 TEST_F(PlayerPaneViewTest, ShowsThePlaceholderUntilAClipIsSelected) {

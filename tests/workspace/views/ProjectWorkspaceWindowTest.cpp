@@ -178,6 +178,33 @@ TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
     EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
 }
 
+TEST(ProjectWorkspaceWindow, TheTipLeavesUpwardsFadingAndComesBackForAnotherWorkspace) {
+    WindowRig w;
+    w.show();
+    w.window->content()->show();
+    ASSERT_NE(w.window->tabTip(), nullptr);
+    QWidget* slot = w.window->tabTip()->parentWidget();
+    const int height = slot->height();
+    ASSERT_GT(height, 0);
+    emit w.window->tabTip()->dismissRequested();
+    EXPECT_EQ(w.window->tabTip(), nullptr) << "dismissed at once";
+    EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
+    ASSERT_TRUE(w.window->tipMoving());
+    EXPECT_TRUE(slot->isVisible()) << "the slot closes as the tip moves up";
+    w.window->finishTipMove();
+    EXPECT_FALSE(slot->isVisible());
+
+    // Another workspace's tip comes down into a slot that opens with it.
+    w.window->screens().switchWorkspace(DorvikMode::transcript);
+    ASSERT_NE(w.window->tabTip(), nullptr);
+    ASSERT_TRUE(w.window->tipMoving());
+    EXPECT_LT(w.window->tabTip()->y(), 0);
+    w.window->finishTipMove();
+    EXPECT_EQ(w.window->tabTip()->pos(), QPoint(0, 0));
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_EQ(w.window->tabTip()->graphicsEffect(), nullptr);
+}
+
 TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
     WindowRig w;
     w.show();
@@ -194,6 +221,44 @@ TEST(ProjectWorkspaceWindow, InfoButtonSwapsTheListForTheClipInfo) {
     w.shot("workspace-clip-info");
     QTest::mouseClick(info, Qt::LeftButton);
     EXPECT_FALSE(review.showsInfoPanel());
+}
+
+TEST(ProjectWorkspaceWindow, ListAndClipInfoSwapByMovingAndFadingUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        WindowRig w(9, [reduce](ProjectWorkspaceWindow::Services& s) { s.reduceMotion = reduce; });
+        w.show();
+        ReviewWorkspaceView& review = *w.window->reviewWorkspace();
+        w.window->state().selectClip(w.rig.store.project()->videos[2]);
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        EXPECT_TRUE(review.showsInfoPanel()) << "the state changes at once";
+        QWidget* list = review.listPage();
+        QWidget* info = review.infoPage();
+        if (reduce) {
+            EXPECT_FALSE(review.swapRunning());
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(info->pos(), QPoint(0, 0));
+            continue;
+        }
+        ASSERT_TRUE(review.swapRunning());
+        EXPECT_TRUE(list->isVisible()) << "the list stays for its way out";
+        EXPECT_GT(info->x(), 0) << "the clip info comes from the trailing edge";
+        EXPECT_NE(info->graphicsEffect(), nullptr);
+        review.finishSwap();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(info->pos(), QPoint(0, 0));
+        EXPECT_EQ(info->graphicsEffect(), nullptr);
+
+        // Back to the list: it comes from the leading edge; a swap started mid-way ends the running one first.
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        ASSERT_TRUE(review.swapRunning());
+        EXPECT_LT(list->x(), 0);
+        QTest::mouseClick(review.infoButton(), Qt::LeftButton);
+        EXPECT_TRUE(review.showsInfoPanel());
+        EXPECT_EQ(list->pos(), QPoint(0, 0)) << "the interrupted entrance was brought to its place";
+        review.finishSwap();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_TRUE(info->isVisible());
+    }
 }
 
 TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterTheWindowAppears) {

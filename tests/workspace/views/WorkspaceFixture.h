@@ -50,7 +50,7 @@ inline Project generatedShoot(const std::filesystem::path& folder, int clips = 9
     for (int i = 0; i < clips; ++i) {
         VideoItem c;
         c.id = "clip" + std::to_string(i);
-        c.fileName = "A00" + std::to_string(1 + i / 4) + "_C0" + std::to_string(10 + i) + ".mov";
+        c.fileName = "A00" + std::to_string(1 + i / 4) + "_C0" + std::to_string(10 + i) + "_0412XY.MOV";
         c.sourcePath = "/footage/" + c.fileName;
         c.durationSeconds = 14.5 + i * 37.25;
         c.rating = i % 6;
@@ -59,6 +59,7 @@ inline Project generatedShoot(const std::filesystem::path& folder, int clips = 9
         c.selectedForExport = i % 3 == 1;
         c.reviewed = i % 2 == 0;
         c.rejected = i == 7;
+        if (i % 4 == 1) c.tags = {"harbour", "golden hour"};
         c.createdAt = c.updatedAt = test::sampleDate(i);
         if (i == 2) {
             test::writeFile(folder / "hd" / "A001_C012_HD.mov", "hd");
