@@ -10,10 +10,16 @@
 
 namespace dorvik::fuzz {
 
-// A fresh folder under the temporary folder, removed when the process ends normally.
+// A fresh folder in memory (/dev/shm) where there is one, else under the temporary folder; removed when the
+// process ends normally. On a disk shared with busy builds, rewriting the input file alone can stall past
+// the one-second timeout.
 inline const std::filesystem::path& runFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dorvik-fuzz-XXXXXX").string();
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "dorvik-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         std::atexit([] { std::error_code ec; std::filesystem::remove_all(runFolder(), ec); });
         return std::filesystem::path(pattern);
