@@ -148,8 +148,10 @@ ProjectEdit<> deleteSubclips(const std::vector<SubclipRef>& refs) {
     std::map<std::string, std::set<std::string>> byClip;
     for (const auto& [clipId, subclipId] : refs) byClip[clipId].insert(subclipId);
     return {true, true, [byClip = std::move(byClip)](Project& p, Date) {
-                for (const auto& [clipId, ids] : byClip) {
-                    p.videos.editById(clipId, [&](VideoItem& c) {
+                // Not a structured binding: clang before 16 cannot capture one in a lambda.
+                for (const auto& entry : byClip) {
+                    const std::set<std::string>& ids = entry.second;
+                    p.videos.editById(entry.first, [&](VideoItem& c) {
                         std::erase_if(c.subclips, [&](const Subclip& s) { return ids.contains(s.id); });
                     });
                 }
