@@ -10,6 +10,9 @@
 #include "handoff/HandoffServices.h"
 #include "model/VideoItem.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +37,7 @@ struct HandoffRunState {
     std::vector<std::string> approvedRoots;  // the source project's approved media folders
     ProgressCallback progress;
     const HandoffServices* services = nullptr;
+    QObject* context = nullptr;  // the engine, on whose thread queued reports are delivered
 
     int64_t total = 0;           // rowCount of the plan
     int64_t rowIndex = 0;        // rows dealt with so far, refused ones included: the index of the next reports
@@ -45,10 +49,21 @@ struct HandoffRunState {
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
 
+    // Every check of the run and its rows: graceful and hard requests alike stop new work. Media work in flight
+    // sees only the hard request, through token->hardStopFlag().
     bool cancelRequested() const { return token && token->stage() != CancelStage::none; }
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
     }
+
+    // Adapters from the reports of lower layers to the running row's progress (index rowIndex, file `fileName`).
+    // The byte copy's: copyingMedia with the running byte count; callable from any thread, each report handed to
+    // the context's thread on its own, so a late one may arrive after the row's later reports.
+    std::function<void(uint64_t bytesDone)> byteCopyReporter(const std::string& fileName, uint64_t bytesTotal) const;
+    // A whole clip's transcode: copyingMedia with the export's fraction.
+    std::function<void(double fraction)> exportReporter(const std::string& fileName) const;
+    // A subclip's extraction: extractingSubclip, the export's fraction scaled to the first 0.6 of the row.
+    std::function<void(double fraction)> extractionReporter(const std::string& fileName) const;
 };
 
 }  // namespace dorvik

@@ -134,6 +134,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.approvedRoots = std::move(approvedRoots);
     state.progress = std::move(progress);
     state.services = &services_;
+    state.context = this;
     state.total = state.plan.rowCount();
 
     try {
