@@ -68,8 +68,17 @@ void makeSkeleton(const HandoffRunState& state) {
     for (const auto& folder : folders) {
         std::error_code error;
         fs::create_directories(folder, error);
-        if (error) throw fs::filesystem_error("create folder", folder, error);
+        if (error) throw fs::filesystem_error("create package folder", folder, error);
     }
+}
+
+// The sentence of an error: for a file-system error the path and the system's reason, without the library's
+// "filesystem error:" wording.
+std::string messageOf(const std::exception& error) {
+    if (const auto* fileSystem = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        return fileSystem->path1().string() + ": " + fileSystem->code().message();
+    }
+    return error.what();
 }
 
 HandoffResult earlyResult(std::optional<fs::path> packageFolder, std::string generalError) {
@@ -120,7 +129,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     try {
         state.packageFolder = SelectsHandoff::reservePackageFolder(plan.projectName, plan.destinationFolder);
     } catch (const std::exception& e) {
-        co_return finish(earlyResult(std::nullopt, std::string("Could not reserve package folder: ") + e.what()));
+        co_return finish(earlyResult(std::nullopt, "Could not reserve package folder: " + messageOf(e)));
     }
 
     // From here on the package is named after the folder actually reserved.
@@ -142,7 +151,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         makeSkeleton(state);
         writeProject(stub, state.projectFile);
     } catch (const std::exception& e) {
-        co_return finish(earlyResult(state.packageFolder, std::string("Could not create package skeleton: ") + e.what()));
+        co_return finish(earlyResult(state.packageFolder, "Could not create package skeleton: " + messageOf(e)));
     }
 
     for (const auto& clip : state.plan.clips) {
@@ -183,7 +192,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         writeProject(finalProject(state), state.projectFile);
         result.projectFileURL = state.projectFile;
     } catch (const std::exception& e) {
-        result.generalError = std::string("Could not write project file: ") + e.what();
+        result.generalError = "Could not write project file: " + messageOf(e);
     }
     result.cancelled = state.cancelRequested();
     co_return finish(std::move(result));

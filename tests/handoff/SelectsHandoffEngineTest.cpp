@@ -326,8 +326,9 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
         const auto result = rig.run(plan);
         EXPECT_EQ(result.packageFolder, std::nullopt);
         EXPECT_EQ(result.projectFileURL, std::nullopt);
-        ASSERT_TRUE(result.generalError);
-        EXPECT_TRUE(result.generalError->starts_with("Could not reserve package folder: ")) << *result.generalError;
+        EXPECT_EQ(result.generalError, "Could not reserve package folder: " +
+                                           (rig.destination / "missing" / "Trip").string() +
+                                           ": No such file or directory");
         EXPECT_TRUE(result.succeeded.empty() && result.failed.empty());
         EXPECT_FALSE(result.cancelled);
         EXPECT_TRUE(rig.rows.calls.empty());
@@ -341,6 +342,19 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
                                        "folder: child=" +
                                            rig.destination.parent_path().string() +
                                            " parent=" + rig.destination.string());
+    }
+    {
+        // A package name that fits a folder but not the project file's name: the stub cannot be written.
+        Rig rig;
+        const std::string longName(250, 'n');
+        const auto result = rig.run(rig.plan({clipOf(1, true)}, longName));
+        EXPECT_EQ(result.packageFolder, rig.destination / longName);
+        EXPECT_EQ(result.projectFileURL, std::nullopt);
+        ASSERT_TRUE(result.generalError);
+        EXPECT_TRUE(result.generalError->starts_with("Could not create package skeleton: ")) << *result.generalError;
+        EXPECT_TRUE(result.succeeded.empty() && result.failed.empty());
+        EXPECT_TRUE(rig.rows.calls.empty());
+        EXPECT_TRUE(fs::is_directory(rig.destination / longName / "media"));
     }
     {
         // The project file's place taken by a folder: the final write fails, the rows' work stays.
