@@ -191,6 +191,26 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
 }
 
+TEST(WholeClipRow, AnUnknownOrNegativeSizeReportsNoByteTotal) {
+    for (const std::optional<int64_t> size : {std::optional<int64_t>(), std::optional<int64_t>(-5)}) {
+        RowRig rig;
+        HandoffClip clip = rig.clip("A001.MOV");
+        clip.video.fileSizeBytes = size;
+        rig.whole(clip);
+        ASSERT_EQ(rig.state.succeeded.size(), 1u);
+        bool sawBytes = false;
+        for (const auto& r : rig.reports) {
+            EXPECT_EQ(r.bytesTotal, 0u);
+            sawBytes |= r.bytesDone > 0;
+        }
+        EXPECT_TRUE(sawBytes);
+        // Named by the plan's options, the package's clip keeps the source clip's own file name.
+        const fs::path delivered = rig.state.succeeded[0].destinationPath;
+        EXPECT_EQ(rig.state.packageClips[0].sourcePath, delivered.string());
+        EXPECT_EQ(rig.state.packageClips[0].fileName, "A001.MOV");
+    }
+}
+
 TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
     struct Case {
         ExportBatch::Mode mode;
