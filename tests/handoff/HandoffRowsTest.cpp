@@ -335,7 +335,10 @@ TEST(WholeClipRow, RefusedSourcesFailWithTheirSentenceAndStillTakeTheirName) {
         EXPECT_TRUE(rig.state.succeeded.empty());
         EXPECT_TRUE(rig.state.takenNames.contains("a001.mov"));
         EXPECT_FALSE(fs::exists(rig.state.mediaFolder / "A001.MOV")) << c.label;
-        EXPECT_EQ(rig.reports.back().phase, Phase::copyingMedia) << c.label;
+        // The bytes a refused source may have had copied meanwhile are neither kept nor reported.
+        EXPECT_TRUE(namesStartingWith(rig.state.mediaFolder, ".tmp").empty()) << c.label;
+        ASSERT_EQ(rig.reports.size(), 1u) << c.label;
+        EXPECT_EQ(rig.reports[0].phase, Phase::copyingMedia) << c.label;
     }
 }
 
