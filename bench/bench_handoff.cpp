@@ -1,15 +1,12 @@
-// A hand-off package of 50 whole clips (fast copy, no HD copies, each clip with a cached thumbnail) beside
-// `cp -r` of the same media folder. The package's time includes its project files and the cache carry-over.
+// A hand-off package of 50 whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
+// cache folders. The package's time is the whole run: the folder reservation, the stub and final project files,
+// each clip's playability check, its byte copy (synced to disk, as the copier must), its cache carry-over
+// (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`.
 // Usage: bench_handoff [MiB per clip, default 8]
 #include "BenchTiming.h"
 #include "PeerRun.h"
-#include "color/engine/ColorRenderService.h"
-#include "color/engine/LUTStore.h"
-#include "color/engine/WorkerPool.h"
+#include "handoff/HandoffRows.h"
 #include "handoff/SelectsHandoffEngine.h"
-#include "platform/base/StandardPath.h"
-#include "platform/base/Uuid.h"
-#include "review/FilmstripService.h"
 
 #include <QCoreApplication>
 
@@ -29,81 +26,98 @@ using bench::quoted;
 using bench::shell;
 
 constexpr int kClips = 50;
+constexpr int kFilmstripFrames = 15;
+
+std::string clipId(int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", i);
+    return text;
+}
+
+void writeBytes(const fs::path& file, std::size_t size, char fill) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(size, fill);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
-    const fs::path folder =
-        paths::standardized(fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid())));
-    const fs::path media = folder / "media";
-    const fs::path cache = folder / ".qvdorvik-cache";
+    const fs::path folder = fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid()));
+    const fs::path project = folder / "project";
+    const fs::path media = project / "media";
+    const fs::path cache = project / ".qvdorvik-cache";
     bench::PeerReport report("cp -r");
     try {
+        // Footage: one clip of about `mib` MiB under 50 names, with a thumbnail and a filmstrip each in the cache.
         fs::create_directories(media);
-        fs::create_directories(cache / "thumbnails");
         const auto source = folder / "source.mp4";
-        shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=4 -f lavfi -i "
+        shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i "
               "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast -b:v " +
               std::to_string(mib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(source));
-        shell("ffmpeg -v error -nostdin -y -i " + quoted(source) + " -frames:v 1 -s 320x180 " +
-              quoted(folder / "thumb.jpg"));
-
         HandoffPlan plan;
-        plan.sourceProjectFilePath = (folder / "Source.qvdorvik").string();
         plan.sourceCacheRoot = cache;
-        plan.destinationFolder = folder / "out";
-        plan.projectName = "Bench";
+        plan.projectName = "Selects";
+        plan.naming.keepOriginalForWholeVideos = true;
         for (int i = 0; i < kClips; ++i) {
-            const auto name = "C" + std::to_string(1000 + i) + ".mp4";
-            fs::copy_file(source, media / name);
             HandoffClip clip;
-            clip.video.id = newUuidString();
-            clip.video.sourcePath = (media / name).string();
-            clip.video.fileName = name;
-            clip.video.parentFolder = media.string();
-            clip.video.durationSeconds = 4;
-            clip.video.fileSizeBytes = static_cast<int64_t>(fs::file_size(source));
-            clip.video.thumbnailPath = "thumbnails/" + clip.video.id + ".jpg";
-            fs::copy_file(folder / "thumb.jpg", cache / *clip.video.thumbnailPath);
+            clip.video.id = clipId(i);
+            clip.video.fileName = "C" + std::to_string(1000 + i) + ".mp4";
+            clip.video.sourcePath = (media / clip.video.fileName).string();
+            fs::copy_file(source, clip.video.sourcePath);
+            clip.video.fileSizeBytes = int64_t(fs::file_size(source));
             clip.isWholeClipSelected = true;
             plan.clips.push_back(clip);
+            writeBytes(cache / "thumbnails" / (clip.video.id + ".jpg"), 40'000, 't');
+            for (int f = 0; f < kFilmstripFrames; ++f) {
+                char frame[16];
+                std::snprintf(frame, sizeof frame, "frame-%02d.jpg", f);
+                writeBytes(cache / clip.video.id / "filmstrip" / frame, 12'000, 'f');
+            }
         }
         shell("sync");
 
-        WorkerPool pool;
-        LUTStore luts(folder / "LUTs");
-        ColorRenderService colors(pool, luts);
-        SelectsHandoffEngine::FilmstripGenerator filmstrip = [](fs::path file, std::string id, fs::path root,
-                                                                StopFlagPtr stop) {
-            return FilmstripService::generateFrames(std::move(file), std::move(id), std::move(root), std::move(stop));
-        };
-        SelectsHandoffEngine engine(SelectsHandoffEngine::standardServices(colors, luts, filmstrip));
-        const std::vector<std::string> approved{media.string()};
+        HandoffServices services;
+        services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+        services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+        services.resolveLut = [](const std::string&) { return std::nullopt; };
 
-        double ours = 1e300, cp = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            fs::remove_all(folder / "cp");
+        const auto out = folder / "out";
+        const auto cpOut = folder / "cp";
+        const auto fresh = [](const fs::path& f) {
+            fs::remove_all(f);
+            fs::create_directories(f);
             shell("sync");
-            cp = std::min(cp, bench::best(1, [&] { shell("cp -r " + quoted(media) + " " + quoted(folder / "cp")); }));
-            fs::remove_all(folder / "out");
-            fs::create_directories(folder / "out");
-            shell("sync");
+        };
+        const auto cpRun = [&](bool thenSync) {
+            shell("cp -r " + quoted(media) + " " + quoted(cache) + " " + quoted(cpOut) + (thenSync ? " && sync" : ""));
+        };
+        double ours = 1e300, cp = 1e300, cpSynced = 1e300;
+        std::size_t succeeded = 0;
+        for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same disk state
+            fresh(cpOut);
+            cp = std::min(cp, bench::best(1, [&] { cpRun(false); }));
+            fresh(cpOut);
+            cpSynced = std::min(cpSynced, bench::best(1, [&] { cpRun(true); }));
+            fresh(out);
+            plan.destinationFolder = out;
             ours = std::min(ours, bench::best(1, [&] {
-                auto task = engine.run(plan, approved, {});
+                SelectsHandoffEngine engine(services);
+                auto task = engine.run(plan, {media.string()}, {});
                 const HandoffResult result = QCoro::waitFor(std::move(task));
-                if (result.succeeded.size() != kClips || !result.projectFileURL) {
-                    std::printf("%zu of %d rows handed off%s%s\n", result.succeeded.size(), kClips,
-                                result.failed.empty() ? "" : ": ",
-                                result.failed.empty() ? result.generalError.value_or("").c_str()
-                                                      : result.failed[0].error.c_str());
-                    report.fail();
-                }
+                succeeded = result.succeeded.size();
+                if (!result.projectFileURL) throw std::runtime_error(result.generalError.value_or("no project file"));
             }));
         }
-        std::printf("%d whole clips of %ju bytes\n", kClips, static_cast<uintmax_t>(fs::file_size(source)));
+        if (succeeded != std::size_t(kClips)) {
+            std::printf("%zu of %d rows succeeded\n", succeeded, kClips);
+            report.fail();
+        }
+        std::printf("%d whole clips of %ju bytes, each with %d cache files\n", kClips,
+                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1);
         report("50 whole clips vs cp -r", ours, cp, 1.15);
+        report("50 whole clips vs cp -r + sync", ours, cpSynced, 0);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         report.fail();
