@@ -1,0 +1,128 @@
+// A hand-off package of 50 whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
+// cache folders. The package's time is the whole run: the folder reservation, the stub and final project files,
+// each clip's playability check, its byte copy (synced to disk, as the copier must), its cache carry-over
+// (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`.
+// Usage: bench_handoff [MiB per clip, default 8]
+#include "BenchTiming.h"
+#include "PeerRun.h"
+#include "handoff/HandoffRows.h"
+#include "handoff/SelectsHandoffEngine.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvik;
+using bench::quoted;
+using bench::shell;
+
+constexpr int kClips = 50;
+constexpr int kFilmstripFrames = 15;
+
+std::string clipId(int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", i);
+    return text;
+}
+
+void writeBytes(const fs::path& file, std::size_t size, char fill) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(size, fill);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
+    const fs::path folder = fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid()));
+    const fs::path project = folder / "project";
+    const fs::path media = project / "media";
+    const fs::path cache = project / ".qvdorvik-cache";
+    bench::PeerReport report("cp -r");
+    try {
+        // Footage: one clip of about `mib` MiB under 50 names, with a thumbnail and a filmstrip each in the cache.
+        fs::create_directories(media);
+        const auto source = folder / "source.mp4";
+        shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i "
+              "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast -b:v " +
+              std::to_string(mib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(source));
+        HandoffPlan plan;
+        plan.sourceCacheRoot = cache;
+        plan.projectName = "Selects";
+        plan.naming.keepOriginalForWholeVideos = true;
+        for (int i = 0; i < kClips; ++i) {
+            HandoffClip clip;
+            clip.video.id = clipId(i);
+            clip.video.fileName = "C" + std::to_string(1000 + i) + ".mp4";
+            clip.video.sourcePath = (media / clip.video.fileName).string();
+            fs::copy_file(source, clip.video.sourcePath);
+            clip.video.fileSizeBytes = int64_t(fs::file_size(source));
+            clip.isWholeClipSelected = true;
+            plan.clips.push_back(clip);
+            writeBytes(cache / "thumbnails" / (clip.video.id + ".jpg"), 40'000, 't');
+            for (int f = 0; f < kFilmstripFrames; ++f) {
+                char frame[16];
+                std::snprintf(frame, sizeof frame, "frame-%02d.jpg", f);
+                writeBytes(cache / clip.video.id / "filmstrip" / frame, 12'000, 'f');
+            }
+        }
+        shell("sync");
+
+        HandoffServices services;
+        services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+        services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+        services.resolveLut = [](const std::string&) { return std::nullopt; };
+
+        const auto out = folder / "out";
+        const auto cpOut = folder / "cp";
+        const auto fresh = [](const fs::path& f) {
+            fs::remove_all(f);
+            fs::create_directories(f);
+            shell("sync");
+        };
+        const auto cpRun = [&](bool thenSync) {
+            shell("cp -r " + quoted(media) + " " + quoted(cache) + " " + quoted(cpOut) + (thenSync ? " && sync" : ""));
+        };
+        double ours = 1e300, cp = 1e300, cpSynced = 1e300;
+        std::size_t succeeded = 0;
+        for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same disk state
+            fresh(cpOut);
+            cp = std::min(cp, bench::best(1, [&] { cpRun(false); }));
+            fresh(cpOut);
+            cpSynced = std::min(cpSynced, bench::best(1, [&] { cpRun(true); }));
+            fresh(out);
+            plan.destinationFolder = out;
+            ours = std::min(ours, bench::best(1, [&] {
+                SelectsHandoffEngine engine(services);
+                auto task = engine.run(plan, {media.string()}, {});
+                const HandoffResult result = QCoro::waitFor(std::move(task));
+                succeeded = result.succeeded.size();
+                if (!result.projectFileURL) throw std::runtime_error(result.generalError.value_or("no project file"));
+            }));
+        }
+        if (succeeded != std::size_t(kClips)) {
+            std::printf("%zu of %d rows succeeded\n", succeeded, kClips);
+            report.fail();
+        }
+        std::printf("%d whole clips of %ju bytes, each with %d cache files\n", kClips,
+                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1);
+        report("50 whole clips vs cp -r", ours, cp, 1.15);
+        report("50 whole clips vs cp -r + sync", ours, cpSynced, 0);
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        report.fail();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return report.status();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// One clip of the source project as a hand-off plan carries it: its record, whether the whole clip goes,
+// and the subclips that go as media files of their own.
+#include "model/Subclip.h"
+#include "model/VideoItem.h"
+
+#include <vector>
+
+namespace dorvik {
+
+struct HandoffClip {
+    VideoItem video;
+    bool isWholeClipSelected = false;
+    std::vector<Subclip> standaloneSubclips;  // in the clip's stored order
+
+    friend bool operator==(const HandoffClip&, const HandoffClip&) = default;
+};
+
+}  // namespace dorvik

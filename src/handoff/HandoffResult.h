@@ -1,0 +1,26 @@
+#pragma once
+// What a hand-off run returns: where the package went, its rows in row order and what ended the run early.
+#include "handoff/HandoffRowFailure.h"
+#include "handoff/HandoffRowOutcome.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct HandoffResult {
+    std::optional<std::filesystem::path> packageFolder;   // none when no folder could be reserved
+    std::optional<std::filesystem::path> projectFileURL;  // set only when the final project file was written
+    std::vector<HandoffRowOutcome> succeeded;
+    std::vector<HandoffRowFailure> failed;  // cancelled rows included
+    int64_t cancelledCount = 0;             // entries of failed marked cancelled
+    bool cancelled = false;                 // a cancel was requested during the run
+    std::optional<std::string> generalError;  // why the run ended as a whole; none once the project was written
+
+    friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
+};
+
+}  // namespace dorvik

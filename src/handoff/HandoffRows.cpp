@@ -1,0 +1,183 @@
+#include "handoff/HandoffRows.h"
+
+#include "handoff/CacheCarryOver.h"
+#include "handoff/HandoffRowSteps.h"
+#include "import/ImportCopier.h"
+#include "platform/Background.h"
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/media/MediaType.h"
+#include "platform/base/TaskCancelled.h"
+#include "store/MediaSourceGuard.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace dorvik::HandoffRows {
+
+namespace fs = std::filesystem;
+using namespace HandoffRowSteps;
+using Phase = HandoffProgress::Phase;
+
+namespace {
+
+// The clip as the package's project holds it: pointing at its copy in the package, with what it carried.
+VideoItem repointed(const HandoffRunState& state, const VideoItem& source, const fs::path& destination,
+                    const std::optional<std::string>& hdPath) {
+    VideoItem clip = source;
+    clip.sourcePath = destination.string();
+    clip.sourceImportMode = SourceImportMode::copied;
+    clip.originalSourcePath = SelectsHandoff::safeLastPathComponent(source.sourcePath);
+    clip.parentFolder = destination.parent_path().filename().string();
+    clip.thumbnailPath = "thumbnails/" + source.id + ".jpg";
+    clip.filmstripPath = std::nullopt;
+    clip.hdPath = hdPath;
+    // Named where the carry-over puts the sidecar, whether or not it could be carried.
+    if (source.sidecarPath && !source.sidecarPath->empty())
+        clip.sidecarPath = (state.mediaFolder /
+                            SelectsHandoff::carriedSidecarName(destination.filename().string(), *source.sidecarPath))
+                               .string();
+    if (bakesGrade(state, source)) clip.colorAdjustment = std::nullopt;
+    return clip;
+}
+
+// The byte copy of a fast-copy row. The playability check opens the media, which takes about as long as copying
+// a clip does, so the bytes go into the copy's hidden temporary file meanwhile; the copy takes its name only once
+// the source has passed. A refused source leaves nothing (the temporary file goes) and sends no byte report:
+// reports wait on the GUI thread until the check has passed. A source the cheap tests already refuse is never
+// read. Throws the guard's rejection, the copier's error or TaskCancelled.
+QCoro::Task<> copyBytes(const HandoffRunState& state, const fs::path& source, const fs::path& destination,
+                        uint64_t bytesTotal) {
+    const std::string name = destination.filename().string();
+    const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
+    if (!MediaSourceGuard::isRegularFile(source) || !media_type::isVideoFile(source)) {
+        co_await MediaSourceGuard::validatePlayableSource(source, name);
+    }
+    // Read and written on the GUI thread only, where the reports are delivered.
+    struct Gate {
+        bool passed = false;
+        std::optional<HandoffProgress> held;
+    };
+    auto gate = std::make_shared<Gate>();
+    // The copier reports from its worker thread; each report reaches the GUI thread on its own, so a late one may
+    // follow a later report of the row.
+    ImportCopier::Progress onBytes = [progress = state.progress, gate,
+                                      report = reportOf(state, name, Phase::copyingMedia, 0.0, 0, bytesTotal)](
+                                         uint64_t bytes) mutable {
+        if (!progress) return;
+        report.bytesDone = bytes;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [progress, gate, report] {
+                if (gate->passed)
+                    progress(report);
+                else if (!gate->held || gate->held->bytesDone < report.bytesDone)
+                    gate->held = report;
+            },
+            Qt::QueuedConnection);
+    };
+    QCoro::Task<ImportCopier::PendingCopy> copying =
+        ImportCopier::copyPendingAsync(source, destination, std::move(onBytes), stop);
+
+    std::exception_ptr refusal;
+    try {
+        co_await MediaSourceGuard::validatePlayableSource(source, name);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    // The copy is always awaited, so that it has finished with its files before the row goes on.
+    std::optional<ImportCopier::PendingCopy> pending;
+    std::exception_ptr copyError;
+    try {
+        pending.emplace(co_await std::move(copying));
+    } catch (...) {
+        copyError = std::current_exception();
+    }
+    if (refusal) {
+        pending.reset();  // removes the temporary file
+        std::rethrow_exception(refusal);
+    }
+    gate->passed = true;
+    if (gate->held && state.progress) state.progress(*gate->held);
+    if (copyError) std::rethrow_exception(copyError);
+    auto settle = [copy = std::move(*pending)]() mutable {
+        const fs::path landed = copy.settle();
+        AtomicFileWriter::syncFolder(landed.parent_path());
+    };
+    co_await background::run(std::move(settle));
+}
+
+// Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. Throws the copier's, the
+// guard's or the export's error, or TaskCancelled.
+QCoro::Task<> writePrimary(const HandoffRunState& state, const VideoItem& clip, const fs::path& source,
+                           const fs::path& destination, uint64_t bytesTotal) {
+    if (state.plan.mode == ExportBatch::Mode::fastCopy) {
+        co_await copyBytes(state, source, destination, bytesTotal);
+        co_return;
+    }
+    const std::string name = destination.filename().string();
+    const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
+    AVExportSession::Request request{source,       destination,           ExportPreset::highestQuality,
+                                     std::nullopt, gradeFor(state, clip), state.services->makeGrade};
+    std::function<void(double)> onProgress = [&state, name](double fraction) {
+        state.report(reportOf(state, name, Phase::copyingMedia, fraction));
+    };
+    co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress), stop);
+}
+
+}  // namespace
+
+QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handoffClip) {
+    const VideoItem& clip = handoffClip.video;
+    ExportNaming::FileNameRequest naming;
+    naming.kind = ExportRowKind::wholeClip;
+    naming.forceMP4 = state.plan.mode == ExportBatch::Mode::accurateTranscode;
+    naming.sourceFileName = clip.fileName;
+    const std::string name = takeFileName(state, std::move(naming));
+    const fs::path destination = state.mediaFolder / name;
+    // A negative stored size reports as unknown.
+    const uint64_t bytesTotal = uint64_t(std::max<int64_t>(clip.fileSizeBytes.value_or(0), 0));
+    state.report(reportOf(state, name, Phase::copyingMedia, 0.0, 0, bytesTotal));
+
+    const fs::path source = clip.sourcePath;
+    if (const auto refusal = refusalOfUnapproved(state, source, name)) {
+        state.failed.push_back(HandoffRowFailure::forClip(clip, *refusal, false));
+        co_return;
+    }
+
+    std::optional<HandoffRowFailure> failure;
+    try {
+        co_await writePrimary(state, clip, source, destination, bytesTotal);
+    } catch (const TaskCancelled&) {
+        failure = HandoffRowFailure::forClip(clip, kCancelled, true);
+    } catch (const std::exception& e) {
+        failure = HandoffRowFailure::forClip(clip, e.what(), false);
+    }
+    if (failure) {
+        state.failed.push_back(std::move(*failure));
+        co_return;
+    }
+    // A re-encode's last report (1.0) came from the export itself, before its file took the name.
+
+    SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, state.packageFolder);
+    state.report(reportOf(state, name, Phase::copyingHD, 0.7));
+    SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
+
+    std::optional<std::string> hdPath;
+    if (makesHdCopy(state)) {
+        const std::string hdName = hdFileName(name);
+        state.report(reportOf(state, hdName, Phase::copyingHD, 0.8));
+        // From the clip's own source: the package's output is never read back.
+        hdPath = co_await copyHd(state, clip, source, hdName, std::nullopt);
+    }
+
+    state.packageClips.push_back(repointed(state, clip, destination, hdPath));
+    state.succeeded.push_back({clip.id, destination.string(), hdPath});
+    reportDone(state, name);
+}
+
+}  // namespace dorvik::HandoffRows

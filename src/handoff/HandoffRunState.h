@@ -1,0 +1,56 @@
+#pragma once
+// The working state of one hand-off run, kept for the run's duration and handed by reference to the row
+// operations, which read the plan and folders and append their outcome, their package clip and their names.
+#include "export/CancelToken.h"
+#include "export/ExportNaming.h"
+#include "handoff/HandoffPlan.h"
+#include "handoff/HandoffProgress.h"
+#include "handoff/HandoffRowFailure.h"
+#include "handoff/HandoffRowOutcome.h"
+#include "handoff/HandoffServices.h"
+#include "model/VideoItem.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct HandoffRunState {
+    using ProgressCallback = std::function<void(const HandoffProgress&)>;
+
+    // The plan, its projectName replaced by the reserved folder's name when they differ.
+    HandoffPlan plan;
+    std::filesystem::path packageFolder;  // P, standardised
+    std::filesystem::path projectFile;    // P/<package name>.qvdorvik
+    std::filesystem::path mediaFolder;    // P/media
+    std::filesystem::path hdFolder;       // P/media/HD, made only in primary-and-HD mode
+    std::filesystem::path cacheFolder;    // P/.qvdorvik-cache
+
+    std::shared_ptr<CancelToken> token;
+    std::vector<std::string> approvedRoots;  // the source project's approved media folders
+    ProgressCallback progress;
+    const HandoffServices* services = nullptr;
+
+    int64_t total = 0;           // rowCount of the plan
+    int64_t rowIndex = 0;        // rows dealt with so far, refused ones included: the index of the next reports
+    int64_t sequenceNumber = 0;  // rows started so far: the 1-based number of the running row's file names
+
+    std::vector<HandoffRowOutcome> succeeded;
+    std::vector<HandoffRowFailure> failed;
+    std::vector<VideoItem> packageClips;  // the package project's clips, in row order
+    ExportNaming::Names takenNames;       // lower-cased file names used in P/media
+    ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
+
+    // Every check of the run and its rows: graceful and hard requests alike stop new work. Media work in flight
+    // sees only the hard request, through token->hardStopFlag().
+    bool cancelRequested() const { return token && token->stage() != CancelStage::none; }
+    void report(const HandoffProgress& report) const {
+        if (progress) progress(report);
+    }
+};
+
+}  // namespace dorvik

@@ -1,0 +1,39 @@
+#pragma once
+// What a hand-off run uses besides the file system and the media layer, passed in so that the application
+// wires the real services and tests put fakes in their place.
+#include "export/AVExportSession.h"
+#include "export/ExportNaming.h"
+#include "handoff/HandoffClip.h"
+#include "platform/base/StopFlag.h"
+
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+struct HandoffRunState;
+
+struct HandoffServices {
+    // The grade filter baked into accurate transcodes (empty: ungraded).
+    AVExportSession::GradeFilterMaker makeGrade;
+    // The library file of a LUT id, or nothing (LUTStore::resolvePath).
+    std::function<std::optional<std::filesystem::path>(const std::string& lutId)> resolveLut;
+    // Makes the 15 filmstrip frames of a media file under a cache root (FilmstripService::generateFrames).
+    std::function<QCoro::Task<std::vector<std::filesystem::path>>(std::filesystem::path source, std::string clipId,
+                                                                  std::filesystem::path cacheRoot, StopFlagPtr stop)>
+        generateFilmstrip;
+    // The two row operations, HandoffRows' unless a test replaces them. Each appends exactly one entry to the
+    // state's succeeded or failed list and never throws.
+    std::function<QCoro::Task<>(HandoffRunState& state, const HandoffClip& clip)> copyWholeClipRow;
+    std::function<QCoro::Task<>(HandoffRunState& state, const HandoffClip& clip, const Subclip& subclip)>
+        extractSubclipRow;
+    // The time of the project files' dates.
+    ExportNaming::Clock now = &std::chrono::system_clock::now;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,57 @@
+#include "handoff/LutCarryOver.h"
+
+#include "model/FileNameSafety.h"
+#include "platform/base/AtomicFileWriter.h"
+
+#include <set>
+#include <system_error>
+
+namespace dorvik::SelectsHandoff {
+
+namespace fs = std::filesystem;
+
+const std::string_view kLutReadme =
+    "LUTs used by clips in this project\n"
+    "===================================\n"
+    "These `.cube` files are referenced by `colorAdjustment.lutId` on\n"
+    "one or more clips. To make them available in Quivane Dorvik on\n"
+    "this machine, open the project, switch to Color mode, and use\n"
+    "Import LUT\u2026 for each `.cube` you want to install.";
+
+void copyReferencedLUTs(const HandoffPlan& plan,
+                        const std::function<std::optional<fs::path>(const std::string&)>& resolveLut) {
+    // Every clip counts, whatever became of its rows; the grade's on/off switch does not matter. An id that
+    // could not serve as a file name would place its copy outside "luts", so it is never carried.
+    std::set<std::string> ids;
+    for (const auto& clip : plan.clips) {
+        const auto& grade = clip.video.colorAdjustment;
+        if (grade && grade->lutId && isSafeIdentifier(*grade->lutId)) ids.insert(*grade->lutId);
+    }
+    if (ids.empty()) return;
+
+    const fs::path folder = plan.destinationFolder / plan.projectName / "luts";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+
+    int carried = 0;
+    for (const auto& id : ids) {
+        std::optional<fs::path> source;
+        try {
+            if (resolveLut) source = resolveLut(id);
+        } catch (const std::exception&) {
+            source.reset();
+        }
+        if (!source || !fs::exists(*source, ignored)) continue;
+        // An existing copy stays; a failed copy still counts, so the README may outnumber the files.
+        fs::copy_file(*source, folder / (id + ".cube"), fs::copy_options::none, ignored);
+        ++carried;
+    }
+    if (carried == 0) return;
+    try {
+        AtomicFileWriter::writeFile(folder / "README.txt", kLutReadme);
+    } catch (const std::exception&) {
+        // The LUTs stay without their README.
+    }
+}
+
+}  // namespace dorvik::SelectsHandoff

@@ -1,0 +1,23 @@
+#pragma once
+// The LUTs a hand-off package carries: every LUT id a clip of the plan names is copied from this machine's
+// library into "luts" in the package folder, with a README on installing them. Best effort and silent.
+#include "handoff/HandoffPlan.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dorvik::SelectsHandoff {
+
+// The README's text, UTF-8, without a final line feed.
+extern const std::string_view kLutReadme;
+
+// Copies "<id>.cube" for each distinct lutId of the plan's clips into <destinationFolder>/<projectName>/luts,
+// taking library files from `resolveLut`, and writes "README.txt" there when at least one copy was tried.
+// Never throws.
+void copyReferencedLUTs(const HandoffPlan& plan,
+                        const std::function<std::optional<std::filesystem::path>(const std::string&)>& resolveLut);
+
+}  // namespace dorvik::SelectsHandoff

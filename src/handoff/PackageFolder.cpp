@@ -1,0 +1,53 @@
+#include "handoff/PackageFolder.h"
+
+#include "model/FileNameSafety.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace dorvik::SelectsHandoff {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLastNumber = 999;
+
+std::string numbered(const std::string& name, long long n) {
+    return name + " (" + std::to_string(n) + ")";
+}
+
+}  // namespace
+
+void requireContained(const fs::path& child, const fs::path& parent) {
+    const std::string& childText = child.native();
+    const std::string& parentText = parent.native();
+    const std::string prefix = parentText.ends_with('/') ? parentText : parentText + "/";
+    if (childText != parentText && childText.starts_with(prefix)) return;
+    throw ContainmentError::escapesDestination(child, parent);
+}
+
+std::optional<fs::path> tryCreatePackageFolder(const std::string& name, const fs::path& root) {
+    const fs::path candidate = lexicallyStandardised(root / name);
+    requireContained(candidate, root);
+    // mkdir alone, without parents: whoever creates the folder owns the name, and a taken name shows as EEXIST
+    // whether a folder or a plain file holds it.
+    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    const int error = errno;
+    if (error == EEXIST) return std::nullopt;
+    throw fs::filesystem_error("create package folder", candidate, std::error_code(error, std::generic_category()));
+}
+
+fs::path reservePackageFolder(const std::string& name, const fs::path& destination, SecondsClock now) {
+    const fs::path root = lexicallyStandardised(destination);
+    if (auto folder = tryCreatePackageFolder(name, root)) return *folder;
+    for (int n = 2; n <= kLastNumber; ++n) {
+        if (auto folder = tryCreatePackageFolder(numbered(name, n), root)) return *folder;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
+    if (auto folder = tryCreatePackageFolder(numbered(name, seconds), root)) return *folder;
+    throw ContainmentError::couldNotReserveFolder(name);
+}
+
+}  // namespace dorvik::SelectsHandoff

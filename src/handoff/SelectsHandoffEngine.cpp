@@ -1,0 +1,220 @@
+#include "handoff/SelectsHandoffEngine.h"
+
+#include "color/engine/LUTStore.h"
+#include "handoff/HandoffRows.h"
+#include "handoff/HandoffRunState.h"
+#include "handoff/LutCarryOver.h"
+#include "handoff/PackageFolder.h"
+#include "model/Project.h"
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/Uuid.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCancelled = "Cancelled";
+// Left in the stub's notes: a package whose project file still says this never finished its hand-off.
+constexpr const char* kStubMarker =
+    "[Quivane Dorvik stub manifest \u2014 incomplete handoff. Rerun the handoff to populate.]";
+
+// The project fields both the stub and the final project take from the run.
+Project packageProject(const HandoffRunState& state) {
+    Project project;
+    project.id = newUuidString();
+    project.name = state.plan.projectName;
+    project.filePath = state.projectFile.string();
+    project.projectName = state.plan.projectName;
+    project.shootDate = state.plan.shootDate;
+    project.clientOrSeries = state.plan.clientOrSeries;
+    project.location = state.plan.location;
+    project.notes = state.plan.notes;
+    project.schemaVersion = Project::kCurrentSchemaVersion;
+    return project;
+}
+
+Project stubProject(const HandoffRunState& state) {
+    Project stub = packageProject(state);
+    std::string notes = state.plan.notes.value_or("");
+    if (!notes.empty()) notes += "\n\n";
+    stub.notes = notes + kStubMarker;
+    stub.createdAt = state.services->now();
+    stub.updatedAt = state.services->now();
+    return stub;
+}
+
+Project finalProject(const HandoffRunState& state) {
+    Project project = packageProject(state);
+    project.videos = ClipList(state.packageClips);
+    project.createdAt = state.services->now();
+    project.updatedAt = project.createdAt;
+    return project;
+}
+
+void writeProject(const Project& project, const fs::path& file) {
+    AtomicFileWriter::writeFile(file, encodeProjectJson(project));
+}
+
+// The package's folders, in order; the first failure throws.
+void makeSkeleton(const HandoffRunState& state) {
+    std::vector<fs::path> folders{state.mediaFolder, state.cacheFolder, state.cacheFolder / "thumbnails",
+                                  state.cacheFolder / "subclip-thumbs"};
+    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) folders.push_back(state.hdFolder);
+    for (const auto& folder : folders) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) throw fs::filesystem_error("create package folder", folder, error);
+    }
+}
+
+// The sentence of an error: for a file-system error the path and the system's reason, without the library's
+// "filesystem error:" wording.
+std::string messageOf(const std::exception& error) {
+    if (const auto* fileSystem = dynamic_cast<const fs::filesystem_error*>(&error)) {
+        return fileSystem->path1().string() + ": " + fileSystem->code().message();
+    }
+    return error.what();
+}
+
+HandoffResult earlyResult(std::optional<fs::path> packageFolder, std::string generalError) {
+    HandoffResult result;
+    result.packageFolder = std::move(packageFolder);
+    result.generalError = std::move(generalError);
+    return result;
+}
+
+// Awaits one row. A row that throws, against its promise, still leaves its one entry: `ifThrown` with the
+// exception's sentence.
+QCoro::Task<> awaitRow(HandoffRunState& state, std::function<QCoro::Task<>()> row, HandoffRowFailure ifThrown) {
+    const auto entries = state.succeeded.size() + state.failed.size();
+    std::optional<std::string> thrown;
+    try {
+        co_await row();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    if (thrown && state.succeeded.size() + state.failed.size() == entries) {
+        ifThrown.error = *thrown;
+        state.failed.push_back(std::move(ifThrown));
+    }
+}
+
+}  // namespace
+
+HandoffServices SelectsHandoffEngine::standardServices(ColorRenderService& colors, const LUTStore& luts,
+                                                       FilmstripGenerator generateFilmstrip) {
+    HandoffServices services;
+    services.makeGrade = AVExportSession::engineGrade(colors);
+    services.resolveLut = [&luts](const std::string& id) { return luts.resolvePath(id); };
+    services.generateFilmstrip = std::move(generateFilmstrip);
+    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+    return services;
+}
+
+SelectsHandoffEngine::SelectsHandoffEngine(HandoffServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+void SelectsHandoffEngine::setRunning(bool running) {
+    if (running_ == running) return;
+    running_ = running;
+    emit isRunningChanged(running);
+}
+
+void SelectsHandoffEngine::cancel() {
+    if (token_) token_->requestCancel();
+}
+
+QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vector<std::string> approvedRoots,
+                                                     ProgressCallback progress) {
+    HandoffRunState state;
+    state.token = std::make_shared<CancelToken>();
+    token_ = state.token;
+    setRunning(true);
+    auto finish = [this](HandoffResult result) {
+        token_.reset();
+        setRunning(false);
+        return result;
+    };
+
+    try {
+        state.packageFolder = SelectsHandoff::reservePackageFolder(plan.projectName, plan.destinationFolder);
+    } catch (const std::exception& e) {
+        co_return finish(earlyResult(std::nullopt, "Could not reserve package folder: " + messageOf(e)));
+    }
+
+    // From here on the package is named after the folder actually reserved.
+    const std::string reservedName = state.packageFolder.filename().string();
+    if (reservedName != plan.projectName) plan.projectName = reservedName;
+    state.plan = std::move(plan);
+    state.projectFile = state.packageFolder / (state.plan.projectName + ".qvdorvik");
+    state.mediaFolder = state.packageFolder / "media";
+    state.hdFolder = state.mediaFolder / "HD";
+    state.cacheFolder = state.packageFolder / ".qvdorvik-cache";
+    state.approvedRoots = std::move(approvedRoots);
+    state.progress = std::move(progress);
+    state.services = &services_;
+    state.total = state.plan.rowCount();
+
+    try {
+        const Project stub = stubProject(state);
+        makeSkeleton(state);
+        writeProject(stub, state.projectFile);
+    } catch (const std::exception& e) {
+        co_return finish(earlyResult(state.packageFolder, "Could not create package skeleton: " + messageOf(e)));
+    }
+
+    for (const auto& clip : state.plan.clips) {
+        // A whole clip refused by cancel takes its subclips with it, each as its own refused row, so the
+        // result always accounts for every planned row.
+        if (clip.isWholeClipSelected) {
+            if (state.cancelRequested()) {
+                state.failed.push_back(HandoffRowFailure::forClip(clip.video, kCancelled, true));
+            } else {
+                ++state.sequenceNumber;
+                std::function<QCoro::Task<>()> row = [&] { return services_.copyWholeClipRow(state, clip); };
+                auto ifThrown = HandoffRowFailure::forClip(clip.video, {}, false);
+                co_await awaitRow(state, std::move(row), std::move(ifThrown));
+            }
+            ++state.rowIndex;
+        }
+        for (const auto& subclip : clip.standaloneSubclips) {
+            if (state.cancelRequested()) {
+                state.failed.push_back(HandoffRowFailure::forSubclip(subclip, kCancelled, true));
+            } else {
+                ++state.sequenceNumber;
+                std::function<QCoro::Task<>()> row = [&] { return services_.extractSubclipRow(state, clip, subclip); };
+                auto ifThrown = HandoffRowFailure::forSubclip(subclip, {}, false);
+                co_await awaitRow(state, std::move(row), std::move(ifThrown));
+            }
+            ++state.rowIndex;
+        }
+    }
+
+    SelectsHandoff::copyReferencedLUTs(state.plan, services_.resolveLut);
+
+    const std::string projectFileName = state.projectFile.filename().string();
+    state.report({state.total, state.total, projectFileName, HandoffProgress::Phase::writingProject, 0, 0, 0.0});
+
+    HandoffResult result;
+    result.packageFolder = state.packageFolder;
+    result.succeeded = std::move(state.succeeded);
+    result.failed = std::move(state.failed);
+    result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
+                                          [](const HandoffRowFailure& failure) { return failure.cancelled; });
+    try {
+        writeProject(finalProject(state), state.projectFile);
+        result.projectFileURL = state.projectFile;
+    } catch (const std::exception& e) {
+        result.generalError = "Could not write project file: " + messageOf(e);
+    }
+    result.cancelled = state.cancelRequested();
+    co_return finish(std::move(result));
+}
+
+}  // namespace dorvik
