@@ -60,9 +60,14 @@ QCoro::Task<> copyBytes(const HandoffRunState& state, const fs::path& source, co
     // Read and written on the GUI thread only, where the reports are delivered.
     struct Gate {
         bool passed = false;
+        bool closed = false;  // the row has moved on: a report still queued is stale and may outlive its listener
         std::optional<HandoffProgress> held;
     };
     auto gate = std::make_shared<Gate>();
+    struct CloseGate {
+        std::shared_ptr<Gate> gate;
+        ~CloseGate() { gate->closed = true; }
+    } closeOnExit{gate};
     // The copier reports from its worker thread; each report reaches the GUI thread on its own, so a late one may
     // follow a later report of the row.
     ImportCopier::Progress onBytes = [progress = state.progress, gate,
@@ -73,6 +78,7 @@ QCoro::Task<> copyBytes(const HandoffRunState& state, const fs::path& source, co
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [progress, gate, report] {
+                if (gate->closed) return;
                 if (gate->passed)
                     progress(report);
                 else if (!gate->held || gate->held->bytesDone < report.bytesDone)
