@@ -4,7 +4,7 @@
 // - 10 graded subclips in accurate-transcode mode against `ffmpeg` with the same encoder settings (x264 medium,
 //   CRF 18, High profile; AAC) and the grade's LUT as a `lut3d` filter.
 // The manifest writer is left out (a stand-in that writes nothing), so only the rows are timed.
-// Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720]
+// Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720] [whole|trims|graded, default all]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     const int gradedHeight = argc > 2 ? std::max(144, std::atoi(argv[2])) : 720;
+    const std::string only = argc > 3 ? argv[3] : "";
+    const auto part = [&only](const char* name) { return only.empty() || only == name; };
     const fs::path folder = fs::current_path() / (".dorvik-bench-export-" + std::to_string(::getpid()));
     const fs::path media = folder / "media";
     bench::PeerReport report("peer");
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
             wholeJobs.push_back(job(i, ExportRowKind::wholeClip, media / name, folder / "whole" / name));
         }
         double ours = 1e300, cp = 1e300, cpSynced = 1e300;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < (part("whole") ? 3 : 0); ++round) {
             cp = std::min(cp, bench::best(1, [&] {
                 fs::remove_all(folder / "cp");
                 fs::create_directories(folder / "cp");
@@ -139,9 +141,12 @@ int main(int argc, char** argv) {
             ours = std::min(ours, bench::best(1, [&] { check(runOnce(engine, in, wholeJobs, approved), kWholeClips); }));
             shell("sync");
         }
-        std::printf("%d whole clips of %ju bytes\n", kWholeClips, static_cast<uintmax_t>(fs::file_size(wholeSource)));
-        report("50 whole clips vs cp", ours, cp, 1.1);
-        report("50 whole clips vs cp + sync", ours, cpSynced, 0);
+        if (part("whole")) {
+            std::printf("%d whole clips of %ju bytes\n", kWholeClips,
+                        static_cast<uintmax_t>(fs::file_size(wholeSource)));
+            report("50 whole clips vs cp", ours, cp, 1.1);
+            report("50 whole clips vs cp + sync", ours, cpSynced, 0);
+        }
 
         // Subclips of `length` seconds every `spacing` seconds: our rows, and the peer's commands with `peerArgs`.
         const auto subclips = [&](int count, const fs::path& source, const std::string& name, double first,
@@ -168,12 +173,14 @@ int main(int argc, char** argv) {
         // Pass-through trims of 3 s spread over the long source.
         const auto [trimJobs, ffmpegTrims] =
             subclips(kPassthroughSubclips, longSource, "trims", 0.37, 1.3, 3, std::nullopt, "-c copy");
-        const double trimsPeer = bench::best(3, [&] { shell(ffmpegTrims); });
-        const double trimsOurs = bench::best(3, [&] {
-            check(runOnce(engine, input(folder / "trims", ExportBatch::Mode::fastCopy), trimJobs, approved),
-                  kPassthroughSubclips);
-        });
-        report("20 pass-through subclips vs ffmpeg", trimsOurs, trimsPeer, 1.1);
+        if (part("trims")) {
+            const double trimsPeer = bench::best(3, [&] { shell(ffmpegTrims); });
+            const double trimsOurs = bench::best(3, [&] {
+                check(runOnce(engine, input(folder / "trims", ExportBatch::Mode::fastCopy), trimJobs, approved),
+                      kPassthroughSubclips);
+            });
+            report("20 pass-through subclips vs ffmpeg", trimsOurs, trimsPeer, 1.1);
+        }
 
         // Graded re-encodes of 1 s subclips: the grade is the look LUT alone, so lut3d does the same work.
         ColorAdjustment look;
@@ -184,12 +191,15 @@ int main(int argc, char** argv) {
                      "-vf \"format=rgba,lut3d=file=" + quoted(cube) +
                          ":interp=tetrahedral,format=yuv420p\" -c:v libx264 -preset medium -crf 18 -profile:v high "
                          "-c:a aac -b:a 96k");
-        const double gradedPeer = bench::best(2, [&] { shell(ffmpegGraded); });
-        const double gradedOurs = bench::best(2, [&] {
-            check(runOnce(engine, input(folder / "graded", ExportBatch::Mode::accurateTranscode), gradedJobs, approved),
-                  kGradedSubclips);
-        });
-        report("10 graded subclips vs ffmpeg lut3d", gradedOurs, gradedPeer, 1.05);
+        if (part("graded")) {
+            const double gradedPeer = bench::best(2, [&] { shell(ffmpegGraded); });
+            const double gradedOurs = bench::best(2, [&] {
+                check(runOnce(engine, input(folder / "graded", ExportBatch::Mode::accurateTranscode), gradedJobs,
+                              approved),
+                      kGradedSubclips);
+            });
+            report("10 graded subclips vs ffmpeg lut3d", gradedOurs, gradedPeer, 1.05);
+        }
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         report.fail();

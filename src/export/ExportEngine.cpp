@@ -2,9 +2,13 @@
 
 #include "color/engine/ColorRenderService.h"
 #include "export/CameraSidecarCopy.h"
+#include "export/CopyBatch.h"
 #include "export/ManifestWriter.h"
 #include "export/ProxyInvariant.h"
 #include "import/ImportCopier.h"
+#include "platform/Background.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/MediaType.h"
 #include "store/MediaSourceGuard.h"
 
 #include <system_error>
@@ -16,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCancelled = "Cancelled";
+// Whole-clip copies waiting to land together at most; each holds its temporary file open.
+constexpr std::size_t kWaitingCopies = 64;
 
 std::string modeText(ExportBatch::Mode mode) {
     return mode == ExportBatch::Mode::accurateTranscode ? "accurate-transcode" : "fast-copy";
@@ -47,7 +53,29 @@ ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<
     return ExportBatchResult::make({}, std::move(failed), std::nullopt, std::move(manifestError));
 }
 
+// The guard's playable-source test of a byte copy's source, in its order and with its refusals. Whether a video
+// or audio track can be loaded is told from the container's header: no frame needs decoding for that.
+QCoro::Task<> requirePlayableSource(fs::path file, std::string clipName) {
+    using Rejection = MediaSourceGuard::Rejection;
+    auto test = [file]() -> std::optional<Rejection::Kind> {
+        if (!MediaSourceGuard::isRegularFile(file)) return Rejection::Kind::notAFile;
+        if (!media_type::isVideoFile(file)) return Rejection::Kind::notMediaType;
+        if (!MediaAsset::hasVideoOrAudioTrack(file)) return Rejection::Kind::noPlayableTrack;
+        return std::nullopt;
+    };
+    const std::optional<Rejection::Kind> refused = co_await background::run(std::move(test));
+    if (refused) throw Rejection(*refused, std::move(clipName));
+}
+
 }  // namespace
+
+// The run's rows and what is known of them, in row order. A whole clip's byte copy waits in `copies` to land
+// with others; its row counts as succeeded meanwhile and becomes a failure if its copy cannot land.
+struct ExportEngine::Rows {
+    const std::vector<ExportRowJob>& jobs;
+    std::vector<std::optional<RowResult>> results;
+    CopyBatch copies;
+};
 
 struct ExportEngine::RowContext {
     const ExportRowJob& job;
@@ -57,6 +85,7 @@ struct ExportEngine::RowContext {
     int64_t total;
     const std::vector<std::string>& approvedFolders;
     const ProgressCallback& progress;
+    Rows& rows;
 
     void report(std::string mode, ExportProgress::Phase phase, uint64_t bytesDone, double rowProgress) const {
         if (progress) {
@@ -119,25 +148,33 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     const std::string runMode = hdOnly ? "hd" : modeText(input.mode);
     const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
 
-    std::vector<ExportRowOutcome> succeeded;
-    std::vector<ExportRowFailure> failed;
+    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), {}};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
-        const RowContext row{job, input, *token, i, total, approvedFolders, progress};
+        const RowContext row{job, input, *token, i, total, approvedFolders, progress, rows};
         if (row.cancelRequested()) {
-            failed.push_back(failureOf(job, kCancelled, true, hdOnly ? std::nullopt : job.hdDestinationPath));
+            rows.results[static_cast<std::size_t>(i)] =
+                failureOf(job, kCancelled, true, hdOnly ? std::nullopt : job.hdDestinationPath);
             continue;
         }
         row.report(runMode, firstPhase, 0, 0);
         RowResult result = co_await runRow(row);
-        if (auto* outcome = std::get_if<ExportRowOutcome>(&result)) {
+        rows.results[static_cast<std::size_t>(i)] = std::move(result);
+        RowContext{job, input, *token, i + 1, total, approvedFolders, progress, rows}.report(
+            runMode, ExportProgress::Phase::done, 0, 1.0);
+    }
+    // The copies still waiting were finished before any cancel took effect: they land whatever it asked.
+    co_await settleCopies(rows);
+
+    std::vector<ExportRowOutcome> succeeded;
+    std::vector<ExportRowFailure> failed;
+    for (auto& result : rows.results) {
+        if (auto* outcome = std::get_if<ExportRowOutcome>(&*result)) {
             succeeded.push_back(std::move(*outcome));
         } else {
-            failed.push_back(std::get<ExportRowFailure>(std::move(result)));
+            failed.push_back(std::get<ExportRowFailure>(std::move(*result)));
         }
-        RowContext{job, input, *token, i + 1, total, approvedFolders, progress}.report(
-            runMode, ExportProgress::Phase::done, 0, 1.0);
     }
 
     std::optional<std::string> manifestPath;
@@ -169,7 +206,16 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
     if (std::holds_alternative<ExportRowFailure>(primary)) co_return primary;
     auto outcome = std::get<ExportRowOutcome>(std::move(primary));
 
-    if (job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination) {
+    const bool sidecarStep = job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination;
+    const bool hdStep = row.input.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath.has_value();
+    // A byte copy waits to land with the next ones, unless its sidecar or HD copy follows: those come after
+    // the primary file is in place.
+    if (!row.rows.copies.empty() && (sidecarStep || hdStep || row.rows.copies.size() >= kWaitingCopies)) {
+        co_await settleCopies(row.rows);
+        if (const auto& own = row.rows.results[static_cast<std::size_t>(row.index)]) co_return *own;
+    }
+
+    if (sidecarStep) {
         // The primary file stays where it is whatever happens to the sidecar.
         if (row.cancelRequested()) {
             co_return failureOf(job, "Cancelled (sidecar skipped)", true, job.hdDestinationPath);
@@ -183,7 +229,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         }
     }
 
-    if (row.input.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath) {
+    if (hdStep) {
         if (row.cancelRequested()) {
             outcome.hdError = kCancelled;
             co_return outcome;
@@ -204,6 +250,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
     if (job.kind == ExportRowKind::subclip && !rangeOf(job)) {
         co_return failureOf(job, "subclip job missing in/out range", false, std::nullopt);
     }
+    co_await settleCopies(row.rows);  // files appear in row order
     std::optional<std::string> error = co_await encodeHd(row, job.destinationPath);
     if (error) co_return failureOf(job, *error, *error == kCancelled, std::nullopt);
     co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, {}};
@@ -228,6 +275,18 @@ QCoro::Task<std::optional<std::string>> ExportEngine::encodeHd(const RowContext&
     co_return std::nullopt;
 }
 
+QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
+    if (rows.copies.empty()) co_return;
+    QCoro::Task<std::vector<CopyBatch::Landed>> settling = rows.copies.settle();
+    const std::vector<CopyBatch::Landed> settled = co_await std::move(settling);
+    for (const CopyBatch::Landed& landed : settled) {
+        if (landed.path) continue;
+        const ExportRowJob& job = rows.jobs[landed.key];
+        rows.results[landed.key] = failureOf(job, landed.error, false, job.hdDestinationPath);
+    }
+}
+
+// Whole clips in fast-copy mode leave their copy waiting in `row.rows.copies` (see runRow).
 QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowContext& row) {
     const auto& job = row.job;
     const bool subclip = job.kind == ExportRowKind::subclip;
@@ -236,7 +295,8 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     const std::string mode = modeText(row.input.mode);
     try {
         if (!subclip && !transcode) {
-            co_await MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
+            QCoro::Task<> checking = requirePlayableSource(job.sourcePath, job.proposedName);
+            co_await std::move(checking);
             // The copier reports from its worker thread; each report hops here on its own, unawaited (a late
             // one may follow the row's done report).
             ImportCopier::Progress onBytes = [this, progress = row.progress,
@@ -247,8 +307,11 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
                 QMetaObject::invokeMethod(
                     this, [progress, report] { if (progress) progress(report); }, Qt::QueuedConnection);
             };
-            co_await ImportCopier::copy(job.sourcePath, job.destinationPath, std::move(onBytes));
+            QCoro::Task<> copying = row.rows.copies.add(static_cast<std::size_t>(row.index), job.sourcePath,
+                                                         job.destinationPath, std::move(onBytes));
+            co_await std::move(copying);
         } else {
+            co_await settleCopies(row.rows);  // files appear in row order
             AVExportSession::Request request{job.sourcePath,
                                              job.destinationPath,
                                              transcode ? ExportPreset::highestQuality : ExportPreset::passthrough,

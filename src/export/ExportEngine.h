@@ -4,6 +4,10 @@
 // manifest for the batch. Every row ends as a success or a failure with its sentence; a failing row never
 // stops the batch. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
 // the batch afterwards.
+// Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced and named as one
+// batch before a row writes a file any other way, before a copy's own sidecar or HD copy, every 64 copies and
+// after the last row. Files appear in row order, each on stable storage before its name. Such a row's result is
+// final only once its batch has landed, which may be after the row's done report.
 #include "export/AVExportSession.h"
 #include "export/CancelToken.h"
 #include "export/ExportBatchInput.h"
@@ -65,10 +69,12 @@ signals:
 private:
     using RowResult = std::variant<ExportRowOutcome, ExportRowFailure>;
     struct RowContext;
+    struct Rows;
 
     QCoro::Task<RowResult> runRow(const RowContext& row);
     QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
     QCoro::Task<RowResult> transferPrimary(const RowContext& row);
+    static QCoro::Task<> settleCopies(Rows& rows);
     QCoro::Task<std::optional<std::string>> encodeHd(const RowContext& row, const std::string& destination);
     void setRunning(bool running);
 

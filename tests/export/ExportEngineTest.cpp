@@ -109,6 +109,13 @@ struct Fixture {
         job.outSeconds = outSeconds;
         return job;
     }
+    // The job with the camera sidecar `name` from the media folder, copied under the job's own stem.
+    ExportRowJob withSidecar(ExportRowJob job, const std::string& name) const {
+        job.sidecarSource = (media / name).string();
+        job.sidecarDestination = (out / fs::path(job.proposedName).replace_extension(fs::path(name).extension()))
+                                     .string();
+        return job;
+    }
     ExportBatchInput input(ExportBatch::Mode mode = ExportBatch::Mode::fastCopy,
                            OutputMode outputMode = OutputMode::primaryOnly) const {
         ExportBatchInput in;
@@ -510,6 +517,46 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
                                          [](const ExportProgress& r) { return r.phase == Phase::done; });
         EXPECT_EQ(dones, static_cast<long>(jobs.size()) - cancelled + (c.rows[1] == Row::sidecarSkipped ? 1 : 0));
     }
+}
+
+// Whole-clip copies land in batches, yet each is in place before its own sidecar and HD copy, a copy that cannot
+// take its name fails its own row, and the rows keep their order.
+TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
+    auto withHd = f.whole("3", "C.mp4");
+    withHd.hdDestinationPath = (f.out / "HD" / "C.mp4").string();
+    const std::vector<ExportRowJob> jobs{f.whole("1", "A.mp4"), f.withSidecar(f.whole("2", "B.mp4"), "A001.xml"),
+                                         withHd, f.whole("4", "D.mp4"), f.whole("5", "E.mp4")};
+    fs::create_directories(f.out / "D.mp4");  // a folder holds the name
+
+    Recorder recorder;
+    auto services = recorder.services();
+    std::vector<bool> inPlaceAtSidecar;
+    services.copySidecar = [&](const std::string& from, const std::string& to, const std::string&,
+                               const std::string&) {
+        inPlaceAtSidecar = {fs::exists(f.out / "A.mp4"), fs::exists(f.out / "B.mp4")};
+        fs::copy_file(from, to);
+    };
+    ExportEngine engine(services);
+    bool inPlaceAtHd = false;
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), jobs,
+                                  f.approved, recorder, [&](const ExportProgress& p) {
+                                      if (p.phase == Phase::hdEncoding && p.rowProgress == 0)
+                                          inPlaceAtHd = readAll(f.out / "C.mp4") == readAll(f.clip);
+                                  });
+    EXPECT_EQ(inPlaceAtSidecar, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(inPlaceAtHd);
+    std::vector<std::string> succeeded;
+    for (const auto& outcome : result.succeeded) succeeded.push_back(outcome.rowId);
+    EXPECT_EQ(succeeded, (std::vector<std::string>{"whole:1", "whole:2", "whole:3", "whole:5"}));
+    EXPECT_EQ(result.succeeded[2].hdOutputPath, withHd.hdDestinationPath);
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0], (ExportRowFailure{"whole:4", "4", {}, (f.out / "D.mp4").string(),
+                                                  "Rename failed for D.mp4: Is a directory", false, {}}));
+    EXPECT_EQ(recorder.manifestFailed, result.failed);
+    for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "E.mp4"}) EXPECT_EQ(readAll(f.out / name), readAll(f.clip));
+    EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
 }
 
 TEST(ExportEngineTest, EarlyExitsFailEveryRowAndWriteNothing) {

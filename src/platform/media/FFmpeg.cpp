@@ -16,7 +16,7 @@ int interruptCallback(void* opaque) {
 }
 }  // namespace
 
-InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* interrupt) {
+InputPtr openInputHeader(const std::filesystem::path& path, const std::atomic<bool>* interrupt) {
     // Failures reach callers as MediaError; FFmpeg's own console chatter is noise.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
@@ -41,9 +41,16 @@ InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* i
         throw MediaError(MediaError::Kind::cannotOpen,
                          "Cannot open " + name + ": " + (rc == AVERROR_INVALIDDATA ? "not a media file" : errorText(rc)) + ".");
     }
-    InputPtr input(raw);
-    rc = avformat_find_stream_info(input.get(), nullptr);
-    if (rc < 0) throw MediaError(MediaError::Kind::cannotOpen, "Cannot open " + name + ": " + errorText(rc) + ".");
+    return InputPtr(raw);
+}
+
+InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* interrupt) {
+    InputPtr input = openInputHeader(path, interrupt);
+    const int rc = avformat_find_stream_info(input.get(), nullptr);
+    if (rc < 0) {
+        throw MediaError(MediaError::Kind::cannotOpen,
+                         "Cannot open " + path.filename().string() + ": " + errorText(rc) + ".");
+    }
     return input;
 }
 

@@ -57,6 +57,9 @@ std::string errorText(int code);
 // Opens a container and reads its stream parameters; throws MediaError(cannotOpen) with the file's name.
 // `interrupt` (optional) aborts blocking reads when it becomes true.
 InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* interrupt = nullptr);
+// As openInput, but reads only the container's header: no packets are decoded, so stream parameters the header
+// does not state stay unknown, and a container without a header (AVFMTCTX_NOHEADER) may list no streams yet.
+InputPtr openInputHeader(const std::filesystem::path& path, const std::atomic<bool>* interrupt = nullptr);
 
 // Opens a decoder for a stream; 0 threads lets FFmpeg choose. Frame threads raise throughput but hold back
 // the first pictures, so short grabs use slice threads only.

@@ -228,6 +228,26 @@ QCoro::Task<MediaAsset> MediaAsset::load(std::filesystem::path path) {
     co_return co_await background::run(std::move(open));
 }
 
+bool MediaAsset::hasVideoOrAudioTrack(const std::filesystem::path& path) {
+    const auto anyTrack = [](const AVFormatContext* fmt) {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (ff::isMediaTrack(fmt->streams[i])) return true;
+        return false;
+    };
+    try {
+        ff::InputPtr input = ff::openInputHeader(path);
+        if (anyTrack(input.get())) return true;
+        // Streams the header did not state, or whose type only the packets tell, need the full probe.
+        bool unknownType = false;
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            unknownType = unknownType || input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_UNKNOWN;
+        if (!(input->ctx_flags & AVFMTCTX_NOHEADER) && !unknownType) return false;
+        return avformat_find_stream_info(input.get(), nullptr) >= 0 && anyTrack(input.get());
+    } catch (const MediaError&) {
+        return false;
+    }
+}
+
 std::vector<MediaTrack> MediaAsset::tracks(MediaTrack::Type type) const {
     std::vector<MediaTrack> out;
     std::copy_if(tracks_.begin(), tracks_.end(), std::back_inserter(out),

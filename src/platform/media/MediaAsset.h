@@ -91,6 +91,11 @@ public:
     // The same on the background pool.
     static QCoro::Task<MediaAsset> load(std::filesystem::path path);
 
+    // Whether the file opens as a container holding a video or audio track: what open() would list, told from
+    // the container's header where it states its streams, so no frame is decoded; a container that finds its
+    // streams only in its packets is probed as open() does. False when the file cannot be opened. Calling thread.
+    static bool hasVideoOrAudioTrack(const std::filesystem::path& path);
+
     const std::filesystem::path& path() const { return path_; }
     MediaTime duration() const { return duration_; }
     const std::vector<MediaTrack>& tracks() const { return tracks_; }

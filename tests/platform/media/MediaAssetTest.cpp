@@ -158,3 +158,24 @@ TEST(MediaAssetTest, LoadOpensOnThePoolAndRethrowsTheFailure) {
         EXPECT_EQ(e.kind(), MediaError::Kind::cannotOpen);
     }
 }
+
+// The header-only test agrees with what open() lists, also for a container that states no header (MPEG-TS),
+// whose streams only its packets reveal.
+TEST(MediaAssetTest, HasVideoOrAudioTrackAgreesWithTheTracksOpenLists) {
+    TempDir dir;
+    const auto ts = dir / "clip.ts";
+    generateMedia(ts, {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                       "ultrafast", "-pix_fmt", "yuv420p"});
+    const auto coverOnly = dir / "cover.mp4";
+    generateMedia(coverOnly, {"-f", "lavfi", "-i", "color=green:size=64x64", "-frames:v", "1", "-c:v", "mjpeg",
+                              "-disposition:v:0", "attached_pic"});
+    struct Case {
+        std::filesystem::path file;
+        bool expected;
+    };
+    for (const Case& c : {Case{makeClip(dir), true}, Case{makeAudioOnly(dir), true}, Case{ts, true},
+                          Case{coverOnly, false}, Case{makeTextMov(dir), false}, Case{dir / "missing.mp4", false},
+                          Case{dir.path(), false}}) {
+        EXPECT_EQ(MediaAsset::hasVideoOrAudioTrack(c.file), c.expected) << c.file;
+    }
+}

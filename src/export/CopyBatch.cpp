@@ -1,0 +1,39 @@
+#include "export/CopyBatch.h"
+
+#include "platform/Background.h"
+#include "platform/base/AtomicFileWriter.h"
+
+#include <set>
+
+namespace dorvik {
+
+QCoro::Task<> CopyBatch::add(std::size_t key, std::filesystem::path source, std::filesystem::path destination,
+                             ImportCopier::Progress progress, StopFlagPtr stop) {
+    QCoro::Task<ImportCopier::PendingCopy> copying =
+        ImportCopier::copyPendingAsync(std::move(source), std::move(destination), std::move(progress), std::move(stop));
+    ImportCopier::PendingCopy copy = co_await std::move(copying);
+    waiting_.push_back({key, std::move(copy)});
+}
+
+QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle() {
+    std::vector<Waiting> batch = std::move(waiting_);
+    waiting_.clear();
+    if (batch.empty()) co_return std::vector<Landed>{};
+    auto job = [&batch] {
+        std::vector<ImportCopier::PendingCopy*> copies;
+        for (Waiting& w : batch) copies.push_back(&w.copy);
+        const auto landed = ImportCopier::PendingCopy::settleAll(copies, ImportCopier::Existing::replace, {});
+        std::vector<Landed> out;
+        std::set<std::filesystem::path> folders;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            out.push_back({batch[i].key, landed[i].path, landed[i].error});
+            if (landed[i].path) folders.insert(landed[i].path->parent_path());
+        }
+        // The new names are durable only once their folders are.
+        for (const auto& folder : folders) AtomicFileWriter::syncFolder(folder);
+        return out;
+    };
+    co_return co_await background::run(std::move(job));
+}
+
+}  // namespace dorvik

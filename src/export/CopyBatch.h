@@ -1,0 +1,54 @@
+#pragma once
+// Byte copies that land together. Each copy writes its bytes into a hidden temporary file beside its destination
+// and starts them towards the disk at once; settle() then syncs every waiting copy in one go on several threads,
+// gives each its name in the order the copies were added (replacing what is there) and syncs each of their
+// folders once. Every file is on stable storage before its name appears, and the flushes are paid once for the
+// batch rather than once per file. Dropped unsettled, the batch removes its temporary files.
+// Lives on the thread that awaits it (the GUI thread); the copying and settling run on the background pool.
+#include "import/ImportCopier.h"
+#include "platform/base/StopFlag.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+
+class CopyBatch {
+public:
+    // Where one copy landed, or the text of its ImportCopier::CopyError; `key` is the one it was added with.
+    struct Landed {
+        std::size_t key = 0;
+        std::optional<std::filesystem::path> path;
+        std::string error;
+    };
+
+    CopyBatch() = default;
+    CopyBatch(CopyBatch&&) noexcept = default;
+    CopyBatch& operator=(CopyBatch&&) noexcept = default;
+
+    // Copies `source` into a temporary file beside `destination` and keeps it waiting under `key`. Progress,
+    // cancellation and errors as ImportCopier::copyPending; a copy that throws is not kept.
+    QCoro::Task<> add(std::size_t key, std::filesystem::path source, std::filesystem::path destination,
+                      ImportCopier::Progress progress, StopFlagPtr stop = {});
+
+    std::size_t size() const { return waiting_.size(); }
+    bool empty() const { return waiting_.empty(); }
+
+    // Lands every waiting copy, in the order added, and empties the batch. Not cancellable: a copy written is
+    // kept. Never throws; a copy that could not be synced or named reports its error and leaves nothing behind.
+    QCoro::Task<std::vector<Landed>> settle();
+
+private:
+    struct Waiting {
+        std::size_t key;
+        ImportCopier::PendingCopy copy;
+    };
+    std::vector<Waiting> waiting_;
+};
+
+}  // namespace dorvik
