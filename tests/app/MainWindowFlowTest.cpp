@@ -13,6 +13,14 @@
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"
 #include "import/views/ImportView.h"
+#include "handoff/SelectsHandoffEngine.h"
+#include "output_ui/SelectsHandoffViewModel.h"
+#include "output_ui/views/ExportScreenFactory.h"
+#include "output_ui/views/HandoffConfigureStageView.h"
+#include "output_ui/views/HandoffDoneStageView.h"
+#include "output_ui/views/SelectsHandoffView.h"
+#include "review/FilmstripService.h"
+#include "store/ClipEdits.h"
 #include "model/Project.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
@@ -155,12 +163,35 @@ struct MainWindowFlow : ::testing::Test {
                     QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
                 return page;
             };
+            services.outputScreen = exportScreenFactory(
+                store, ExportEngine::standardServices(colors), settings, scaler,
+                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});
             auto* workspace = new ProjectWorkspaceWindow(std::move(services));
             workspace->setObjectName(QString::fromLatin1(projectScreen));
             return workspace;
         };
     }
     ProjectWorkspaceWindow* workspace() const { return qobject_cast<ProjectWorkspaceWindow*>(window.currentScreen()); }
+
+    // The import sheet a new project opens with: the card's folder chosen, scanned, imported, back to review.
+    void importCard(const fs::path& card) {
+        ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
+        ImportView* sheet = sheetPresenter.sheet();
+        const auto stage = [&] { return sheet->currentStageView()->objectName(); };
+        const auto button = [&](const char* name) {
+            auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            EXPECT_NE(b, nullptr) << name;
+            return b;
+        };
+        panels.selections = {{card}};
+        button("chooseFolders")->click();
+        button("scan")->click();
+        ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
+        button("beginImport")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+        button("doneReview")->click();
+        ASSERT_TRUE(settle([&] { return workspace() && workspace()->contentShown(); }));
+    }
 
     const char* projectScreen = "projectView";
     AppPreferences preferences{settings};
@@ -382,23 +413,8 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
     ProjectWorkspaceWindow* ws = workspace();
     ASSERT_NE(ws, nullptr);
     // A new project asks for its footage at once.
-    ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
-    ImportView* sheet = sheetPresenter.sheet();
-    const auto stage = [&] { return sheet->currentStageView()->objectName(); };
-    const auto button = [&](const char* name) {
-        auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        EXPECT_NE(b, nullptr) << name;
-        return b;
-    };
-    panels.selections = {{card.path()}};
-    button("chooseFolders")->click();
-    button("scan")->click();
-    ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
-    button("beginImport")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
     ASSERT_EQ(store.project()->videos.size(), 2u);
-    button("doneReview")->click();
-    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
     ASSERT_EQ(workspace(), ws) << "the import kept the project's window";
 
     ProjectLoadedView& view = ws->state();
