@@ -82,11 +82,16 @@ int main(int argc, char** argv) {
         SelectsHandoffEngine engine(SelectsHandoffEngine::standardServices(colors, luts, filmstrip));
         const std::vector<std::string> approved{media.string()};
 
-        double ours = 1e300, cp = 1e300;
+        double ours = 1e300, cp = 1e300, cpSynced = 1e300;
         for (int round = 0; round < 3; ++round) {
             fs::remove_all(folder / "cp");
             shell("sync");
             cp = std::min(cp, bench::best(1, [&] { shell("cp -r " + quoted(media) + " " + quoted(folder / "cp")); }));
+            fs::remove_all(folder / "cp");
+            shell("sync");
+            cpSynced = std::min(cpSynced, bench::best(1, [&] {
+                shell("cp -r " + quoted(media) + " " + quoted(folder / "cp") + " && sync");
+            }));
             fs::remove_all(folder / "out");
             fs::create_directories(folder / "out");
             shell("sync");
@@ -104,6 +109,8 @@ int main(int argc, char** argv) {
         }
         std::printf("%d whole clips of %ju bytes\n", kClips, static_cast<uintmax_t>(fs::file_size(source)));
         report("50 whole clips vs cp -r", ours, cp, 1.15);
+        // The package's files are synced one by one as they land; cp leaves them to the page cache.
+        report("50 whole clips vs cp -r + sync", ours, cpSynced, 0);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         report.fail();

@@ -4,11 +4,6 @@
 
 namespace dorvik {
 
-bool HandoffPlan::bakesGradeOf(const VideoItem& clip) const {
-    return mode == ExportBatch::Mode::accurateTranscode && bakeColorIntoOutput && clip.colorAdjustment &&
-           clip.colorAdjustment->enabled;
-}
-
 int64_t HandoffPlan::wholeClipCount() const {
     int64_t count = 0;
     for (const auto& clip : clips) count += clip.isWholeClipSelected ? 1 : 0;

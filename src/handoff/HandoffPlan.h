@@ -30,10 +30,6 @@ struct HandoffPlan {
     bool bakeColorIntoOutput = false;  // meaningful with accurate transcode only
     std::vector<HandoffClip> clips;    // in the source project's clip order
 
-    // Whether `clip`'s grade is rendered into its package media, so its package record goes without one: an
-    // accurate transcode with baking on, for a clip with an enabled grade.
-    bool bakesGradeOf(const VideoItem& clip) const;
-
     // The clips whose whole clip is selected.
     int64_t wholeClipCount() const;
     // One row per selected whole clip and one per standalone subclip, also of clips not selected whole.

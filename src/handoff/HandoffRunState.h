@@ -10,9 +10,6 @@
 #include "handoff/HandoffServices.h"
 #include "model/VideoItem.h"
 
-#include <QObject>
-#include <QPointer>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,7 +34,6 @@ struct HandoffRunState {
     std::vector<std::string> approvedRoots;  // the source project's approved media folders
     ProgressCallback progress;
     const HandoffServices* services = nullptr;
-    QObject* context = nullptr;  // the engine, on whose thread queued reports are delivered
 
     int64_t total = 0;           // rowCount of the plan
     int64_t rowIndex = 0;        // rows dealt with so far, refused ones included: the index of the next reports
@@ -55,15 +51,6 @@ struct HandoffRunState {
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
     }
-
-    // Adapters from the reports of lower layers to the running row's progress (index rowIndex, file `fileName`).
-    // The byte copy's: copyingMedia with the running byte count; callable from any thread, each report handed to
-    // the context's thread on its own, so a late one may arrive after the row's later reports.
-    std::function<void(uint64_t bytesDone)> byteCopyReporter(const std::string& fileName, uint64_t bytesTotal) const;
-    // A whole clip's transcode: copyingMedia with the export's fraction.
-    std::function<void(double fraction)> exportReporter(const std::string& fileName) const;
-    // A subclip's extraction: extractingSubclip, the export's fraction scaled to the first 0.6 of the row.
-    std::function<void(double fraction)> extractionReporter(const std::string& fileName) const;
 };
 
 }  // namespace dorvik

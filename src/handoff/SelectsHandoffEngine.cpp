@@ -88,6 +88,22 @@ HandoffResult earlyResult(std::optional<fs::path> packageFolder, std::string gen
     return result;
 }
 
+// Awaits one row. A row that throws, against its promise, still leaves its one entry: `ifThrown` with the
+// exception's sentence.
+QCoro::Task<> awaitRow(HandoffRunState& state, std::function<QCoro::Task<>()> row, HandoffRowFailure ifThrown) {
+    const auto entries = state.succeeded.size() + state.failed.size();
+    std::optional<std::string> thrown;
+    try {
+        co_await row();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    if (thrown && state.succeeded.size() + state.failed.size() == entries) {
+        ifThrown.error = *thrown;
+        state.failed.push_back(std::move(ifThrown));
+    }
+}
+
 }  // namespace
 
 HandoffServices SelectsHandoffEngine::standardServices(ColorRenderService& colors, const LUTStore& luts,
@@ -143,7 +159,6 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.approvedRoots = std::move(approvedRoots);
     state.progress = std::move(progress);
     state.services = &services_;
-    state.context = this;
     state.total = state.plan.rowCount();
 
     try {
@@ -162,7 +177,9 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                 state.failed.push_back(HandoffRowFailure::forClip(clip.video, kCancelled, true));
             } else {
                 ++state.sequenceNumber;
-                co_await services_.copyWholeClipRow(state, clip);
+                std::function<QCoro::Task<>()> row = [&] { return services_.copyWholeClipRow(state, clip); };
+                auto ifThrown = HandoffRowFailure::forClip(clip.video, {}, false);
+                co_await awaitRow(state, std::move(row), std::move(ifThrown));
             }
             ++state.rowIndex;
         }
@@ -171,7 +188,9 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                 state.failed.push_back(HandoffRowFailure::forSubclip(subclip, kCancelled, true));
             } else {
                 ++state.sequenceNumber;
-                co_await services_.extractSubclipRow(state, clip, subclip);
+                std::function<QCoro::Task<>()> row = [&] { return services_.extractSubclipRow(state, clip, subclip); };
+                auto ifThrown = HandoffRowFailure::forSubclip(subclip, {}, false);
+                co_await awaitRow(state, std::move(row), std::move(ifThrown));
             }
             ++state.rowIndex;
         }

@@ -165,9 +165,10 @@ SelloSelectsImporter::Result SelloSelectsImporter::importSelects(const fs::path&
             result.missing.push_back(p);
             continue;
         }
+        // The size of what a link points at: it feeds the size estimates and byte progress of copies.
         std::optional<int64_t> size;
-        struct stat own {};
-        if (::lstat(candidate.c_str(), &own) == 0) size = int64_t(own.st_size);
+        struct stat target {};
+        if (::stat(candidate.c_str(), &target) == 0) size = int64_t(target.st_size);
 
         const SelloSelectsDecision d = parseSelloSelectsDecision(clip.decision);
         const int64_t rating = std::clamp<int64_t>(clip.rating.value_or(0), 0, 5);

@@ -134,32 +134,3 @@ TEST(HandoffRecordsTest, FailuresNameTheirRow) {
     EXPECT_EQ(HandoffRowFailure::forSubclip(subclip, "Broken", false),
               (HandoffRowFailure{"S3", "Ending", "Broken", false}));
 }
-
-TEST(HandoffRecordsTest, GradeIsBakedOnlyIntoAccurateTranscodesWithBakingOn) {
-    ColorAdjustment enabled;
-    enabled.enabled = true;
-    ColorAdjustment disabled = enabled;
-    disabled.enabled = false;
-    struct Case {
-        ExportBatch::Mode mode;
-        bool bake;
-        std::optional<ColorAdjustment> grade;
-        bool baked;
-    };
-    const Case cases[] = {
-        {ExportBatch::Mode::accurateTranscode, true, enabled, true},
-        {ExportBatch::Mode::accurateTranscode, true, disabled, false},
-        {ExportBatch::Mode::accurateTranscode, true, std::nullopt, false},
-        {ExportBatch::Mode::accurateTranscode, false, enabled, false},
-        {ExportBatch::Mode::fastCopy, true, enabled, false},
-    };
-    for (const auto& c : cases) {
-        HandoffPlan plan;
-        plan.mode = c.mode;
-        plan.bakeColorIntoOutput = c.bake;
-        VideoItem clip;
-        clip.colorAdjustment = c.grade;
-        EXPECT_EQ(plan.bakesGradeOf(clip), c.baked)
-            << static_cast<int>(c.mode) << " bake " << c.bake << " grade " << c.grade.has_value();
-    }
-}

@@ -399,3 +399,18 @@ TEST(SelectsHandoffEngineTest, RunningStateAndTokenLastForTheRun) {
     EXPECT_FALSE(engine.isRunning());
     EXPECT_EQ(engine.cancelToken(), nullptr);
 }
+
+TEST(SelectsHandoffEngineTest, ARowThatThrowsStillLeavesItsOneEntry) {
+    Rig rig;
+    auto services = rig.rows.services();
+    services.copyWholeClipRow = [](HandoffRunState&, const HandoffClip&) -> QCoro::Task<> {
+        throw std::runtime_error("Disk fell off");
+        co_return;
+    };
+    services.extractSubclipRow = {};  // no row operation at all
+    SelectsHandoffEngine engine(services);
+    const auto result = rig.run(engine, rig.plan({clipOf(1, true, {2})}));
+    EXPECT_EQ(result.failed, (std::vector<HandoffRowFailure>{{uuidOf(1), "C1.mov", "Disk fell off", false},
+                                                             {uuidOf(2), "Subclip 2", "bad_function_call", false}}));
+    EXPECT_TRUE(result.projectFileURL);
+}

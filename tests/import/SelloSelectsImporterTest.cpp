@@ -120,6 +120,8 @@ TEST(SelloSelectsImporter, KeepsPathsInsideTheFolder) {
     ASSERT_EQ(r.videos.size(), 2u);  // "/a.mov" is a.mov under the folder; ./a.mov is a duplicate
     EXPECT_EQ(r.videos[0].sourcePath, (f.dir / "a.mov").string());
     EXPECT_EQ(r.videos[1].sourcePath, (f.dir / "link.mov").string());
+    // A linked clip counts the bytes it plays, not the link's own few.
+    EXPECT_EQ(r.videos[1].fileSizeBytes, int64_t(fs::file_size(f.dir / "inner.mov")));
     // A.MOV names no file here (case matters), the folder and the absent file are missing once each.
     EXPECT_EQ(r.missing, (std::vector<std::string>{"A.MOV", "folder.mov", "gone.mov"}));
 }

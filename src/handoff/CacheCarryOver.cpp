@@ -1,0 +1,200 @@
+#include "handoff/CacheCarryOver.h"
+
+#include "import/ImportScanner.h"
+#include "model/FileNameSafety.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/NoReplaceRename.h"
+#include "platform/base/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <string_view>
+
+namespace dorvik::SelectsHandoff {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path with the symbolic links of its existing part resolved; the path itself when that fails.
+fs::path resolved(const fs::path& path) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : lexicallyStandardised(real);
+}
+
+bool insideAlsoResolved(const fs::path& child, const fs::path& root) {
+    return isPathInsideRoot(child, root) && isPathInsideRoot(resolved(child), resolved(root));
+}
+
+std::optional<struct stat> linkFacts(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+// Copies up to `limit` bytes from `in` to `out` in the kernel where it can; false when it fails or the source
+// holds more than `limit` bytes by now.
+bool copyContent(int in, int out, std::uint64_t limit) {
+    std::uint64_t done = 0;
+    bool kernel = true;
+    std::array<char, 65536> buffer{};
+    while (true) {
+        ssize_t n = -1;
+        if (kernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 24, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n > 0 && !writeFully(out, buffer.data(), static_cast<std::size_t>(n))) return false;
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        done += static_cast<std::uint64_t>(n);
+        if (done > limit) return false;
+    }
+}
+
+// Makes a new file at `destination` from what `fill` writes into a hidden temporary file beside it, then gives it
+// the name unless something took the name meanwhile: the destination is never replaced and never half written.
+void placeNew(const fs::path& destination, const fs::path& permissionsFrom,
+              const std::function<bool(int)>& fill) {
+    const fs::path temporary =
+        destination.parent_path() / (".tmp." + std::to_string(::getpid()) + "." + newUuidString());
+    struct stat facts {};
+    const mode_t mode = ::stat(permissionsFrom.c_str(), &facts) == 0 ? (facts.st_mode & 0777) : 0644;
+    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!out) return;
+    const bool written = fill(out.get()) && out.reset() == 0;
+    if (!written || renameWithoutReplacing(temporary, destination)) ::unlink(temporary.c_str());
+}
+
+}  // namespace
+
+void copyCacheFile(const fs::path& source, const fs::path& destination, const fs::path& sourceRoot,
+                   const fs::path& destinationRoot, std::uint64_t maxBytes) {
+    if (!insideAlsoResolved(source, sourceRoot) || !insideAlsoResolved(destination, destinationRoot)) return;
+    const auto facts = linkFacts(source);
+    if (!facts || !S_ISREG(facts->st_mode) || static_cast<std::uint64_t>(facts->st_size) > maxBytes) return;
+    std::error_code ec;
+    fs::create_directories(destination.parent_path(), ec);
+    // The open refuses a link put in place since the check; the descriptor is checked again for what it is.
+    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!in || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    placeNew(destination, source, [&](int out) { return copyContent(in.get(), out, maxBytes); });
+}
+
+bool isContainedDirectory(const fs::path& url, const fs::path& root) {
+    if (!insideAlsoResolved(url, root)) return false;
+    const auto facts = linkFacts(url);
+    return facts && S_ISDIR(facts->st_mode);
+}
+
+void copyTranscriptSidecar(const std::string& clipId, const fs::path& sourceCacheRoot,
+                           const fs::path& destinationCacheRoot) {
+    if (!isSafeIdentifier(clipId)) return;
+    const fs::path relative = fs::path("transcripts") / (clipId + ".json");
+    copyCacheFile(lexicallyStandardised(sourceCacheRoot / relative),
+                  lexicallyStandardised(destinationCacheRoot / relative), lexicallyStandardised(sourceCacheRoot),
+                  lexicallyStandardised(destinationCacheRoot), kTranscriptCap);
+}
+
+void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
+                        const fs::path& destinationCacheRoot) {
+    if (!isSafeIdentifier(clip.id)) return;
+    const fs::path from = lexicallyStandardised(sourceCacheRoot);
+    const fs::path to = lexicallyStandardised(destinationCacheRoot);
+    const auto carry = [&](const fs::path& relative) {
+        copyCacheFile(from / relative, to / relative, from, to, kCacheFileCap);
+    };
+    const auto carrySubclipThumbnails = [&](const std::string& suffix) {
+        for (const Subclip& subclip : clip.subclips)
+            if (isSafeIdentifier(subclip.id)) carry(fs::path("subclip-thumbs") / (subclip.id + suffix));
+    };
+
+    carry(fs::path("thumbnails") / (clip.id + ".jpg"));
+
+    const fs::path filmstrip = fs::path(clip.id) / "filmstrip";
+    if (isContainedDirectory(from / filmstrip, from)) {
+        std::error_code ec;
+        fs::create_directories(to / filmstrip, ec);
+        // Hidden entries are listed too; sub-folders are not entered.
+        fs::directory_iterator entries(from / filmstrip, ec);
+        for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+            const std::string name = entries->path().filename().string();
+            std::string extension(ImportScanner::extension(name));
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (extension == "jpg") carry(filmstrip / name);
+        }
+    }
+
+    carrySubclipThumbnails(".jpg");
+    if (clip.transcriptPath && !clip.transcriptPath->empty())
+        copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot);
+    carry(fs::path("thumbnails") / (clip.id + ".color.jpg"));
+    carrySubclipThumbnails(".color.jpg");
+}
+
+std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath) {
+    const std::string sidecarName = fs::path(sidecarPath).filename().string();
+    std::string name(ImportScanner::stem(mediaFileName));
+    if (sidecarName.find('.') != std::string::npos) name += "." + std::string(ImportScanner::extension(sidecarName));
+    return name;
+}
+
+void copyCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
+                       const fs::path& mediaFile, const fs::path& packageFolder) {
+    if (!sidecarPath || sidecarPath->empty()) return;
+    const fs::path sidecar = lexicallyStandardised(*sidecarPath);
+    const std::string sidecarName = sidecar.filename().string();
+    const std::string videoStem(ImportScanner::stem(fs::path(sourcePath).filename().string()));
+    // The scanner's rules, in the export's order: extension, stem, plain small file, content naming the clip.
+    const std::optional<SidecarType> type = ImportScanner::sidecarType(ImportScanner::extension(sidecarName));
+    if (!type) return;
+    if (!ImportScanner::sidecarStemMatches(videoStem, ImportScanner::stem(sidecarName))) return;
+    // What is checked is what is copied: the content is read once from a descriptor opened without following a
+    // final link, and that content is written.
+    const FileDescriptor input = ImportScanner::openSidecar(sidecar);
+    if (!input) return;
+    const std::optional<std::string> content = ImportScanner::readSidecar(input);
+    if (!content || !ImportScanner::sidecarContentMatches(*content, *type, videoStem)) return;
+
+    const fs::path clipFolder = lexicallyStandardised(fs::path(sourcePath).parent_path());
+    if (!insideAlsoResolved(sidecar, clipFolder)) return;
+    const auto sourceFacts = linkFacts(sidecar);
+    if (!sourceFacts || S_ISLNK(sourceFacts->st_mode)) return;
+
+    const fs::path target =
+        lexicallyStandardised(mediaFile.parent_path() / carriedSidecarName(mediaFile.filename().string(), *sidecarPath));
+    if (!isPathInsideRoot(target, lexicallyStandardised(packageFolder))) return;
+    const auto targetFacts = linkFacts(target);
+    if (targetFacts) return;  // never over a link, and an existing file is kept
+    placeNew(target, sidecar,
+             [&](int out) { return writeFully(out, content->data(), content->size()); });
+}
+
+std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path) {
+    if (!path || path->empty()) return std::nullopt;
+    std::string_view text(*path);
+    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    if (text == "/") return std::nullopt;
+    const std::size_t slash = text.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    if (last.empty()) return std::nullopt;
+    return std::string(last);
+}
+
+}  // namespace dorvik::SelectsHandoff

@@ -1,0 +1,51 @@
+#pragma once
+// What a hand-off package takes along besides the media: the cache files a clip already has (thumbnails,
+// filmstrip frames, subclip thumbnails, transcript) and its camera sidecar. All of it is best effort and silent:
+// a file that fails a check or cannot be copied is simply missing from the package. Paths come from a project
+// file and the package lies in a folder the user chose, so every copy reads only a small plain file inside its
+// source root and writes only inside the package, never through a symbolic link and never over an existing file.
+#include "model/VideoItem.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dorvik::SelectsHandoff {
+
+// Caps of one carried file.
+inline constexpr std::uint64_t kCacheFileCap = 16ull * 1024 * 1024;
+inline constexpr std::uint64_t kTranscriptCap = 32ull * 1024 * 1024;
+
+// Copies `source` to `destination` when the source is a regular file (not a link) of at most `maxBytes` strictly
+// inside `sourceRoot`, and the destination is strictly inside `destinationRoot`, both lexically and with links
+// resolved. Creates the destination's folder. An existing destination is kept.
+void copyCacheFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                   const std::filesystem::path& sourceRoot, const std::filesystem::path& destinationRoot,
+                   std::uint64_t maxBytes);
+
+// True for a real folder (not a link) strictly inside `root`, lexically and with links resolved.
+bool isContainedDirectory(const std::filesystem::path& url, const std::filesystem::path& root);
+
+// "transcripts/<id>.json" from one cache root to the other, up to kTranscriptCap.
+void copyTranscriptSidecar(const std::string& clipId, const std::filesystem::path& sourceCacheRoot,
+                           const std::filesystem::path& destinationCacheRoot);
+
+// The clip's cached thumbnail, filmstrip frames, subclip thumbnails, transcript and colour variants, each to the
+// same place under the destination cache root.
+void copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sourceCacheRoot,
+                        const std::filesystem::path& destinationCacheRoot);
+
+// The sidecar name beside a media file: the media file's stem, ".", and the sidecar's own extension in its own
+// case; the stem alone when the sidecar has no extension.
+std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath);
+
+// Copies the clip's camera sidecar beside `mediaFile` (named by carriedSidecarName) when it passes the scanner's
+// sidecar rules and lies in the clip's own folder; the target must stay inside `packageFolder`.
+void copyCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
+                       const std::filesystem::path& mediaFile, const std::filesystem::path& packageFolder);
+
+// The bare file name of a stored path; none for a missing or empty path or one without a usable last component.
+std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path);
+
+}  // namespace dorvik::SelectsHandoff

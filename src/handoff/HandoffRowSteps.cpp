@@ -1,0 +1,74 @@
+#include "handoff/HandoffRowSteps.h"
+
+#include "platform/base/TaskCancelled.h"
+#include "platform/base/Text.h"
+#include "store/MediaSourceGuard.h"
+
+#include <functional>
+
+namespace dorvik::HandoffRowSteps {
+
+namespace fs = std::filesystem;
+
+std::string takeFileName(HandoffRunState& state, ExportNaming::FileNameRequest request) {
+    request.options = state.plan.naming;
+    request.shootDate = state.plan.shootDate;
+    request.rowNumber = int(state.sequenceNumber);
+    const bool withHd = state.plan.outputMode == HandoffOutputMode::primaryAndHd;
+    static const ExportNaming::Names noStems;
+    const std::string name = ExportNaming::uniqueFileName(ExportNaming::makeFileName(request), state.takenNames,
+                                                          withHd ? state.takenStems : noStems);
+    state.takenNames.insert(text::lowered(name));
+    if (withHd) state.takenStems.insert(text::lowered(ExportNaming::splitStemExtension(name).first));
+    return name;
+}
+
+std::string hdFileName(const std::string& mediaFileName) {
+    return ExportNaming::splitStemExtension(mediaFileName).first + ".mp4";
+}
+
+std::optional<std::string> refusalOfUnapproved(const HandoffRunState& state, const fs::path& source,
+                                               const std::string& fileName) {
+    if (MediaSourceGuard::isUnderApprovedRoot(source, state.approvedRoots)) return std::nullopt;
+    return MediaSourceGuard::Rejection(MediaSourceGuard::Rejection::Kind::notApproved, fileName).what();
+}
+
+std::optional<ColorAdjustment> gradeFor(const HandoffRunState& state, const VideoItem& clip) {
+    return state.plan.bakeColorIntoOutput ? clip.colorAdjustment : std::nullopt;
+}
+
+bool bakesGrade(const HandoffRunState& state, const VideoItem& clip) {
+    return state.plan.mode == ExportBatch::Mode::accurateTranscode && state.plan.bakeColorIntoOutput &&
+           clip.colorAdjustment && clip.colorAdjustment->enabled;
+}
+
+bool makesHdCopy(const HandoffRunState& state) {
+    return state.plan.outputMode == HandoffOutputMode::primaryAndHd && !state.cancelRequested();
+}
+
+QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip, fs::path source,
+                                               std::string hdName, std::optional<std::pair<double, double>> range) {
+    const fs::path destination = state.hdFolder / hdName;
+    AVExportSession::Request request{std::move(source), destination,     ExportPreset::hd1920x1080,
+                                     range,             gradeFor(state, clip), state.services->makeGrade};
+    std::function<void(double)> ignore = [](double) {};
+    const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
+    try {
+        co_await AVExportSession::exportMedia(std::move(request), std::move(ignore), stop);
+    } catch (const std::exception&) {
+        // A failed or cancelled HD copy only leaves the row without one.
+        co_return std::nullopt;
+    }
+    co_return destination.string();
+}
+
+HandoffProgress reportOf(const HandoffRunState& state, const std::string& fileName, HandoffProgress::Phase phase,
+                         double rowProgress, uint64_t bytesDone, uint64_t bytesTotal) {
+    return {state.rowIndex, state.total, fileName, phase, bytesDone, bytesTotal, rowProgress};
+}
+
+void reportDone(const HandoffRunState& state, const std::string& fileName) {
+    state.report({state.rowIndex + 1, state.total, fileName, HandoffProgress::Phase::done, 0, 0, 1.0});
+}
+
+}  // namespace dorvik::HandoffRowSteps

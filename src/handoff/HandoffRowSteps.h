@@ -1,0 +1,54 @@
+#pragma once
+// The steps both kinds of hand-off row share: naming a media file in the package, the approved-source test,
+// the grade a re-encode takes and the 1080p copy.
+#include "export/AVExportSession.h"
+#include "export/ExportNaming.h"
+#include "handoff/HandoffRunState.h"
+
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace dorvik::HandoffRowSteps {
+
+// Names the row's media file: `request` numbered by the run's sequence number, made unique against the names
+// already in the media folder and taken at once (it stays taken if the row fails). With HD copies the stem is
+// reserved too, since the HD name is the stem + ".mp4": A.mov and A.mp4 would otherwise share one HD file.
+std::string takeFileName(HandoffRunState& state, ExportNaming::FileNameRequest request);
+
+// The HD copy's file name for a media file name: its stem + ".mp4".
+std::string hdFileName(const std::string& mediaFileName);
+
+// The sentence of a source outside the approved folders, naming the row's file; none when it is inside.
+std::optional<std::string> refusalOfUnapproved(const HandoffRunState& state, const std::filesystem::path& source,
+                                               const std::string& fileName);
+
+// The grade an export of this clip takes: its adjustment when the plan bakes colour, else none. The export
+// wrapper itself leaves a neutral grade and a pass-through preset ungraded.
+std::optional<ColorAdjustment> gradeFor(const HandoffRunState& state, const VideoItem& clip);
+
+// True when the grade ends up in the pixels, so the package's clip drops its adjustment.
+bool bakesGrade(const HandoffRunState& state, const VideoItem& clip);
+
+// Whether the row makes its HD copy: primary-and-HD mode and no cancel request yet (read once, here).
+bool makesHdCopy(const HandoffRunState& state);
+
+// The 1080p copy of `source` (over `range` when given) into the HD folder as `hdName`; its path, or none when
+// it failed or was cancelled. Sends no progress.
+QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip,
+                                               std::filesystem::path source, std::string hdName,
+                                               std::optional<std::pair<double, double>> range);
+
+// A progress report of the row in flight.
+HandoffProgress reportOf(const HandoffRunState& state, const std::string& fileName, HandoffProgress::Phase phase,
+                         double rowProgress, uint64_t bytesDone = 0, uint64_t bytesTotal = 0);
+
+// The `done` report, indexed past the row.
+void reportDone(const HandoffRunState& state, const std::string& fileName);
+
+inline constexpr const char* kCancelled = "Cancelled";
+
+}  // namespace dorvik::HandoffRowSteps

@@ -1,0 +1,96 @@
+#include "handoff/HandoffRows.h"
+#include "handoff/SelectsHandoffEngine.h"
+
+#include "model/ProjectFile.h"
+#include "platform/base/StandardPath.h"
+#include "platform/media/MediaAsset.h"
+#include "support/Await.h"
+#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using Phase = HandoffProgress::Phase;
+
+// A whole run with the real rows: a clip handed off whole with one standalone subclip, and a clip that only
+// contributes a subclip, with HD copies. Every media file in the package plays, the project holds one clip per
+// row, and the reports walk the rows in order.
+TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
+    TempDir cardDir, outDir;
+    const fs::path card = paths::standardized(cardDir.path());
+    const fs::path out = paths::standardized(outDir.path());
+    const fs::path source = makeBFrameClip(cardDir, "libx264");
+
+    HandoffServices services;
+    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+    services.resolveLut = [](const std::string&) { return std::nullopt; };
+
+    HandoffPlan plan;
+    plan.sourceCacheRoot = card / ".qvdorvik-cache";
+    plan.destinationFolder = out;
+    plan.projectName = "Trip";
+    plan.outputMode = HandoffOutputMode::primaryAndHd;
+    plan.subclipHandleSeconds = 0.5;
+    for (int n = 1; n <= 2; ++n) {
+        HandoffClip clip;
+        clip.video.id = "00000000-0000-4000-8000-00000000000" + std::to_string(n);
+        clip.video.sourcePath = source.string();
+        clip.video.fileName = source.filename().string();
+        clip.video.durationSeconds = 3;
+        clip.video.fileSizeBytes = int64_t(fs::file_size(source));
+        clip.isWholeClipSelected = n == 1;
+        Subclip subclip;
+        subclip.id = "00000000-0000-4000-8000-0000000000A" + std::to_string(n);
+        subclip.inSeconds = 1.0;
+        subclip.outSeconds = 1.8;
+        subclip.creationIndex = n;
+        clip.standaloneSubclips = {subclip};
+        plan.clips.push_back(clip);
+    }
+
+    SelectsHandoffEngine engine(services);
+    std::vector<HandoffProgress> reports;
+    const HandoffResult result =
+        await(engine.run(plan, {card.string()}, [&](const HandoffProgress& p) { reports.push_back(p); }));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    ASSERT_EQ(result.succeeded.size(), 3u);
+    ASSERT_TRUE(result.projectFileURL);
+    const fs::path package = out / "Trip";
+    int mediaFiles = 0;
+    for (const fs::path folder : {package / "media", package / "media" / "HD"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            ++mediaFiles;
+            const MediaAsset asset = MediaAsset::open(entry.path());
+            EXPECT_EQ(asset.videoTrackCount(), 1) << entry.path();
+            EXPECT_GT(asset.duration().seconds(), 0.5) << entry.path();
+        }
+    }
+    EXPECT_EQ(mediaFiles, 6);
+
+    const Project project = ProjectFile::load(*result.projectFileURL);
+    ASSERT_EQ(project.videos.size(), 3u);
+    for (const VideoItem& clip : project.videos) {
+        EXPECT_TRUE(fs::exists(clip.sourcePath)) << clip.sourcePath;
+        EXPECT_TRUE(fs::path(clip.sourcePath).string().starts_with((package / "media/").string()));
+        ASSERT_TRUE(clip.hdPath);
+        EXPECT_TRUE(fs::exists(*clip.hdPath));
+    }
+
+    // Each row's reports carry its own index, ending with a done report one past it; the last report is the
+    // project file's.
+    std::vector<int64_t> doneIndices;
+    for (const auto& r : reports) {
+        EXPECT_EQ(r.total, 3);
+        if (r.phase == Phase::done) doneIndices.push_back(r.index);
+    }
+    EXPECT_EQ(doneIndices, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(reports.back(), (HandoffProgress{3, 3, "Trip.qvdorvik", Phase::writingProject, 0, 0, 0.0}));
+}

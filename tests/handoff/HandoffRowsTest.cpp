@@ -1,0 +1,497 @@
+#include "handoff/HandoffRows.h"
+
+#include "platform/base/StandardPath.h"
+#include "platform/media/MediaAsset.h"
+#include "support/Await.h"
+#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using Phase = HandoffProgress::Phase;
+
+namespace {
+
+constexpr const char* kClipId = "00000000-0000-4000-8000-000000000001";
+
+ColorAdjustment warm() {
+    ColorAdjustment grade;
+    grade.enabled = true;
+    grade.temperature = 0.5;
+    return grade;
+}
+
+// The mean brightness (0…255) of a file's first picture.
+double meanLuma(const fs::path& file) {
+    const auto raw = file.parent_path() / (".luma-" + file.filename().string());
+    generateMedia(raw, {"-i", QString::fromStdString(file.string()), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                        "gray"});
+    const std::string bytes = readFile(raw);
+    fs::remove(raw);
+    return bytes.empty() ? -1 : std::accumulate(bytes.begin(), bytes.end(), 0.0,
+                                                [](double sum, char c) { return sum + uint8_t(c); }) /
+                                    double(bytes.size());
+}
+
+double durationOf(const fs::path& file) { return MediaAsset::open(file).duration().seconds(); }
+
+// A camera card with 1 s clips (64×36, H.264 with an AAC tone), the source project's cache, and a package
+// whose skeleton the run would have made, with the run's state over it. The grade filter paints pictures
+// white, so a baked grade shows in the pixels; the filmstrip maker records its calls and writes one frame.
+struct RowRig {
+    TempDir cardDir;
+    TempDir workDir;
+    fs::path card = paths::standardized(cardDir.path());
+    fs::path work = paths::standardized(workDir.path());
+    fs::path sourceCache = work / "project" / ".qvdorvik-cache";
+    HandoffServices services;
+    HandoffRunState state;
+    std::vector<HandoffProgress> reports;
+    std::vector<std::pair<fs::path, std::string>> filmstripCalls;
+
+    explicit RowRig(ExportBatch::Mode mode = ExportBatch::Mode::fastCopy,
+                    HandoffOutputMode outputMode = HandoffOutputMode::primaryOnly) {
+        services.makeGrade = [](const ColorAdjustment&) -> FrameFilter {
+            return [](VideoFrame& frame) {
+                const int pixelBytes = frame.format == VideoFrame::Format::rgba8 ? 4 : 8;
+                for (int y = 0; y < frame.height; ++y)
+                    std::fill_n(frame.data + y * frame.bytesPerLine, frame.width * pixelBytes, uint8_t(0xFF));
+            };
+        };
+        services.generateFilmstrip = [this](fs::path source, std::string id, fs::path cacheRoot,
+                                            StopFlagPtr) -> QCoro::Task<std::vector<fs::path>> {
+            filmstripCalls.emplace_back(source, id);
+            const fs::path frame = cacheRoot / id / "filmstrip" / "frame-00.jpg";
+            writeFile(frame, "jpeg");
+            co_return std::vector<fs::path>{frame};
+        };
+        services.now = [] { return Date(std::chrono::seconds(1'700'000'000)); };
+        state.plan.destinationFolder = work / "Out";
+        state.plan.projectName = "Trip";
+        state.plan.sourceCacheRoot = sourceCache;
+        state.plan.mode = mode;
+        state.plan.outputMode = outputMode;
+        state.packageFolder = work / "Out" / "Trip";
+        state.mediaFolder = state.packageFolder / "media";
+        state.hdFolder = state.mediaFolder / "HD";
+        state.cacheFolder = state.packageFolder / ".qvdorvik-cache";
+        fs::create_directories(state.cacheFolder / "thumbnails");
+        fs::create_directories(outputMode == HandoffOutputMode::primaryAndHd ? state.hdFolder : state.mediaFolder);
+        state.token = std::make_shared<CancelToken>();
+        state.approvedRoots = {card.string()};
+        state.progress = [this](const HandoffProgress& p) { reports.push_back(p); };
+        state.services = &services;
+        state.total = 9;
+    }
+
+    HandoffClip clip(const std::string& fileName, const std::string& id = kClipId) {
+        const fs::path file = card / fileName;
+        if (!fs::exists(file)) {
+            const fs::path made = makeRateClip(cardDir, ".fixture.mp4", "25", 1.0, 25, false, "64x36");
+            fs::rename(made, file);
+        }
+        HandoffClip c;
+        c.video.id = id;
+        c.video.sourcePath = file.string();
+        c.video.fileName = fileName;
+        c.video.parentFolder = card.string();
+        c.video.durationSeconds = 1.0;
+        c.video.width = 64;
+        c.video.height = 36;
+        c.video.fileSizeBytes = int64_t(fs::file_size(file));
+        c.video.rating = 2;
+        c.video.tags = {"keep"};
+        c.isWholeClipSelected = true;
+        return c;
+    }
+
+    // One row as the run starts it: numbered, then counted, with the byte reports that hop threads delivered.
+    void whole(const HandoffClip& c) {
+        ++state.sequenceNumber;
+        await(HandoffRows::copyWholeClipRow(state, c));
+        ++state.rowIndex;
+        QCoreApplication::processEvents();
+    }
+    void sub(const HandoffClip& c, const Subclip& s) {
+        ++state.sequenceNumber;
+        await(HandoffRows::extractSubclipRow(state, c, s));
+        ++state.rowIndex;
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<std::pair<Phase, double>> phases() const {
+        std::vector<std::pair<Phase, double>> out;
+        for (const auto& r : reports)
+            if (r.phase != Phase::copyingMedia && r.phase != Phase::extractingSubclip) out.emplace_back(r.phase, r.rowProgress);
+        return out;
+    }
+};
+
+Subclip subclipOf(double in, double out, std::optional<std::string> label = std::nullopt, int64_t index = 4) {
+    Subclip s;
+    s.id = "00000000-0000-4000-8000-0000000000AA";
+    s.sourceVideoId = kClipId;
+    s.label = std::move(label);
+    s.inSeconds = in;
+    s.outSeconds = out;
+    s.creationIndex = index;
+    return s;
+}
+
+}  // namespace
+
+TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
+    RowRig rig;
+    HandoffClip c = rig.clip("C0001.MP4");
+    writeFile(rig.card / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    c.video.sidecarPath = (rig.card / "C0001M01.XML").string();
+    c.video.thumbnailPath = "thumbnails/old.jpg";
+    c.video.filmstripPath = "somewhere";
+    c.video.colorAdjustment = warm();
+    writeFile(rig.sourceCache / "thumbnails" / (std::string(kClipId) + ".jpg"), "thumb");
+    rig.state.plan.naming.keepOriginalForWholeVideos = true;
+    rig.state.plan.bakeColorIntoOutput = true;  // never applies to a byte copy
+    rig.state.rowIndex = 2;
+    rig.whole(c);
+
+    const fs::path d = rig.state.mediaFolder / "C0001.MP4";
+    ASSERT_TRUE(rig.state.failed.empty()) << rig.state.failed[0].error;
+    EXPECT_EQ(rig.state.succeeded, (std::vector<HandoffRowOutcome>{{kClipId, d.string(), std::nullopt}}));
+    EXPECT_EQ(readFile(d), readFile(c.video.sourcePath));
+    EXPECT_EQ(readFile(rig.state.mediaFolder / "C0001.XML"), R"(<Clip name="C0001"/>)");
+    EXPECT_EQ(readFile(rig.state.cacheFolder / "thumbnails" / (std::string(kClipId) + ".jpg")), "thumb");
+    EXPECT_TRUE(namesStartingWith(rig.state.mediaFolder, ".tmp").empty());
+
+    ASSERT_EQ(rig.state.packageClips.size(), 1u);
+    VideoItem expected = c.video;
+    expected.sourcePath = d.string();
+    expected.sourceImportMode = SourceImportMode::copied;
+    expected.originalSourcePath = "C0001.MP4";
+    expected.parentFolder = "media";
+    expected.thumbnailPath = "thumbnails/" + std::string(kClipId) + ".jpg";
+    expected.filmstripPath = std::nullopt;
+    expected.sidecarPath = (rig.state.mediaFolder / "C0001.XML").string();
+    EXPECT_EQ(rig.state.packageClips[0], expected);
+
+    const uint64_t size = uint64_t(*c.video.fileSizeBytes);
+    ASSERT_GE(rig.reports.size(), 4u);
+    EXPECT_EQ(rig.reports.front(), (HandoffProgress{2, 9, "C0001.MP4", Phase::copyingMedia, 0, size, 0.0}));
+    const auto last = std::find_if(rig.reports.rbegin(), rig.reports.rend(), [](const HandoffProgress& p) {
+        return p.phase == Phase::copyingMedia;
+    });
+    EXPECT_EQ(*last, (HandoffProgress{2, 9, "C0001.MP4", Phase::copyingMedia, size, size, 0.0}));
+    EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{{Phase::copyingHD, 0.7}, {Phase::done, 1.0}}));
+    EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
+}
+
+TEST(WholeClipRow, AnUnknownOrNegativeSizeReportsNoByteTotal) {
+    for (const std::optional<int64_t> size : {std::optional<int64_t>(), std::optional<int64_t>(-5)}) {
+        RowRig rig;
+        HandoffClip clip = rig.clip("A001.MOV");
+        clip.video.fileSizeBytes = size;
+        rig.whole(clip);
+        ASSERT_EQ(rig.state.succeeded.size(), 1u);
+        bool sawBytes = false;
+        for (const auto& r : rig.reports) {
+            EXPECT_EQ(r.bytesTotal, 0u);
+            sawBytes |= r.bytesDone > 0;
+        }
+        EXPECT_TRUE(sawBytes);
+        // Named by the plan's options, the package's clip keeps the source clip's own file name.
+        const fs::path delivered = rig.state.succeeded[0].destinationPath;
+        EXPECT_EQ(rig.state.packageClips[0].sourcePath, delivered.string());
+        EXPECT_EQ(rig.state.packageClips[0].fileName, "A001.MOV");
+    }
+}
+
+TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
+    struct Case {
+        ExportBatch::Mode mode;
+        bool bake;
+        const char* primaryName;
+        bool primaryWhite;
+        bool hdWhite;
+        bool keepsGrade;
+    };
+    const Case cases[] = {
+        {ExportBatch::Mode::accurateTranscode, true, "A001.mp4", true, true, false},
+        {ExportBatch::Mode::accurateTranscode, false, "A001.mp4", false, false, true},
+        {ExportBatch::Mode::fastCopy, true, "A001.MOV", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.primaryName) + (c.bake ? " baked" : " not baked"));
+        RowRig rig(c.mode, HandoffOutputMode::primaryAndHd);
+        rig.state.plan.naming.keepOriginalForWholeVideos = true;
+        rig.state.plan.bakeColorIntoOutput = c.bake;
+        HandoffClip clip = rig.clip("A001.MOV");
+        clip.video.colorAdjustment = warm();
+        rig.whole(clip);
+
+        ASSERT_EQ(rig.state.succeeded.size(), 1u) << rig.state.failed[0].error;
+        const fs::path primary = rig.state.mediaFolder / c.primaryName;
+        const fs::path hd = rig.state.hdFolder / "A001.mp4";
+        EXPECT_EQ(rig.state.succeeded[0].destinationPath, primary.string());
+        EXPECT_EQ(rig.state.succeeded[0].hdPath, hd.string());
+        EXPECT_EQ(rig.state.packageClips[0].hdPath, hd.string());
+        EXPECT_EQ(meanLuma(primary) > 250, c.primaryWhite);
+        EXPECT_EQ(meanLuma(hd) > 250, c.hdWhite);
+        EXPECT_EQ(rig.state.packageClips[0].colorAdjustment.has_value(), c.keepsGrade);
+        for (const fs::path& file : {primary, hd}) {
+            const MediaAsset asset = MediaAsset::open(file);
+            EXPECT_EQ(asset.videoTrackCount(), 1) << file;
+            EXPECT_EQ(asset.audioTrackCount(), 1) << file;
+        }
+        if (c.mode == ExportBatch::Mode::fastCopy) EXPECT_EQ(readFile(primary), readFile(clip.video.sourcePath));
+        EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{
+                                    {Phase::copyingHD, 0.7}, {Phase::copyingHD, 0.8}, {Phase::done, 1.0}}));
+        const auto hdReport = std::find_if(rig.reports.begin(), rig.reports.end(),
+                                           [](const HandoffProgress& p) { return p.rowProgress == 0.8; });
+        EXPECT_EQ(hdReport->currentFilename, "A001.mp4");
+        if (c.mode == ExportBatch::Mode::accurateTranscode) {
+            const auto last = std::find_if(rig.reports.rbegin(), rig.reports.rend(), [](const HandoffProgress& p) {
+                return p.phase == Phase::copyingMedia;
+            });
+            EXPECT_EQ(last->rowProgress, 1.0);
+        }
+    }
+}
+
+TEST(WholeClipRow, RowsSharingAStemKeepApartTheirFilesAndHdCopies) {
+    RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
+    rig.state.plan.naming.keepOriginalForWholeVideos = true;
+    rig.whole(rig.clip("A.mov", "00000000-0000-4000-8000-000000000001"));
+    rig.whole(rig.clip("A.mp4", "00000000-0000-4000-8000-000000000002"));
+    rig.whole(rig.clip("a.MOV", "00000000-0000-4000-8000-000000000003"));
+
+    ASSERT_EQ(rig.state.succeeded.size(), 3u);
+    std::vector<std::string> names, hdNames;
+    for (const auto& outcome : rig.state.succeeded) {
+        names.push_back(fs::path(outcome.destinationPath).filename().string());
+        hdNames.push_back(fs::path(outcome.hdPath.value_or("")).filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A.mov", "A (2).mp4", "a (3).MOV"}));
+    EXPECT_EQ(hdNames, (std::vector<std::string>{"A.mp4", "A (2).mp4", "a (3).mp4"}));
+    EXPECT_EQ(namesStartingWith(rig.state.hdFolder, "").size(), 3u);
+
+    // Without HD copies only the names themselves must differ.
+    RowRig primaryOnly;
+    primaryOnly.state.plan.naming.keepOriginalForWholeVideos = true;
+    primaryOnly.whole(primaryOnly.clip("A.mov", "00000000-0000-4000-8000-000000000001"));
+    primaryOnly.whole(primaryOnly.clip("A.mp4", "00000000-0000-4000-8000-000000000002"));
+    primaryOnly.whole(primaryOnly.clip("A.MOV", "00000000-0000-4000-8000-000000000003"));
+    std::vector<std::string> plain;
+    for (const auto& outcome : primaryOnly.state.succeeded) plain.push_back(fs::path(outcome.destinationPath).filename().string());
+    EXPECT_EQ(plain, (std::vector<std::string>{"A.mov", "A.mp4", "A (2).MOV"}));
+}
+
+TEST(WholeClipRow, RefusedSourcesFailWithTheirSentenceAndStillTakeTheirName) {
+    struct Case {
+        const char* label;
+        std::function<void(RowRig&, HandoffClip&)> spoil;
+        std::string error;
+    };
+    const std::string unapproved = ": this source hasn't been authorized in this project. Import it (or the folder "
+                                   "it's in) via File > Import, then try again.";
+    const Case cases[] = {
+        {"outside the approved folders", [](RowRig& rig, HandoffClip&) { rig.state.approvedRoots = {"/nowhere"}; },
+         "Refused A001.MOV" + unapproved},
+        {"a folder",
+         [](RowRig& rig, HandoffClip& c) {
+             c.video.sourcePath = (rig.card / "folder.mov").string();
+             fs::create_directory(c.video.sourcePath);
+         },
+         "Refused A001.MOV: the project points at something that isn't a regular file. Re-import the clip from its "
+         "real location."},
+        {"not video",
+         [](RowRig& rig, HandoffClip& c) {
+             c.video.sourcePath = (rig.card / "notes.txt").string();
+             writeFile(c.video.sourcePath, "text");
+         },
+         "Refused A001.MOV: the project points at a file that isn't video. Quivane Dorvik only copies media it can "
+         "read. Re-import the clip."},
+        {"no readable track",
+         [](RowRig& rig, HandoffClip& c) {
+             c.video.sourcePath = (rig.card / "broken.mov").string();
+             writeFile(c.video.sourcePath, "not a movie");
+         },
+         "Refused A001.MOV: no video or audio track could be read from the source file. It may be damaged, or the "
+         "project may point at the wrong file."},
+    };
+    for (const Case& c : cases) {
+        RowRig rig;
+        rig.state.plan.naming.keepOriginalForWholeVideos = true;
+        HandoffClip clip = rig.clip("A001.MOV");
+        c.spoil(rig, clip);
+        rig.whole(clip);
+        EXPECT_EQ(rig.state.failed, (std::vector<HandoffRowFailure>{{kClipId, "A001.MOV", c.error, false}})) << c.label;
+        EXPECT_TRUE(rig.state.packageClips.empty());
+        EXPECT_TRUE(rig.state.succeeded.empty());
+        EXPECT_TRUE(rig.state.takenNames.contains("a001.mov"));
+        EXPECT_FALSE(fs::exists(rig.state.mediaFolder / "A001.MOV")) << c.label;
+        EXPECT_EQ(rig.reports.back().phase, Phase::copyingMedia) << c.label;
+    }
+}
+
+TEST(WholeClipRow, CancellationStopsTheCopyOrOnlyTheHdCopy) {
+    for (const ExportBatch::Mode mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        // A hard request stops the media work in flight: the row ends cancelled.
+        RowRig hard(mode);
+        const HandoffClip clip = hard.clip("A001.MOV");
+        hard.state.token->escalate(CancelStage::hard);
+        hard.whole(clip);
+        EXPECT_EQ(hard.state.failed, (std::vector<HandoffRowFailure>{{kClipId, "A001.MOV", "Cancelled", true}}));
+        EXPECT_TRUE(namesStartingWith(hard.state.mediaFolder, "").empty());
+
+        // A graceful one lets the primary file finish and skips the HD copy.
+        RowRig graceful(mode, HandoffOutputMode::primaryAndHd);
+        graceful.state.token->escalate(CancelStage::graceful);
+        graceful.whole(graceful.clip("A001.MOV"));
+        ASSERT_EQ(graceful.state.succeeded.size(), 1u);
+        EXPECT_EQ(graceful.state.succeeded[0].hdPath, std::nullopt);
+        EXPECT_TRUE(namesStartingWith(graceful.state.hdFolder, "").empty());
+    }
+}
+
+TEST(WholeClipRow, AFailedHdCopyLeavesASucceededRowWithoutIt) {
+    RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
+    fs::remove(rig.state.hdFolder);
+    writeFile(rig.state.hdFolder, "a file where the HD folder should be");
+    rig.whole(rig.clip("A001.MOV"));
+    ASSERT_EQ(rig.state.succeeded.size(), 1u);
+    EXPECT_TRUE(rig.state.failed.empty());
+    EXPECT_EQ(rig.state.succeeded[0].hdPath, std::nullopt);
+    EXPECT_EQ(rig.state.packageClips[0].hdPath, std::nullopt);
+}
+
+TEST(SubclipRow, ExtractsTheRangeWithHandlesAsANewProbedClip) {
+    struct Case {
+        double in, out, handle;
+        double start, end;
+    };
+    // 1 s parent: handles widen the range but never before 0 or past the parent's end.
+    for (const Case& c : {Case{0.4, 0.6, 0.2, 0.2, 0.8}, {0.1, 0.9, 0.5, 0.0, 1.0}}) {
+        SCOPED_TRACE(c.in);
+        RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
+        rig.state.plan.subclipHandleSeconds = c.handle;
+        rig.state.plan.naming.includeSubclipLabel = true;
+        HandoffClip parent = rig.clip("A001.MOV");
+        parent.video.colorAdjustment = warm();
+        parent.video.hasSpeech = true;
+        Subclip s = subclipOf(c.in, c.out, std::nullopt, 4);
+        s.notes = "the laugh";
+        s.favorite = true;
+        rig.sub(parent, s);
+
+        ASSERT_EQ(rig.state.succeeded.size(), 1u) << rig.state.failed[0].error;
+        const HandoffRowOutcome& outcome = rig.state.succeeded[0];
+        const fs::path d = outcome.destinationPath;
+        EXPECT_EQ(outcome.videoId, s.id);
+        EXPECT_EQ(d.parent_path(), rig.state.mediaFolder);
+        EXPECT_EQ(d.extension(), ".MOV");
+        EXPECT_NE(d.filename().string().find("subclip-4"), std::string::npos) << d;
+        EXPECT_NEAR(durationOf(d), c.end - c.start, 0.1);
+        EXPECT_NEAR(durationOf(*outcome.hdPath), c.end - c.start, 0.1);
+        EXPECT_EQ(fs::path(*outcome.hdPath), rig.state.hdFolder / (d.stem().string() + ".mp4"));
+
+        ASSERT_EQ(rig.state.packageClips.size(), 1u);
+        const VideoItem& clip = rig.state.packageClips[0];
+        EXPECT_NE(clip.id, s.id);
+        EXPECT_NE(clip.id, parent.video.id);
+        EXPECT_EQ(clip.sourcePath, d.string());
+        EXPECT_EQ(clip.fileName, d.filename().string());
+        EXPECT_EQ(clip.parentFolder, "media");
+        EXPECT_EQ(clip.originalSourcePath, "A001.MOV");
+        EXPECT_EQ(clip.sourceImportMode, SourceImportMode::copied);
+        EXPECT_EQ(clip.width, 64);
+        EXPECT_EQ(clip.height, 36);
+        EXPECT_EQ(clip.fileSizeBytes, int64_t(fs::file_size(d)));
+        EXPECT_EQ(clip.thumbnailPath, "thumbnails/" + clip.id + ".jpg");
+        EXPECT_TRUE(fs::exists(rig.state.cacheFolder / *clip.thumbnailPath));
+        EXPECT_EQ(rig.filmstripCalls, (std::vector<std::pair<fs::path, std::string>>{{d, clip.id}}));
+        EXPECT_EQ(clip.filmstripPath, std::nullopt);
+        EXPECT_EQ(clip.colorAdjustment, warm());  // a pass-through is never graded
+        EXPECT_EQ(clip.hasSpeech, true);
+        EXPECT_EQ(clip.rating, 2);
+        EXPECT_TRUE(clip.favorite);
+        EXPECT_TRUE(clip.reviewed);
+        EXPECT_FALSE(clip.selectedForExport);
+        EXPECT_TRUE(clip.subclips.empty());
+        EXPECT_EQ(clip.notes, "the laugh");
+        EXPECT_EQ(clip.tags, parent.video.tags);
+        EXPECT_EQ(clip.hdPath, outcome.hdPath);
+        EXPECT_EQ(clip.createdAt, rig.services.now());
+        EXPECT_EQ(clip.reviewedAt, clip.createdAt);
+        EXPECT_EQ(clip.exportedAt, clip.createdAt);
+
+        EXPECT_EQ(rig.reports.front(), (HandoffProgress{0, 9, d.filename().string(), Phase::extractingSubclip, 0, 0, 0.0}));
+        const auto last = std::find_if(rig.reports.rbegin(), rig.reports.rend(), [](const HandoffProgress& p) {
+            return p.phase == Phase::extractingSubclip;
+        });
+        EXPECT_DOUBLE_EQ(last->rowProgress, 0.6);
+        EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{{Phase::generatingThumbnail, 0.65},
+                                                                       {Phase::generatingFilmstrip, 0.8},
+                                                                       {Phase::copyingHD, 0.9},
+                                                                       {Phase::done, 1.0}}));
+    }
+}
+
+TEST(SubclipRow, TranscodesBakeTheGradeAndTheSubclipsOwnRatingWins) {
+    RowRig rig(ExportBatch::Mode::accurateTranscode);
+    rig.state.plan.bakeColorIntoOutput = true;
+    HandoffClip parent = rig.clip("A001.MOV");
+    parent.video.colorAdjustment = warm();
+    Subclip s = subclipOf(0.2, 0.7, "Wave");
+    s.rating = 3;
+    rig.sub(parent, s);
+    ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+    const VideoItem& clip = rig.state.packageClips[0];
+    EXPECT_EQ(fs::path(clip.sourcePath).extension(), ".mp4");
+    EXPECT_GT(meanLuma(clip.sourcePath), 250);
+    EXPECT_EQ(clip.colorAdjustment, std::nullopt);
+    EXPECT_EQ(clip.rating, 3);
+}
+
+TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {
+    struct Case {
+        const char* label;
+        std::function<void(RowRig&, Subclip&)> spoil;
+        std::string error;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"unapproved", [](RowRig& rig, Subclip&) { rig.state.approvedRoots = {}; }, "Refused ", false},
+        {"empty range", [](RowRig&, Subclip& s) { s.outSeconds = s.inSeconds = 2; }, "Subclip extract: ", false},
+        {"hard cancel", [](RowRig& rig, Subclip&) { rig.state.token->escalate(CancelStage::hard); }, "Cancelled",
+         true},
+    };
+    for (const Case& c : cases) {
+        RowRig rig;
+        Subclip s = subclipOf(0.2, 0.4, std::nullopt, 3);
+        c.spoil(rig, s);
+        rig.sub(rig.clip("A001.MOV"), s);
+        ASSERT_EQ(rig.state.failed.size(), 1u) << c.label;
+        EXPECT_EQ(rig.state.failed[0].videoId, s.id);
+        EXPECT_EQ(rig.state.failed[0].videoFileName, "Subclip 3");
+        EXPECT_EQ(rig.state.failed[0].error.substr(0, c.error.size()), c.error) << rig.state.failed[0].error;
+        EXPECT_EQ(rig.state.failed[0].cancelled, c.cancelled);
+        EXPECT_TRUE(rig.state.packageClips.empty());
+    }
+
+    // A filmstrip that fails leaves the row succeeded.
+    RowRig rig;
+    rig.services.generateFilmstrip = [](fs::path, std::string, fs::path, StopFlagPtr) -> QCoro::Task<std::vector<fs::path>> {
+        throw std::runtime_error("no frames");
+        co_return std::vector<fs::path>{};
+    };
+    rig.sub(rig.clip("A001.MOV"), subclipOf(0.2, 0.6));
+    ASSERT_EQ(rig.state.succeeded.size(), 1u);
+    EXPECT_TRUE(rig.state.failed.empty());
+    EXPECT_EQ(rig.phases().back(), std::make_pair(Phase::done, 1.0));
+}
