@@ -511,3 +511,58 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
 }
+
+TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
+    useWorkspaceWindow();
+    test::TempDir card;
+    test::makeClip(card, "A001.MP4", 2.0);
+    test::makeClip(card, "A002.MP4", 2.0);
+    test::makeClip(card, "A003.MP4", 2.0);
+    createAndWait("Harbour", true, dir / "Harbour");
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
+    ASSERT_EQ(store.project()->videos.size(), 3u);
+    std::vector<std::string> selected;
+    for (const VideoItem& clip : store.project()->videos)
+        if (clip.fileName != "A002.MP4") selected.push_back(clip.id);
+    store.apply(clip_edits::markVideosSelected(selected));
+    const Project before = *store.project();
+
+    // The hand-off command opens the hand-off sheet in the window's place.
+    window.trigger(MenuCommand::selectsHandoff);
+    auto* sheet = qobject_cast<SelectsHandoffView*>(workspace()->replacingScreen());
+    ASSERT_NE(sheet, nullptr);
+    const fs::path deliveries = dir / "Deliveries";
+    fs::create_directories(deliveries);
+    sheet->model().setDestinationFolder(deliveries);
+    HandoffConfigureStageView* configure = sheet->configureStage();
+    ASSERT_TRUE(configure->generateButton()->isEnabled());
+    configure->generateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentStage() == sheet->doneStage(); }, 120000));
+    const HandoffResult result = *sheet->model().result();
+    for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
+    EXPECT_EQ(sheet->doneStage()->headline(), "Handoff complete");
+    ASSERT_TRUE(result.projectFileURL);
+    const fs::path package = deliveries / "Harbour - Selects";
+    EXPECT_EQ(*result.projectFileURL, package / "Harbour - Selects.qvdorvik");
+    EXPECT_EQ(*store.project(), before) << "the open project is left alone";
+
+    // Done, close the project, and open the package through the open panel.
+    sheet->doneStage()->doneButton()->click();
+    ASSERT_TRUE(settle([&] { return workspace()->contentShown(); }));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    panels.answers = {*result.projectFileURL};
+    window.trigger(MenuCommand::openProject);
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
+    EXPECT_EQ(store.filePath(), *result.projectFileURL);
+    const Project& opened = *store.project();
+    EXPECT_NE(opened.id, before.id);
+    EXPECT_EQ(opened.name, "Harbour - Selects");
+    std::vector<std::string> names;
+    for (const VideoItem& clip : opened.videos) {
+        names.push_back(clip.fileName);
+        EXPECT_TRUE(fs::is_regular_file(clip.sourcePath)) << clip.sourcePath;
+        EXPECT_EQ(fs::path(clip.sourcePath).parent_path(), package / "media");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A001.MP4", "A003.MP4"}));
+}
