@@ -7,7 +7,9 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/WorkerPool.h"
+#include "handoff/SelectsHandoffEngine.h"
 #include "output_ui/views/ExportScreenFactory.h"
+#include "review/FilmstripService.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
 #include "color/engine/LogFormatDetectionService.h"
@@ -87,8 +89,8 @@ int main(int argc, char** argv) {
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
-    window.makeProjectWorkspace = [&store, &shell, &preferences, &window, &importSheet,
-                                   &colorRender](dorvik::TextScaler* scaler) -> QWidget* {
+    window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
+                                   &luts](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -104,7 +106,10 @@ int main(int argc, char** argv) {
             return page;
         };
         services.outputScreen =
-            dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), scaler);
+            dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), settings, scaler,
+                                        {dorvik::SelectsHandoffEngine::standardServices(
+                                             colorRender, luts, &dorvik::FilmstripService::generateFrames),
+                                         {}});
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);

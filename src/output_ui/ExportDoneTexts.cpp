@@ -14,8 +14,11 @@ QString headline(const ExportBatchResult* result) {
 }
 
 SummaryCounts summaryCounts(const ExportBatchResult& result) {
-    return {static_cast<int64_t>(result.succeeded.size()),
-            static_cast<int64_t>(result.failed.size()) - result.cancelledCount, result.cancelledCount};
+    return summaryCounts(result.succeeded.size(), result.failed.size(), result.cancelledCount);
+}
+
+SummaryCounts summaryCounts(std::size_t succeeded, std::size_t failed, int64_t cancelledCount) {
+    return {static_cast<int64_t>(succeeded), static_cast<int64_t>(failed) - cancelledCount, cancelledCount};
 }
 
 QString chipText(const QString& label, int64_t count) {

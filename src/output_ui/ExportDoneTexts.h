@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dorvik::export_done {
@@ -20,6 +21,8 @@ struct SummaryCounts {
     bool showsCancelled() const { return cancelled >= 1; }
 };
 SummaryCounts summaryCounts(const ExportBatchResult& result);
+// From the lengths of a result's lists: `failed` counts cancelled entries too.
+SummaryCounts summaryCounts(std::size_t succeeded, std::size_t failed, int64_t cancelledCount);
 
 inline const QString kSucceededChip = QStringLiteral("Succeeded");
 inline const QString kFailedChip = QStringLiteral("Failed");

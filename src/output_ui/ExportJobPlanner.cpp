@@ -57,13 +57,13 @@ std::string stemOf(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+}  // namespace
+
 std::string trimSpacesAndTabs(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-
-}  // namespace
 
 std::pair<double, double> subclipRange(double inSeconds, double outSeconds, double handleSeconds,
                                        double clipDurationSeconds) {

@@ -46,5 +46,8 @@ std::pair<double, double> subclipRange(double inSeconds, double outSeconds, doub
 ExportNamingOptions presetOptions(NamingPreset preset, const ExportNamingOptions& current,
                                   const std::optional<std::string>& projectDisplayName);
 
+// The text without spaces and tabs at either end (line breaks stay): how the sheets trim typed names.
+std::string trimSpacesAndTabs(const std::string& text);
+
 }  // namespace ExportJobPlanner
 }  // namespace dorvik

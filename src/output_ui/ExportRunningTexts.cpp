@@ -8,10 +8,11 @@ namespace dorvik::export_running {
 namespace {
 // A fraction outside 0…1 or not a number shows as its nearest end; the engine reports neither.
 double bounded(double fraction) { return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0; }
-QString percent(double fraction) {
+}  // namespace
+
+QString percentText(double fraction) {
     return QString::number(static_cast<long long>(std::trunc(bounded(fraction) * 100))) + QStringLiteral("%");
 }
-}  // namespace
 
 QString positionText(const ExportProgress& progress) {
     return QStringLiteral("%1 of %2: %3")
@@ -27,10 +28,10 @@ double overallFraction(const ExportProgress& progress) {
                    static_cast<double>(progress.total));
 }
 
-QString overallPercentText(const ExportProgress& progress) { return percent(overallFraction(progress)); }
+QString overallPercentText(const ExportProgress& progress) { return percentText(overallFraction(progress)); }
 
 QString rowPercentText(const ExportProgress& progress) {
-    return percent(progress.rowProgress) + QStringLiteral(" this row");
+    return percentText(progress.rowProgress) + QStringLiteral(" this row");
 }
 
 QString phaseLabel(const ExportProgress& progress) {

@@ -10,6 +10,8 @@ namespace dorvik::export_running {
 inline const QString kPageTitle = QStringLiteral("Export");
 inline const QString kHeading = QStringLiteral("Exporting…");
 
+// A fraction as a whole percentage, truncated and kept within 0…100: "99%" for 0.999.
+QString percentText(double fraction);
 // "3 of 12: A001.MOV".
 QString positionText(const ExportProgress& progress);
 // (index + rowProgress) / total, 0 without rows; always within 0…1 so the bar never overflows.

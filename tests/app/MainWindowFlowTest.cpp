@@ -13,6 +13,14 @@
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"
 #include "import/views/ImportView.h"
+#include "handoff/SelectsHandoffEngine.h"
+#include "output_ui/SelectsHandoffViewModel.h"
+#include "output_ui/views/ExportScreenFactory.h"
+#include "output_ui/views/HandoffConfigureStageView.h"
+#include "output_ui/views/HandoffDoneStageView.h"
+#include "output_ui/views/SelectsHandoffView.h"
+#include "review/FilmstripService.h"
+#include "store/ClipEdits.h"
 #include "model/Project.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
@@ -155,12 +163,35 @@ struct MainWindowFlow : ::testing::Test {
                     QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
                 return page;
             };
+            services.outputScreen = exportScreenFactory(
+                store, ExportEngine::standardServices(colors), settings, scaler,
+                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});
             auto* workspace = new ProjectWorkspaceWindow(std::move(services));
             workspace->setObjectName(QString::fromLatin1(projectScreen));
             return workspace;
         };
     }
     ProjectWorkspaceWindow* workspace() const { return qobject_cast<ProjectWorkspaceWindow*>(window.currentScreen()); }
+
+    // The import sheet a new project opens with: the card's folder chosen, scanned, imported, back to review.
+    void importCard(const fs::path& card) {
+        ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
+        ImportView* sheet = sheetPresenter.sheet();
+        const auto stage = [&] { return sheet->currentStageView()->objectName(); };
+        const auto button = [&](const char* name) {
+            auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            EXPECT_NE(b, nullptr) << name;
+            return b;
+        };
+        panels.selections = {{card}};
+        button("chooseFolders")->click();
+        button("scan")->click();
+        ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
+        button("beginImport")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+        button("doneReview")->click();
+        ASSERT_TRUE(settle([&] { return workspace() && workspace()->contentShown(); }));
+    }
 
     const char* projectScreen = "projectView";
     AppPreferences preferences{settings};
@@ -382,23 +413,8 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
     ProjectWorkspaceWindow* ws = workspace();
     ASSERT_NE(ws, nullptr);
     // A new project asks for its footage at once.
-    ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
-    ImportView* sheet = sheetPresenter.sheet();
-    const auto stage = [&] { return sheet->currentStageView()->objectName(); };
-    const auto button = [&](const char* name) {
-        auto* b = sheet->currentStageView()->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        EXPECT_NE(b, nullptr) << name;
-        return b;
-    };
-    panels.selections = {{card.path()}};
-    button("chooseFolders")->click();
-    button("scan")->click();
-    ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
-    button("beginImport")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
     ASSERT_EQ(store.project()->videos.size(), 2u);
-    button("doneReview")->click();
-    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
     ASSERT_EQ(workspace(), ws) << "the import kept the project's window";
 
     ProjectLoadedView& view = ws->state();
@@ -494,4 +510,59 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
 
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+}
+
+TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
+    useWorkspaceWindow();
+    test::TempDir card;
+    test::makeClip(card, "A001.MP4", 2.0);
+    test::makeClip(card, "A002.MP4", 2.0);
+    test::makeClip(card, "A003.MP4", 2.0);
+    createAndWait("Harbour", true, dir / "Harbour");
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
+    ASSERT_EQ(store.project()->videos.size(), 3u);
+    std::vector<std::string> selected;
+    for (const VideoItem& clip : store.project()->videos)
+        if (clip.fileName != "A002.MP4") selected.push_back(clip.id);
+    store.apply(clip_edits::markVideosSelected(selected));
+    const Project before = *store.project();
+
+    // The hand-off command opens the hand-off sheet in the window's place.
+    window.trigger(MenuCommand::selectsHandoff);
+    auto* sheet = qobject_cast<SelectsHandoffView*>(workspace()->replacingScreen());
+    ASSERT_NE(sheet, nullptr);
+    const fs::path deliveries = dir / "Deliveries";
+    fs::create_directories(deliveries);
+    sheet->model().setDestinationFolder(deliveries);
+    HandoffConfigureStageView* configure = sheet->configureStage();
+    ASSERT_TRUE(configure->generateButton()->isEnabled());
+    configure->generateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->currentStage() == sheet->doneStage(); }, 120000));
+    const HandoffResult result = *sheet->model().result();
+    for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
+    EXPECT_EQ(sheet->doneStage()->headline(), "Handoff complete");
+    ASSERT_TRUE(result.projectFileURL);
+    const fs::path package = deliveries / "Harbour - Selects";
+    EXPECT_EQ(*result.projectFileURL, package / "Harbour - Selects.qvdorvik");
+    EXPECT_EQ(*store.project(), before) << "the open project is left alone";
+
+    // Done, close the project, and open the package through the open panel.
+    sheet->doneStage()->doneButton()->click();
+    ASSERT_TRUE(settle([&] { return workspace()->contentShown(); }));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    panels.answers = {*result.projectFileURL};
+    window.trigger(MenuCommand::openProject);
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
+    EXPECT_EQ(store.filePath(), *result.projectFileURL);
+    const Project& opened = *store.project();
+    EXPECT_NE(opened.id, before.id);
+    EXPECT_EQ(opened.name, "Harbour - Selects");
+    std::vector<std::string> names;
+    for (const VideoItem& clip : opened.videos) {
+        names.push_back(clip.fileName);
+        EXPECT_TRUE(fs::is_regular_file(clip.sourcePath)) << clip.sourcePath;
+        EXPECT_EQ(fs::path(clip.sourcePath).parent_path(), package / "media");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A001.MP4", "A003.MP4"}));
 }

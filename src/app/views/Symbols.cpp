@@ -59,6 +59,9 @@ const QHash<QString, QString>& themeNames() {
         {"shippingbox", "package-x-generic"},
         {"doc.text", "text-x-generic"},
         {"exclamationmark.triangle.fill", "dialog-warning"},
+        {"shippingbox.fill", "package-x-generic"},
+        {"film.fill", "emblem-videos"},
+        {"clock", "document-open-recent"},
     };
     return names;
 }
@@ -78,6 +81,7 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"info.circle", "ⓘ"}, {"chevron.right", "›"}, {"square.and.arrow.up", "⤒"},
         // The export and hand-off screens.
         {"shippingbox", "▣"}, {"doc.text", "≣"}, {"exclamationmark.triangle.fill", "⚠"}, {"scissors", "✂"},
+        {"shippingbox.fill", "▣"}, {"film.fill", "▤"}, {"clock", "◷"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

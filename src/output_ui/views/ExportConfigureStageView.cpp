@@ -8,6 +8,7 @@
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
+#include "output_ui/views/OutputSheetParts.h"
 #include "output_ui/views/SegmentedPicker.h"
 #include "review/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
@@ -21,81 +22,19 @@
 
 namespace dorvik {
 
-namespace {
-
-QLabel* caption(TextScaler* scaler, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    if (scaler) scaler->apply(label, 13);
-    view_style::setTextColor(label, view_style::secondaryText());
-    return label;
-}
-
-template <class T>
-std::vector<SegmentedPicker::Segment> segmentsOf(const std::vector<std::pair<T, QString>>& choices) {
-    std::vector<SegmentedPicker::Segment> segments;
-    for (const auto& choice : choices) segments.push_back({choice.second, {}});
-    return segments;
-}
-
-template <class T>
-void showCurrent(SegmentedPicker* picker, const std::vector<std::pair<T, QString>>& choices, const T& value) {
-    int current = -1;
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i].first == value) current = static_cast<int>(i);
-    picker->setCurrentIndex(current);
-}
-
-// A section: its title, then its controls, 6 points apart.
-QVBoxLayout* addSection(const QString& title, TextScaler* scaler, QWidget* parent, QVBoxLayout* column) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* heading = new QLabel(title, box);
-    if (scaler) scaler->apply(heading, 15, QFont::DemiBold);
-    view_style::setTextColor(heading, view_style::secondaryText());
-    layout->addWidget(heading);
-    column->addWidget(box);
-    return layout;
-}
-
-}  // namespace
+using namespace output_sheet;
 
 ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store,
                                                    OutputSubMode outputMode, FolderChooser chooseFolder,
                                                    TextScaler* scaler, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)), store_(store), chooseFolder_(std::move(chooseFolder)), scaler_(scaler) {
     namespace ec = export_configure;
-    view_style::fillBackground(this, Qt::black);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new WizardHeaderBar(ec::kPageTitle, scaler, this);
-    connect(header, &WizardHeaderBar::backRequested, this, &ExportConfigureStageView::cancelRequested);
-    column->addWidget(header);
-    column->addWidget(view_style::divider(this));
-    toggle_ = new OutputModeToggle(outputMode, scaler, this);
+    const ConfigurePage page = buildConfigurePage(this, ec::kPageTitle, outputMode, QStringLiteral("Start Export"), scaler);
+    connect(page.header, &WizardHeaderBar::backRequested, this, &ExportConfigureStageView::cancelRequested);
+    toggle_ = page.toggle;
     connect(toggle_, &OutputModeToggle::modeAssigned, this, &ExportConfigureStageView::outputModeAssigned);
-    column->addWidget(toggle_);
-    column->addWidget(view_style::divider(this));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget(scroll);
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(32, 20, 32, 20);
-    auto* body = new QWidget(page);
-    body->setMaximumWidth(720);
-    auto* sections = new QVBoxLayout(body);
-    sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(20);
-    pageRow->addWidget(body, 1);
-    pageRow->addStretch();
-    scroll->setWidget(page);
-    column->addWidget(scroll, 1);
+    QWidget* body = page.body;
+    QVBoxLayout* sections = page.sections;
 
     // Output folder.
     auto* folderRow = new QHBoxLayout;
@@ -195,17 +134,8 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     sections->addWidget(previewBox);
     sections->addStretch();
 
-    column->addWidget(view_style::divider(this));
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(24, 14, 24, 14);
-    footer->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    view_style::styleBorderedButton(cancel);
-    start_ = new QPushButton(QStringLiteral("Start Export"), this);
-    view_style::styleAccentButton(start_, true);
-    footer->addWidget(cancel);
-    footer->addWidget(start_);
-    column->addLayout(footer);
+    start_ = page.primary;
+    QPushButton* cancel = page.cancel;
     connect(cancel, &QPushButton::clicked, this, &ExportConfigureStageView::cancelRequested);
     connect(start_, &QPushButton::clicked, this, &ExportConfigureStageView::startExport);
 

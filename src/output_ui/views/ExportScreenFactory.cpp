@@ -3,6 +3,7 @@
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportView.h"
 #include "output_ui/views/FileBrowserReveal.h"
+#include "output_ui/views/SelectsHandoffView.h"
 #include "workspace/ProjectLoadedView.h"
 
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 namespace dorvik {
 
 namespace {
+// A modal chooser of one folder, folder creation allowed, starting in `start` (the default place without).
 std::optional<std::filesystem::path> chooseFolder(const std::optional<std::filesystem::path>& start) {
     const QString chosen = QFileDialog::getExistingDirectory(
         nullptr, QString(), start ? QString::fromStdString(start->string()) : QString(), QFileDialog::ShowDirsOnly);
@@ -19,12 +21,24 @@ std::optional<std::filesystem::path> chooseFolder(const std::optional<std::files
 }  // namespace
 
 ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, ExportEngine::Services engineServices,
-                                                          TextScaler* scaler) {
-    return [&store, engineServices, scaler](ProjectWorkspaceWindow& window, std::function<void()> dismiss) -> QWidget* {
+                                                          Settings& preferences, TextScaler* scaler,
+                                                          SelectsHandoffViewModel::Services handoffServices) {
+    return [&store, engineServices, &preferences, scaler, handoffServices](
+               ProjectWorkspaceWindow& window, std::function<void()> dismiss) -> QWidget* {
         ProjectLoadedView& state = window.state();
-        if (state.outputSubMode() != OutputSubMode::export_) return nullptr;
+        auto setOutputMode = [&state](OutputSubMode mode) { state.setOutputSubMode(mode); };
+        if (state.outputSubMode() == OutputSubMode::handoff) {
+            SelectsHandoffView::Actions actions;
+            actions.setOutputMode = setOutputMode;
+            actions.onDismiss = std::move(dismiss);
+            actions.chooseFolder = chooseFolder;
+            actions.openFolder = openInFileBrowser;
+            actions.reveal = revealInFileBrowser;
+            return new SelectsHandoffView(std::make_shared<SelectsHandoffViewModel>(preferences, handoffServices), store,
+                                          OutputSubMode::handoff, std::move(actions), scaler);
+        }
         ExportView::Actions actions;
-        actions.setOutputMode = [&state](OutputSubMode mode) { state.setOutputSubMode(mode); };
+        actions.setOutputMode = setOutputMode;
         actions.onDismiss = std::move(dismiss);
         actions.chooseFolder = chooseFolder;
         actions.reveal = revealInFileBrowser;

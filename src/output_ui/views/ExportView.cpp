@@ -41,7 +41,7 @@ ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store,
         showProgress();
     });
     connect(done_, &ExportDoneStageView::dismissRequested, this, dismiss);
-    connect(done_, &ExportDoneStageView::exportMoreRequested, this, [this] { vm_->resetToConfigure(); });
+    connect(done_, &ExportDoneStageView::againRequested, this, [this] { vm_->resetToConfigure(); });
     connect(done_, &ExportDoneStageView::revealRequested, this, [this](const std::filesystem::path& path) {
         if (actions_.reveal) actions_.reveal(path);
     });

@@ -6,5 +6,7 @@
 namespace dorvik {
 
 void revealInFileBrowser(const std::filesystem::path& path);
+// Opens a folder in the desktop's file browser. Failures are not reported.
+void openInFileBrowser(const std::filesystem::path& folder);
 
 }  // namespace dorvik

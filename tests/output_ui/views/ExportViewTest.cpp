@@ -197,7 +197,7 @@ TEST_F(SheetFixture, RunsFromTheSheetThenAgainProcessedWithAGrade) {
     EXPECT_EQ(store.project()->exportBatches.size(), 1u);
 
     // Export Again, processed, with the subclip's clip graded and the exported items included again.
-    QTest::mouseClick(view->doneStage()->exportAgainButton(), Qt::LeftButton);
+    QTest::mouseClick(view->doneStage()->againButton(), Qt::LeftButton);
     ASSERT_EQ(view->currentStage(), view->configureStage());
     gradeClip("c2", 2);
     vm->setExportNewOnly(false);

@@ -1,0 +1,31 @@
+#include "output_ui/HandoffDoneTexts.h"
+
+namespace dorvik::handoff_done {
+
+QString headline(const HandoffResult* result) {
+    if (!result) return QStringLiteral("Handoff complete");
+    if (result->generalError) return QStringLiteral("Handoff failed");
+    if (result->cancelled) return QStringLiteral("Handoff cancelled");
+    const auto issues = static_cast<long long>(result->failed.size());
+    if (issues >= 1) return QStringLiteral("Handoff finished with %1 issue%2").arg(issues).arg(issues == 1 ? "" : "s");
+    return QStringLiteral("Handoff complete");
+}
+
+export_done::SummaryCounts summaryCounts(const HandoffResult& result) {
+    return export_done::summaryCounts(result.succeeded.size(), result.failed.size(), result.cancelledCount);
+}
+
+QString succeededTitle(const HandoffResult& result) {
+    return QStringLiteral("Succeeded (%1)").arg(static_cast<long long>(result.succeeded.size()));
+}
+
+QString failedTitle(const HandoffResult& result) {
+    return QStringLiteral("Failed / Cancelled (%1)").arg(static_cast<long long>(result.failed.size()));
+}
+
+std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result) {
+    if (!result.projectFileURL) return std::nullopt;
+    return std::filesystem::path(*result.projectFileURL).parent_path();
+}
+
+}  // namespace dorvik::handoff_done

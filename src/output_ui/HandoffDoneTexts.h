@@ -1,0 +1,23 @@
+#pragma once
+// What the hand-off done screen says about a finished run: its headline, the count badges, the package
+// row and the list titles. Badge texts and a row's file name are the export screen's (export_done).
+#include "handoff/HandoffResult.h"
+#include "output_ui/ExportDoneTexts.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace dorvik::handoff_done {
+
+// First match: no result → "Handoff complete"; general error → "Handoff failed"; cancelled → "Handoff
+// cancelled"; failed entries → "Handoff finished with n issue(s)"; else "Handoff complete".
+QString headline(const HandoffResult* result);
+export_done::SummaryCounts summaryCounts(const HandoffResult& result);
+QString succeededTitle(const HandoffResult& result);
+QString failedTitle(const HandoffResult& result);
+// The folder that holds the project file: the package row's path, shown only when there is a project file.
+std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result);
+
+}  // namespace dorvik::handoff_done

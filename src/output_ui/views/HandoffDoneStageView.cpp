@@ -1,0 +1,85 @@
+#include "output_ui/views/HandoffDoneStageView.h"
+
+#include "app/Styling.h"
+#include "app/views/Style.h"
+#include "output_ui/HandoffDoneTexts.h"
+#include "output_ui/views/OutputSheetParts.h"
+#include "review/views/ElidedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+using namespace output_sheet;
+
+HandoffDoneStageView::HandoffDoneStageView(TextScaler* scaler, QWidget* parent)
+    : DoneStagePanel(QStringLiteral("Hand Off Again"), scaler, parent) {
+    connect(this, &DoneStagePanel::revealFolderPressed, this, [this] {
+        if (packageFolder_) emit openFolderRequested(*packageFolder_);
+    });
+    present(nullptr);
+}
+
+void HandoffDoneStageView::present(const HandoffResult* result) {
+    packageFolder_.reset();
+    if (result && result->packageFolder) packageFolder_ = *result->packageFolder;
+    revealFolderButton()->setVisible(packageFolder_.has_value());
+    revealProject_ = nullptr;
+    QVBoxLayout* items = beginReport(handoff_done::headline(result));
+    QWidget* content = contentColumn();
+    if (!result) {
+        items->addStretch();
+        return;
+    }
+    if (result->generalError) {
+        QWidget* banner = warningRow(QString::fromStdString(*result->generalError), scaler_, content);
+        banner->setObjectName(QStringLiteral("generalError"));
+        items->addWidget(banner);
+    }
+    items->addWidget(countsRow(handoff_done::summaryCounts(*result), scaler_, content));
+
+    if (const auto folder = handoff_done::packageRowFolder(*result)) {
+        auto* row = new QWidget(content);
+        row->setObjectName(QStringLiteral("packageRow"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(icon(QStringLiteral("shippingbox.fill"), style::appAccentColor(), row));
+        layout->addWidget(pathText(QString::fromStdString(folder->string()), scaler_, row), 1);
+        revealProject_ = new QPushButton(QStringLiteral("Reveal in File Manager"), row);
+        view_style::styleBorderedButton(revealProject_);
+        const std::filesystem::path projectFile = *result->projectFileURL;
+        connect(revealProject_, &QPushButton::clicked, this, [this, projectFile] { emit revealRequested(projectFile); });
+        layout->addWidget(revealProject_);
+        items->addWidget(row);
+    }
+
+    if (!result->succeeded.empty()) {
+        QVBoxLayout* rows;
+        items->addWidget(listSection(handoff_done::succeededTitle(*result), scaler_, content, &rows));
+        for (const HandoffRowOutcome& outcome : result->succeeded) {
+            QHBoxLayout* layout;
+            QWidget* row = rowBox(content, QColor(255, 255, 255, 10), 5, &layout);
+            row->setProperty("videoId", QString::fromStdString(outcome.videoId));
+            layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
+            layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);
+            rows->addWidget(row);
+        }
+    }
+    if (!result->failed.empty()) {
+        QVBoxLayout* rows;
+        items->addWidget(listSection(handoff_done::failedTitle(*result), scaler_, content, &rows));
+        for (const HandoffRowFailure& failure : result->failed) {
+            QWidget* row = failureRow(QString::fromStdString(failure.videoFileName), QString::fromStdString(failure.error),
+                                      failure.cancelled, scaler_, content);
+            row->setProperty("videoId", QString::fromStdString(failure.videoId));
+            rows->addWidget(row);
+        }
+    }
+    items->addStretch();
+}
+
+}  // namespace dorvik

@@ -1,0 +1,17 @@
+#pragma once
+// The hand-off sheet's running stage: before the engine's first report only the heading, a spinner and
+// Cancel; then the row under way, the run's progress, the step and its bytes. Going back leaves the run going.
+#include "handoff/HandoffProgress.h"
+#include "output_ui/views/RunningStagePanel.h"
+
+namespace dorvik {
+
+class HandoffRunningStageView : public RunningStagePanel {
+    Q_OBJECT
+public:
+    explicit HandoffRunningStageView(TextScaler* scaler, QWidget* parent = nullptr);
+
+    void present(const std::optional<HandoffProgress>& progress, CancelStage stage);
+};
+
+}  // namespace dorvik

@@ -1,0 +1,207 @@
+#include "output_ui/views/OutputSheetParts.h"
+
+#include "app/views/Symbols.h"
+#include "app/views/WizardHeaderBar.h"
+#include "output_ui/views/OutputModeToggle.h"
+#include "import/views/RoundedFill.h"
+#include "output_ui/ExportDoneTexts.h"
+#include "review/views/ElidedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace dorvik::output_sheet {
+
+ConfigurePage buildConfigurePage(QWidget* owner, const QString& title, OutputSubMode mode, const QString& primaryText,
+                                 TextScaler* scaler) {
+    ConfigurePage page{};
+    view_style::fillBackground(owner, Qt::black);
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    page.header = new WizardHeaderBar(title, scaler, owner);
+    column->addWidget(page.header);
+    column->addWidget(view_style::divider(owner));
+    page.toggle = new OutputModeToggle(mode, scaler, owner);
+    column->addWidget(page.toggle);
+    column->addWidget(view_style::divider(owner));
+
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* scrolled = new QWidget(scroll);
+    auto* pageRow = new QHBoxLayout(scrolled);
+    pageRow->setContentsMargins(32, 20, 32, 20);
+    // At least as tall as the sections need: a short window scrolls them instead of squeezing them.
+    pageRow->setSizeConstraint(QLayout::SetMinimumSize);
+    page.body = new QWidget(scrolled);
+    page.body->setMaximumWidth(720);
+    page.sections = new QVBoxLayout(page.body);
+    page.sections->setContentsMargins(0, 0, 0, 0);
+    page.sections->setSpacing(20);
+    pageRow->addWidget(page.body, 1);
+    pageRow->addStretch();
+    scroll->setWidget(scrolled);
+    column->addWidget(scroll, 1);
+
+    column->addWidget(view_style::divider(owner));
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 14, 24, 14);
+    footer->addStretch();
+    page.cancel = new QPushButton(QStringLiteral("Cancel"), owner);
+    view_style::styleBorderedButton(page.cancel);
+    page.primary = new QPushButton(primaryText, owner);
+    view_style::styleAccentButton(page.primary, true);
+    footer->addWidget(page.cancel);
+    footer->addWidget(page.primary);
+    column->addLayout(footer);
+    return page;
+}
+
+QLabel* caption(TextScaler* scaler, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    if (scaler) scaler->apply(label, 13);
+    view_style::setTextColor(label, view_style::secondaryText());
+    return label;
+}
+
+QVBoxLayout* addSection(const QString& title, TextScaler* scaler, QWidget* parent, QVBoxLayout* column) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* heading = new QLabel(title, box);
+    if (scaler) scaler->apply(heading, 15, QFont::DemiBold);
+    view_style::setTextColor(heading, view_style::secondaryText());
+    layout->addWidget(heading);
+    column->addWidget(box);
+    return layout;
+}
+
+QLabel* icon(const QString& symbol, const QColor& tint, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbols::icon(symbol, tint).pixmap(14, 14));
+    return label;
+}
+
+QLabel* text(const QString& content, TextScaler* scaler, QWidget* parent, FontDesign design) {
+    auto* label = new QLabel(content, parent);
+    if (scaler) scaler->apply(label, 13, QFont::Normal, design);
+    return label;
+}
+
+ElidedLabel* pathText(const QString& content, TextScaler* scaler, QWidget* parent) {
+    auto* label = new ElidedLabel(1, Qt::ElideMiddle, parent);
+    label->setFullText(content);
+    view_style::setTextColor(label, view_style::primaryText());
+    if (scaler) scaler->apply(label, 13, QFont::Normal, FontDesign::monospaced);
+    return label;
+}
+
+QWidget* rowBox(QWidget* parent, const QColor& background, int vertical, QHBoxLayout** layout) {
+    auto* row = new RoundedFill(background, 4, parent);
+    *layout = new QHBoxLayout(row);
+    (*layout)->setContentsMargins(10, vertical, 10, vertical);
+    (*layout)->setSpacing(8);
+    return row;
+}
+
+QWidget* warningRow(const QString& message, TextScaler* scaler, QWidget* parent) {
+    QHBoxLayout* layout;
+    QWidget* row = rowBox(parent, QColor(255, 214, 10, 26), 6, &layout);
+    layout->addWidget(icon(QStringLiteral("exclamationmark.triangle.fill"), kYellow, row));
+    auto* label = text(message, scaler, row);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+QWidget* chip(const QString& label, int64_t count, const QColor& color, TextScaler* scaler, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* dot = new QLabel(box);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    layout->addWidget(dot);
+    layout->addWidget(text(export_done::chipText(label, count), scaler, box));
+    return box;
+}
+
+QWidget* countsRow(const export_done::SummaryCounts& counts, TextScaler* scaler, QWidget* parent) {
+    auto* chips = new QWidget(parent);
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(chip(export_done::kSucceededChip, counts.succeeded, kGreen, scaler, chips));
+    if (counts.showsFailed()) row->addWidget(chip(export_done::kFailedChip, counts.failed, kRed, scaler, chips));
+    if (counts.showsCancelled()) row->addWidget(chip(export_done::kCancelledChip, counts.cancelled, kYellow, scaler, chips));
+    row->addStretch();
+    return chips;
+}
+
+QWidget* failureRow(const QString& name, const QString& error, bool cancelled, TextScaler* scaler, QWidget* parent) {
+    QHBoxLayout* layout;
+    QWidget* row = rowBox(parent, QColor(255, 255, 255, 10), 5, &layout);
+    row->setProperty("cancelled", cancelled);
+    layout->addWidget(cancelled ? icon(QStringLiteral("xmark.circle"), kYellow, row)
+                                : icon(QStringLiteral("exclamationmark.triangle.fill"), kRed, row));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(pathText(name, scaler, row));
+    auto* message = new ElidedLabel(2, Qt::ElideRight, row);
+    message->setFullText(error);
+    if (scaler) scaler->apply(message, 13);
+    view_style::setTextColor(message, view_style::secondaryText());
+    lines->addWidget(message);
+    layout->addLayout(lines, 1);
+    return row;
+}
+
+QWidget* listSection(const QString& title, TextScaler* scaler, QWidget* parent, QVBoxLayout** rows) {
+    auto* box = new QWidget(parent);
+    *rows = new QVBoxLayout(box);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    (*rows)->setSpacing(6);
+    auto* heading = new QLabel(title, box);
+    if (scaler) scaler->apply(heading, 15, QFont::DemiBold);
+    view_style::setTextColor(heading, view_style::secondaryText());
+    (*rows)->addWidget(heading);
+    return box;
+}
+
+QVBoxLayout* rebuildReport(QVBoxLayout* column, const QString& headline, TextScaler* scaler, QWidget* owner,
+                           WizardHeaderBar** header, QWidget** content) {
+    *header = new WizardHeaderBar(headline, scaler, owner);
+    QWidget* oldHeader = column->itemAt(0)->widget();
+    delete column->replaceWidget(oldHeader, *header);
+    oldHeader->deleteLater();
+
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* page = new QWidget(scroll);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(32, 20, 32, 20);
+    *content = new QWidget(page);
+    (*content)->setMaximumWidth(720);
+    auto* items = new QVBoxLayout(*content);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(16);
+    pageLayout->addWidget(*content, 1);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+    QWidget* old = column->itemAt(2)->widget();
+    delete column->replaceWidget(old, scroll);
+    old->deleteLater();
+    return items;
+}
+
+}  // namespace dorvik::output_sheet

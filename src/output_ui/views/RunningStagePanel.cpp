@@ -1,0 +1,117 @@
+#include "output_ui/views/RunningStagePanel.h"
+
+#include "app/Styling.h"
+#include "app/views/Style.h"
+#include "app/views/WizardHeaderBar.h"
+#include "output_ui/ExportRunningTexts.h"
+#include "review/views/ElidedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvik {
+
+namespace {
+constexpr int kBarSteps = 1000;
+}
+
+RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& heading, double headingSize,
+                                     TextScaler* scaler, QWidget* parent)
+    : QWidget(parent) {
+    view_style::fillBackground(this, Qt::black);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new WizardHeaderBar(pageTitle, scaler, this);
+    connect(header_, &WizardHeaderBar::backRequested, this, &RunningStagePanel::dismissRequested);
+    column->addWidget(header_);
+    column->addWidget(view_style::divider(this));
+
+    auto* centre = new QVBoxLayout;
+    centre->setSpacing(18);
+    centre->addStretch();
+    auto* title = new QLabel(heading, this);
+    title->setObjectName(QStringLiteral("runningHeading"));
+    if (scaler) scaler->apply(title, headingSize, QFont::DemiBold);
+    centre->addWidget(title, 0, Qt::AlignHCenter);
+
+    indeterminate_ = new QProgressBar(this);
+    indeterminate_->setRange(0, 0);
+    indeterminate_->setTextVisible(false);
+    indeterminate_->setFixedWidth(240);
+    centre->addWidget(indeterminate_, 0, Qt::AlignHCenter);
+
+    block_ = new QWidget(this);
+    block_->setMaximumWidth(480 + 2 * 32);
+    auto* lines = new QVBoxLayout(block_);
+    lines->setContentsMargins(32, 0, 32, 0);
+    lines->setSpacing(12);
+    position_ = new ElidedLabel(1, Qt::ElideMiddle, block_);
+    if (scaler) scaler->apply(position_, 13, QFont::Normal, FontDesign::monospaced);
+    lines->addWidget(position_, 0, Qt::AlignHCenter);
+    auto* overallRow = new QHBoxLayout;
+    overallRow->setSpacing(8);
+    overall_ = new QProgressBar(block_);
+    overall_->setRange(0, kBarSteps);
+    overall_->setTextVisible(false);
+    overall_->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,30); border: none;"
+                                           " border-radius: 3px; max-height: 6px; }"
+                                           " QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                                .arg(style::appAccentColor().name()));
+    overallPercent_ = new QLabel(block_);
+    overallPercent_->setFixedWidth(48);
+    overallPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (scaler) scaler->apply(overallPercent_, 13, QFont::Normal, FontDesign::monospaced);
+    view_style::setTextColor(overallPercent_, view_style::secondaryText());
+    overallRow->addWidget(overall_, 1);
+    overallRow->addWidget(overallPercent_);
+    lines->addLayout(overallRow);
+    auto* rowLine = new QHBoxLayout;
+    rowLine->setSpacing(8);
+    phase_ = new QLabel(block_);
+    trailing_ = new QLabel(block_);
+    if (scaler) scaler->apply(phase_, 13);
+    if (scaler) scaler->apply(trailing_, 13, QFont::Normal, FontDesign::monospaced);
+    view_style::setTextColor(phase_, view_style::secondaryText());
+    view_style::setTextColor(trailing_, view_style::secondaryText());
+    rowLine->addWidget(phase_);
+    rowLine->addStretch();
+    rowLine->addWidget(trailing_);
+    lines->addLayout(rowLine);
+    centre->addWidget(block_, 0, Qt::AlignHCenter);
+    block_->setMinimumWidth(400);
+    centre->addStretch();
+
+    cancel_ = new QPushButton(this);
+    view_style::styleBorderedButton(cancel_);
+    if (scaler) scaler->apply(cancel_, 15);
+    connect(cancel_, &QPushButton::clicked, this, &RunningStagePanel::cancelPressed);
+    centre->addWidget(cancel_, 0, Qt::AlignHCenter);
+    centre->addSpacing(24);
+    column->addLayout(centre, 1);
+    presentLines(std::nullopt, CancelStage::none);
+}
+
+QString RunningStagePanel::positionText() const { return position_->fullText(); }
+
+void RunningStagePanel::presentLines(const std::optional<Lines>& lines, CancelStage stage) {
+    cancel_->setText(export_running::cancelLabel(stage));
+    indeterminate_->setVisible(!lines);
+    block_->setVisible(lines.has_value());
+    if (!lines) return;
+    position_->setFullText(lines->position);
+    const double fraction = std::isfinite(lines->fraction) ? std::clamp(lines->fraction, 0.0, 1.0) : 0.0;
+    overall_->setValue(static_cast<int>(std::lround(fraction * kBarSteps)));
+    overallPercent_->setText(lines->percent);
+    phase_->setText(lines->phase);
+    trailing_->setText(lines->trailing);
+    trailing_->setVisible(!lines->trailing.isEmpty());
+}
+
+}  // namespace dorvik
