@@ -22,8 +22,9 @@ namespace dorvik {
 namespace {
 
 // A row's height follows its kind, the list mode and the width, never its data, and a change of kind comes
-// with a model reset. A data change therefore only repaints: the list view's own answer would lay out every
-// row again, which for tens of thousands of rows costs more than the change.
+// with a model reset. A change over many rows therefore only repaints what is shown: the list view's own
+// answer lays out every row again, and the item view's measures every changed row, both of which cost more
+// than the change for tens of thousands of rows.
 class RowListView : public QListView {
 public:
     using QListView::QListView;
@@ -31,7 +32,10 @@ public:
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override {
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        if (topLeft == bottomRight)
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        else
+            viewport()->update();
     }
 };
 
