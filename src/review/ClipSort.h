@@ -20,8 +20,12 @@ struct EnumStrings<ClipSort> {
     };
 };
 
+class FileNameSortKeys;
+
 // The clips stably reordered: file names as a file manager lists them (A to Z), newest import first,
 // highest rating first or longest first. Clips the order does not tell apart keep their input order.
-std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSort sort);
+// `keys`, when given, keeps the file names' collation keys for the next sort.
+std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSort sort,
+                                        FileNameSortKeys* keys = nullptr);
 
 }  // namespace dorvik

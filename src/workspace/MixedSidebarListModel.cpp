@@ -12,6 +12,20 @@ QString subclipTitle(const Subclip& subclip) {
     return subclip.label ? qs(*subclip.label) : QStringLiteral("Subclip %1").arg(subclip.creationIndex);
 }
 
+// Whether two row lists name the same records in the same order (their contents may differ). An edit shares
+// every clip it leaves alone, so most rows compare by pointer.
+bool sameRowOrder(const std::vector<MixedSidebarRow>& a, const std::vector<MixedSidebarRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const MixedSidebarRow& x = a[i];
+        const MixedSidebarRow& y = b[i];
+        if (x.isSubclip() != y.isSubclip()) return false;
+        if (x.video != y.video && x.video->id != y.video->id) return false;
+        if (x.subclip != y.subclip && x.subclip->id != y.subclip->id) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 MixedSidebarListModel::MixedSidebarListModel(ProjectLoadedView& view, QObject* parent)
@@ -109,9 +123,17 @@ int MixedSidebarListModel::indexOfRow(const SidebarRowId& id) const {
     return -1;
 }
 
+// An edit that leaves every row in place (a rating, a flag) changes data only: the view keeps its layout,
+// which for tens of thousands of rows costs more than the edit.
 void MixedSidebarListModel::reload() {
+    std::vector<MixedSidebarRow> rows = view_.currentRows();
+    if (!rows.empty() && sameRowOrder(rows, rows_)) {
+        rows_ = std::move(rows);
+        emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        return;
+    }
     beginResetModel();
-    rows_ = view_.currentRows();
+    rows_ = std::move(rows);
     endResetModel();
 }
 

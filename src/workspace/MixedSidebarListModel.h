@@ -1,6 +1,7 @@
 #pragma once
 // The workspace's clip list as an item model: one row per row of the list mode in force, with roles for
-// what the row delegates draw. It follows the window's rows (rebuilt on a project or filter change) and
+// what the row delegates draw. It follows the window's rows (rebuilt on a project or filter change): it
+// resets when rows come, go or move, and only reports changed data when every row stays where it was. It
 // refreshes only the selection roles when the current clip, active subclip or multi-selection changes.
 #include "workspace/MixedSidebarRow.h"
 

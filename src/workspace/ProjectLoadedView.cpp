@@ -3,6 +3,7 @@
 #include "import/TranscriptionQueue.h"
 #include "model/Project.h"
 #include "platform/base/StopFlag.h"
+#include "review/ClipSort.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 
@@ -50,6 +51,7 @@ struct ProjectLoadedView::Rows {
     std::optional<std::vector<MixedSidebarRow>> selectsRows;
     std::optional<std::vector<MixedSidebarRow>> plainRows;
     std::optional<std::vector<SidebarRowId>> rowIds;
+    std::optional<std::size_t> subclipCount;
 };
 
 ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMonitors,
@@ -163,8 +165,12 @@ const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos() const {
     auto& cached = rows_->visibleVideos;
     if (!cached) {
         const Project* project = store_.project();
-        cached = project ? reviewState_->sortedVideos(reviewState_->filteredVideos(project->videos))
-                         : std::vector<ClipList::Ptr>{};
+        if (project) {
+            sortKeys_.trim(2 * project->videos.size() + 64);
+            cached = sortedVideos(reviewState_->filteredVideos(project->videos), reviewState_->sort(), &sortKeys_);
+        } else {
+            cached.emplace();
+        }
     }
     return *cached;
 }
@@ -300,10 +306,13 @@ int ProjectLoadedView::visibleRowCount() const {
 int ProjectLoadedView::totalRowCount() const {
     const Project* project = store_.project();
     if (!project) return 0;
-    std::size_t subclips = 0;
-    for (const VideoItem& clip : project->videos) subclips += clip.subclips.size();
-    if (reviewState_->subclipsView()) return int(subclips);
-    if (reviewState_->selectedOnly()) return int(project->videos.size() + subclips);
+    auto& subclips = rows_->subclipCount;
+    if (!subclips) {
+        subclips = 0;
+        for (const VideoItem& clip : project->videos) *subclips += clip.subclips.size();
+    }
+    if (reviewState_->subclipsView()) return int(*subclips);
+    if (reviewState_->selectedOnly()) return int(project->videos.size() + *subclips);
     return int(project->videos.size());
 }
 

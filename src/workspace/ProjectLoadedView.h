@@ -12,6 +12,7 @@
 #include "model/Subclip.h"
 #include "platform/media/MediaPlayer.h"
 #include "review/PlayerEngine.h"
+#include "review/FileNameSortKeys.h"
 #include "review/ReviewState.h"
 #include "review/SubclipSort.h"
 #include "workspace/KeyMonitorHost.h"
@@ -209,6 +210,8 @@ private:
     std::optional<std::string> clipMultiSelectAnchor_;
 
     mutable std::unique_ptr<Rows> rows_;
+    // Kept across row rebuilds: an edit re-sorts the list without collating every name again.
+    mutable FileNameSortKeys sortKeys_;
 };
 
 }  // namespace dorvik

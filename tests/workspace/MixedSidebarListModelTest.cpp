@@ -43,7 +43,7 @@ TEST(MixedSidebarListModel, OneRowPerListRowWithWhatTheRowsDraw) {
     EXPECT_EQ(model.rowAt(3).video->id, "B");
 }
 
-TEST(MixedSidebarListModel, ResetsOnListChangesAndRefreshesSelectionMarks) {
+TEST(MixedSidebarListModel, ResetsWhenRowsChangeOrMoveAndRefreshesDataAndSelectionMarks) {
     WorkspaceRig w(twoClips());
     Model model(w.view);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -52,9 +52,19 @@ TEST(MixedSidebarListModel, ResetsOnListChangesAndRefreshesSelectionMarks) {
     w.view.reviewState().setSubclipsView(true);
     EXPECT_EQ(model.rowCount(), 2);
     w.view.reviewState().setSubclipsView(false);
+    EXPECT_EQ(resets.count(), 2);
+    // Under the name sort a rating moves no row: the rows only report new data.
     w.rig.store.apply(clip_edits::setRating("B", 5));
     EXPECT_EQ(at(model, 3, Model::RatingRole), 5);
-    EXPECT_EQ(resets.count(), 3);
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_GE(marks.count(), 1);
+    // Under the rating sort the same edit moves rows.
+    w.view.reviewState().setSort(ClipSort::rating);
+    EXPECT_EQ(model.rowAt(0).video->id, "B");
+    w.rig.store.apply(clip_edits::setRating("B", 1));
+    EXPECT_EQ(model.rowAt(0).video->id, "A");
+    EXPECT_EQ(at(model, 3, Model::RatingRole), 1);
+    EXPECT_EQ(resets.count(), 4);
 
     marks.clear();
     w.view.reviewState().setSelectedVideoId("A");

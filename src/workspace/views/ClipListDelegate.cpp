@@ -46,7 +46,10 @@ ClipListDelegate::ClipListDelegate(ProjectLoadedView& view, const MixedSidebarLi
       subclipRows_(subclipRows),
       scaler_(scaler),
       painter_(scaler) {
-    connect(scaler_, &TextScaler::scaleChanged, this, [this] { subclipHeights_.clear(); });
+    connect(scaler_, &TextScaler::scaleChanged, this, [this] {
+        subclipHeights_.clear();
+        clipHeights_.clear();
+    });
 }
 
 void ClipListDelegate::setRowWidth(int width) { width_ = std::max(width, 1); }
@@ -83,12 +86,21 @@ int ClipListDelegate::subclipRowHeight(bool flat) const {
     return height;
 }
 
+// Measuring a clip row builds its fonts; a layout asks once per row, so each presentation is measured once.
+int ClipListDelegate::clipRowHeight(bool large) const {
+    const auto key = std::make_pair(large, width_);
+    if (const auto it = clipHeights_.find(key); it != clipHeights_.end()) return it->second;
+    const int height = int(std::ceil(painter_.height(width_, large)));
+    clipHeights_[key] = height;
+    return height;
+}
+
 QSize ClipListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= rows_.rowCount()) return {width_, 0};
     const bool divider = dividerOpacity(index.row()) > 0;
     const int height = rows_.rowAt(index.row()).isSubclip()
                            ? subclipRowHeight(view_.reviewState().subclipsView() || view_.reviewState().selectedOnly())
-                           : int(std::ceil(painter_.height(width_, view_.reviewState().useLargeThumbnails())));
+                           : clipRowHeight(view_.reviewState().useLargeThumbnails());
     return {width_, height + (divider ? 1 : 0)};
 }
 

@@ -41,6 +41,7 @@ public:
 
 private:
     int subclipRowHeight(bool flat) const;
+    int clipRowHeight(bool large) const;
 
     ProjectLoadedView& view_;
     const MixedSidebarListModel& rows_;
@@ -50,6 +51,7 @@ private:
     ClipRowPainter painter_;
     int width_ = 280;
     mutable std::map<std::pair<bool, int>, int> subclipHeights_;  // by (flat, width)
+    mutable std::map<std::pair<bool, int>, int> clipHeights_;     // by (large, width)
 };
 
 }  // namespace dorvik

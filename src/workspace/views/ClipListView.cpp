@@ -19,6 +19,28 @@
 
 namespace dorvik {
 
+namespace {
+
+// A row's height follows its kind, the list mode and the width, never its data, and a change of kind comes
+// with a model reset. A change over many rows therefore only repaints what is shown: the list view's own
+// answer lays out every row again, and the item view's measures every changed row, both of which cost more
+// than the change for tens of thousands of rows.
+class RowListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override {
+        if (topLeft == bottomRight)
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        else
+            viewport()->update();
+    }
+};
+
+}  // namespace
+
 ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnails,
                            ThumbnailCache& subclipThumbnails, std::shared_ptr<DebounceClock> clock,
                            TextScaler* scaler, QWidget* parent)
@@ -29,7 +51,7 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
                                                  SidebarSubclipRowDelegate::alert(this), this);
     delegate_ = new ClipListDelegate(view, *rows_, clipThumbnails, *subclipRows_, scaler, this);
 
-    list_ = new QListView(this);
+    list_ = new RowListView(this);
     list_->setModel(entries_);
     list_->setItemDelegate(delegate_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -75,6 +97,7 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
     stack_->addWidget(empty_);
 
     // The rows' content, selection marks and heights follow the window; the model follows the rows.
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] { rowsReplaced_ = true; });
     connect(&view_, &ProjectLoadedView::changed, list_->viewport(), qOverload<>(&QWidget::update));
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &ClipListView::refresh);
     connect(&view_.reviewState(), &ReviewState::useLargeThumbnailsChanged, this, &ClipListView::relayout);
@@ -110,13 +133,20 @@ bool ClipListView::showsNoMatchingClipsState() const { return stack_->currentWid
 void ClipListView::refresh() {
     const bool empty = view_.store().project() && view_.currentRows().empty();
     stack_->setCurrentWidget(empty ? empty_ : static_cast<QWidget*>(list_));
-    relayout();
+    // Heights follow the rows' kinds and the list mode: rows that stayed in place in the same mode keep them.
+    if (rowsReplaced_ || laidOutMode_ != listMode()) relayout();
 }
 
 void ClipListView::relayout() {
+    rowsReplaced_ = false;
+    laidOutMode_ = listMode();
     delegate_->setRowWidth(list_->viewport()->width());
     list_->doItemsLayout();
     list_->viewport()->update();
+}
+
+std::pair<bool, bool> ClipListView::listMode() const {
+    return {view_.reviewState().subclipsView(), view_.reviewState().selectedOnly()};
 }
 
 bool ClipListView::eventFilter(QObject* watched, QEvent* event) {

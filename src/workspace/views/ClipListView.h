@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class QListView;
 class QPushButton;
@@ -41,6 +42,8 @@ protected:
 private:
     void refresh();
     void relayout();
+    // subclipsView and selectedOnly: the list mode rows were last laid out for.
+    std::pair<bool, bool> listMode() const;
 
     ProjectLoadedView& view_;
     MixedSidebarListModel* rows_;
@@ -51,6 +54,8 @@ private:
     QWidget* empty_;
     QPushButton* clearFilters_;
     QStackedLayout* stack_;
+    bool rowsReplaced_ = true;
+    std::pair<bool, bool> laidOutMode_;
 };
 
 }  // namespace dorvik
