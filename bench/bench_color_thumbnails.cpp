@@ -94,12 +94,18 @@ int main(int argc, char** argv) {
     const double lookUp = bench::best(5, [&] {
         for (int i = 0; i < clips; ++i) sink += colors.prepare(grade) ? 1 : 0;
     });
-    QImage picture = ThumbnailCache::readImageFile(ColorThumbnails::plainThumbnail(cache, ids.front()));
+    // Applied to fresh copies of the decoded pictures: grading one picture again and again in place drives its
+    // colours into a few saturated cells, which hides the cost of real pictures.
+    std::vector<QImage> pictures, copies(ids.size());
+    for (const std::string& id : ids)
+        pictures.push_back(ThumbnailCache::readImageFile(ColorThumbnails::plainThumbnail(cache, id)));
     const auto table = colors.prepare(grade);
     const double applyOnly = bench::best(5, [&] {
-        for (int i = 0; i < clips; ++i)
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            QImage& picture = copies[i] = pictures[i].copy();
             table->apply(pool, {picture.bits(), picture.width(), picture.height(),
                                 static_cast<int>(picture.bytesPerLine()), PixelFormat::bgra8});
+        }
     });
     const double render = bench::best(3, [&] {
         for (const std::string& id : ids) ColorThumbnails::renderColorVariants(id, grade, cache, {}, colors);
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
                 (graded - decode) / decode * 100);
     std::printf("  without the log    %7.3f ms per thumbnail  (grading adds %.1f %%)\n", gradedNoLog / clips * 1e3,
                 (gradedNoLog - decode) / decode * 100);
-    std::printf("  of which look-up   %7.3f ms, apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
+    std::printf("  of which look-up   %7.3f ms, copy and apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
                 applyOnly / clips * 1e3, table->size());
     std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
     std::printf("target %s\n", (graded - decode) / decode <= 0.25 ? "met" : "not met");

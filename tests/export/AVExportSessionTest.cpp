@@ -162,23 +162,12 @@ fs::path makePatchClip(const TempDir& dir) {
     return out;
 }
 
-// The mean of each channel over the 8×8 centre of the patch at (px, py).
-std::array<double, 3> patchMean(const QImage& image, int px, int py) {
-    std::array<double, 3> sum{};
-    for (int y = py * 32 + 12; y < py * 32 + 20; ++y)
-        for (int x = px * 32 + 12; x < px * 32 + 20; ++x) {
-            const QRgb c = image.pixel(x, y);
-            sum[0] += qRed(c), sum[1] += qGreen(c), sum[2] += qBlue(c);
-        }
-    for (double& v : sum) v /= 64;
-    return sum;
-}
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b) {
+// The largest difference of any channel of any pixel in `area` (the whole picture when empty).
+int largestDifference(const QImage& a, const QImage& b, QRect area = {}) {
+    if (area.isEmpty()) area = a.rect();
     int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                 std::abs(qBlue(p) - qBlue(q))});
@@ -239,16 +228,15 @@ TEST(AVExportSessionTest, BakedGradeIsTheColourEnginesApply) {
     ASSERT_GT(largestDifference(expected, decoded), 20);  // the grade shows
     EXPECT_LE(largestDifference(handed, expected), 1);
 
-    // The file carries those frames, within what 8-bit 4:2:0 H.264 keeps of a picture (the conversion to YUV and
-    // back alone moves flat colours by up to two code values).
+    // Decoded from the file, every pixel of each patch's 16×16 interior is within one code value of those frames.
+    // The 8 pixels along the edges are left out: halving the chroma and the encoder's block transforms smear
+    // colour across a boundary between patches.
     const QImage exported = FrameGrabber(dir / "graded.mp4").imageAt(at);
     ASSERT_EQ(exported.size(), QSize(64, 64));
     for (int py = 0; py < 2; ++py)
-        for (int px = 0; px < 2; ++px) {
-            const auto want = patchMean(expected, px, py), got = patchMean(exported, px, py);
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(got[c], want[c], 3.0) << "patch " << px << ',' << py << " channel " << c;
-        }
+        for (int px = 0; px < 2; ++px)
+            EXPECT_LE(largestDifference(exported, expected, QRect(px * 32 + 8, py * 32 + 8, 16, 16)), 1)
+                << "patch " << px << ',' << py;
 }
 
 TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {

@@ -16,16 +16,20 @@ namespace {
 // The four corners and weights of the tetrahedron that holds a colour, as offsets in floats from the
 // table's start: walk from the base corner along the axis of the largest fraction, then the middle one, to the
 // far corner. Selected without branches, because neighbouring pixels of real pictures order their fractions
-// unpredictably. Ties may go either way: the corner they decide gets a weight of zero.
+// unpredictably and a mispredicted jump costs more than the interpolation: the compiler turns `&&` and `?:`
+// on floats into jumps, so the axes are picked by arithmetic on the comparisons' 0 or 1. Ties may go either
+// way: the corner they decide gets a weight of zero.
 struct Tetrahedron {
     int c0, c1, c2, c3;
     float w0, w1, w2, w3;
 };
 
 inline Tetrahedron locate(int base, float fr, float fg, float fb, int sr, int sg, int sb) {
-    const bool redIsMax = fr >= fg && fr >= fb;
-    const int maxStep = redIsMax ? sr : (fg >= fb ? sg : sb);
-    const int minStep = (fb <= fg && fb <= fr) ? sb : (fg <= fr ? sg : sr);
+    const int rg = fr >= fg, rb = fr >= fb, gb = fg >= fb;
+    const int redIsMax = rg & rb, greenIsMax = (redIsMax ^ 1) & gb;
+    const int maxStep = redIsMax * sr + greenIsMax * sg + (1 - redIsMax - greenIsMax) * sb;
+    const int blueIsMin = gb & rb, greenIsMin = (blueIsMin ^ 1) & rg;
+    const int minStep = blueIsMin * sb + greenIsMin * sg + (1 - blueIsMin - greenIsMin) * sr;
     const float hi = std::max(fr, std::max(fg, fb));
     const float lo = std::min(fr, std::min(fg, fb));
     const float mid = std::max(std::min(fr, fg), std::min(std::max(fr, fg), fb));

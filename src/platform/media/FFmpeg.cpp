@@ -97,8 +97,13 @@ void Scaler::convert(const AVFrame* src, uint8_t* const dst[4], const int dstStr
     if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstW_ != width ||
         dstH_ != height || dstFmt_ != format || flags_ != flags || space_ != src->colorspace ||
         range_ != src->color_range) {
-        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | (accurate_ ? SWS_ACCURATE_RND : 0),
-                                  nullptr, nullptr, nullptr));
+        // Accurate conversions work the chroma at full width on both sides of the RGB picture: swscale's default
+        // RGB output reads its colour from tables that move flat colours by about two code values, and its
+        // default RGB input averages pixel pairs before the chroma filter. A graded export then decodes within
+        // one code value of the picture that was graded.
+        const int precise = accurate_ ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP : 0;
+        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | precise, nullptr,
+                                  nullptr, nullptr));
         if (!ctx_) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
         srcW_ = src->width, srcH_ = src->height, srcFmt_ = srcFmt;
         dstW_ = width, dstH_ = height, dstFmt_ = format, flags_ = flags;

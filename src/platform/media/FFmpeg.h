@@ -75,7 +75,8 @@ bool isMediaTrack(const AVStream* stream);
 // reusing its scaler while the formats stay the same.
 class Scaler {
 public:
-    // `accurate` rounds exactly (stills, exports); off, conversions take swscale's fast paths (playback).
+    // `accurate` rounds exactly and keeps the chroma at full width around RGB (stills, exports); off,
+    // conversions take swscale's fast paths (playback).
     explicit Scaler(bool accurate = true) : accurate_(accurate) {}
 
     // Scales `src` into planes of `width` × `height` in `format`.
