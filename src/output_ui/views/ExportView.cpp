@@ -3,18 +3,13 @@
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
-#include "app/views/WizardHeaderBar.h"
-#include "model/Project.h"
-#include "platform/Background.h"
+#include "output_ui/views/OutputSheetParts.h"
 #include "store/ProjectStore.h"
 
 #include <QStackedLayout>
 
 namespace dorvik {
 
-namespace {
-constexpr char kLog[] = "ExportView";
-}
 
 ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store, OutputSubMode outputMode,
                        Actions actions, TextScaler* scaler, QWidget* parent)
@@ -58,18 +53,7 @@ ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store,
 
 QWidget* ExportView::currentStage() const { return stages_->currentWidget(); }
 
-void ExportView::followProject() {
-    // Every stage's crumbs name the open project; the done stage builds a new header per result.
-    std::optional<QString> name;
-    if (const Project* project = store_.project()) name = QString::fromStdString(project->name);
-    for (WizardHeaderBar* header : findChildren<WizardHeaderBar*>()) {
-        header->setProjectName(name);
-        connect(header, &WizardHeaderBar::closeProjectRequested, this, &ExportView::closeProject,
-                Qt::UniqueConnection);
-    }
-}
-
-void ExportView::closeProject() { background::detach(store_.close(), kLog); }
+void ExportView::followProject() { output_sheet::followProjectCrumbs(this, store_); }
 
 void ExportView::showStage() {
     switch (vm_->stage()) {

@@ -41,7 +41,6 @@ public:
 
 private:
     void followProject();
-    void closeProject();
     void showStage();
     void showProgress();
     void showResult();

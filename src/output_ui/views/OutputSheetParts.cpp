@@ -2,6 +2,9 @@
 
 #include "app/views/Symbols.h"
 #include "app/views/WizardHeaderBar.h"
+#include "model/Project.h"
+#include "platform/Background.h"
+#include "store/ProjectStore.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "import/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
@@ -60,6 +63,18 @@ ConfigurePage buildConfigurePage(QWidget* owner, const QString& title, OutputSub
     footer->addWidget(page.primary);
     column->addLayout(footer);
     return page;
+}
+
+void followProjectCrumbs(QWidget* sheet, ProjectStore& store) {
+    std::optional<QString> name;
+    if (const Project* project = store.project()) name = QString::fromStdString(project->name);
+    for (WizardHeaderBar* header : sheet->findChildren<WizardHeaderBar*>()) {
+        header->setProjectName(name);
+        if (header->property("closesProject").toBool()) continue;
+        header->setProperty("closesProject", true);
+        QObject::connect(header, &WizardHeaderBar::closeProjectRequested, sheet,
+                         [&store] { background::detach(store.close(), "OutputSheet"); });
+    }
 }
 
 QLabel* caption(TextScaler* scaler, QWidget* parent) {

@@ -24,6 +24,7 @@ namespace dorvik {
 
 class ElidedLabel;
 class OutputModeToggle;
+class ProjectStore;
 class WizardHeaderBar;
 
 namespace output_sheet {
@@ -45,6 +46,10 @@ struct ConfigurePage {
 };
 ConfigurePage buildConfigurePage(QWidget* owner, const QString& title, OutputSubMode mode, const QString& primaryText,
                                  TextScaler* scaler);
+
+// Names the open project in every header of `sheet` (a done screen builds a new one per result, so call
+// again after it does) and lets each header's application crumb close the project after leaving the sheet.
+void followProjectCrumbs(QWidget* sheet, ProjectStore& store);
 
 // An explanation under a control: 13 points, secondary colour, wrapping.
 QLabel* caption(TextScaler* scaler, QWidget* parent);

@@ -3,6 +3,7 @@
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/HandoffDoneStageView.h"
 #include "output_ui/views/HandoffRunningStageView.h"
+#include "output_ui/views/OutputSheetParts.h"
 #include "store/ProjectStore.h"
 
 #include <QStackedLayout>
@@ -42,10 +43,16 @@ SelectsHandoffView::SelectsHandoffView(std::shared_ptr<SelectsHandoffViewModel> 
         if (actions_.reveal) actions_.reveal(file);
     });
 
+    connect(&store, &ProjectStore::projectChanged, this,
+            [this, &store] { output_sheet::followProjectCrumbs(this, store); });
     connect(vm_.get(), &SelectsHandoffViewModel::stageChanged, this, &SelectsHandoffView::showStage);
     connect(vm_.get(), &SelectsHandoffViewModel::progressChanged, this, &SelectsHandoffView::showProgress);
-    connect(vm_.get(), &SelectsHandoffViewModel::resultChanged, this, &SelectsHandoffView::showResult);
+    connect(vm_.get(), &SelectsHandoffViewModel::resultChanged, this, [this, &store] {
+        showResult();
+        output_sheet::followProjectCrumbs(this, store);
+    });
     showStage();
+    output_sheet::followProjectCrumbs(this, store);
 }
 
 QWidget* SelectsHandoffView::currentStage() const { return stages_->currentWidget(); }

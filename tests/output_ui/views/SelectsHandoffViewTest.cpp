@@ -276,6 +276,14 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     for (const QWidget* row : done->contentColumn()->findChildren<QWidget*>())
         if (row->property("cancelled").isValid()) cancelledFlags << row->property("cancelled").toString();
     EXPECT_EQ(cancelledFlags, (QStringList{"false", "true"}));
+    // Every stage's header, the done stage's new one too, names the project.
+    QStringList crumbs;
+    const std::vector<QWidget*> stages{configure(), view->runningStage(), done};
+    for (const QWidget* stage : stages) {
+        const auto found = stage->findChildren<QPushButton*>("projectCrumb");
+        crumbs << (found.isEmpty() || found.back()->isHidden() ? QString() : found.back()->text());
+    }
+    EXPECT_EQ(crumbs, (QStringList{"Harbour Days", "Harbour Days", "Harbour Days"}));
     review_test::render(*view, "handoff-done");
 
     ASSERT_TRUE(done->revealProjectButton());
