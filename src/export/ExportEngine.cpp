@@ -7,8 +7,6 @@
 #include "export/ProxyInvariant.h"
 #include "import/ImportCopier.h"
 #include "platform/Background.h"
-#include "platform/media/MediaAsset.h"
-#include "platform/media/MediaType.h"
 #include "store/MediaSourceGuard.h"
 
 #include <system_error>
@@ -51,20 +49,6 @@ ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<
         failed.push_back(failureOf(job, error, false, hdOnly ? std::nullopt : job.hdDestinationPath));
     }
     return ExportBatchResult::make({}, std::move(failed), std::nullopt, std::move(manifestError));
-}
-
-// The guard's playable-source test of a byte copy's source, in its order and with its refusals. Whether a video
-// or audio track can be loaded is told from the container's header: no frame needs decoding for that.
-QCoro::Task<> requirePlayableSource(fs::path file, std::string clipName) {
-    using Rejection = MediaSourceGuard::Rejection;
-    auto test = [file]() -> std::optional<Rejection::Kind> {
-        if (!MediaSourceGuard::isRegularFile(file)) return Rejection::Kind::notAFile;
-        if (!media_type::isVideoFile(file)) return Rejection::Kind::notMediaType;
-        if (!MediaAsset::hasVideoOrAudioTrack(file)) return Rejection::Kind::noPlayableTrack;
-        return std::nullopt;
-    };
-    const std::optional<Rejection::Kind> refused = co_await background::run(std::move(test));
-    if (refused) throw Rejection(*refused, std::move(clipName));
 }
 
 }  // namespace
@@ -295,7 +279,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     const std::string mode = modeText(row.input.mode);
     try {
         if (!subclip && !transcode) {
-            QCoro::Task<> checking = requirePlayableSource(job.sourcePath, job.proposedName);
+            QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
             co_await std::move(checking);
             // The copier reports from its worker thread; each report hops here on its own, unawaited (a late
             // one may follow the row's done report).

@@ -1,5 +1,6 @@
 #include "store/MediaSourceGuard.h"
 
+#include "platform/Background.h"
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaType.h"
@@ -49,15 +50,16 @@ bool isRegularFile(const std::filesystem::path& file) {
 }
 
 QCoro::Task<> validatePlayableSource(std::filesystem::path file, std::string clipName) {
-    if (!isRegularFile(file)) throw Rejection(Rejection::Kind::notAFile, std::move(clipName));
-    if (!media_type::isVideoFile(file)) throw Rejection(Rejection::Kind::notMediaType, std::move(clipName));
+    // Whether a video or audio track loads is told from the container's header: no frame is decoded for it.
     // A file that cannot be opened has no tracks to offer.
-    try {
-        const MediaAsset asset = co_await MediaAsset::load(file);
-        if (asset.videoTrackCount() > 0 || asset.audioTrackCount() > 0) co_return;
-    } catch (const MediaError&) {
-    }
-    throw Rejection(Rejection::Kind::noPlayableTrack, std::move(clipName));
+    auto test = [file]() -> std::optional<Rejection::Kind> {
+        if (!isRegularFile(file)) return Rejection::Kind::notAFile;
+        if (!media_type::isVideoFile(file)) return Rejection::Kind::notMediaType;
+        if (!MediaAsset::hasVideoOrAudioTrack(file)) return Rejection::Kind::noPlayableTrack;
+        return std::nullopt;
+    };
+    const std::optional<Rejection::Kind> refused = co_await background::run(std::move(test));
+    if (refused) throw Rejection(*refused, std::move(clipName));
 }
 
 }  // namespace dorvik::MediaSourceGuard

@@ -12,7 +12,7 @@ namespace dorvik {
 
 SelectsHandoffView::SelectsHandoffView(std::shared_ptr<SelectsHandoffViewModel> vm, ProjectStore& store,
                                        OutputSubMode outputMode, Actions actions, TextScaler* scaler, QWidget* parent)
-    : QWidget(parent), vm_(std::move(vm)), actions_(std::move(actions)) {
+    : QWidget(parent), vm_(std::move(vm)), store_(store), actions_(std::move(actions)) {
     if (const Project* project = store.project()) vm_->prepare(*project);
     stages_ = new QStackedLayout(this);
     configure_ = new HandoffConfigureStageView(vm_, store, outputMode, actions_.chooseFolder, scaler, this);
@@ -43,16 +43,12 @@ SelectsHandoffView::SelectsHandoffView(std::shared_ptr<SelectsHandoffViewModel> 
         if (actions_.reveal) actions_.reveal(file);
     });
 
-    connect(&store, &ProjectStore::projectChanged, this,
-            [this, &store] { output_sheet::followProjectCrumbs(this, store); });
+    connect(&store, &ProjectStore::projectChanged, this, [this] { output_sheet::followProjectCrumbs(this, store_); });
     connect(vm_.get(), &SelectsHandoffViewModel::stageChanged, this, &SelectsHandoffView::showStage);
     connect(vm_.get(), &SelectsHandoffViewModel::progressChanged, this, &SelectsHandoffView::showProgress);
-    connect(vm_.get(), &SelectsHandoffViewModel::resultChanged, this, [this, &store] {
-        showResult();
-        output_sheet::followProjectCrumbs(this, store);
-    });
+    connect(vm_.get(), &SelectsHandoffViewModel::resultChanged, this, &SelectsHandoffView::showResult);
     showStage();
-    output_sheet::followProjectCrumbs(this, store);
+    output_sheet::followProjectCrumbs(this, store_);
 }
 
 QWidget* SelectsHandoffView::currentStage() const { return stages_->currentWidget(); }
@@ -76,6 +72,9 @@ void SelectsHandoffView::showStage() {
 
 void SelectsHandoffView::showProgress() { running_->present(vm_->progress(), vm_->cancelStage()); }
 
-void SelectsHandoffView::showResult() { done_->present(vm_->result() ? &*vm_->result() : nullptr); }
+void SelectsHandoffView::showResult() {
+    done_->present(vm_->result() ? &*vm_->result() : nullptr);
+    output_sheet::followProjectCrumbs(this, store_);  // the done stage has a new header
+}
 
 }  // namespace dorvik

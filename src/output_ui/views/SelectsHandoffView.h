@@ -48,6 +48,7 @@ private:
     void showResult();
 
     std::shared_ptr<SelectsHandoffViewModel> vm_;
+    ProjectStore& store_;
     Actions actions_;
     QStackedLayout* stages_;
     HandoffConfigureStageView* configure_;

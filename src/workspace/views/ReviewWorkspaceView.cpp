@@ -154,14 +154,22 @@ void ReviewWorkspaceView::refresh() {
     }
     showColumnPage(info ? static_cast<QWidget*>(infoPage_) : listPage_);
 
+    // Every edit refreshes: restyling the button (a style sheet, an icon) only when its look changes keeps a
+    // key press cheap.
     const ReviewWorkspaceActions::InfoButton look = actions_.infoButton();
-    info_->setEnabled(look.enabled);
-    info_->setIcon(symbols::icon(QString::fromLatin1(look.symbol),
-                                 look.enabled ? view_style::primaryText() : view_style::secondaryText()));
-    info_->setAccessibleName(QString::fromLatin1(look.accessibilityLabel));
-    info_->setToolTip(QString::fromLatin1(look.help));
-    info_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
-                             .arg(look.enabled ? 20 : 10));
+    const QString lookKey = QString::fromLatin1(look.symbol) + (look.enabled ? QLatin1Char('1') : QLatin1Char('0')) +
+                            QString::fromLatin1(look.accessibilityLabel) + QString::fromLatin1(look.help);
+    if (lookKey != infoLook_) {
+        infoLook_ = lookKey;
+        info_->setEnabled(look.enabled);
+        info_->setIcon(symbols::icon(QString::fromLatin1(look.symbol),
+                                     look.enabled ? view_style::primaryText() : view_style::secondaryText()));
+        info_->setAccessibleName(QString::fromLatin1(look.accessibilityLabel));
+        info_->setToolTip(QString::fromLatin1(look.help));
+        info_->setStyleSheet(
+            QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
+                .arg(look.enabled ? 20 : 10));
+    }
     placeInfoButton();
 }
 

@@ -72,6 +72,7 @@ private:
     QScrollArea* infoPage_;
     InspectorView* inspector_;
     QToolButton* info_;
+    QString infoLook_;  // what the info button shows, to restyle it only when that changes
     QWidget* playerSide_;
     std::vector<QPointer<QVariantAnimation>> swap_;
 };
