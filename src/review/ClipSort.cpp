@@ -47,4 +47,18 @@ std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSo
     return clips;
 }
 
+bool sameSortKey(const VideoItem& a, const VideoItem& b, ClipSort sort) {
+    switch (sort) {
+        case ClipSort::filename:
+            return a.fileName == b.fileName;
+        case ClipSort::imported:
+            return a.createdAt == b.createdAt;
+        case ClipSort::rating:
+            return a.rating == b.rating;
+        case ClipSort::duration:
+            return a.durationSeconds == b.durationSeconds;
+    }
+    return false;
+}
+
 }  // namespace dorvik

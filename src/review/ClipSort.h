@@ -28,4 +28,8 @@ class FileNameSortKeys;
 std::vector<ClipList::Ptr> sortedVideos(std::vector<ClipList::Ptr> clips, ClipSort sort,
                                         FileNameSortKeys* keys = nullptr);
 
+// Whether the order reads the same key from both clips: a clip changed without changing its key keeps its
+// place among the others.
+bool sameSortKey(const VideoItem& a, const VideoItem& b, ClipSort sort);
+
 }  // namespace dorvik

@@ -2,6 +2,8 @@
 
 #include "workspace/ProjectLoadedView.h"
 
+#include <algorithm>
+
 namespace dorvik {
 
 namespace {
@@ -31,6 +33,7 @@ bool sameRowOrder(const std::vector<MixedSidebarRow>& a, const std::vector<Mixed
 MixedSidebarListModel::MixedSidebarListModel(ProjectLoadedView& view, QObject* parent)
     : QAbstractListModel(parent), view_(view) {
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &MixedSidebarListModel::reload);
+    connect(&view_, &ProjectLoadedView::rowsPatched, this, &MixedSidebarListModel::takePatchedRows);
     connect(&view_, &ProjectLoadedView::changed, this, &MixedSidebarListModel::refreshSelection);
     reload();
 }
@@ -135,6 +138,16 @@ void MixedSidebarListModel::reload() {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void MixedSidebarListModel::takePatchedRows(int first, int last) {
+    const auto& rows = view_.currentRows();
+    if (rows.size() != rows_.size()) {  // rows this model never saw: take them all
+        reload();
+        return;
+    }
+    std::copy(rows.begin() + first, rows.begin() + last + 1, rows_.begin() + first);
+    emit dataChanged(index(first), index(last));
 }
 
 // The selection marks are cheap to read: one change notice over all rows lets the view repaint what it shows.

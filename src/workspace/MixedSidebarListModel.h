@@ -1,8 +1,9 @@
 #pragma once
 // The workspace's clip list as an item model: one row per row of the list mode in force, with roles for
-// what the row delegates draw. It follows the window's rows (rebuilt on a project or filter change): it
-// resets when rows come, go or move, and only reports changed data when every row stays where it was. It
-// refreshes only the selection roles when the current clip, active subclip or multi-selection changes.
+// what the row delegates draw. It follows the window's rows: when they are rebuilt (a project or filter
+// change) it resets if rows came, went or moved, and otherwise reports changed data; when the window patches
+// rows in place it takes and reports just those. It refreshes only the selection roles when the current
+// clip, active subclip or multi-selection changes.
 #include "workspace/MixedSidebarRow.h"
 
 #include <QAbstractListModel>
@@ -49,6 +50,7 @@ public:
 
 private:
     void reload();
+    void takePatchedRows(int first, int last);
     void refreshSelection();
 
     ProjectLoadedView& view_;

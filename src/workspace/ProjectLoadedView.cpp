@@ -3,11 +3,15 @@
 #include "import/TranscriptionQueue.h"
 #include "model/Project.h"
 #include "platform/base/StopFlag.h"
+#include "review/ClipFilter.h"
 #include "review/ClipSort.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace dorvik {
 
@@ -42,10 +46,108 @@ const VideoItem* clipHoldingSubclip(const Project* project, const std::string& s
     return nullptr;
 }
 
+// A list mode's rows: the plain list holds each visible clip with all its subclips; the Selected view each
+// clip that passes with its subclips that pass; the subclips view only the subclips that pass. A clip's rows
+// are adjacent in every mode.
+enum class RowList { plain, selects, subclips };
+
+void appendSubclipRows(const ClipList::Ptr& clip, const ClipFilter* filter, std::vector<MixedSidebarRow>& rows) {
+    if (clip->subclips.empty()) return;
+    for (const Subclip* subclip : subclipsInCreationOrder(*clip)) {
+        if (!filter || filter->passes(*subclip, *clip)) rows.push_back(MixedSidebarRow::subclipRow(clip, *subclip));
+    }
+}
+
+// The rows one clip has in a list mode, in order.
+void appendClipRows(RowList list, const ClipList::Ptr& clip, const ClipFilter& filter,
+                    std::vector<MixedSidebarRow>& rows) {
+    const bool clipPasses = list != RowList::subclips && filter.passes(*clip);
+    if (clipPasses) rows.push_back(MixedSidebarRow::clipRow(clip));
+    if (list == RowList::plain && !clipPasses) return;
+    appendSubclipRows(clip, list == RowList::plain ? nullptr : &filter, rows);
+}
+
+bool sameRecords(const std::vector<MixedSidebarRow>& a, const std::vector<MixedSidebarRow>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MixedSidebarRow& x, const MixedSidebarRow& y) {
+        return x.isSubclip() == y.isSubclip() && x.video->id == y.video->id &&
+               (!x.isSubclip() || x.subclip->id == y.subclip->id);
+    });
+}
+
+// A clip an edit replaced at the same place under the same id.
+struct ClipChange {
+    ClipList::Ptr before;
+    ClipList::Ptr after;
+};
+
+// The clips that differ between two lists of the same ids in the same order; none when an id or the length
+// differs. An edit shares every clip it leaves alone, so this compares pointers only.
+std::optional<std::vector<ClipChange>> changedClips(const ClipList& before, const ClipList& after) {
+    if (before.size() != after.size()) return std::nullopt;
+    std::vector<ClipChange> changes;
+    for (auto a = before.begin(), b = after.begin(); a != before.end(); ++a, ++b) {
+        if (a.shared() == b.shared()) continue;
+        if (a->id != b->id) return std::nullopt;
+        changes.push_back({a.shared(), b.shared()});
+    }
+    return changes;
+}
+
+// The first place of each clip in `items`, read through `clipOf`; npos for a clip not there.
+template <class Item, class ClipOf>
+std::vector<std::size_t> firstPlaces(const std::vector<Item>& items, const std::vector<const VideoItem*>& clips,
+                                     ClipOf clipOf) {
+    std::vector<std::size_t> places(clips.size(), std::string::npos);
+    if (clips.size() == 1) {  // the common edit: one clip, found without hashing every row
+        const auto it = std::find_if(items.begin(), items.end(), [&](const Item& item) { return clipOf(item) == clips[0]; });
+        if (it != items.end()) places[0] = std::size_t(it - items.begin());
+        return places;
+    }
+    std::unordered_map<const VideoItem*, std::size_t> wanted;
+    for (std::size_t i = 0; i < clips.size(); ++i) wanted.emplace(clips[i], i);
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < items.size() && found < wanted.size(); ++at) {
+        const auto it = wanted.find(clipOf(items[at]));
+        if (it == wanted.end() || places[it->second] != std::string::npos) continue;
+        places[it->second] = at;
+        ++found;
+    }
+    return places;
+}
+
+// Where each changed clip's rows go in one cached list, and what they become.
+struct RowPatch {
+    std::size_t at;
+    std::vector<MixedSidebarRow> rows;
+};
+
+std::optional<std::vector<RowPatch>> planRowPatches(const std::vector<MixedSidebarRow>& rows, RowList list,
+                                                   const std::vector<ClipChange>& changes, const ClipFilter& filter) {
+    std::vector<RowPatch> patches;
+    std::vector<const VideoItem*> shown;
+    for (const ClipChange& change : changes) {
+        std::vector<MixedSidebarRow> before;
+        std::vector<MixedSidebarRow> after;
+        appendClipRows(list, change.before, filter, before);
+        appendClipRows(list, change.after, filter, after);
+        if (!sameRecords(before, after)) return std::nullopt;
+        if (after.empty()) continue;
+        patches.push_back({0, std::move(after)});
+        shown.push_back(change.before.get());
+    }
+    const auto places = firstPlaces(rows, shown, [](const MixedSidebarRow& row) { return row.video.get(); });
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        if (places[i] == std::string::npos || places[i] + patches[i].rows.size() > rows.size()) return std::nullopt;
+        patches[i].at = places[i];
+    }
+    return patches;
+}
+
 }  // namespace
 
 // The lists of the current project and filters, each built on first read after a change.
 struct ProjectLoadedView::Rows {
+    std::optional<ClipList> source;
     std::optional<std::vector<ClipList::Ptr>> visibleVideos;
     std::optional<std::vector<MixedSidebarRow>> subclipRows;
     std::optional<std::vector<MixedSidebarRow>> selectsRows;
@@ -64,7 +166,7 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
       reviewState_(std::make_unique<ReviewState>()),
       transcriptionService_(std::make_unique<DroppingTranscriptionService>()),
       rows_(std::make_unique<Rows>()) {
-    connect(&store_, &ProjectStore::projectChanged, this, &ProjectLoadedView::invalidateRows);
+    connect(&store_, &ProjectStore::projectChanged, this, &ProjectLoadedView::followProject);
     ReviewState* state = reviewState_.get();
     for (auto signal : {&ReviewState::unreviewedOnlyChanged, &ReviewState::favoritesOnlyChanged,
                         &ReviewState::selectedOnlyChanged, &ReviewState::subclipsViewChanged,
@@ -161,13 +263,103 @@ void ProjectLoadedView::invalidateRows() {
     emit changed();
 }
 
+void ProjectLoadedView::followProject() {
+    std::vector<std::size_t> patched;
+    if (!patchRows(patched)) {
+        invalidateRows();
+        return;
+    }
+    std::sort(patched.begin(), patched.end());
+    for (std::size_t i = 0; i < patched.size();) {
+        std::size_t last = i;
+        while (last + 1 < patched.size() && patched[last + 1] == patched[last] + 1) ++last;
+        emit rowsPatched(int(patched[i]), int(patched[last]));
+        i = last + 1;
+    }
+    emit changed();
+}
+
+bool ProjectLoadedView::patchRows(std::vector<std::size_t>& patched) {
+    Rows& rows = *rows_;
+    const Project* project = store_.project();
+    if (!project || !rows.source) return false;
+    const auto changes = changedClips(*rows.source, project->videos);
+    // Past half the clips a rebuild costs no more than the patch.
+    if (!changes || changes->size() > rows.source->size() / 2 + 1) return false;
+    const bool subclipsView = reviewState_->subclipsView();
+    const bool selectedOnly = reviewState_->selectedOnly();
+    auto& current = subclipsView ? rows.subclipRows : selectedOnly ? rows.selectsRows : rows.plainRows;
+    if (!current) return false;  // whoever shows the rows holds them as they were
+
+    const ClipFilter filter = reviewState_->clipFilter();
+    const ClipSort sort = reviewState_->sort();
+    std::vector<std::size_t> visiblePlaces;
+    if (rows.visibleVideos) {
+        std::vector<const VideoItem*> shown;
+        for (const ClipChange& change : *changes) {
+            const bool passes = filter.passes(*change.after);
+            if (passes != filter.passes(*change.before)) return false;
+            if (!passes) continue;
+            if (!sameSortKey(*change.before, *change.after, sort)) return false;
+            shown.push_back(change.before.get());
+        }
+        visiblePlaces = firstPlaces(*rows.visibleVideos, shown, [](const ClipList::Ptr& clip) { return clip.get(); });
+        if (std::count(visiblePlaces.begin(), visiblePlaces.end(), std::string::npos)) return false;
+    }
+    struct ListPatch {
+        std::optional<std::vector<MixedSidebarRow>>* rows;
+        std::vector<RowPatch> patches;
+    };
+    std::vector<ListPatch> lists;
+    for (auto [cached, list] : {std::pair{&rows.plainRows, RowList::plain}, std::pair{&rows.selectsRows, RowList::selects},
+                                std::pair{&rows.subclipRows, RowList::subclips}}) {
+        if (!*cached) continue;
+        auto patches = planRowPatches(**cached, list, *changes, filter);
+        if (!patches) return false;
+        lists.push_back({cached, std::move(*patches)});
+    }
+
+    // Every list can take the new values in place: nothing fails from here on.
+    if (rows.visibleVideos) {
+        std::size_t next = 0;
+        for (const ClipChange& change : *changes) {
+            if (filter.passes(*change.after)) (*rows.visibleVideos)[visiblePlaces[next++]] = change.after;
+        }
+    }
+    for (ListPatch& list : lists) {
+        for (RowPatch& patch : list.patches) {
+            for (std::size_t i = 0; i < patch.rows.size(); ++i) {
+                (**list.rows)[patch.at + i] = std::move(patch.rows[i]);
+                if (list.rows == &current) patched.push_back(patch.at + i);
+            }
+        }
+    }
+    if (rows.subclipCount) {
+        for (const ClipChange& change : *changes) {
+            *rows.subclipCount += change.after->subclips.size();
+            *rows.subclipCount -= change.before->subclips.size();
+        }
+    }
+    rows.source = project->videos;
+    return true;
+}
+
+const ClipList* ProjectLoadedView::rowSource() const {
+    auto& source = rows_->source;
+    if (!source) {
+        const Project* project = store_.project();
+        if (!project) return nullptr;
+        source = project->videos;
+    }
+    return &*source;
+}
+
 const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos() const {
     auto& cached = rows_->visibleVideos;
     if (!cached) {
-        const Project* project = store_.project();
-        if (project) {
-            sortKeys_.trim(2 * project->videos.size() + 64);
-            cached = sortedVideos(reviewState_->filteredVideos(project->videos), reviewState_->sort(), &sortKeys_);
+        if (const ClipList* clips = rowSource()) {
+            sortKeys_.trim(2 * clips->size() + 64);
+            cached = sortedVideos(reviewState_->filteredVideos(*clips), reviewState_->sort(), &sortKeys_);
         } else {
             cached.emplace();
         }
@@ -179,13 +371,10 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::visibleSubclipRows() cons
     auto& cached = rows_->subclipRows;
     if (!cached) {
         cached.emplace();
-        if (const Project* project = store_.project()) {
+        if (const ClipList* clips = rowSource()) {
             const ClipFilter filter = reviewState_->clipFilter();
-            for (auto it = project->videos.begin(); it != project->videos.end(); ++it) {
-                if (it->subclips.empty()) continue;
-                for (const Subclip* subclip : subclipsInCreationOrder(*it)) {
-                    if (filter.passes(*subclip, *it)) cached->push_back(MixedSidebarRow::subclipRow(it.shared(), *subclip));
-                }
+            for (auto it = clips->begin(); it != clips->end(); ++it) {
+                appendClipRows(RowList::subclips, it.shared(), filter, *cached);
             }
         }
     }
@@ -196,14 +385,10 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::selectsViewRows() const {
     auto& cached = rows_->selectsRows;
     if (!cached) {
         cached.emplace();
-        if (const Project* project = store_.project()) {
+        if (const ClipList* clips = rowSource()) {
             const ClipFilter filter = reviewState_->clipFilter();
-            for (auto it = project->videos.begin(); it != project->videos.end(); ++it) {
-                if (filter.passes(*it)) cached->push_back(MixedSidebarRow::clipRow(it.shared()));
-                if (it->subclips.empty()) continue;
-                for (const Subclip* subclip : subclipsInCreationOrder(*it)) {
-                    if (filter.passes(*subclip, *it)) cached->push_back(MixedSidebarRow::subclipRow(it.shared(), *subclip));
-                }
+            for (auto it = clips->begin(); it != clips->end(); ++it) {
+                appendClipRows(RowList::selects, it.shared(), filter, *cached);
             }
         }
     }
@@ -218,10 +403,7 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::currentRows() const {
         cached.emplace();
         for (const ClipList::Ptr& clip : visibleVideos()) {
             cached->push_back(MixedSidebarRow::clipRow(clip));
-            if (clip->subclips.empty()) continue;
-            for (const Subclip* subclip : subclipsInCreationOrder(*clip)) {
-                cached->push_back(MixedSidebarRow::subclipRow(clip, *subclip));
-            }
+            appendSubclipRows(clip, nullptr, *cached);
         }
     }
     return *cached;
@@ -304,16 +486,16 @@ int ProjectLoadedView::visibleRowCount() const {
 }
 
 int ProjectLoadedView::totalRowCount() const {
-    const Project* project = store_.project();
-    if (!project) return 0;
+    const ClipList* clips = rowSource();
+    if (!clips) return 0;
     auto& subclips = rows_->subclipCount;
     if (!subclips) {
         subclips = 0;
-        for (const VideoItem& clip : project->videos) *subclips += clip.subclips.size();
+        for (const VideoItem& clip : *clips) *subclips += clip.subclips.size();
     }
     if (reviewState_->subclipsView()) return int(*subclips);
-    if (reviewState_->selectedOnly()) return int(project->videos.size() + *subclips);
-    return int(project->videos.size());
+    if (reviewState_->selectedOnly()) return int(clips->size() + *subclips);
+    return int(clips->size());
 }
 
 std::optional<MultiSelectOutline> ProjectLoadedView::multiSelectOutline(const std::string& clipId) const {

@@ -6,7 +6,8 @@
 //
 // Every setter notifies `changed` only when the value really changes. The list rows are computed from the
 // store's project and the review state; they are cached per project and filter revision, so reading them
-// repeatedly between two changes costs nothing.
+// repeatedly between two changes costs nothing. An edit that leaves every row where it was (a rating or a
+// flag under the name sort) patches the cached rows of the clips it changed instead of rebuilding them.
 #include "model/ClipList.h"
 #include "model/OutputSubMode.h"
 #include "model/Subclip.h"
@@ -170,12 +171,21 @@ signals:
     void changed();
     // The rows of the list (any mode) may have changed: the project, a filter, the order or the mode.
     void rowsChanged();
+    // Rows first..last of currentRows() show new values of the same records; no row came, went or moved.
+    // One notice per run of adjacent rows, all sent once every cached list is patched.
+    void rowsPatched(int first, int last);
 
 private:
     template <class T>
     void assign(T& field, T value);
     struct Rows;
     void invalidateRows();
+    void followProject();
+    // Patches the cached rows to the store's project; false, changing nothing, when rows would come, go or
+    // move. Fills `patched` with the changed rows of currentRows().
+    bool patchRows(std::vector<std::size_t>& patched);
+    // The clips the cached rows are read from: the store's at the first read after the rows were dropped.
+    const ClipList* rowSource() const;
 
     ProjectStore& store_;
     KeyMonitorHost& keyMonitors_;
