@@ -12,8 +12,10 @@ QCoro::Task<> CopyBatch::add(std::size_t key, std::filesystem::path source, std:
     QCoro::Task<ImportCopier::PendingCopy> copying =
         ImportCopier::copyPendingAsync(std::move(source), std::move(destination), std::move(progress), std::move(stop));
     ImportCopier::PendingCopy copy = co_await std::move(copying);
-    waiting_.push_back({key, std::move(copy)});
+    keep(key, std::move(copy));
 }
+
+void CopyBatch::keep(std::size_t key, ImportCopier::PendingCopy copy) { waiting_.push_back({key, std::move(copy)}); }
 
 QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle() {
     std::vector<Waiting> batch = std::move(waiting_);

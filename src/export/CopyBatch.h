@@ -35,6 +35,8 @@ public:
     // cancellation and errors as ImportCopier::copyPending; a copy that throws is not kept.
     QCoro::Task<> add(std::size_t key, std::filesystem::path source, std::filesystem::path destination,
                       ImportCopier::Progress progress, StopFlagPtr stop = {});
+    // Keeps a copy written elsewhere (ImportCopier::copyPending) waiting under `key`, as add() does.
+    void keep(std::size_t key, ImportCopier::PendingCopy copy);
 
     std::size_t size() const { return waiting_.size(); }
     bool empty() const { return waiting_.empty(); }

@@ -28,9 +28,18 @@ fs::path resolved(const fs::path& path) {
     return ec ? path : lexicallyStandardised(real);
 }
 
-bool insideAlsoResolved(const fs::path& child, const fs::path& root) {
-    return isPathInsideRoot(child, root) && isPathInsideRoot(resolved(child), resolved(root));
-}
+// A root as written and with its links resolved, resolved once for all the files carried from or into it.
+struct Root {
+    fs::path path;
+    fs::path real;
+    explicit Root(fs::path root) : path(std::move(root)), real(resolved(path)) {}
+    // Strictly inside, both as written and with links resolved.
+    bool holds(const fs::path& child) const {
+        return isPathInsideRoot(child, path) && isPathInsideRoot(resolved(child), real);
+    }
+};
+
+bool insideAlsoResolved(const fs::path& child, const fs::path& root) { return Root(root).holds(child); }
 
 std::optional<struct stat> linkFacts(const fs::path& path) {
     struct stat st {};
@@ -80,11 +89,9 @@ void placeNew(const fs::path& destination, const fs::path& permissionsFrom,
     if (!written || renameWithoutReplacing(temporary, destination)) ::unlink(temporary.c_str());
 }
 
-}  // namespace
-
-void copyCacheFile(const fs::path& source, const fs::path& destination, const fs::path& sourceRoot,
-                   const fs::path& destinationRoot, std::uint64_t maxBytes) {
-    if (!insideAlsoResolved(source, sourceRoot) || !insideAlsoResolved(destination, destinationRoot)) return;
+void copyCacheFileWithin(const fs::path& source, const fs::path& destination, const Root& sourceRoot,
+                         const Root& destinationRoot, std::uint64_t maxBytes) {
+    if (!sourceRoot.holds(source) || !destinationRoot.holds(destination)) return;
     const auto facts = linkFacts(source);
     if (!facts || !S_ISREG(facts->st_mode) || static_cast<std::uint64_t>(facts->st_size) > maxBytes) return;
     std::error_code ec;
@@ -94,6 +101,13 @@ void copyCacheFile(const fs::path& source, const fs::path& destination, const fs
     struct stat opened {};
     if (!in || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
     placeNew(destination, source, [&](int out) { return copyContent(in.get(), out, maxBytes); });
+}
+
+}  // namespace
+
+void copyCacheFile(const fs::path& source, const fs::path& destination, const fs::path& sourceRoot,
+                   const fs::path& destinationRoot, std::uint64_t maxBytes) {
+    copyCacheFileWithin(source, destination, Root(sourceRoot), Root(destinationRoot), maxBytes);
 }
 
 bool isContainedDirectory(const fs::path& url, const fs::path& root) {
@@ -116,8 +130,10 @@ void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
     if (!isSafeIdentifier(clip.id)) return;
     const fs::path from = lexicallyStandardised(sourceCacheRoot);
     const fs::path to = lexicallyStandardised(destinationCacheRoot);
+    const Root fromRoot(from);
+    const Root toRoot(to);
     const auto carry = [&](const fs::path& relative) {
-        copyCacheFile(from / relative, to / relative, from, to, kCacheFileCap);
+        copyCacheFileWithin(from / relative, to / relative, fromRoot, toRoot, kCacheFileCap);
     };
     const auto carrySubclipThumbnails = [&](const std::string& suffix) {
         for (const Subclip& subclip : clip.subclips)

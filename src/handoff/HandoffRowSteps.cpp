@@ -62,6 +62,12 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
     co_return destination.string();
 }
 
+QCoro::Task<> landWaitingCopies(HandoffRunState& state) {
+    if (!state.copies || state.copies->empty()) co_return;
+    QCoro::Task<> landing = state.copies->land(state.succeeded, state.packageClips, state.failed);
+    co_await std::move(landing);
+}
+
 HandoffProgress reportOf(const HandoffRunState& state, const std::string& fileName, HandoffProgress::Phase phase,
                          double rowProgress, uint64_t bytesDone, uint64_t bytesTotal) {
     return {state.rowIndex, state.total, fileName, phase, bytesDone, bytesTotal, rowProgress};

@@ -42,6 +42,10 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
                                                std::filesystem::path source, std::string hdName,
                                                std::optional<std::pair<double, double>> range);
 
+// Lands the run's waiting copies (see PackageCopies::land): before a row writes a file another way, so that the
+// media folder's files appear in row order, and after the last row. Nothing without waiting copies.
+QCoro::Task<> landWaitingCopies(HandoffRunState& state);
+
 // A progress report of the row in flight.
 HandoffProgress reportOf(const HandoffRunState& state, const std::string& fileName, HandoffProgress::Phase phase,
                          double rowProgress, uint64_t bytesDone = 0, uint64_t bytesTotal = 0);

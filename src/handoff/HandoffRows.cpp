@@ -45,13 +45,22 @@ VideoItem repointed(const HandoffRunState& state, const VideoItem& source, const
     return clip;
 }
 
-// The byte copy of a fast-copy row. The playability check opens the media, which takes about as long as copying
-// a clip does, so the bytes go into the copy's hidden temporary file meanwhile; the copy takes its name only once
-// the source has passed. A refused source leaves nothing (the temporary file goes) and sends no byte report:
-// reports wait on the GUI thread until the check has passed. A source the cheap tests already refuse is never
-// read. Throws the guard's rejection, the copier's error or TaskCancelled.
-QCoro::Task<> copyBytes(const HandoffRunState& state, const fs::path& source, const fs::path& destination,
-                        uint64_t bytesTotal) {
+// Whether the row's byte copy waits to land with the next rows' copies: a fast copy in a run that batches them,
+// with no sidecar or HD copy to follow, since those come after the file is in place.
+bool copyWaits(const HandoffRunState& state, const VideoItem& clip) {
+    const bool sidecar = clip.sidecarPath && !clip.sidecarPath->empty();
+    return state.copies && state.plan.mode == ExportBatch::Mode::fastCopy &&
+           state.plan.outputMode != HandoffOutputMode::primaryAndHd && !sidecar;
+}
+
+// The byte copy of a fast-copy row, written and checked but not yet in place. The playability check opens the
+// media, which takes about as long as copying a clip does, so the bytes go into the copy's hidden temporary file
+// meanwhile; the copy is given back only once the source has passed. A refused source leaves nothing (the
+// temporary file goes) and sends no byte report: reports wait on the GUI thread until the check has passed. A
+// source the cheap tests already refuse is never read. Throws the guard's rejection, the copier's error or
+// TaskCancelled.
+QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, const fs::path& source,
+                                                 const fs::path& destination, uint64_t bytesTotal) {
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     if (!MediaSourceGuard::isRegularFile(source) || !media_type::isVideoFile(source)) {
@@ -110,19 +119,30 @@ QCoro::Task<> copyBytes(const HandoffRunState& state, const fs::path& source, co
     gate->passed = true;
     if (gate->held && state.progress) state.progress(*gate->held);
     if (copyError) std::rethrow_exception(copyError);
-    auto settle = [copy = std::move(*pending)]() mutable {
-        const fs::path landed = copy.settle();
-        AtomicFileWriter::syncFolder(landed.parent_path());
-    };
-    co_await background::run(std::move(settle));
+    co_return std::move(*pending);
 }
 
-// Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. Throws the copier's, the
-// guard's or the export's error, or TaskCancelled.
-QCoro::Task<> writePrimary(const HandoffRunState& state, const VideoItem& clip, const fs::path& source,
-                           const fs::path& destination, uint64_t bytesTotal) {
+// Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. A byte copy that `waits` is left
+// with the run's waiting copies, to be in place once they land; any other file is in place on return. Throws the
+// copier's, the guard's or the export's error, or TaskCancelled.
+QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
+                           const fs::path& destination, uint64_t bytesTotal, bool waits) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
-        co_await copyBytes(state, source, destination, bytesTotal);
+        QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
+        ImportCopier::PendingCopy copy = co_await std::move(copying);
+        if (waits) {
+            const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
+            std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
+                SelectsHandoff::copyCacheArtifacts(clip, from, to);
+            };
+            state.copies->keep(std::move(copy), HandoffRowFailure::forClip(clip, {}, false), at, std::move(carry));
+            co_return;
+        }
+        auto settle = [copy = std::move(copy)]() mutable {
+            const fs::path landed = copy.settle();
+            AtomicFileWriter::syncFolder(landed.parent_path());
+        };
+        co_await background::run(std::move(settle));
         co_return;
     }
     const std::string name = destination.filename().string();
@@ -155,9 +175,14 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         co_return;
     }
 
+    // Files appear in row order: the waiting copies land before this row writes its file another way, and
+    // when there are as many as may wait.
+    const bool waits = copyWaits(state, clip);
+    if (!waits || state.copies->full()) co_await landWaitingCopies(state);
+
     std::optional<HandoffRowFailure> failure;
     try {
-        co_await writePrimary(state, clip, source, destination, bytesTotal);
+        co_await writePrimary(state, clip, source, destination, bytesTotal, waits);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
     } catch (const std::exception& e) {
@@ -171,7 +196,8 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, state.packageFolder);
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
-    SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
+    // A waiting copy's cache files follow it when it lands.
+    if (!waits) SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
 
     std::optional<std::string> hdPath;
     if (makesHdCopy(state)) {

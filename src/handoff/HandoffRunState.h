@@ -8,12 +8,14 @@
 #include "handoff/HandoffRowFailure.h"
 #include "handoff/HandoffRowOutcome.h"
 #include "handoff/HandoffServices.h"
+#include "handoff/PackageCopies.h"
 #include "model/VideoItem.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ struct HandoffRunState {
     std::vector<VideoItem> packageClips;  // the package project's clips, in row order
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
+    // The run's whole-clip byte copies waiting to land together; without it each row lands its own copy.
+    std::optional<PackageCopies> copies;
 
     // Every check of the run and its rows: graceful and hard requests alike stop new work. Media work in flight
     // sees only the hard request, through token->hardStopFlag().

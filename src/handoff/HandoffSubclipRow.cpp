@@ -108,6 +108,7 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
         state.failed.push_back(HandoffRowFailure::forSubclip(subclip, *refusal, false));
         co_return;
     }
+    co_await landWaitingCopies(state);  // files appear in row order
 
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     std::optional<HandoffRowFailure> failure;

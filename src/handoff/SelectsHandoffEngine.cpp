@@ -1,6 +1,7 @@
 #include "handoff/SelectsHandoffEngine.h"
 
 #include "color/engine/LUTStore.h"
+#include "handoff/HandoffRowSteps.h"
 #include "handoff/HandoffRows.h"
 #include "handoff/HandoffRunState.h"
 #include "handoff/LutCarryOver.h"
@@ -15,6 +16,7 @@
 namespace dorvik {
 
 namespace fs = std::filesystem;
+using HandoffRowSteps::landWaitingCopies;
 
 namespace {
 
@@ -160,6 +162,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.progress = std::move(progress);
     state.services = &services_;
     state.total = state.plan.rowCount();
+    state.copies.emplace();
 
     try {
         const Project stub = stubProject(state);
@@ -196,6 +199,9 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         }
     }
 
+    // The copies still waiting were finished before any cancel took effect: they land whatever it asked, and
+    // before the final project file, which names them.
+    co_await landWaitingCopies(state);
     SelectsHandoff::copyReferencedLUTs(state.plan, services_.resolveLut);
 
     const std::string projectFileName = state.projectFile.filename().string();

@@ -1,0 +1,73 @@
+#include "handoff/PackageCopies.h"
+
+#include "platform/Background.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <thread>
+
+namespace dorvik {
+
+namespace {
+
+// Runs every job, on up to 8 threads; a job that throws is skipped.
+void runTogether(const std::vector<std::function<void()>*>& jobs) {
+    std::atomic<std::size_t> next{0};
+    const auto runSome = [&] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+            try {
+                (*jobs[i])();
+            } catch (...) {
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    const std::size_t threads = std::min<std::size_t>(jobs.size(), 8);
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(runSome);
+    runSome();
+}
+
+}  // namespace
+
+void PackageCopies::keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
+                         std::function<void()> onceLanded) {
+    batch_.keep(rows_.size(), std::move(copy));
+    rows_.push_back({std::move(ifUnlanded), at, std::move(onceLanded)});
+}
+
+QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std::vector<VideoItem>& packageClips,
+                                  std::vector<HandoffRowFailure>& failed) {
+    std::vector<Row> rows = std::move(rows_);
+    rows_.clear();
+    QCoro::Task<std::vector<CopyBatch::Landed>> settling = batch_.settle();
+    const std::vector<CopyBatch::Landed> landed = co_await std::move(settling);
+    std::vector<Row*> unlanded;  // in row order, as the copies were kept
+    std::vector<std::function<void()>*> follow;
+    for (const CopyBatch::Landed& copy : landed) {
+        Row& row = rows[copy.key];
+        if (copy.path) {
+            if (row.onceLanded) follow.push_back(&row.onceLanded);
+            continue;
+        }
+        row.ifUnlanded.error = copy.error;
+        unlanded.push_back(&row);
+    }
+    if (!follow.empty()) {
+        auto run = [&follow] { runTogether(follow); };
+        co_await background::run(std::move(run));
+    }
+    // From the last row back, so that the earlier rows' positions still hold.
+    for (auto row = unlanded.rbegin(); row != unlanded.rend(); ++row) {
+        succeeded.erase(succeeded.begin() + std::ptrdiff_t((*row)->at.succeeded));
+        packageClips.erase(packageClips.begin() + std::ptrdiff_t((*row)->at.packageClips));
+    }
+    // Each failure inserted moves the later rows' places one on.
+    std::size_t inserted = 0;
+    for (Row* row : unlanded) {
+        failed.insert(failed.begin() + std::ptrdiff_t(row->at.failed + inserted), std::move(row->ifUnlanded));
+        ++inserted;
+    }
+}
+
+}  // namespace dorvik

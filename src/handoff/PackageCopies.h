@@ -1,0 +1,59 @@
+#pragma once
+// The whole-clip byte copies of a hand-off run that wait to land together (see CopyBatch), with what their rows
+// recorded meanwhile. A row whose copy waits counts as succeeded at once; landing turns it into a failure, in
+// its place in row order, when its copy cannot take its name. What a row does only once its copy is in place
+// (its cache carry-over) waits with it, and runs after the landing for the copies that landed, on several
+// threads: each is many small files, paid in system calls rather than bytes. Lives on the GUI thread with the
+// run.
+#include "export/CopyBatch.h"
+#include "handoff/HandoffRowFailure.h"
+#include "handoff/HandoffRowOutcome.h"
+#include "model/VideoItem.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace dorvik {
+
+class PackageCopies {
+public:
+    // Copies waiting at most; each holds its temporary file open.
+    static constexpr std::size_t kMostWaiting = 64;
+
+    bool empty() const { return batch_.empty(); }
+    bool full() const { return batch_.size() >= kMostWaiting; }
+
+    // Where a row's entries go: the sizes of the run's succeeded, package clip and failed lists before the row
+    // records its success (and nothing else).
+    struct Entries {
+        std::size_t succeeded = 0;
+        std::size_t packageClips = 0;
+        std::size_t failed = 0;
+    };
+
+    // Keeps a written, checked copy waiting for its row. `ifUnlanded` becomes the row's failure, with the
+    // copier's sentence, if the copy cannot land; `onceLanded` runs on a worker thread once it has landed and
+    // must not throw.
+    void keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
+              std::function<void()> onceLanded = {});
+
+    // Lands every waiting copy together and folds each one that could not land into its row's failure: its
+    // outcome and package clip leave the lists and its failure takes its place among the failures. Call only
+    // between rows, when every waiting row has recorded its success. Never throws.
+    QCoro::Task<> land(std::vector<HandoffRowOutcome>& succeeded, std::vector<VideoItem>& packageClips,
+                       std::vector<HandoffRowFailure>& failed);
+
+private:
+    struct Row {
+        HandoffRowFailure ifUnlanded;
+        Entries at;
+        std::function<void()> onceLanded;
+    };
+    CopyBatch batch_;
+    std::vector<Row> rows_;  // by the copy's key
+};
+
+}  // namespace dorvik

@@ -1,0 +1,195 @@
+// Whole-clip byte copies of a run land together: when a later row writes a file another way, when the run ends
+// (before the final project file), and a copy that cannot land fails its own row.
+#include "handoff/HandoffRows.h"
+#include "handoff/SelectsHandoffEngine.h"
+
+#include "model/ProjectFile.h"
+#include "platform/base/StandardPath.h"
+#include "support/Await.h"
+#include "support/Fixtures.h"
+#include "support/MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using Phase = HandoffProgress::Phase;
+
+namespace {
+
+// A camera card of 1 s clips, each with a cached thumbnail, and a fast-copy plan that keeps their names.
+struct BatchRig {
+    TempDir dir;
+    fs::path root = paths::standardized(dir.path());
+    fs::path card = root / "card";
+    fs::path cache = root / ".qvdorvik-cache";
+    fs::path media = root / "out" / "Trip" / "media";
+    HandoffServices services;
+    HandoffPlan plan;
+
+    BatchRig() {
+        fs::create_directories(card);
+        fs::create_directories(root / "out");
+        services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+        services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+        services.resolveLut = [](const std::string&) { return std::nullopt; };
+        plan.sourceCacheRoot = cache;
+        plan.destinationFolder = root / "out";
+        plan.projectName = "Trip";
+        plan.naming.keepOriginalForWholeVideos = true;
+    }
+
+    // Adds a whole clip; its index in the plan.
+    std::size_t add(const std::string& name) {
+        const fs::path file = card / name;
+        if (plan.clips.empty()) {
+            generateTestClip(file, 1.0, 64, 36);
+        } else {
+            fs::copy_file(plan.clips.front().video.sourcePath, file);
+        }
+        HandoffClip clip;
+        clip.video.id = "00000000-0000-4000-8000-00000000000" + std::to_string(plan.clips.size() + 1);
+        clip.video.sourcePath = file.string();
+        clip.video.fileName = name;
+        clip.video.parentFolder = card.string();
+        clip.video.durationSeconds = 1.0;
+        clip.video.fileSizeBytes = int64_t(fs::file_size(file));
+        clip.isWholeClipSelected = true;
+        writeFile(cache / "thumbnails" / (clip.video.id + ".jpg"), "thumb of " + name);
+        plan.clips.push_back(clip);
+        return plan.clips.size() - 1;
+    }
+
+    // The media files in the package by now, hidden ones left out.
+    std::vector<std::string> mediaFiles() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(media, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] != '.' && entry.is_regular_file()) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool thumbnailCarried(const HandoffClip& clip) const {
+        return fs::exists(root / "out" / "Trip" / ".qvdorvik-cache" / "thumbnails" / (clip.video.id + ".jpg"));
+    }
+};
+
+bool firstReportOfRow(const HandoffProgress& p) {
+    return (p.phase == Phase::copyingMedia || p.phase == Phase::extractingSubclip) && p.rowProgress == 0 &&
+           p.bytesDone == 0;
+}
+
+}  // namespace
+
+// Rows: A waits; C has a sidecar, so A lands before C writes; D cannot land (a folder holds its name); E waits
+// and its subclip lands D and E before it is extracted; F waits for the end of the run.
+TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalProject) {
+    BatchRig rig;
+    for (const char* name : {"A0001.mp4", "C0002.mp4", "D0003.mp4", "E0004.mp4", "F0005.mp4"}) rig.add(name);
+    auto& clips = rig.plan.clips;
+    writeFile(rig.card / "C0002M01.XML", R"(<Clip name="C0002"/>)");
+    clips[1].video.sidecarPath = (rig.card / "C0002M01.XML").string();
+    Subclip subclip;
+    subclip.id = "00000000-0000-4000-8000-0000000000aa";
+    subclip.sourceVideoId = clips[3].video.id;
+    subclip.label = "Wave";
+    subclip.inSeconds = 0.2;
+    subclip.outSeconds = 0.6;
+    subclip.creationIndex = 1;
+    clips[3].standaloneSubclips.push_back(subclip);
+
+    std::map<int64_t, std::vector<std::string>> atRowStart;
+    std::vector<std::string> atProjectWrite;
+    SelectsHandoffEngine engine(rig.services);
+    const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
+        if (p.index == 0 && atRowStart.empty()) fs::create_directories(rig.media / "D0003.mp4");
+        if (firstReportOfRow(p) && !atRowStart.count(p.index)) atRowStart[p.index] = rig.mediaFiles();
+        if (p.phase == Phase::writingProject) atProjectWrite = rig.mediaFiles();
+    }));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(result.succeeded.size(), 5u);
+    const std::string wave = fs::path(result.succeeded[3].destinationPath).filename().string();
+    using Names = std::vector<std::string>;
+    const auto sorted = [](Names names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const Names landedAtC{"A0001.mp4", "C0002.XML", "C0002.mp4"};
+    const std::map<int64_t, Names> expected{
+        {0, {}},
+        {1, {}},         // A waits; it lands before C's copy, which has a sidecar to follow
+        {2, landedAtC},  // D waits
+        {3, landedAtC},  // D and E wait
+        {4, landedAtC},  // they land before the subclip is extracted
+        {5, sorted({"A0001.mp4", "C0002.XML", "C0002.mp4", "E0004.mp4", wave})},
+    };
+    EXPECT_EQ(atRowStart, expected);
+    EXPECT_EQ(atProjectWrite, sorted({"A0001.mp4", "C0002.XML", "C0002.mp4", "E0004.mp4", "F0005.mp4", wave}));
+
+    std::vector<std::string> ids;
+    for (const auto& outcome : result.succeeded) ids.push_back(outcome.videoId);
+    EXPECT_EQ(ids, (std::vector<std::string>{clips[0].video.id, clips[1].video.id, clips[3].video.id, subclip.id,
+                                             clips[4].video.id}));
+    EXPECT_EQ(result.failed, (std::vector<HandoffRowFailure>{
+                                 {clips[2].video.id, "D0003.mp4", "Rename failed for D0003.mp4: Is a directory", false}}));
+    EXPECT_EQ(result.cancelledCount, 0);
+    // A copy's cache files follow it only when it lands.
+    EXPECT_TRUE(rig.thumbnailCarried(clips[0]));
+    EXPECT_TRUE(rig.thumbnailCarried(clips[4]));
+    EXPECT_FALSE(rig.thumbnailCarried(clips[2]));
+    EXPECT_TRUE(namesStartingWith(rig.media, ".tmp").empty());
+
+    ASSERT_TRUE(result.projectFileURL);
+    const Project project = ProjectFile::load(*result.projectFileURL);
+    std::vector<std::string> paths;
+    for (const auto& clip : project.videos) paths.push_back(fs::path(clip.sourcePath).filename().string());
+    EXPECT_EQ(paths, (std::vector<std::string>{"A0001.mp4", "C0002.mp4", "E0004.mp4", wave, "F0005.mp4"}));
+    for (const char* name : {"A0001.mp4", "C0002.mp4", "E0004.mp4", "F0005.mp4"})
+        EXPECT_EQ(readFile(rig.media / name), readFile(clips[0].video.sourcePath)) << name;
+}
+
+// A cancel while a copy waits: the waiting copy still lands, and every planned row keeps its one entry.
+TEST(PackageBatch, ACancelWithCopiesWaitingStillLandsThem) {
+    struct Case {
+        const char* what;
+        int requests;  // at the first report of the second row, while the first row's copy waits
+        std::vector<std::string> landed;
+        int64_t cancelled;
+    };
+    const Case cases[] = {
+        {"graceful: the second copy finishes and waits too", 1, {"A0001.mp4", "B0002.mp4"}, 1},
+        {"hard: the second copy stops", 2, {"A0001.mp4"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchRig rig;
+        for (const char* name : {"A0001.mp4", "B0002.mp4", "C0003.mp4"}) rig.add(name);
+        SelectsHandoffEngine engine(rig.services);
+        std::optional<std::vector<std::string>> atCancel;
+        const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
+            if (p.index != 1 || !firstReportOfRow(p) || atCancel) return;
+            atCancel = rig.mediaFiles();
+            for (int i = 0; i < c.requests; ++i) engine.cancel();
+        }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(atCancel, std::vector<std::string>{});
+        EXPECT_EQ(rig.mediaFiles(), c.landed);
+        EXPECT_EQ(int64_t(result.succeeded.size() + result.failed.size()), rig.plan.rowCount());
+        EXPECT_EQ(result.succeeded.size(), c.landed.size());
+        EXPECT_EQ(result.cancelledCount, c.cancelled);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(namesStartingWith(rig.media, ".tmp").empty());
+        ASSERT_TRUE(result.projectFileURL);
+        EXPECT_EQ(ProjectFile::load(*result.projectFileURL).videos.size(), c.landed.size());
+    }
+}

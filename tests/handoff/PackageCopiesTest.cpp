@@ -1,0 +1,78 @@
+#include "handoff/PackageCopies.h"
+
+#include "support/Await.h"
+#include "support/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+VideoItem clipNamed(const std::string& id) {
+    VideoItem clip;
+    clip.id = id;
+    clip.fileName = id + ".mov";
+    return clip;
+}
+
+}  // namespace
+
+// Five rows as a run leaves them: four copies waiting among a row that failed on its own. Nothing is named
+// before the landing; then the copies that landed are in place and followed by their after-work, and each one
+// that could not land turns its row's success into a failure in its place in row order.
+TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
+    TempDir dir;
+    writeFile(dir / "src.mov", "bytes");
+    const fs::path media = dir / "media";
+    fs::create_directories(media / "c.mov");  // a folder holds two of the names
+    fs::create_directories(media / "e.mov");
+
+    std::vector<HandoffRowOutcome> succeeded;
+    std::vector<VideoItem> clips;
+    std::vector<HandoffRowFailure> failed;
+    std::atomic<int> followed{0};
+    PackageCopies copies;
+    const auto waitingRow = [&](const std::string& id) {
+        const fs::path destination = media / (id + ".mov");
+        const PackageCopies::Entries at{succeeded.size(), clips.size(), failed.size()};
+        copies.keep(ImportCopier::copyPending(dir / "src.mov", destination, {}),
+                    HandoffRowFailure::forClip(clipNamed(id), {}, false), at, [&followed] { ++followed; });
+        succeeded.push_back({id, destination.string(), std::nullopt});
+        clips.push_back(clipNamed(id));
+    };
+    waitingRow("a");
+    failed.push_back(HandoffRowFailure::forClip(clipNamed("b"), "Refused", false));
+    waitingRow("c");
+    waitingRow("d");
+    waitingRow("e");
+    EXPECT_FALSE(copies.empty());
+    EXPECT_FALSE(fs::exists(media / "a.mov"));
+    EXPECT_EQ(namesStartingWith(media, ".tmp.").size(), 4u);
+
+    await(copies.land(succeeded, clips, failed));
+
+    EXPECT_TRUE(copies.empty());
+    EXPECT_EQ(readFile(media / "a.mov"), "bytes");
+    EXPECT_EQ(readFile(media / "d.mov"), "bytes");
+    EXPECT_TRUE(fs::is_directory(media / "c.mov"));
+    EXPECT_TRUE(namesStartingWith(media, ".tmp.").empty());
+    EXPECT_EQ(followed.load(), 2);
+    EXPECT_EQ(succeeded, (std::vector<HandoffRowOutcome>{{"a", (media / "a.mov").string(), std::nullopt},
+                                                         {"d", (media / "d.mov").string(), std::nullopt}}));
+    EXPECT_EQ(clips, (std::vector<VideoItem>{clipNamed("a"), clipNamed("d")}));
+    EXPECT_EQ(failed, (std::vector<HandoffRowFailure>{
+                          {"b", "b.mov", "Refused", false},
+                          {"c", "c.mov", "Rename failed for c.mov: Is a directory", false},
+                          {"e", "e.mov", "Rename failed for e.mov: Is a directory", false},
+                      }));
+
+    // Landing again with nothing waiting changes nothing.
+    await(copies.land(succeeded, clips, failed));
+    EXPECT_EQ(succeeded.size(), 2u);
+    EXPECT_EQ(failed.size(), 3u);
+}
