@@ -1,7 +1,8 @@
 // Colour thumbnails for a project of clips: each clip's plain 480×270 JPEG thumbnail read, graded with a
 // camera-log transform, a 33³ look LUT at 80 % and every slider, and written as its colour copy. Compares the
 // time per thumbnail with decoding the same JPEGs alone (target: grading adds at most 25 % to decoding), and
-// reports the whole render with its JPEG encode and atomic write, and the one-off bake of the grade.
+// reports the apply alone per pixel on one thread for each kernel, the whole render with its JPEG encode and
+// atomic write, and the one-off bake of the grade.
 // Usage: bench_color_thumbnails [clips, default 200] [threads, default 4]
 #include "BenchGrade.h"
 #include "BenchTiming.h"

@@ -298,7 +298,11 @@ std::array<float, 3> GradeLUT::sample(float r, float g, float b) const {
 
 bool GradeLUT::hasWideKernel() {
 #if DORVIK_GRADE_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    // The check also needs the system to save the wide registers; it is made once, after start-up.
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return avx2;
 #else
     return false;
