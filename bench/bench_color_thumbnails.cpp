@@ -1,7 +1,8 @@
 // Colour thumbnails for a project of clips: each clip's plain 480×270 JPEG thumbnail read, graded with a
 // camera-log transform, a 33³ look LUT at 80 % and every slider, and written as its colour copy. Compares the
 // time per thumbnail with decoding the same JPEGs alone (target: grading adds at most 25 % to decoding), and
-// reports the whole render with its JPEG encode and atomic write, and the one-off bake of the grade.
+// reports the apply alone per pixel on one thread for each kernel, the whole render with its JPEG encode and
+// atomic write, and the one-off bake of the grade.
 // Usage: bench_color_thumbnails [clips, default 200] [threads, default 4]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
@@ -107,6 +108,22 @@ int main(int argc, char** argv) {
                                 static_cast<int>(picture.bytesPerLine()), PixelFormat::bgra8});
         }
     });
+    // The apply alone on one thread, per pixel, for each kernel: figures that depend less on how busy the other
+    // cores are. Fresh copies are made outside the timing.
+    auto perPixelOnOneThread = [&](GradeLUT::Kernel kernel) {
+        double fastest = 1e300;
+        for (int run = 0; run < 5; ++run) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) copies[i] = pictures[i].copy();
+            const auto start = std::chrono::steady_clock::now();
+            for (QImage& picture : copies)
+                table->apply(pool, {picture.bits(), picture.width(), picture.height(),
+                                    static_cast<int>(picture.bytesPerLine()), PixelFormat::bgra8}, 1, kernel);
+            fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return fastest / (static_cast<double>(clips) * 480 * 270) * 1e9;
+    };
+    const double onePixelAtATime = perPixelOnOneThread(GradeLUT::Kernel::portable);
+    const double automaticKernel = perPixelOnOneThread(GradeLUT::Kernel::automatic);
     const double render = bench::best(3, [&] {
         for (const std::string& id : ids) ColorThumbnails::renderColorVariants(id, grade, cache, {}, colors);
     });
@@ -122,6 +139,8 @@ int main(int argc, char** argv) {
                 (gradedNoLog - decode) / decode * 100);
     std::printf("  of which look-up   %7.3f ms, copy and apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
                 applyOnly / clips * 1e3, table->size());
+    std::printf("  apply on one thread %6.2f ns per pixel, %.2f ns one pixel at a time (%s)\n", automaticKernel,
+                onePixelAtATime, GradeLUT::hasWideKernel() ? "eight at a time" : "no wider kernel here");
     std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
     std::printf("target %s\n", (graded - decode) / decode <= 0.25 ? "met" : "not met");
     return 0;

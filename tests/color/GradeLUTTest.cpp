@@ -10,6 +10,7 @@
 #include <set>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -103,6 +104,61 @@ TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
         }
         // Single-precision arithmetic may land a half-way value on the other side.
         EXPECT_LE(worst, 1) << static_cast<int>(format);
+    }
+}
+
+// The eight-at-a-time kernel gives the same bytes as one pixel at a time: every channel value, ties between
+// channels (the tetrahedron choice), results beyond 0…1 on both sides, tables from the smallest to the largest,
+// widths that leave every possible tail, both byte orders; alpha and row padding untouched.
+TEST(GradeLUT, WideKernelMatchesOnePixelAtATime) {
+    if (!GradeLUT::hasWideKernel()) GTEST_SKIP() << "this processor has no wider kernel";
+    WorkerPool pool(3);
+    struct Grade {
+        const char* name;
+        int size;
+        std::function<GradeLUT::Rgb(double, double, double)> grade;
+    };
+    const std::vector<Grade> grades = {
+        {"twisted 65", 65, twisted},
+        {"twisted 17", 17, twisted},
+        {"smallest", 2, [](double r, double g, double b) { return GradeLUT::Rgb{g, b, 1.0 - r}; }},
+        {"far beyond the cube", 9,
+         [](double r, double g, double b) { return GradeLUT::Rgb{1e12 * (r - 0.5), -40.0 * g, std::nan("") + b}; }},
+    };
+    // Pixel i of a picture: noise, every value on each channel, or channels tied in pairs and all three.
+    using Picture = std::function<void(uint8_t*, size_t, std::mt19937&)>;
+    const std::vector<std::pair<const char*, Picture>> pictures = {
+        {"noise", [](uint8_t* p, size_t, std::mt19937& rng) { for (int c = 0; c < 4; ++c) p[c] = uint8_t(rng()); }},
+        {"gradients",
+         [](uint8_t* p, size_t i, std::mt19937&) {
+             p[0] = uint8_t(i), p[1] = uint8_t(i * 7 + i / 256), p[2] = uint8_t(255 - i * 3), p[3] = uint8_t(i * 5);
+         }},
+        {"ties",
+         [](uint8_t* p, size_t i, std::mt19937& rng) {
+             const uint8_t v = uint8_t(i * 13), w = uint8_t(rng());
+             const uint8_t kinds[4][3] = {{v, v, v}, {v, v, w}, {v, w, v}, {w, v, v}};
+             std::memcpy(p, kinds[i % 4], 3);
+             p[3] = uint8_t(i);
+         }},
+    };
+    for (const Grade& grade : grades) {
+        const GradeLUT lut = GradeLUT::bake(pool, grade.size, grade.grade);
+        for (const auto& [name, paint] : pictures)
+            for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8})
+                for (const int width : {1, 7, 8, 9, 23, 263}) {
+                    const int height = 11;
+                    const std::ptrdiff_t stride = width * 4 + 12;
+                    std::mt19937 rng(width);
+                    auto portable = noise(static_cast<size_t>(stride) * height, 5);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            paint(&portable[y * stride + x * 4], static_cast<size_t>(y) * width + x, rng);
+                    auto wide = portable;
+                    lut.apply(pool, {portable.data(), width, height, stride, format}, 1, GradeLUT::Kernel::portable);
+                    lut.apply(pool, {wide.data(), width, height, stride, format}, 1, GradeLUT::Kernel::automatic);
+                    ASSERT_EQ(wide, portable) << grade.name << ", " << name << ", width " << width << ", "
+                                              << (format == PixelFormat::bgra8 ? "BGRA" : "RGBA");
+                }
     }
 }
 

@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define DORVIK_GRADE_AVX2 1
+#else
+#define DORVIK_GRADE_AVX2 0
+#endif
 
 namespace dorvik {
 namespace {
@@ -80,37 +86,128 @@ inline uint16_t toWord(float v) {
     return v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<uint16_t>(v) : 0);
 }
 
-// 8-bit pixels; `redAt` is the byte of red (0 for RGBA, 2 for BGRA), blue sits at 2 − redAt.
+// One 8-bit pixel; `redAt` is the byte of red (0 for RGBA, 2 for BGRA), blue sits at 2 − redAt.
+template <int redAt>
+inline void applyPixel8(const float* lut, const AxisTable& axes, int sr, int sg, int sb, uint8_t* p) {
+    constexpr int blueAt = 2 - redAt;
+    const int r = p[redAt], g = p[1], b = p[blueAt];
+    const Tetrahedron t = locate(axes.offset[0][r] + axes.offset[1][g] + axes.offset[2][b], axes.fraction[r],
+                                 axes.fraction[g], axes.fraction[b], sr, sg, sb);
+#if defined(__SSE2__)
+    __m128 v = interpolate(lut, t);
+    if constexpr (redAt == 2) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+    // Round to nearest, then saturate to 0…255 through the two packs.
+    const __m128i i32 = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+    const __m128i i16 = _mm_packs_epi32(i32, i32);
+    const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i16, i16)));
+    uint32_t source;
+    std::memcpy(&source, p, 4);
+    const uint32_t out = (packed & 0x00FFFFFFu) | (source & 0xFF000000u);
+    std::memcpy(p, &out, 4);
+#else
+    const auto v = interpolateScalar(lut, t);
+    p[redAt] = toByte(v[0]);
+    p[1] = toByte(v[1]);
+    p[blueAt] = toByte(v[2]);
+#endif
+}
+
 template <int redAt>
 void applyRows8(const float* lut, int size, const AxisTable& axes, const PixelBuffer& px, int y0, int y1) {
-    constexpr int blueAt = 2 - redAt;
     const int sr = 4, sg = 4 * size, sb = 4 * size * size;
     for (int y = y0; y < y1; ++y) {
         uint8_t* p = px.row(y);
-        for (int x = 0; x < px.width; ++x, p += 4) {
-            const int r = p[redAt], g = p[1], b = p[blueAt];
-            const Tetrahedron t = locate(axes.offset[0][r] + axes.offset[1][g] + axes.offset[2][b],
-                                         axes.fraction[r], axes.fraction[g], axes.fraction[b], sr, sg, sb);
-#if defined(__SSE2__)
-            __m128 v = interpolate(lut, t);
-            if constexpr (redAt == 2) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
-            // Round to nearest, then saturate to 0…255 through the two packs.
-            const __m128i i32 = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
-            const __m128i i16 = _mm_packs_epi32(i32, i32);
-            const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i16, i16)));
-            uint32_t source;
-            std::memcpy(&source, p, 4);
-            const uint32_t out = (packed & 0x00FFFFFFu) | (source & 0xFF000000u);
-            std::memcpy(p, &out, 4);
-#else
-            const auto v = interpolateScalar(lut, t);
-            p[redAt] = toByte(v[0]);
-            p[1] = toByte(v[1]);
-            p[blueAt] = toByte(v[2]);
-#endif
-        }
+        for (int x = 0; x < px.width; ++x, p += 4) applyPixel8<redAt>(lut, axes, sr, sg, sb, p);
     }
 }
+
+#if DORVIK_GRADE_AVX2
+// Eight 8-bit pixels at a time: their tetrahedra are found together, then each pair of pixels is interpolated
+// in one register from its corners' four floats. Gathering the channels instead costs more than the loads it
+// saves. Every step is the one-pixel path's float arithmetic in the same order (the lattice position as
+// `fillAxisTable` computes it, no fused multiply-add) with the same rounding and packs, so both give the same
+// bytes.
+
+// Lattice fraction of one channel's 8-bit values; adds their index times `stride` to `offset`.
+__attribute__((target("avx2"))) inline __m256 axis8(__m256i values, __m256 scale, __m256i last, __m256i stride,
+                                                    __m256i& offset) {
+    const __m256 scaled = _mm256_mul_ps(_mm256_cvtepi32_ps(values), scale);
+    const __m256i index = _mm256_min_epi32(_mm256_cvttps_epi32(scaled), last);
+    offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(index, stride));
+    return _mm256_sub_ps(scaled, _mm256_cvtepi32_ps(index));
+}
+
+// Pixels `pixel` and `pixel` + 1 of eight: their corner offsets and weights in, red, green, blue and the unused
+// column out as rounded codes, the first pixel in the low half.
+__attribute__((target("avx2"))) inline __m256i interpolatePair(const float* lut, const int32_t (&corners)[4][8],
+                                                               const __m256 (&weights)[4], int pixel) {
+    const __m256i pick = _mm256_setr_epi32(pixel, pixel, pixel, pixel, pixel + 1, pixel + 1, pixel + 1, pixel + 1);
+    __m256 v;
+    for (int k = 0; k < 4; ++k) {
+        const __m256 corner = _mm256_loadu2_m128(lut + corners[k][pixel + 1], lut + corners[k][pixel]);
+        const __m256 term = _mm256_mul_ps(corner, _mm256_permutevar8x32_ps(weights[k], pick));
+        v = k == 0 ? term : _mm256_add_ps(v, term);
+    }
+    return _mm256_cvtps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)));
+}
+
+template <int redAt>
+__attribute__((target("avx2"))) void applyRows8Avx2(const float* lut, int size, const AxisTable& axes,
+                                                     const PixelBuffer& px, int y0, int y1) {
+    constexpr int blueAt = 2 - redAt;
+    const int sr = 4, sg = 4 * size, sb = 4 * size * size;
+    const __m256i stepR = _mm256_set1_epi32(sr), stepG = _mm256_set1_epi32(sg), stepB = _mm256_set1_epi32(sb);
+    const __m256i farStep = _mm256_set1_epi32(sr + sg + sb), last = _mm256_set1_epi32(size - 2);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(size - 1) / 255.0f), one = _mm256_set1_ps(1.0f);
+    const __m256i redBlueSwap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5,
+                                                 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* p = px.row(y);
+        int x = 0;
+        for (; x + 8 <= px.width; x += 8, p += 32) {
+            const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            __m256i base = _mm256_setzero_si256();
+            const __m256i r = _mm256_and_si256(_mm256_srli_epi32(source, 8 * redAt), byteMask);
+            const __m256i g = _mm256_and_si256(_mm256_srli_epi32(source, 8), byteMask);
+            const __m256i b = _mm256_and_si256(_mm256_srli_epi32(source, 8 * blueAt), byteMask);
+            const __m256 fr = axis8(r, scale, last, stepR, base), fg = axis8(g, scale, last, stepG, base),
+                         fb = axis8(b, scale, last, stepB, base);
+            // The tetrahedron, as `locate` picks it: masks in place of its 0-or-1 comparisons.
+            const __m256 rg = _mm256_cmp_ps(fr, fg, _CMP_GE_OQ), rb = _mm256_cmp_ps(fr, fb, _CMP_GE_OQ),
+                         gb = _mm256_cmp_ps(fg, fb, _CMP_GE_OQ);
+            const __m256i redIsMax = _mm256_castps_si256(_mm256_and_ps(rg, rb));
+            const __m256i greenIsMax = _mm256_andnot_si256(redIsMax, _mm256_castps_si256(gb));
+            const __m256i maxStep = _mm256_blendv_epi8(_mm256_blendv_epi8(stepB, stepG, greenIsMax), stepR, redIsMax);
+            const __m256i blueIsMin = _mm256_castps_si256(_mm256_and_ps(gb, rb));
+            const __m256i greenIsMin = _mm256_andnot_si256(blueIsMin, _mm256_castps_si256(rg));
+            const __m256i minStep = _mm256_blendv_epi8(_mm256_blendv_epi8(stepR, stepG, greenIsMin), stepB, blueIsMin);
+            const __m256 hi = _mm256_max_ps(fr, _mm256_max_ps(fg, fb));
+            const __m256 lo = _mm256_min_ps(fr, _mm256_min_ps(fg, fb));
+            const __m256 mid = _mm256_max_ps(_mm256_min_ps(fr, fg), _mm256_min_ps(_mm256_max_ps(fr, fg), fb));
+            const __m256i c3 = _mm256_add_epi32(base, farStep);
+            alignas(32) int32_t corners[4][8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(corners[0]), base);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(corners[1]), _mm256_add_epi32(base, maxStep));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(corners[2]), _mm256_sub_epi32(c3, minStep));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(corners[3]), c3);
+            const __m256 weights[4] = {_mm256_sub_ps(one, hi), _mm256_sub_ps(hi, mid), _mm256_sub_ps(mid, lo), lo};
+            // Saturated to 0…255 by the packs, as one pixel at a time; the packs work within each half, which
+            // leaves the pixels in the order 0, 2, 4, 6, 1, 3, 5, 7.
+            const __m256i words01 = _mm256_packs_epi32(interpolatePair(lut, corners, weights, 0),
+                                                       interpolatePair(lut, corners, weights, 2));
+            const __m256i words23 = _mm256_packs_epi32(interpolatePair(lut, corners, weights, 4),
+                                                       interpolatePair(lut, corners, weights, 6));
+            __m256i codes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words01, words23),
+                                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            if constexpr (redAt == 2) codes = _mm256_shuffle_epi8(codes, redBlueSwap);
+            const __m256i out = _mm256_or_si256(_mm256_andnot_si256(alphaMask, codes), _mm256_and_si256(source, alphaMask));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        }
+        for (; x < px.width; ++x, p += 4) applyPixel8<redAt>(lut, axes, sr, sg, sb, p);
+    }
+}
+#endif
 
 void applyRows16(const float* lut, int size, const PixelBuffer& px, int y0, int y1) {
     const int sr = 4, sg = 4 * size, sb = 4 * size * size;
@@ -199,7 +296,20 @@ std::array<float, 3> GradeLUT::sample(float r, float g, float b) const {
     return interpolateScalar(cells_.data(), locate(ir * sr + ig * sg + ib * sb, fr, fg, fb, sr, sg, sb));
 }
 
-void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads) const {
+bool GradeLUT::hasWideKernel() {
+#if DORVIK_GRADE_AVX2
+    // The check also needs the system to save the wide registers; it is made once, after start-up.
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads, Kernel kernel) const {
     if (!pixels.data || pixels.width <= 0 || pixels.height <= 0 || size_ < 2) return;
     // Small images (thumbnails) are not worth waking other threads for.
     const long long pixelCount = static_cast<long long>(pixels.width) * pixels.height;
@@ -213,12 +323,13 @@ void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads
     }
     AxisTable axes;
     fillAxisTable(axes, size_);
-    if (pixels.format == PixelFormat::bgra8)
-        pool.parallelFor(pixels.height, chunks, threads,
-                         [&](int y0, int y1) { applyRows8<2>(lut, size_, axes, pixels, y0, y1); });
-    else
-        pool.parallelFor(pixels.height, chunks, threads,
-                         [&](int y0, int y1) { applyRows8<0>(lut, size_, axes, pixels, y0, y1); });
+    using Rows = void (*)(const float*, int, const AxisTable&, const PixelBuffer&, int, int);
+    const bool bgra = pixels.format == PixelFormat::bgra8;
+    Rows rows = bgra ? &applyRows8<2> : &applyRows8<0>;
+#if DORVIK_GRADE_AVX2
+    if (kernel == Kernel::automatic && hasWideKernel()) rows = bgra ? &applyRows8Avx2<2> : &applyRows8Avx2<0>;
+#endif
+    pool.parallelFor(pixels.height, chunks, threads, [&](int y0, int y1) { rows(lut, size_, axes, pixels, y0, y1); });
 }
 
 }  // namespace dorvik

@@ -28,8 +28,14 @@ public:
     // The table at any colour of the unit cube, as `apply` computes it (before rounding).
     std::array<float, 3> sample(float r, float g, float b) const;
 
+    // How 8-bit pixels are worked through: `automatic` takes eight at a time where the processor can (see
+    // `hasWideKernel`), `portable` one at a time. Both give the same bytes.
+    enum class Kernel { automatic, portable };
+    static bool hasWideKernel();
+
     // Grades the pixels in place; alpha is kept. `maxThreads` 0 uses every thread of the pool.
-    void apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads = 0) const;
+    void apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads = 0,
+               Kernel kernel = Kernel::automatic) const;
 
 private:
     int size_ = 0;
