@@ -203,9 +203,14 @@ void SelectsHandoffViewModel::applyNamingPreset() {
 
 std::optional<fs::path> SelectsHandoffViewModel::defaultDestinationFolder() const {
     if (services_.documentsFolder) return services_.documentsFolder();
+    // The desktop names a Documents folder even where none was ever made; the hand-off never creates the
+    // destination, so a folder that isn't there counts as no folder and the user chooses one.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) return std::nullopt;
-    return fs::path(documents.toStdString());
+    fs::path folder(documents.toStdString());
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return std::nullopt;
+    return folder;
 }
 
 std::vector<fs::path> SelectsHandoffViewModel::loadRecentDestinations(const Settings& preferences) {

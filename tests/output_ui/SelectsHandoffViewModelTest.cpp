@@ -121,6 +121,28 @@ TEST(SelectsHandoffViewModel, PrepareResetsSettingsButKeepsBaking) {
     EXPECT_FALSE(none->destinationFolder());
 }
 
+// The desktop's Documents folder is the default only where it exists: the package is never made in a folder
+// the run would first have to create.
+TEST(SelectsHandoffViewModel, TheDocumentsFolderIsTheDefaultOnlyWhenItExists) {
+    PrefsRig prefs;
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(prefs.dir.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((prefs.dir.path() / "config").string()));
+    auto missing = std::make_shared<SelectsHandoffViewModel>(prefs.settings);
+    missing->prepare(namedProject(std::nullopt));
+    const auto withoutDocuments = missing->destinationFolder();
+    fs::create_directories(prefs.documents);
+    auto present = std::make_shared<SelectsHandoffViewModel>(prefs.settings);
+    present->prepare(namedProject(std::nullopt));
+    const auto withDocuments = present->destinationFolder();
+    qputenv("HOME", home);
+    config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+
+    EXPECT_FALSE(withoutDocuments);
+    ASSERT_TRUE(withDocuments);
+    EXPECT_TRUE(fs::equivalent(*withDocuments, prefs.documents));
+}
+
 TEST(SelectsHandoffViewModel, NamingPresetsApplyTheSharedTable) {
     PrefsRig prefs;
     auto vm = prefs.model();
