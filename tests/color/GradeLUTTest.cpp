@@ -108,10 +108,15 @@ TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
     }
 }
 
-// The eight-at-a-time kernel gives the same bytes as one pixel at a time: every channel value, ties between
-// channels (the tetrahedron choice), results beyond 0…1 on both sides, tables from the smallest to the largest,
-// widths that leave every possible tail, both byte orders; alpha and row padding untouched.
+// Each wider kernel the processor has gives the same bytes as one pixel at a time: every channel value, ties
+// between channels (the tetrahedron choice), results beyond 0…1 on both sides, tables from the smallest to the
+// largest, widths that leave every possible tail, both byte orders; alpha and row padding untouched.
 TEST(GradeLUT, WideKernelMatchesOnePixelAtATime) {
+    std::vector<std::pair<const char*, GradeLUT::Kernel>> kernels;
+    for (const auto& kernel : {std::pair{"AVX2", GradeLUT::Kernel::avx2},
+                               std::pair{"AVX-512", GradeLUT::Kernel::avx512},
+                               std::pair{"automatic", GradeLUT::Kernel::automatic}})
+        if (GradeLUT::supports(kernel.second)) kernels.push_back(kernel);
     if (!GradeLUT::hasWideKernel()) GTEST_SKIP() << "this processor has no wider kernel";
     WorkerPool pool(3);
     struct Grade {
@@ -146,19 +151,22 @@ TEST(GradeLUT, WideKernelMatchesOnePixelAtATime) {
         const GradeLUT lut = GradeLUT::bake(pool, grade.size, grade.grade);
         for (const auto& [name, paint] : pictures)
             for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8})
-                for (const int width : {1, 7, 8, 9, 23, 263}) {
+                for (const int width : {1, 7, 8, 9, 15, 16, 17, 23, 263}) {
                     const int height = 11;
                     const std::ptrdiff_t stride = width * 4 + 12;
                     std::mt19937 rng(width);
-                    auto portable = noise(static_cast<size_t>(stride) * height, 5);
+                    auto source = noise(static_cast<size_t>(stride) * height, 5);
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < width; ++x)
-                            paint(&portable[y * stride + x * 4], static_cast<size_t>(y) * width + x, rng);
-                    auto wide = portable;
+                            paint(&source[y * stride + x * 4], static_cast<size_t>(y) * width + x, rng);
+                    auto portable = source;
                     lut.apply(pool, {portable.data(), width, height, stride, format}, 1, GradeLUT::Kernel::portable);
-                    lut.apply(pool, {wide.data(), width, height, stride, format}, 1, GradeLUT::Kernel::automatic);
-                    ASSERT_EQ(wide, portable) << grade.name << ", " << name << ", width " << width << ", "
-                                              << (format == PixelFormat::bgra8 ? "BGRA" : "RGBA");
+                    for (const auto& [kernelName, kernel] : kernels) {
+                        auto wide = source;
+                        lut.apply(pool, {wide.data(), width, height, stride, format}, 1, kernel);
+                        ASSERT_EQ(wide, portable) << kernelName << ", " << grade.name << ", " << name << ", width "
+                                                  << width << ", " << (format == PixelFormat::bgra8 ? "BGRA" : "RGBA");
+                    }
                 }
     }
 }
