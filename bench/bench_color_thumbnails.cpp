@@ -1,8 +1,8 @@
 // Colour thumbnails for a project of clips: each clip's plain 480×270 JPEG thumbnail read, graded with a
 // camera-log transform, a 33³ look LUT at 80 % and every slider, and written as its colour copy. Compares the
 // time per thumbnail with decoding the same JPEGs alone (target: grading adds at most 25 % to decoding), and
-// reports the apply alone per pixel on one thread for each kernel, the whole render with its JPEG encode and
-// atomic write, and the one-off bake of the grade.
+// reports the apply alone per pixel on one thread for each kernel (one the processor lacks works one pixel at a
+// time), the whole render with its JPEG encode and atomic write, and the one-off bake of the grade.
 // Usage: bench_color_thumbnails [clips, default 200] [threads, default 4]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         return fastest / (static_cast<double>(clips) * 480 * 270) * 1e9;
     };
     const double onePixelAtATime = perPixelOnOneThread(GradeLUT::Kernel::portable);
-    const double automaticKernel = perPixelOnOneThread(GradeLUT::Kernel::automatic);
+    const double eightAtATime = perPixelOnOneThread(GradeLUT::Kernel::avx2);
+    const double sixteenAtATime = perPixelOnOneThread(GradeLUT::Kernel::avx512);
     const double render = bench::best(3, [&] {
         for (const std::string& id : ids) ColorThumbnails::renderColorVariants(id, grade, cache, {}, colors);
     });
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
                 (gradedNoLog - decode) / decode * 100);
     std::printf("  of which look-up   %7.3f ms, copy and apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
                 applyOnly / clips * 1e3, table->size());
-    std::printf("  apply on one thread %6.2f ns per pixel, %.2f ns one pixel at a time (%s)\n", automaticKernel,
-                onePixelAtATime, GradeLUT::hasWideKernel() ? "eight at a time" : "no wider kernel here");
+    std::printf("  apply on one thread %6.2f ns per pixel one at a time, %.2f eight (%s), %.2f sixteen (%s)\n",
+                onePixelAtATime, eightAtATime, GradeLUT::supports(GradeLUT::Kernel::avx2) ? "AVX2" : "not here",
+                sixteenAtATime, GradeLUT::supports(GradeLUT::Kernel::avx512) ? "AVX-512" : "not here");
     std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
     std::printf("target %s\n", (graded - decode) / decode <= 0.25 ? "met" : "not met");
     return 0;

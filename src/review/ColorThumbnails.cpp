@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace dorvik::ColorThumbnails {
 
@@ -84,9 +85,9 @@ bool isNeutral(const std::optional<ColorAdjustment>& grade) { return !grade || g
 
 QImage gradedThumbnail(const fs::path& file, const std::optional<ColorAdjustment>& grade, ColorRenderService& colors) {
     if (isNeutral(grade)) return {};
-    const QImage plain = readImage(file);
+    QImage plain = readImage(file);
     if (plain.isNull()) return {};
-    return gradedImage(plain, *grade, colors);
+    return gradedImage(std::move(plain), *grade, colors);
 }
 
 QImage rotatedThumbnail(const QImage& image, int degrees, const std::optional<ColorAdjustment>& grade,
@@ -95,7 +96,7 @@ QImage rotatedThumbnail(const QImage& image, int degrees, const std::optional<Co
     // exact and the result starts at (0, 0).
     QImage turned = image.transformed(QTransform().rotate(degrees));
     if (turned.isNull() || isNeutral(grade)) return turned;
-    return gradedImage(turned, *grade, colors);
+    return gradedImage(std::move(turned), *grade, colors);
 }
 
 std::vector<fs::path> renderColorVariants(const std::string& clipId, const std::optional<ColorAdjustment>& grade,

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <cmath>
@@ -107,10 +108,15 @@ TEST(GradeLUT, AppliesTetrahedralInterpolationToEachFormat) {
     }
 }
 
-// The eight-at-a-time kernel gives the same bytes as one pixel at a time: every channel value, ties between
-// channels (the tetrahedron choice), results beyond 0…1 on both sides, tables from the smallest to the largest,
-// widths that leave every possible tail, both byte orders; alpha and row padding untouched.
+// Each wider kernel the processor has gives the same bytes as one pixel at a time: every channel value, ties
+// between channels (the tetrahedron choice), results beyond 0…1 on both sides, tables from the smallest to the
+// largest, widths that leave every possible tail, both byte orders; alpha and row padding untouched.
 TEST(GradeLUT, WideKernelMatchesOnePixelAtATime) {
+    std::vector<std::pair<const char*, GradeLUT::Kernel>> kernels;
+    for (const auto& kernel : {std::pair{"AVX2", GradeLUT::Kernel::avx2},
+                               std::pair{"AVX-512", GradeLUT::Kernel::avx512},
+                               std::pair{"automatic", GradeLUT::Kernel::automatic}})
+        if (GradeLUT::supports(kernel.second)) kernels.push_back(kernel);
     if (!GradeLUT::hasWideKernel()) GTEST_SKIP() << "this processor has no wider kernel";
     WorkerPool pool(3);
     struct Grade {
@@ -145,19 +151,22 @@ TEST(GradeLUT, WideKernelMatchesOnePixelAtATime) {
         const GradeLUT lut = GradeLUT::bake(pool, grade.size, grade.grade);
         for (const auto& [name, paint] : pictures)
             for (const auto format : {PixelFormat::bgra8, PixelFormat::rgba8})
-                for (const int width : {1, 7, 8, 9, 23, 263}) {
+                for (const int width : {1, 7, 8, 9, 15, 16, 17, 23, 263}) {
                     const int height = 11;
                     const std::ptrdiff_t stride = width * 4 + 12;
                     std::mt19937 rng(width);
-                    auto portable = noise(static_cast<size_t>(stride) * height, 5);
+                    auto source = noise(static_cast<size_t>(stride) * height, 5);
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < width; ++x)
-                            paint(&portable[y * stride + x * 4], static_cast<size_t>(y) * width + x, rng);
-                    auto wide = portable;
+                            paint(&source[y * stride + x * 4], static_cast<size_t>(y) * width + x, rng);
+                    auto portable = source;
                     lut.apply(pool, {portable.data(), width, height, stride, format}, 1, GradeLUT::Kernel::portable);
-                    lut.apply(pool, {wide.data(), width, height, stride, format}, 1, GradeLUT::Kernel::automatic);
-                    ASSERT_EQ(wide, portable) << grade.name << ", " << name << ", width " << width << ", "
-                                              << (format == PixelFormat::bgra8 ? "BGRA" : "RGBA");
+                    for (const auto& [kernelName, kernel] : kernels) {
+                        auto wide = source;
+                        lut.apply(pool, {wide.data(), width, height, stride, format}, 1, kernel);
+                        ASSERT_EQ(wide, portable) << kernelName << ", " << grade.name << ", " << name << ", width "
+                                                  << width << ", " << (format == PixelFormat::bgra8 ? "BGRA" : "RGBA");
+                    }
                 }
     }
 }
@@ -208,4 +217,63 @@ TEST(WorkerPool, CoversEveryIndexOnceWithinTheThreadLimit) {
     });
     for (auto& h : hits) ASSERT_EQ(h.load(), 1);
     EXPECT_LE(threads.size(), 2u);
+}
+
+// Every index once, within each job's thread limit, for jobs smaller and larger than the pool, from two callers
+// at once and from inside another job's range.
+TEST(WorkerPool, CoversEveryIndexOnceForEachShapeOfJob) {
+    struct Case {
+        int count, chunks, maxThreads;
+    };
+    const Case cases[] = {{1, 8, 0}, {3, 2, 0}, {5, 64, 2}, {1000, 3, 0}, {1000, 64, 0}, {7, 7, 5}};
+    WorkerPool pool(4);
+    auto run = [&](const Case& c) {
+        std::vector<std::atomic<int>> hits(c.count);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        pool.parallelFor(c.count, c.chunks, c.maxThreads, [&](int begin, int end) {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            for (int i = begin; i < end; ++i) ++hits[i];
+        });
+        for (auto& h : hits) EXPECT_EQ(h.load(), 1) << c.count << " in " << c.chunks;
+        EXPECT_LE(static_cast<int>(threads.size()), c.maxThreads > 0 ? c.maxThreads : pool.concurrency());
+    };
+    for (const Case& c : cases) run(c);
+    std::thread other([&] {
+        for (int round = 0; round < 200; ++round)
+            for (const Case& c : cases) run(c);
+    });
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> inner{0};
+        pool.parallelFor(4, 4, 0, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                pool.parallelFor(100, 10, 0, [&](int b, int e) { inner += e - b; });
+        });
+        ASSERT_EQ(inner.load(), 400);
+    }
+    other.join();
+}
+
+// A job gets as many helpers as it can use, whether the workers are still awake from the job before or have
+// gone to sleep: each of its ranges waits until all are running, so a helper that missed the job would hold it
+// up.
+TEST(WorkerPool, WakesAsManyWorkersAsTheJobCanUse) {
+    WorkerPool pool(4);
+    for (int round = 0; round < 50; ++round) {
+        // Now and then long enough for the workers to stop waiting awake.
+        if (round % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::mutex mutex;
+        std::condition_variable allIn;
+        int running = 0;
+        bool timedOut = false;
+        pool.parallelFor(4, 4, 4, [&](int, int) {
+            std::unique_lock lock(mutex);
+            if (++running == 4) allIn.notify_all();
+            if (!allIn.wait_for(lock, std::chrono::seconds(10), [&] { return running >= 4; })) timedOut = true;
+        });
+        ASSERT_FALSE(timedOut) << "round " << round << ": a range waited for a helper that was never woken";
+    }
 }

@@ -39,3 +39,30 @@ TEST(QImageGrading, GradesEachFormatAlike) {
     image.fill(orange);
     EXPECT_EQ(gradedImage(image, neutral, service).constBits(), image.constBits());
 }
+
+// An image handed over and shared with no one is graded in its own pixels, with the same result as a copy; a
+// shared one is copied, so its other holder keeps its colours.
+TEST(QImageGrading, GradesAnImageHandedOverInItsOwnPixels) {
+    WorkerPool pool(3);
+    ColorRenderService service(pool, ColorRenderService::LUTResolver{});
+    ColorAdjustment warm;
+    warm.enabled = true;
+    warm.temperature = 0.4;
+    warm.saturation = 0.3;
+    QImage source(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    const QImage expected = gradedImage(source, warm, service);
+
+    QImage owned = source.copy();
+    const uchar* pixels = owned.constBits();
+    const QImage inPlace = gradedImage(std::move(owned), warm, service);
+    EXPECT_EQ(inPlace.constBits(), pixels);
+    EXPECT_EQ(inPlace, expected);
+
+    QImage shared = source;
+    const QImage copied = gradedImage(std::move(shared), warm, service);
+    EXPECT_NE(copied.constBits(), source.constBits());
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(source.pixel(10, 7), qRgb(40, 35, 70)) << "the other holder keeps its colours";
+}

@@ -209,6 +209,113 @@ __attribute__((target("avx2"))) void applyRows8Avx2(const float* lut, int size, 
 }
 #endif
 
+#if DORVIK_GRADE_AVX2
+// Sixteen 8-bit pixels at a time, four interpolated in one register: the eight-pixel kernel's steps and order
+// on registers twice as wide. Every float operation is written with its rounding named, which keeps the
+// compiler from fusing a multiply and an add (these processors have fused ones), so the bytes stay the same.
+#define DORVIK_AVX512 __attribute__((target("avx512f")))
+// GCC 12 takes the deliberately undefined lanes inside its AVX-512 intrinsics for uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+DORVIK_AVX512 inline __m512 mul16(__m512 a, __m512 b) { return _mm512_mul_round_ps(a, b, _MM_FROUND_CUR_DIRECTION); }
+DORVIK_AVX512 inline __m512 add16(__m512 a, __m512 b) { return _mm512_add_round_ps(a, b, _MM_FROUND_CUR_DIRECTION); }
+DORVIK_AVX512 inline __m512 sub16(__m512 a, __m512 b) { return _mm512_sub_round_ps(a, b, _MM_FROUND_CUR_DIRECTION); }
+
+DORVIK_AVX512 inline __m512 axis16(__m512i values, __m512 scale, __m512i last, __m512i stride, __m512i& offset) {
+    const __m512 scaled = mul16(_mm512_cvtepi32_ps(values), scale);
+    const __m512i index = _mm512_min_epi32(_mm512_cvttps_epi32(scaled), last);
+    offset = _mm512_add_epi32(offset, _mm512_mullo_epi32(index, stride));
+    return sub16(scaled, _mm512_cvtepi32_ps(index));
+}
+
+// One corner's four floats for each of pixels `pixel` … `pixel` + 3, times their weights.
+DORVIK_AVX512 inline __m512 cornerTerm(const float* lut, const int32_t (&corner)[16], __m512 weights, __m512i pick,
+                                       int pixel) {
+    __m512 values = _mm512_broadcast_f32x4(_mm_loadu_ps(lut + corner[pixel]));
+    values = _mm512_insertf32x4(values, _mm_loadu_ps(lut + corner[pixel + 1]), 1);
+    values = _mm512_insertf32x4(values, _mm_loadu_ps(lut + corner[pixel + 2]), 2);
+    values = _mm512_insertf32x4(values, _mm_loadu_ps(lut + corner[pixel + 3]), 3);
+    return mul16(values, _mm512_permutexvar_ps(pick, weights));
+}
+
+// Pixels `pixel` … `pixel` + 3 of sixteen as bytes (red, green, blue, unused each), saturated to 0…255 as the
+// packs of the narrower kernels do.
+DORVIK_AVX512 inline __m128i interpolateQuad(const float* lut, const int32_t (&corners)[4][16],
+                                             const __m512 (&weights)[4], int pixel) {
+    const __m512i pick = _mm512_setr_epi32(pixel, pixel, pixel, pixel, pixel + 1, pixel + 1, pixel + 1, pixel + 1,
+                                           pixel + 2, pixel + 2, pixel + 2, pixel + 2, pixel + 3, pixel + 3,
+                                           pixel + 3, pixel + 3);
+    const __m512 v = add16(add16(add16(cornerTerm(lut, corners[0], weights[0], pick, pixel),
+                                       cornerTerm(lut, corners[1], weights[1], pick, pixel)),
+                                 cornerTerm(lut, corners[2], weights[2], pick, pixel)),
+                           cornerTerm(lut, corners[3], weights[3], pick, pixel));
+    const __m512i codes = _mm512_cvtps_epi32(mul16(v, _mm512_set1_ps(255.0f)));
+    return _mm512_cvtepi32_epi8(_mm512_min_epi32(_mm512_max_epi32(codes, _mm512_setzero_si512()),
+                                                 _mm512_set1_epi32(255)));
+}
+
+template <int redAt>
+DORVIK_AVX512 void applyRows8Avx512(const float* lut, int size, const AxisTable& axes, const PixelBuffer& px, int y0,
+                                    int y1) {
+    constexpr int blueAt = 2 - redAt;
+    const int sr = 4, sg = 4 * size, sb = 4 * size * size;
+    const __m512i stepR = _mm512_set1_epi32(sr), stepG = _mm512_set1_epi32(sg), stepB = _mm512_set1_epi32(sb);
+    const __m512i farStep = _mm512_set1_epi32(sr + sg + sb), last = _mm512_set1_epi32(size - 2);
+    const __m512i byteMask = _mm512_set1_epi32(0xFF), alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512 scale = _mm512_set1_ps(static_cast<float>(size - 1) / 255.0f), one = _mm512_set1_ps(1.0f);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* p = px.row(y);
+        int x = 0;
+        for (; x + 16 <= px.width; x += 16, p += 64) {
+            const __m512i source = _mm512_loadu_si512(p);
+            __m512i base = _mm512_setzero_si512();
+            const __m512i r = _mm512_and_si512(_mm512_srli_epi32(source, 8 * redAt), byteMask);
+            const __m512i g = _mm512_and_si512(_mm512_srli_epi32(source, 8), byteMask);
+            const __m512i b = _mm512_and_si512(_mm512_srli_epi32(source, 8 * blueAt), byteMask);
+            const __m512 fr = axis16(r, scale, last, stepR, base), fg = axis16(g, scale, last, stepG, base),
+                         fb = axis16(b, scale, last, stepB, base);
+            const __mmask16 rg = _mm512_cmp_ps_mask(fr, fg, _CMP_GE_OQ), rb = _mm512_cmp_ps_mask(fr, fb, _CMP_GE_OQ),
+                            gb = _mm512_cmp_ps_mask(fg, fb, _CMP_GE_OQ);
+            const __mmask16 redIsMax = rg & rb, greenIsMax = ~redIsMax & gb;
+            const __m512i maxStep =
+                _mm512_mask_blend_epi32(redIsMax, _mm512_mask_blend_epi32(greenIsMax, stepB, stepG), stepR);
+            const __mmask16 blueIsMin = gb & rb, greenIsMin = ~blueIsMin & rg;
+            const __m512i minStep =
+                _mm512_mask_blend_epi32(blueIsMin, _mm512_mask_blend_epi32(greenIsMin, stepR, stepG), stepB);
+            const __m512 hi = _mm512_max_ps(fr, _mm512_max_ps(fg, fb));
+            const __m512 lo = _mm512_min_ps(fr, _mm512_min_ps(fg, fb));
+            const __m512 mid = _mm512_max_ps(_mm512_min_ps(fr, fg), _mm512_min_ps(_mm512_max_ps(fr, fg), fb));
+            const __m512i c3 = _mm512_add_epi32(base, farStep);
+            alignas(64) int32_t corners[4][16];
+            _mm512_store_si512(corners[0], base);
+            _mm512_store_si512(corners[1], _mm512_add_epi32(base, maxStep));
+            _mm512_store_si512(corners[2], _mm512_sub_epi32(c3, minStep));
+            _mm512_store_si512(corners[3], c3);
+            const __m512 weights[4] = {sub16(one, hi), sub16(hi, mid), sub16(mid, lo), lo};
+            __m512i codes = _mm512_broadcast_i32x4(interpolateQuad(lut, corners, weights, 0));
+            codes = _mm512_inserti32x4(codes, interpolateQuad(lut, corners, weights, 4), 1);
+            codes = _mm512_inserti32x4(codes, interpolateQuad(lut, corners, weights, 8), 2);
+            codes = _mm512_inserti32x4(codes, interpolateQuad(lut, corners, weights, 12), 3);
+            if constexpr (redAt == 2) {
+                // Red and blue change places within each pixel's bytes.
+                const __m512i red = _mm512_and_si512(codes, byteMask);
+                const __m512i blue = _mm512_and_si512(_mm512_srli_epi32(codes, 16), byteMask);
+                codes = _mm512_or_si512(_mm512_and_si512(codes, _mm512_set1_epi32(0xFF00)),
+                                        _mm512_or_si512(blue, _mm512_slli_epi32(red, 16)));
+            }
+            const __m512i out =
+                _mm512_or_si512(_mm512_andnot_si512(alphaMask, codes), _mm512_and_si512(source, alphaMask));
+            _mm512_storeu_si512(p, out);
+        }
+        for (; x < px.width; ++x, p += 4) applyPixel8<redAt>(lut, axes, sr, sg, sb, p);
+    }
+}
+#pragma GCC diagnostic pop
+#undef DORVIK_AVX512
+#endif
+
 void applyRows16(const float* lut, int size, const PixelBuffer& px, int y0, int y1) {
     const int sr = 4, sg = 4 * size, sb = 4 * size * size;
     const float scale = static_cast<float>(size - 1) / 65535.0f;
@@ -296,18 +403,26 @@ std::array<float, 3> GradeLUT::sample(float r, float g, float b) const {
     return interpolateScalar(cells_.data(), locate(ir * sr + ig * sg + ib * sb, fr, fg, fb, sr, sg, sb));
 }
 
-bool GradeLUT::hasWideKernel() {
+bool GradeLUT::supports(Kernel kernel) {
 #if DORVIK_GRADE_AVX2
     // The check also needs the system to save the wide registers; it is made once, after start-up.
-    static const bool avx2 = [] {
+    static const std::array<bool, 2> wide = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return std::array<bool, 2>{__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512f") != 0};
     }();
-    return avx2;
 #else
-    return false;
+    static constexpr std::array<bool, 2> wide{false, false};
 #endif
+    switch (kernel) {
+        case Kernel::automatic:
+        case Kernel::portable: return true;
+        case Kernel::avx2: return wide[0];
+        case Kernel::avx512: return wide[1];
+    }
+    return false;
 }
+
+bool GradeLUT::hasWideKernel() { return supports(Kernel::avx2); }
 
 void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads, Kernel kernel) const {
     if (!pixels.data || pixels.width <= 0 || pixels.height <= 0 || size_ < 2) return;
@@ -327,7 +442,9 @@ void GradeLUT::apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads
     const bool bgra = pixels.format == PixelFormat::bgra8;
     Rows rows = bgra ? &applyRows8<2> : &applyRows8<0>;
 #if DORVIK_GRADE_AVX2
-    if (kernel == Kernel::automatic && hasWideKernel()) rows = bgra ? &applyRows8Avx2<2> : &applyRows8Avx2<0>;
+    if (kernel == Kernel::automatic) kernel = supports(Kernel::avx512) ? Kernel::avx512 : Kernel::avx2;
+    if (kernel == Kernel::avx512 && supports(kernel)) rows = bgra ? &applyRows8Avx512<2> : &applyRows8Avx512<0>;
+    if (kernel == Kernel::avx2 && supports(kernel)) rows = bgra ? &applyRows8Avx2<2> : &applyRows8Avx2<0>;
 #endif
     pool.parallelFor(pixels.height, chunks, threads, [&](int y0, int y1) { rows(lut, size_, axes, pixels, y0, y1); });
 }

@@ -28,10 +28,12 @@ public:
     // The table at any colour of the unit cube, as `apply` computes it (before rounding).
     std::array<float, 3> sample(float r, float g, float b) const;
 
-    // How 8-bit pixels are worked through: `automatic` takes eight at a time where the processor can (see
-    // `hasWideKernel`), `portable` one at a time. Both give the same bytes.
-    enum class Kernel { automatic, portable };
-    static bool hasWideKernel();
+    // How 8-bit pixels are worked through: `portable` one at a time, `avx2` eight and `avx512` sixteen at a time,
+    // `automatic` the widest the processor has. All give the same bytes; one the processor lacks (see
+    // `supports`) works one pixel at a time.
+    enum class Kernel { automatic, portable, avx2, avx512 };
+    static bool supports(Kernel kernel);
+    static bool hasWideKernel();  // the eight-pixel kernel
 
     // Grades the pixels in place; alpha is kept. `maxThreads` 0 uses every thread of the pool.
     void apply(WorkerPool& pool, const PixelBuffer& pixels, int maxThreads = 0,

@@ -1,6 +1,7 @@
 #include "color/engine/QImageGrading.h"
 
 #include <bit>
+#include <utility>
 #include <optional>
 
 namespace dorvik {
@@ -32,12 +33,13 @@ Plan planFor(const QImage& image) {
 
 }  // namespace
 
-QImage gradedImage(const QImage& image, const ColorAdjustment& adjustment, ColorRenderService& service) {
+QImage gradedImage(QImage image, const ColorAdjustment& adjustment, ColorRenderService& service) {
     if (image.isNull()) return image;
     const auto lut = service.prepare(adjustment);
     if (!lut) return image;
     const Plan plan = planFor(image);
-    QImage out = image.format() == plan.convertTo ? image.copy() : image.convertToFormat(plan.convertTo);
+    // bits() copies the pixels only when another image still shares them.
+    QImage out = image.format() == plan.convertTo ? std::move(image) : image.convertToFormat(plan.convertTo);
     lut->apply(service.pool(), {out.bits(), out.width(), out.height(), out.bytesPerLine(), plan.pixels});
     return out;
 }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace dorvik {
 
@@ -17,6 +22,30 @@ struct WorkerPool::Job {
     std::condition_variable done;
 };
 
+namespace {
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// True once `done` holds, checked for at most `limit`. A thread put to sleep takes tens of microseconds to
+// run again, as long as a short loop's whole last range.
+template <typename Done>
+bool spinUntil(Done done, std::chrono::microseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            cpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+    }
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool() : WorkerPool(std::max(1, static_cast<int>(std::thread::hardware_concurrency())) - 1) {}
 
 WorkerPool::WorkerPool(int workerCount) {
@@ -27,6 +56,7 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        posted_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (auto& t : workers_) t.join();
@@ -60,25 +90,34 @@ void WorkerPool::parallelFor(int count, int chunks, int maxThreads, const std::f
     job->maxHelpers = threads - 1;
     job->body = &body;
     job->remaining = chunks;
+    bool sleepers;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(job);
+        posted_.fetch_add(1, std::memory_order_release);  // ends the wait of workers that are awake
+        sleepers = idle_ > 0;
     }
-    wake_.notify_all();
+    if (sleepers) wake_.notify_all();
     runChunks(*job);
     {
         std::unique_lock lock(mutex_);
         jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
     }
+    // The helpers still at work each finish one range at most: waiting awake for them is cheaper than a wake.
+    if (spinUntil([&] { return job->remaining.load(std::memory_order_acquire) == 0; }, kFinishSpin)) return;
     std::unique_lock lock(job->doneMutex);
     job->done.wait(lock, [&] { return job->remaining.load() == 0; });
 }
 
 void WorkerPool::workerLoop() {
+    bool helped = false;
+    unsigned seen = 0;  // jobs posted when this worker took its last one
     for (;;) {
         std::shared_ptr<Job> job;
+        if (helped) spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; }, kIdleSpin);
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [&] {
                 if (stopping_) return true;
                 for (auto& candidate : jobs_) {
@@ -90,10 +129,13 @@ void WorkerPool::workerLoop() {
                 }
                 return false;
             });
+            --idle_;
             if (stopping_) return;
             // Claimed under the lock, so a job never gets more helpers than it allows.
             job->helpers.fetch_add(1);
+            seen = posted_.load(std::memory_order_relaxed);
         }
+        helped = true;
         if (runChunks(*job)) {
             std::lock_guard lock(job->doneMutex);
             job->done.notify_all();

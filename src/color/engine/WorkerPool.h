@@ -1,6 +1,8 @@
 #pragma once
 // A pool of worker threads for data-parallel loops. Several callers may run loops at once;
 // each caller works on its own loop too, so a loop never waits for a free worker to make progress.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,9 +34,17 @@ private:
     void workerLoop();
     static bool runChunks(Job& job);
 
+    // How long a caller waits awake for its helpers' last ranges, and a worker that just helped for the next
+    // job, before sleeping: waking a sleeping thread takes about 60 µs here, a tenth of a thumbnail's grade. The
+    // workers' wait outlasts decoding a thumbnail, so a run of thumbnails keeps them awake; an idle pool sleeps.
+    static constexpr std::chrono::microseconds kFinishSpin{50};
+    static constexpr std::chrono::microseconds kIdleSpin{1000};
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    int idle_ = 0;                    // workers waiting for a job
+    std::atomic<unsigned> posted_{0};  // jobs posted so far
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
