@@ -93,9 +93,9 @@ void colorizeBlocking(const std::vector<std::filesystem::path>& frames, const st
     }
     for (const auto& frame : frames) {
         if (stop && stop->stopRequested()) return;
-        const QImage plain = FilmstripService::readFrame(frame);
+        QImage plain = FilmstripService::readFrame(frame);
         if (plain.isNull()) continue;
-        const QImage graded = gradedImage(plain, *grade, colors);
+        const QImage graded = gradedImage(std::move(plain), *grade, colors);
         if (graded.isNull()) continue;
         try {
             ImageIOHelper::writeJPEG(graded, FilmstripService::colorCopy(frame), FilmstripService::kJPEGQuality);
