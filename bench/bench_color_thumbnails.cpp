@@ -1,9 +1,10 @@
 // Colour thumbnails for a project of clips: each clip's plain 480×270 JPEG thumbnail read, graded with a
 // camera-log transform, a 33³ look LUT at 80 % and every slider, and written as its colour copy. Compares the
-// time per thumbnail with decoding the same JPEGs alone (target: grading adds at most 25 % to decoding), and
+// time per thumbnail with decoding the same JPEGs alone by the same decoder (target: grading adds at most 25 %
+// to decoding; QImage's own reader is timed for comparison), and
 // reports the apply alone per pixel on one thread for each kernel (one the processor lacks works one pixel at a
 // time), the whole render with its JPEG encode and atomic write, and the one-off bake of the grade.
-// Usage: bench_color_thumbnails [clips, default 200] [threads, default 4]
+// Usage: bench_color_thumbnails [clips, default 200] [threads, default 4] [paired passes, default 15]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "color/engine/ColorRenderService.h"
@@ -11,6 +12,7 @@
 #include "color/engine/QImageGrading.h"
 #include "color/engine/WorkerPool.h"
 #include "platform/ImageIOHelper.h"
+#include "platform/JPEGBandReader.h"
 #include "review/ColorThumbnails.h"
 #include "review/ThumbnailCache.h"
 
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int clips = argc > 1 ? std::atoi(argv[1]) : 200;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
 
     QTemporaryDir temp;
     const fs::path root = temp.path().toStdString();
@@ -74,22 +77,45 @@ int main(int argc, char** argv) {
 
     const double bake = bench::best(1, [&] { colors.prepare(grade); });
     std::size_t sink = 0;
-    const double decode = bench::best(5, [&] {
+    // Decoding alone, by the reader the graded path uses (the file read under the same cap), and decoding with
+    // grading, in alternating passes so that both meet the same load on the machine; each is the median pass,
+    // and the cost of grading the median of each pass pair's ratio.
+    auto decodePass = [&] {
+        for (const std::string& id : ids) {
+            QImage image;
+            const auto bytes = ThumbnailCache::readImageBytes(ColorThumbnails::plainThumbnail(cache, id));
+            if (bytes && JPEGBandReader::decode(*bytes, image, [](int) {})) sink += image.width();
+        }
+    };
+    auto gradedPass = [&](const ColorAdjustment& adjustment) {
+        for (const std::string& id : ids)
+            sink += ColorThumbnails::gradedThumbnail(ColorThumbnails::plainThumbnail(cache, id), adjustment, colors).width();
+    };
+    struct Paired {
+        double decode, graded, adds;
+    };
+    auto paired = [&](const ColorAdjustment& adjustment) {
+        std::vector<double> decodes, gradeds, ratios;
+        for (int pass = 0; pass < passes; ++pass) {
+            decodes.push_back(bench::best(1, decodePass));
+            gradeds.push_back(bench::best(1, [&] { gradedPass(adjustment); }));
+            ratios.push_back(gradeds.back() / decodes.back() - 1);
+        }
+        return Paired{bench::median(decodes), bench::median(gradeds), bench::median(ratios)};
+    };
+    decodePass();
+    gradedPass(grade);
+    const Paired withLog = paired(grade);
+    const double decode = withLog.decode, graded = withLog.graded;
+    const double decodeByQt = bench::best(5, [&] {
         for (const std::string& id : ids)
             sink += ThumbnailCache::readImageFile(ColorThumbnails::plainThumbnail(cache, id)).width();
-    });
-    const double graded = bench::best(5, [&] {
-        for (const std::string& id : ids)
-            sink += ColorThumbnails::gradedThumbnail(ColorThumbnails::plainThumbnail(cache, id), grade, colors).width();
     });
     // For comparison: the same grade without the log transform, baked into a coarser 33-point table.
     ColorAdjustment noLog = grade;
     noLog.inputTransform = ColorInputTransform::none;
     colors.prepare(noLog);
-    const double gradedNoLog = bench::best(5, [&] {
-        for (const std::string& id : ids)
-            sink += ColorThumbnails::gradedThumbnail(ColorThumbnails::plainThumbnail(cache, id), noLog, colors).width();
-    });
+    const Paired withoutLog = paired(noLog);
     // The two parts of grading one thumbnail: finding the baked grade (cached, the LUT file stat'ed) and
     // applying it.
     const double lookUp = bench::best(5, [&] {
@@ -133,17 +159,18 @@ int main(int argc, char** argv) {
     const double perDecode = decode / clips * 1e3, perGraded = graded / clips * 1e3, perRender = render / clips * 1e3;
     std::printf("colour thumbnails: %d clips, 480x270, %d threads; grade baked once in %.1f ms\n", clips, threads,
                 bake * 1e3);
-    std::printf("decode only          %7.3f ms per thumbnail\n", perDecode);
+    std::printf("decode only          %7.3f ms per thumbnail  (QImage's reader %.3f ms)\n", perDecode,
+                decodeByQt / clips * 1e3);
     std::printf("decode + grade       %7.3f ms per thumbnail  (grading adds %.1f %%, target <= 25 %%)\n", perGraded,
-                (graded - decode) / decode * 100);
-    std::printf("  without the log    %7.3f ms per thumbnail  (grading adds %.1f %%)\n", gradedNoLog / clips * 1e3,
-                (gradedNoLog - decode) / decode * 100);
+                withLog.adds * 100);
+    std::printf("  without the log    %7.3f ms per thumbnail  (grading adds %.1f %%)\n", withoutLog.graded / clips * 1e3,
+                withoutLog.adds * 100);
     std::printf("  of which look-up   %7.3f ms, copy and apply %.3f ms (a %d-point table)\n", lookUp / clips * 1e3,
                 applyOnly / clips * 1e3, table->size());
     std::printf("  apply on one thread %6.2f ns per pixel one at a time, %.2f eight (%s), %.2f sixteen (%s)\n",
                 onePixelAtATime, eightAtATime, GradeLUT::supports(GradeLUT::Kernel::avx2) ? "AVX2" : "not here",
                 sixteenAtATime, GradeLUT::supports(GradeLUT::Kernel::avx512) ? "AVX-512" : "not here");
     std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
-    std::printf("target %s\n", (graded - decode) / decode <= 0.25 ? "met" : "not met");
+    std::printf("target %s\n", withLog.adds <= 0.25 ? "met" : "not met");
     return 0;
 }

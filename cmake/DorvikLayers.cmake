@@ -11,7 +11,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DORVIK_LAYERS_F
 set(DORVIK_PACKAGES_base ICU::uc ICU::i18n fmt::fmt OpenSSL::Crypto)
 set(DORVIK_PACKAGES_model Boost::json)
 set(DORVIK_PACKAGES_platform Qt6::Core Qt6::Gui Qt6::Network Qt6::DBus Qt6::Multimedia QCoro6::Core
-    PkgConfig::FFMPEG OpenSSL::Crypto)
+    PkgConfig::FFMPEG OpenSSL::Crypto JPEG::JPEG)
 set(DORVIK_PACKAGES_widgets Qt6::Widgets)
 
 set(DORVIK_LAYERS)

@@ -9,6 +9,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -85,9 +87,11 @@ bool isNeutral(const std::optional<ColorAdjustment>& grade) { return !grade || g
 
 QImage gradedThumbnail(const fs::path& file, const std::optional<ColorAdjustment>& grade, ColorRenderService& colors) {
     if (isNeutral(grade)) return {};
-    QImage plain = readImage(file);
-    if (plain.isNull()) return {};
-    return gradedImage(std::move(plain), *grade, colors);
+    std::error_code error;
+    if (!fs::exists(file, error)) return {};
+    const std::optional<std::string> bytes = ThumbnailCache::readImageBytes(file);
+    if (!bytes) return {};
+    return decodeGradedImage(*bytes, *grade, colors);
 }
 
 QImage rotatedThumbnail(const QImage& image, int degrees, const std::optional<ColorAdjustment>& grade,

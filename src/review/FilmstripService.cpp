@@ -93,9 +93,9 @@ void colorizeBlocking(const std::vector<std::filesystem::path>& frames, const st
     }
     for (const auto& frame : frames) {
         if (stop && stop->stopRequested()) return;
-        QImage plain = FilmstripService::readFrame(frame);
-        if (plain.isNull()) continue;
-        const QImage graded = gradedImage(std::move(plain), *grade, colors);
+        const std::optional<std::string> bytes = FilmstripService::readFrameBytes(frame);
+        if (!bytes) continue;
+        const QImage graded = decodeGradedImage(*bytes, *grade, colors, "JPEG");
         if (graded.isNull()) continue;
         try {
             ImageIOHelper::writeJPEG(graded, FilmstripService::colorCopy(frame), FilmstripService::kJPEGQuality);
@@ -118,13 +118,18 @@ constexpr std::uint64_t kFrameFileCap = 8u << 20;
 }  // namespace
 
 QImage readFrame(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = readFrameBytes(file);
+    if (!bytes) return {};
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()), "JPEG");
+    return image;
+}
+
+std::optional<std::string> readFrameBytes(const std::filesystem::path& file) {
     try {
-        const std::string bytes = CappedFileReader::read(file, kFrameFileCap);
-        QImage image;
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "JPEG");
-        return image;
+        return CappedFileReader::read(file, kFrameFileCap);
     } catch (const FileError&) {
-        return {};
+        return std::nullopt;
     }
 }
 

@@ -52,6 +52,8 @@ std::filesystem::path colorCopy(const std::filesystem::path& frame);
 // The picture in a frame file (or a colour copy), read under a cap; null when the file is missing,
 // unreadable or does not decode. Blocking: call it off the GUI thread.
 QImage readFrame(const std::filesystem::path& file);
+// The same file's bytes, undecoded; nothing when it is missing, unreadable or over the cap.
+std::optional<std::string> readFrameBytes(const std::filesystem::path& file);
 // The times the frames show: the centres of 15 equal slots between 1% and 99% of the duration, at scale 600.
 std::vector<MediaTime> frameTimes(double durationSeconds);
 

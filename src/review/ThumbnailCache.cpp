@@ -50,13 +50,18 @@ ThumbnailCache::~ThumbnailCache() {
 }
 
 QImage ThumbnailCache::readImageFile(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = readImageBytes(file);
+    if (!bytes) return {};
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
+    return image;
+}
+
+std::optional<std::string> ThumbnailCache::readImageBytes(const std::filesystem::path& file) {
     try {
-        const std::string bytes = CappedFileReader::read(file, kImageFileCap);
-        QImage image;
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        return image;
+        return CappedFileReader::read(file, kImageFileCap);
     } catch (const FileError&) {
-        return {};
+        return std::nullopt;
     }
 }
 

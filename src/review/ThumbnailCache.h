@@ -20,6 +20,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace dorvik {
 
@@ -39,6 +41,8 @@ public:
 
     // The whole file decoded, at most 32 MiB of it; null when it is missing, unreadable or no image.
     static QImage readImageFile(const std::filesystem::path& file);
+    // The same file's bytes, undecoded; nothing when it is missing, unreadable or over the cap.
+    static std::optional<std::string> readImageBytes(const std::filesystem::path& file);
 
     // The image held for `file`, marked as recently used; null when none is held.
     QImage cached(const std::filesystem::path& file);

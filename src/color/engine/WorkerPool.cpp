@@ -90,14 +90,19 @@ void WorkerPool::parallelFor(int count, int chunks, int maxThreads, const std::f
     job->maxHelpers = threads - 1;
     job->body = &body;
     job->remaining = chunks;
-    bool sleepers;
+    int wakes;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(job);
-        posted_.fetch_add(1, std::memory_order_release);  // ends the wait of workers that are awake
-        sleepers = idle_ > 0;
+        // Only as many sleepers as the awake workers cannot cover: a wake costs the caller tens of microseconds
+        // here, and a worker woken for a job it cannot join only goes back to sleep.
+        const int wanted = std::min(job->maxHelpers, chunks - 1);
+        wakes = std::min(idle_, std::max(0, wanted - watching_.load(std::memory_order_relaxed)));
     }
-    if (sleepers) wake_.notify_all();
+    // Ends the wait of workers that are awake. Told after the lock is released: workers that saw it while the
+    // lock was still held would block on it, and releasing it would then have to wake them.
+    posted_.fetch_add(1, std::memory_order_release);
+    for (int i = 0; i < wakes; ++i) wake_.notify_one();
     runChunks(*job);
     {
         std::unique_lock lock(mutex_);
@@ -114,7 +119,12 @@ void WorkerPool::workerLoop() {
     unsigned seen = 0;  // jobs posted when this worker took its last one
     for (;;) {
         std::shared_ptr<Job> job;
-        if (helped) spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; }, kIdleSpin);
+        if (helped) {
+            // A worker counted here that stops watching just as a job comes still finds it under the lock below.
+            watching_.fetch_add(1, std::memory_order_relaxed);
+            spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; }, kIdleSpin);
+            watching_.fetch_sub(1, std::memory_order_relaxed);
+        }
         {
             std::unique_lock lock(mutex_);
             ++idle_;

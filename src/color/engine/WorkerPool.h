@@ -43,7 +43,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
-    int idle_ = 0;                    // workers waiting for a job
+    int idle_ = 0;                    // workers asleep, waiting for a job
+    std::atomic<int> watching_{0};    // workers awake, watching for the next job
     std::atomic<unsigned> posted_{0};  // jobs posted so far
     bool stopping_ = false;
     std::vector<std::thread> workers_;
