@@ -22,7 +22,7 @@ void stayQuiet(j_common_ptr) {}
 // Everything between setjmp and a possible longjmp holds only plain data, so the jump skips no destructor;
 // `image` and `rowsDecoded` belong to the caller.
 bool decodeInto(jpeg_decompress_struct& info, ErrorJump& error, std::string_view bytes, QImage& image,
-                const JPEGBandReader::RowsDecoded& rowsDecoded) {
+                const JPEGBandReader::RowsDecoded& rowsDecoded, std::size_t maxImageBytes) {
 #if defined(JCS_EXTENSIONS)
     if (setjmp(error.jump)) return false;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
@@ -34,7 +34,7 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorJump& error, std::string_view
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_calc_output_dimensions(&info);
     const std::size_t width = info.output_width, height = info.output_height;
-    if (width == 0 || height == 0 || width > 65535 || height > 65535 || width * height * 4 > JPEGBandReader::kMaxImageBytes)
+    if (width == 0 || height == 0 || width > 65535 || height > 65535 || width * height * 4 > maxImageBytes)
         return false;
     jpeg_start_decompress(&info);
     image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
@@ -52,14 +52,15 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorJump& error, std::string_view
     jpeg_finish_decompress(&info);
     return true;
 #else
-    (void)info, (void)error, (void)bytes, (void)image, (void)rowsDecoded;
+    (void)info, (void)error, (void)bytes, (void)image, (void)rowsDecoded, (void)maxImageBytes;
     return false;
 #endif
 }
 
 }  // namespace
 
-bool JPEGBandReader::decode(std::string_view bytes, QImage& image, const RowsDecoded& rowsDecoded) {
+bool JPEGBandReader::decode(std::string_view bytes, QImage& image, const RowsDecoded& rowsDecoded,
+                            std::size_t maxImageBytes) {
     if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
         return false;
     jpeg_decompress_struct info;
@@ -68,7 +69,7 @@ bool JPEGBandReader::decode(std::string_view bytes, QImage& image, const RowsDec
     error.manager.error_exit = jumpBack;
     error.manager.output_message = stayQuiet;
     jpeg_create_decompress(&info);
-    const bool decoded = decodeInto(info, error, bytes, image, rowsDecoded);
+    const bool decoded = decodeInto(info, error, bytes, image, rowsDecoded, maxImageBytes);
     jpeg_destroy_decompress(&info);
     return decoded;
 }

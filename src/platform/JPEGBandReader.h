@@ -19,9 +19,11 @@ public:
     using RowsDecoded = std::function<void(int rows)>;
 
     // Decodes `bytes` into `image` (32-bit RGB), calling `rowsDecoded` as rows arrive. False for anything read
-    // another way: not a JPEG, not three-component colour, too large, or an error in the data (damage that the
-    // decoder passes over with a warning, as QImage does, is no error). After false `image` is meaningless.
-    static bool decode(std::string_view bytes, QImage& image, const RowsDecoded& rowsDecoded);
+    // another way: not a JPEG, not three-component colour, larger than `maxImageBytes` decoded, or an error in
+    // the data (damage that the decoder passes over with a warning, as QImage does, is no error). After false
+    // `image` is meaningless.
+    static bool decode(std::string_view bytes, QImage& image, const RowsDecoded& rowsDecoded,
+                       std::size_t maxImageBytes = kMaxImageBytes);
 };
 
 }  // namespace dorvik

@@ -171,6 +171,9 @@ TEST(JPEGBandReader, LeavesOtherPicturesToQtAndSurvivesDamage) {
     ASSERT_NE(frame, std::string::npos);
     huge[frame + 5] = huge[frame + 6] = huge[frame + 7] = huge[frame + 8] = '\xFF';
     EXPECT_FALSE(JPEGBandReader::decode(huge, ignored, [](int) {}));
+    // The limit counts the decoded picture's bytes.
+    EXPECT_FALSE(JPEGBandReader::decode(whole, ignored, [](int) {}, 160 * 90 * 4 - 1));
+    EXPECT_TRUE(JPEGBandReader::decode(whole, ignored, [](int) {}, 160 * 90 * 4));
     // Cut short: the decoder fills the rest, as Qt's reader does, and reports every row.
     const std::string cut = whole.substr(0, whole.size() / 2);
     const Banded banded = decodeInBands(cut);
