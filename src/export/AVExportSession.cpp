@@ -46,7 +46,8 @@ GradeFilterMaker engineGrade(ColorRenderService& colors) {
 
 std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
 
-QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
+QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
+                                               StopFlagPtr cancellation) {
     std::filesystem::create_directories(request.destination.parent_path());  // its failure is thrown as it is
     // The session fills the writer's temporary file by its path; without a commit the file is removed.
     std::optional<AtomicFileWriter> output;
@@ -96,12 +97,17 @@ QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progr
     }
     poll.stop();
     if (progress) progress(1.0);
-    // One rename replaces an existing destination: it is never removed before the new file is in place.
+    // One rename replaces an existing destination (or, when asked, never does): it is never removed before the
+    // new file is in place.
     try {
-        output->commit();
+        if (request.nextIfTaken)
+            output->commitWithoutReplacing(request.nextIfTaken);
+        else
+            output->commit();
     } catch (const FileError& e) {
         throw SessionError::exportFailed("rename: " + e.reason());
     }
+    co_return output->target();
 }
 
 }  // namespace dorvik::AVExportSession

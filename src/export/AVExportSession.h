@@ -1,7 +1,8 @@
 #pragma once
 // Re-encodes or trims a media file into an MP4 at a destination, with an optional range and grade. The file is
-// written beside the destination under a hidden temporary name and renamed over it only after a successful
-// export, so the destination is the old file or the whole new one.
+// written beside the destination under a hidden temporary name and given the destination's name only after a
+// successful export, so the destination is the old file or the whole new one; a request may also forbid
+// replacing what is there.
 #include "model/ColorAdjustment.h"
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaExportSession.h"
@@ -47,18 +48,23 @@ GradeFilterMaker engineGrade(ColorRenderService& colors);
 
 struct Request {
     std::filesystem::path source;
-    std::filesystem::path destination;  // its folder is created; an existing file is replaced
+    std::filesystem::path destination;  // its folder is created; an existing file is replaced unless nextIfTaken
     ExportPreset preset = ExportPreset::highestQuality;
     std::optional<std::pair<double, double>> timeRange;  // in and out, seconds
     std::optional<ColorAdjustment> colorAdjustment;
     GradeFilterMaker makeGrade;  // asked only for a non-neutral adjustment and a re-encoding preset
+    // When set, nothing at the destination is replaced: a taken name moves the file on to the name this gives
+    // for the one found taken (an empty path gives up with an exportFailed error).
+    std::function<std::filesystem::path(const std::filesystem::path& taken)> nextIfTaken = {};
 };
 
 // Runs the export on the background pool while the calling thread (which needs an event loop: the GUI
 // thread) receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is
-// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled.
-// Throws SessionError, or std::filesystem::filesystem_error when the destination's folder cannot be made.
-QCoro::Task<void> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation = {});
+// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled. Gives the
+// path the file took. Throws SessionError, or std::filesystem::filesystem_error when the destination's folder
+// cannot be made.
+QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
+                                               StopFlagPtr cancellation = {});
 
 // The temporary name: ".tmp." + process id + "." + UUID + ".mp4".
 std::string temporaryName();

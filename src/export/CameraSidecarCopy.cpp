@@ -1,9 +1,11 @@
 #include "export/CameraSidecarCopy.h"
 
+#include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "model/FileNameSafety.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
+#include "platform/base/NoReplaceRename.h"
 #include "platform/base/Uuid.h"
 
 #include <fcntl.h>
@@ -53,11 +55,16 @@ std::string notAFileMessage(const fs::path& destination) {
            ". Rename it or pick another export folder. Nothing was deleted.";
 }
 
-// Writes `content` under a temporary name in the open folder and renames it over `name`. The rename replaces a
-// regular file in one step and never follows a link, so the old file stays until its replacement is complete.
-// The copy keeps the source's permissions and times, as a file copy does.
-void writeReplacing(const FileDescriptor& folder, const fs::path& destination, std::string_view content,
-                    const struct stat& source) {
+std::string takenMessage(const fs::path& destination) {
+    return "A file is already at " + destination.filename().string() +
+           ". Rename it or pick another export folder. Nothing was replaced.";
+}
+
+// Writes `content` under a temporary name in the open folder and gives it the destination's name unless that is
+// taken by then: nothing already there is ever replaced, and the name never shows a half-written file. The copy
+// keeps the source's permissions and times, as a file copy does.
+void writeNew(const FileDescriptor& folder, const fs::path& destination, std::string_view content,
+              const struct stat& source) {
     const std::string name = destination.filename().string();
     const std::string temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." +
                                   std::string(ImportScanner::extension(name));
@@ -73,12 +80,12 @@ void writeReplacing(const FileDescriptor& folder, const fs::path& destination, s
         ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0 || out.reset() != 0)
         fail(lastError());
     // The place may have been taken while the file was written.
-    const auto taken = entryAt(folder, name, false);
-    if (taken && !S_ISREG(taken->st_mode)) {
+    if (const std::error_code renamed = renameWithoutReplacing(folder.get(), temporary, name)) {
+        if (renamed != std::errc::file_exists) fail(renamed);
         ::unlinkat(folder.get(), temporary.c_str(), 0);
-        refuse(7, notAFileMessage(destination));
+        const auto taken = entryAt(folder, name, false);
+        refuse(7, taken && !S_ISREG(taken->st_mode) ? notAFileMessage(destination) : takenMessage(destination));
     }
-    if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) fail(lastError());
     ::fsync(folder.get());
 }
 
@@ -94,32 +101,36 @@ void requireContained(const fs::path& child, const fs::path& parent, const std::
 }
 
 void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
-                 const std::string& clipSource, const std::string& outputFolder) {
+                 const std::string& clipSource, const std::string& outputFolder,
+                 const std::optional<std::string>& clipOriginal) {
     const fs::path source = lexicallyStandardised(sidecarSource);
     const fs::path destination = lexicallyStandardised(sidecarDestination);
     const fs::path clipFolder = lexicallyStandardised(fs::path(clipSource).parent_path());
     const fs::path exportFolder = lexicallyStandardised(outputFolder);
     const std::string clipStem(ImportScanner::stem(fs::path(clipSource).filename().string()));
-    const std::string sidecarName = source.filename().string();
-    const std::string sidecarStem(ImportScanner::stem(sidecarName));
-    const std::string sidecarExtension(ImportScanner::extension(sidecarName));
+    const std::string sidecarStem(ImportScanner::stem(source.filename().string()));
 
-    const std::optional<SidecarType> type = ImportScanner::sidecarType(sidecarExtension);
-    if (!type)
-        refuse(6, "sidecar source is not a camera sidecar (xml/xmp/json), refusing to copy: " + source.string());
-    if (!ImportScanner::sidecarStemMatches(clipStem, sidecarStem))
-        refuse(7, "sidecar name does not belong to the clip (" + sidecarStem + " vs " + clipStem +
-                      "), refusing to copy: " + source.string());
-
-    // From here on the source is its open descriptor: what is checked is what is copied.
-    const FileDescriptor input = ImportScanner::openSidecar(source);
-    // A plain file that cannot be opened (no permission) has no content to show it is the clip's.
-    if (!input && !ImportScanner::isAcceptableSidecarFile(source))
-        refuse(8, "sidecar source is not a plain file under 8MB, refusing to copy: " + source.string());
-    const std::optional<std::string> content = input ? ImportScanner::readSidecar(input) : std::nullopt;
-    if (!content || !ImportScanner::sidecarContentMatches(*content, *type, clipStem))
-        refuse(9, "sidecar content does not look like camera metadata for " + clipStem +
-                      ", refusing to copy: " + source.string());
+    // From here on the source is the rule's open descriptor: what is checked is what is copied.
+    CameraSidecarRule::Clip clip{clipSource, std::nullopt};
+    if (clipOriginal && !clipOriginal->empty()) clip.original = *clipOriginal;
+    const CameraSidecarRule::Verdict verdict = CameraSidecarRule::judge(source, clip);
+    using Refusal = CameraSidecarRule::Refusal;
+    if (verdict.refusal) {
+        switch (*verdict.refusal) {
+        case Refusal::notASidecar:
+            refuse(6, "sidecar source is not a camera sidecar (xml/xmp/json), refusing to copy: " + source.string());
+        case Refusal::nameNotTheClips:
+            refuse(7, "sidecar name does not belong to the clip (" + sidecarStem + " vs " + clipStem +
+                          "), refusing to copy: " + source.string());
+        case Refusal::notAPlainFile:
+            refuse(8, "sidecar source is not a plain file under 8MB, refusing to copy: " + source.string());
+        case Refusal::contentNotTheClips:
+            refuse(9, "sidecar content does not look like camera metadata for " + clipStem +
+                          ", refusing to copy: " + source.string());
+        }
+    }
+    const FileDescriptor& input = verdict.file;
+    const std::string& content = *verdict.content;
 
     requireContained(source, clipFolder, "sidecar source");
     requireContained(destination, exportFolder, "sidecar destination");
@@ -152,12 +163,13 @@ void copySidecar(const std::string& sidecarSource, const std::string& sidecarDes
             refuse(2, "sidecar destination is an existing symbolic link, refusing to overwrite: " +
                           destination.string());
     }
-    const auto existing = entryAt(folder, name, false);
-    if (existing && !S_ISREG(existing->st_mode)) refuse(7, notAFileMessage(destination));
+    // Whatever is at the destination was not written by this copy: it stays.
+    if (const auto existing = entryAt(folder, name, false))
+        refuse(7, S_ISREG(existing->st_mode) ? takenMessage(destination) : notAFileMessage(destination));
 
     struct stat inputFacts {};
     if (::fstat(input.get(), &inputFacts) != 0) throw FileError(FileError::Kind::readFailed, source, lastError());
-    writeReplacing(folder, destination, *content, inputFacts);
+    writeNew(folder, destination, content, inputFacts);
 }
 
 }  // namespace dorvik::CameraSidecarCopy

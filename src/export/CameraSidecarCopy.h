@@ -1,9 +1,11 @@
 #pragma once
 // Copies a clip's camera sidecar next to its exported file. The sidecar path comes from the project file and the
 // destination lies in a folder the user chose, so the copy passes a fixed order of refusals first: it reads only a
-// small plain file inside the clip's folder that names the clip, and writes only a plain file inside the export
-// folder, never through a symbolic link. Each refusal is a SidecarCopyError with its code and sentence.
+// file that CameraSidecarRule accepts as the clip's sidecar, inside the clip's folder, and writes only a new file
+// inside the export folder, never through a symbolic link and never over anything already there. Each refusal is
+// a SidecarCopyError with its code and sentence.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,12 +30,13 @@ private:
 void requireContained(const std::filesystem::path& child, const std::filesystem::path& parent,
                       const std::string& label);
 
-// Copies the sidecar at `sidecarSource` to `sidecarDestination` for the clip at `clipSource`, exported into
-// `outputFolder`. Throws SidecarCopyError for a refusal, or FileError writeFailed when the copy itself fails. The
-// copy goes to a temporary file beside the destination and is renamed over it, so a regular file already there is
-// replaced whole or left as it was.
+// Copies the sidecar at `sidecarSource` to `sidecarDestination` for the clip at `clipSource` (a copy of
+// `clipOriginal`, when given), exported into `outputFolder`. Throws SidecarCopyError for a refusal, or FileError
+// writeFailed when the copy itself fails. The copy goes to a temporary file beside the destination and takes the
+// name only while it is free: a file already there, or one that appears meanwhile, is kept and the copy refused.
 void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
-                 const std::string& clipSource, const std::string& outputFolder);
+                 const std::string& clipSource, const std::string& outputFolder,
+                 const std::optional<std::string>& clipOriginal = std::nullopt);
 
 }  // namespace CameraSidecarCopy
 

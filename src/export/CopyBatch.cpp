@@ -17,14 +17,16 @@ QCoro::Task<> CopyBatch::add(std::size_t key, std::filesystem::path source, std:
 
 void CopyBatch::keep(std::size_t key, ImportCopier::PendingCopy copy) { waiting_.push_back({key, std::move(copy)}); }
 
-QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle() {
+QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Existing existing,
+                                                             std::function<ImportCopier::NextName()> next) {
     std::vector<Waiting> batch = std::move(waiting_);
     waiting_.clear();
     if (batch.empty()) co_return std::vector<Landed>{};
-    auto job = [&batch] {
+    auto job = [&batch, existing, &next] {
         std::vector<ImportCopier::PendingCopy*> copies;
         for (Waiting& w : batch) copies.push_back(&w.copy);
-        const auto landed = ImportCopier::PendingCopy::settleAll(copies, ImportCopier::Existing::replace, {});
+        const auto nextName = [&next](std::size_t) { return next ? next() : ImportCopier::NextName(); };
+        const auto landed = ImportCopier::PendingCopy::settleAll(copies, existing, nextName);
         std::vector<Landed> out;
         std::set<std::filesystem::path> folders;
         for (std::size_t i = 0; i < batch.size(); ++i) {

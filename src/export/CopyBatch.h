@@ -1,8 +1,8 @@
 #pragma once
 // Byte copies that land together. Each copy writes its bytes into a hidden temporary file beside its destination
 // and starts them towards the disk at once; settle() then syncs every waiting copy in one go on several threads,
-// gives each its name in the order the copies were added (replacing what is there) and syncs each of their
-// folders once. Every file is on stable storage before its name appears, and the flushes are paid once for the
+// gives each its name in the order the copies were added (replacing what is there, or never, as the caller asks)
+// and syncs each of their folders once. Every file is on stable storage before its name appears, and the flushes are paid once for the
 // batch rather than once per file. Dropped unsettled, the batch removes its temporary files.
 // Lives on the thread that awaits it (the GUI thread); the copying and settling run on the background pool.
 #include "import/ImportCopier.h"
@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ public:
 
     // Lands every waiting copy, in the order added, and empties the batch. Not cancellable: a copy written is
     // kept. Never throws; a copy that could not be synced or named reports its error and leaves nothing behind.
-    QCoro::Task<std::vector<Landed>> settle();
+    // With Existing::refuse a name found taken is never replaced: the copy takes the names a fresh `next()` offers
+    // (on the background pool).
+    QCoro::Task<std::vector<Landed>> settle(ImportCopier::Existing existing = ImportCopier::Existing::replace,
+                                            std::function<ImportCopier::NextName()> next = {});
 
 private:
     struct Waiting {

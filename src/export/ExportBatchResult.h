@@ -18,12 +18,15 @@ struct ExportBatchResult {
     std::optional<std::string> manifestSidecarPath;
     std::optional<std::string> manifestError;
     bool cancelled = false;  // cancelledCount > 0
+    // The failed rows (by id, in row order) whose primary file was written and stays in the output folder: their
+    // sidecar copy failed or was skipped by a cancel. Their items count as exported.
+    std::vector<std::string> failedRowsWithFile = {};
 
     // A result whose count and flag follow from `failed`.
     static ExportBatchResult make(std::vector<ExportRowOutcome> succeeded, std::vector<ExportRowFailure> failed,
                                   std::optional<std::string> manifestPath, std::optional<std::string> manifestError) {
         ExportBatchResult result{std::move(succeeded), std::move(failed), 0, std::move(manifestPath),
-                                 std::move(manifestError), false};
+                                 std::move(manifestError), false, {}};
         result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
                                               [](const ExportRowFailure& f) { return f.cancelled; });
         result.cancelled = result.cancelledCount > 0;

@@ -4,6 +4,7 @@
 #include "export/CameraSidecarCopy.h"
 #include "export/CopyBatch.h"
 #include "export/ManifestWriter.h"
+#include "export/OutputFolderNames.h"
 #include "export/ProxyInvariant.h"
 #include "import/ImportCopier.h"
 #include "platform/Background.h"
@@ -35,6 +36,16 @@ ExportRowOutcome outcomeOf(const ExportRowJob& job) {
     return {job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, job.hdDestinationPath};
 }
 
+// The sidecar's destination once the primary file took `primary` rather than its planned name: the same name
+// with the primary's stem, so that the two still belong together.
+std::string sidecarBeside(const ExportRowJob& job, const std::string& primary) {
+    if (primary == job.destinationPath) return *job.sidecarDestination;
+    const fs::path planned(*job.sidecarDestination);
+    const std::string extension = ExportNaming::splitStemExtension(planned.filename().string()).second;
+    const std::string stem = ExportNaming::splitStemExtension(fs::path(primary).filename().string()).first;
+    return (planned.parent_path() / (stem + extension)).string();
+}
+
 std::optional<std::pair<double, double>> rangeOf(const ExportRowJob& job) {
     if (!job.inSeconds || !job.outSeconds) return std::nullopt;
     return std::pair(*job.inSeconds, *job.outSeconds);
@@ -59,6 +70,8 @@ struct ExportEngine::Rows {
     const std::vector<ExportRowJob>& jobs;
     std::vector<std::optional<RowResult>> results;
     CopyBatch copies;
+    std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
+    std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
 };
 
 struct ExportEngine::RowContext {
@@ -132,7 +145,8 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     const std::string runMode = hdOnly ? "hd" : modeText(input.mode);
     const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
 
-    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), {}};
+    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), {},
+              std::vector<std::optional<std::string>>(jobs.size()), {}};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
@@ -153,8 +167,10 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 
     std::vector<ExportRowOutcome> succeeded;
     std::vector<ExportRowFailure> failed;
-    for (auto& result : rows.results) {
+    for (std::size_t i = 0; i < rows.results.size(); ++i) {
+        auto& result = rows.results[i];
         if (auto* outcome = std::get_if<ExportRowOutcome>(&*result)) {
+            if (rows.landedAt[i]) outcome->destinationPath = *rows.landedAt[i];
             succeeded.push_back(std::move(*outcome));
         } else {
             failed.push_back(std::get<ExportRowFailure>(std::move(*result)));
@@ -173,8 +189,10 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 
     token_.reset();
     setRunning(false);
-    co_return ExportBatchResult::make(std::move(succeeded), std::move(failed), std::move(manifestPath),
-                                      std::move(manifestError));
+    ExportBatchResult result = ExportBatchResult::make(std::move(succeeded), std::move(failed),
+                                                       std::move(manifestPath), std::move(manifestError));
+    result.failedRowsWithFile = std::move(rows.failedWithFile);
+    co_return result;
 }
 
 QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row) {
@@ -198,18 +216,26 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         co_await settleCopies(row.rows);
         if (const auto& own = row.rows.results[static_cast<std::size_t>(row.index)]) co_return *own;
     }
+    if (const auto& landed = row.rows.landedAt[static_cast<std::size_t>(row.index)]) outcome.destinationPath = *landed;
 
     if (sidecarStep) {
-        // The primary file stays where it is whatever happens to the sidecar.
-        if (row.cancelRequested()) {
-            co_return failureOf(job, "Cancelled (sidecar skipped)", true, job.hdDestinationPath);
-        }
+        // The primary file stays where it is whatever happens to the sidecar, and the row's failure says so: its
+        // item counts as exported.
+        const auto keptFile = [&](std::string error, bool cancelled) {
+            row.rows.failedWithFile.push_back(job.id);
+            ExportRowFailure failure = failureOf(job, std::move(error), cancelled, job.hdDestinationPath);
+            failure.destinationPath = outcome.destinationPath;
+            return failure;
+        };
+        if (row.cancelRequested()) co_return keptFile("Cancelled (sidecar skipped)", true);
         try {
             if (!services_.copySidecar) throw std::runtime_error("no sidecar copier");
-            services_.copySidecar(*job.sidecarSource, *job.sidecarDestination, job.sourcePath,
-                                  row.input.outputFolder);
+            services_.copySidecar(*job.sidecarSource, sidecarBeside(job, outcome.destinationPath), job.sourcePath,
+                                  row.input.outputFolder, job.originalSourcePath);
         } catch (const std::exception& e) {
-            co_return failureOf(job, std::string("sidecar copy: ") + e.what(), false, job.hdDestinationPath);
+            co_return keptFile(fs::path(outcome.destinationPath).filename().string() +
+                                   " was written; sidecar copy: " + e.what(),
+                               false);
         }
     }
 
@@ -223,8 +249,10 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
             outcome.hdError = "subclip job missing in/out range";
             co_return outcome;
         }
-        outcome.hdError = co_await encodeHd(row, *job.hdDestinationPath);
-        if (!outcome.hdError) outcome.hdOutputPath = job.hdDestinationPath;
+        const HdFile hd = co_await encodeHd(row, *job.hdDestinationPath);
+        outcome.hdError = hd.error;
+        outcome.hdOutputPath = hd.path;
+        if (hd.path) outcome.hdDestinationPath = hd.path;  // the manifest names the file written
     }
     co_return outcome;
 }
@@ -235,36 +263,41 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
         co_return failureOf(job, "subclip job missing in/out range", false, std::nullopt);
     }
     co_await settleCopies(row.rows);  // files appear in row order
-    std::optional<std::string> error = co_await encodeHd(row, job.destinationPath);
-    if (error) co_return failureOf(job, *error, *error == kCancelled, std::nullopt);
-    co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, {}};
+    const HdFile hd = co_await encodeHd(row, job.destinationPath);
+    if (hd.error) co_return failureOf(job, *hd.error, *hd.error == kCancelled, std::nullopt);
+    co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, *hd.path, {}, {}, {}};
 }
 
-// The 1080p file, graded; nothing on success, else the sentence ("Cancelled" for a cancelled export).
-QCoro::Task<std::optional<std::string>> ExportEngine::encodeHd(const RowContext& row, const std::string& destination) {
+// The 1080p file, graded.
+QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, const std::string& destination) {
     const auto& job = row.job;
     AVExportSession::Request request{job.sourcePath, destination, ExportPreset::hd1920x1080,
                                      job.kind == ExportRowKind::subclip ? rangeOf(job) : std::nullopt,
-                                     job.colorAdjustment, services_.makeGrade};
+                                     job.colorAdjustment, services_.makeGrade, OutputFolderNames::nextFreeName()};
     std::function<void(double)> onProgress = [&row](double fraction) {
         row.report("hd", ExportProgress::Phase::hdEncoding, 0, fraction);
     };
     try {
-        co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+        QCoro::Task<fs::path> exporting = AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+        const fs::path written = co_await std::move(exporting);
+        co_return HdFile{written.string(), std::nullopt};
     } catch (const TaskCancelled&) {
-        co_return std::string(kCancelled);
+        co_return HdFile{std::nullopt, std::string(kCancelled)};
     } catch (const std::exception& e) {
-        co_return std::string(e.what());
+        co_return HdFile{std::nullopt, std::string(e.what())};
     }
-    co_return std::nullopt;
 }
 
 QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
     if (rows.copies.empty()) co_return;
-    QCoro::Task<std::vector<CopyBatch::Landed>> settling = rows.copies.settle();
+    QCoro::Task<std::vector<CopyBatch::Landed>> settling =
+        rows.copies.settle(ImportCopier::Existing::refuse, &OutputFolderNames::nextFreeName);
     const std::vector<CopyBatch::Landed> settled = co_await std::move(settling);
     for (const CopyBatch::Landed& landed : settled) {
-        if (landed.path) continue;
+        if (landed.path) {
+            rows.landedAt[landed.key] = landed.path->string();
+            continue;
+        }
         const ExportRowJob& job = rows.jobs[landed.key];
         rows.results[landed.key] = failureOf(job, landed.error, false, job.hdDestinationPath);
     }
@@ -277,6 +310,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     if (subclip && !rangeOf(job)) co_return failureOf(job, "subclip job missing range", false, job.hdDestinationPath);
     const bool transcode = row.input.mode == ExportBatch::Mode::accurateTranscode;
     const std::string mode = modeText(row.input.mode);
+    ExportRowOutcome outcome = outcomeOf(job);
     try {
         if (!subclip && !transcode) {
             QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
@@ -301,18 +335,21 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
                                              transcode ? ExportPreset::highestQuality : ExportPreset::passthrough,
                                              subclip ? rangeOf(job) : std::nullopt,
                                              transcode ? job.colorAdjustment : std::nullopt,
-                                             services_.makeGrade};
+                                             services_.makeGrade,
+                                             OutputFolderNames::nextFreeName()};
             std::function<void(double)> onProgress = [&row, mode](double fraction) {
                 row.report(mode, ExportProgress::Phase::inProgress, 0, fraction);
             };
-            co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+            QCoro::Task<fs::path> exporting = AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+            const fs::path written = co_await std::move(exporting);
+            outcome.destinationPath = written.string();
         }
     } catch (const TaskCancelled&) {
         co_return failureOf(job, kCancelled, true, job.hdDestinationPath);
     } catch (const std::exception& e) {
         co_return failureOf(job, e.what(), false, job.hdDestinationPath);
     }
-    co_return outcomeOf(job);
+    co_return outcome;
 }
 
 }  // namespace dorvik

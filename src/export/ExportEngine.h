@@ -2,7 +2,8 @@
 // Turns the rows the export screen planned into files: per row a byte copy, a pass-through trim or a re-encode
 // with the clip's grade, then the clip's camera sidecar and the 1080p copy when planned, and at the end one
 // manifest for the batch. Every row ends as a success or a failure with its sentence; a failing row never
-// stops the batch. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
+// stops the batch. No file of the run replaces one already there: a name found taken moves the file on to the next
+// free name, and the row's outcome (and so the manifest) names the file written. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
 // the batch afterwards.
 // Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced and named as one
 // batch before a row writes a file any other way, before a copy's own sidecar or HD copy, every 64 copies and
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,7 +39,8 @@ public:
     struct Services {
         AVExportSession::GradeFilterMaker makeGrade;
         std::function<void(const std::string& sidecarSource, const std::string& sidecarDestination,
-                           const std::string& clipSource, const std::string& outputFolder)>
+                           const std::string& clipSource, const std::string& outputFolder,
+                           const std::optional<std::string>& clipOriginal)>
             copySidecar;
         std::function<QCoro::Task<std::filesystem::path>(ExportBatchInput, std::vector<ExportRowOutcome>,
                                                          std::vector<ExportRowFailure>)>
@@ -75,7 +78,12 @@ private:
     QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
     QCoro::Task<RowResult> transferPrimary(const RowContext& row);
     static QCoro::Task<> settleCopies(Rows& rows);
-    QCoro::Task<std::optional<std::string>> encodeHd(const RowContext& row, const std::string& destination);
+    // The 1080p file: the path it took, or the sentence why there is none ("Cancelled" for a cancelled export).
+    struct HdFile {
+        std::optional<std::string> path;
+        std::optional<std::string> error;
+    };
+    QCoro::Task<HdFile> encodeHd(const RowContext& row, const std::string& destination);
     void setRunning(bool running);
 
     Services services_;

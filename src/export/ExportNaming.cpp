@@ -155,10 +155,16 @@ std::string makeFileName(const FileNameRequest& r) {
 
 std::string uniqueFileName(const std::string& proposed, const Names& takenNames, const Names& takenStems,
                            Clock now) {
+    const IsTaken taken = [&](const std::string& lowerName, const std::string& lowerStem) {
+        return takenNames.contains(lowerName) || takenStems.contains(lowerStem);
+    };
+    return uniqueFileName(proposed, taken, now);
+}
+
+std::string uniqueFileName(const std::string& proposed, const IsTaken& taken, Clock now) {
     const auto [stem, extension] = splitStemExtension(proposed);
     const auto isFree = [&](const std::string& candidateStem) {
-        return !takenNames.contains(text::lowered(candidateStem + extension)) &&
-               !takenStems.contains(text::lowered(candidateStem));
+        return !taken(text::lowered(candidateStem + extension), text::lowered(candidateStem));
     };
     if (isFree(stem)) return proposed;
     for (int n = 2; n <= 9999; ++n) {

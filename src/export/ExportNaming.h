@@ -6,6 +6,7 @@
 #include "model/ExportNamingOptions.h"
 #include "model/Iso8601Date.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -46,6 +47,11 @@ using Clock = Date (*)();
 // and whose lower-cased stem is not among `takenStems` (both sets hold lower-cased entries). Past 9999 the
 // number is the current time in whole seconds since 1970, raised until that name is free as well.
 std::string uniqueFileName(const std::string& proposed, const Names& takenNames, const Names& takenStems,
+                           Clock now = &std::chrono::system_clock::now);
+
+// The same over a test of the caller's own, given a candidate's lower-cased name and lower-cased stem.
+using IsTaken = std::function<bool(const std::string& lowerName, const std::string& lowerStem)>;
+std::string uniqueFileName(const std::string& proposed, const IsTaken& taken,
                            Clock now = &std::chrono::system_clock::now);
 
 }  // namespace dorvik::ExportNaming

@@ -24,6 +24,8 @@ struct ExportRowJob {
     std::string originalFilename;
     std::string proposedName;  // shown in progress and used as the clip's name in source-guard messages
     std::optional<ColorAdjustment> colorAdjustment;
+    // The file the clip was copied from on import, when there is one: the sidecar may name the clip by it.
+    std::optional<std::string> originalSourcePath = {};
 
     friend bool operator==(const ExportRowJob&, const ExportRowJob&) = default;
 };

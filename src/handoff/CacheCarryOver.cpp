@@ -1,5 +1,6 @@
 #include "handoff/CacheCarryOver.h"
 
+#include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "model/FileNameSafety.h"
 #include "platform/base/FileDescriptor.h"
@@ -77,16 +78,18 @@ bool copyContent(int in, int out, std::uint64_t limit) {
 
 // Makes a new file at `destination` from what `fill` writes into a hidden temporary file beside it, then gives it
 // the name unless something took the name meanwhile: the destination is never replaced and never half written.
-void placeNew(const fs::path& destination, const fs::path& permissionsFrom,
-              const std::function<bool(int)>& fill) {
+// False when there is no new file.
+bool placeNew(const fs::path& destination, const fs::path& permissionsFrom, const std::function<bool(int)>& fill) {
     const fs::path temporary =
         destination.parent_path() / (".tmp." + std::to_string(::getpid()) + "." + newUuidString());
     struct stat facts {};
     const mode_t mode = ::stat(permissionsFrom.c_str(), &facts) == 0 ? (facts.st_mode & 0777) : 0644;
     FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!out) return;
+    if (!out) return false;
     const bool written = fill(out.get()) && out.reset() == 0;
-    if (!written || renameWithoutReplacing(temporary, destination)) ::unlink(temporary.c_str());
+    if (written && !renameWithoutReplacing(temporary, destination)) return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 void copyCacheFileWithin(const fs::path& source, const fs::path& destination, const Root& sourceRoot,
@@ -171,35 +174,33 @@ std::string carriedSidecarName(const std::string& mediaFileName, const std::stri
     return name;
 }
 
-void copyCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
-                       const fs::path& mediaFile, const fs::path& packageFolder) {
-    if (!sidecarPath || sidecarPath->empty()) return;
+std::optional<std::string> copyCameraSidecar(const std::optional<std::string>& sidecarPath,
+                                             const std::string& sourcePath, const fs::path& mediaFile,
+                                             const fs::path& packageFolder,
+                                             const std::optional<std::string>& originalSourcePath) {
+    if (!sidecarPath || sidecarPath->empty()) return std::nullopt;
     const fs::path sidecar = lexicallyStandardised(*sidecarPath);
-    const std::string sidecarName = sidecar.filename().string();
-    const std::string videoStem(ImportScanner::stem(fs::path(sourcePath).filename().string()));
-    // The scanner's rules, in the export's order: extension, stem, plain small file, content naming the clip.
-    const std::optional<SidecarType> type = ImportScanner::sidecarType(ImportScanner::extension(sidecarName));
-    if (!type) return;
-    if (!ImportScanner::sidecarStemMatches(videoStem, ImportScanner::stem(sidecarName))) return;
-    // What is checked is what is copied: the content is read once from a descriptor opened without following a
-    // final link, and that content is written.
-    const FileDescriptor input = ImportScanner::openSidecar(sidecar);
-    if (!input) return;
-    const std::optional<std::string> content = ImportScanner::readSidecar(input);
-    if (!content || !ImportScanner::sidecarContentMatches(*content, *type, videoStem)) return;
+    // What is checked is what is copied: the rule reads the content once from a descriptor opened without
+    // following a final link, and that content is written.
+    CameraSidecarRule::Clip clip{sourcePath, std::nullopt};
+    if (originalSourcePath && !originalSourcePath->empty()) clip.original = *originalSourcePath;
+    const CameraSidecarRule::Verdict verdict = CameraSidecarRule::judge(sidecar, clip);
+    if (verdict.refusal) return CameraSidecarRule::reason(*verdict.refusal);
+    const std::string& content = *verdict.content;
 
     const fs::path clipFolder = lexicallyStandardised(fs::path(sourcePath).parent_path());
-    if (!insideAlsoResolved(sidecar, clipFolder)) return;
     const auto sourceFacts = linkFacts(sidecar);
-    if (!sourceFacts || S_ISLNK(sourceFacts->st_mode)) return;
+    if (!insideAlsoResolved(sidecar, clipFolder) || !sourceFacts || S_ISLNK(sourceFacts->st_mode))
+        return "it lies outside the clip's folder";
 
     const fs::path target =
         lexicallyStandardised(mediaFile.parent_path() / carriedSidecarName(mediaFile.filename().string(), *sidecarPath));
-    if (!isPathInsideRoot(target, lexicallyStandardised(packageFolder))) return;
-    const auto targetFacts = linkFacts(target);
-    if (targetFacts) return;  // never over a link, and an existing file is kept
-    placeNew(target, sidecar,
-             [&](int out) { return writeFully(out, content->data(), content->size()); });
+    if (!isPathInsideRoot(target, lexicallyStandardised(packageFolder))) return "its place lies outside the package";
+    // Never over a link, and an existing file is kept.
+    if (linkFacts(target)) return "another file already has its name in the package";
+    if (!placeNew(target, sidecar, [&](int out) { return writeFully(out, content.data(), content.size()); }))
+        return "it could not be copied";
+    return std::nullopt;
 }
 
 std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // What a hand-off package takes along besides the media: the cache files a clip already has (thumbnails,
-// filmstrip frames, subclip thumbnails, transcript) and its camera sidecar. All of it is best effort and silent:
-// a file that fails a check or cannot be copied is simply missing from the package. Paths come from a project
+// filmstrip frames, subclip thumbnails, transcript) and its camera sidecar. All of it is best effort: a file that
+// fails a check or cannot be copied is missing from the package, silently, except a camera sidecar, whose
+// absence the run reports. Paths come from a project
 // file and the package lies in a folder the user chose, so every copy reads only a small plain file inside its
 // source root and writes only inside the package, never through a symbolic link and never over an existing file.
 #include "model/VideoItem.h"
@@ -40,10 +41,14 @@ void copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sour
 // case; the stem alone when the sidecar has no extension.
 std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath);
 
-// Copies the clip's camera sidecar beside `mediaFile` (named by carriedSidecarName) when it passes the scanner's
-// sidecar rules and lies in the clip's own folder; the target must stay inside `packageFolder`.
-void copyCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
-                       const std::filesystem::path& mediaFile, const std::filesystem::path& packageFolder);
+// Copies the clip's camera sidecar beside `mediaFile` (named by carriedSidecarName) when CameraSidecarRule accepts
+// it for the clip at `sourcePath` (a copy of `originalSourcePath`, when given) and it lies in the clip's own
+// folder; the target must stay inside `packageFolder` and be free. Returns why the sidecar was left out ("its
+// name does not belong to the clip"); none when it was carried or there is none.
+std::optional<std::string> copyCameraSidecar(const std::optional<std::string>& sidecarPath,
+                                             const std::string& sourcePath, const std::filesystem::path& mediaFile,
+                                             const std::filesystem::path& packageFolder,
+                                             const std::optional<std::string>& originalSourcePath = std::nullopt);
 
 // The bare file name of a stored path; none for a missing or empty path or one without a usable last component.
 std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path);

@@ -19,6 +19,9 @@ struct HandoffResult {
     int64_t cancelledCount = 0;             // entries of failed marked cancelled
     bool cancelled = false;                 // a cancel was requested during the run
     std::optional<std::string> generalError;  // why the run ended as a whole; none once the project was written
+    // The camera sidecars left out of the package, in row order, each as "<sidecar name>: <why>"; the package's
+    // project does not name them.
+    std::vector<std::string> droppedSidecars = {};
 
     friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
 };

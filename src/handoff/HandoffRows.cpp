@@ -27,7 +27,7 @@ namespace {
 
 // The clip as the package's project holds it: pointing at its copy in the package, with what it carried.
 VideoItem repointed(const HandoffRunState& state, const VideoItem& source, const fs::path& destination,
-                    const std::optional<std::string>& hdPath) {
+                    const std::optional<std::string>& hdPath, bool sidecarCarried) {
     VideoItem clip = source;
     clip.sourcePath = destination.string();
     clip.sourceImportMode = SourceImportMode::copied;
@@ -36,11 +36,15 @@ VideoItem repointed(const HandoffRunState& state, const VideoItem& source, const
     clip.thumbnailPath = "thumbnails/" + source.id + ".jpg";
     clip.filmstripPath = std::nullopt;
     clip.hdPath = hdPath;
-    // Named where the carry-over puts the sidecar, whether or not it could be carried.
-    if (source.sidecarPath && !source.sidecarPath->empty())
+    // Named where the carry-over put the sidecar; a sidecar left out is not named at all.
+    if (sidecarCarried) {
         clip.sidecarPath = (state.mediaFolder /
                             SelectsHandoff::carriedSidecarName(destination.filename().string(), *source.sidecarPath))
                                .string();
+    } else if (source.sidecarPath && !source.sidecarPath->empty()) {
+        clip.sidecarPath = std::nullopt;
+        clip.sidecarType = std::nullopt;
+    }
     if (bakesGrade(state, source)) clip.colorAdjustment = std::nullopt;
     return clip;
 }
@@ -194,7 +198,11 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
     // A re-encode's last report (1.0) came from the export itself, before its file took the name.
 
-    SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, state.packageFolder);
+    const std::optional<std::string> sidecarLeftOut = SelectsHandoff::copyCameraSidecar(
+        clip.sidecarPath, clip.sourcePath, destination, state.packageFolder, clip.originalSourcePath);
+    if (sidecarLeftOut)
+        state.droppedSidecars.push_back(fs::path(*clip.sidecarPath).filename().string() + ": " + *sidecarLeftOut);
+    const bool sidecarCarried = clip.sidecarPath && !clip.sidecarPath->empty() && !sidecarLeftOut;
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
     // A waiting copy's cache files follow it when it lands.
     if (!waits) SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
@@ -207,7 +215,7 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         hdPath = co_await copyHd(state, clip, source, hdName, std::nullopt);
     }
 
-    state.packageClips.push_back(repointed(state, clip, destination, hdPath));
+    state.packageClips.push_back(repointed(state, clip, destination, hdPath, sidecarCarried));
     state.succeeded.push_back({clip.id, destination.string(), hdPath});
     reportDone(state, name);
 }

@@ -44,6 +44,7 @@ struct HandoffRunState {
     std::vector<HandoffRowOutcome> succeeded;
     std::vector<HandoffRowFailure> failed;
     std::vector<VideoItem> packageClips;  // the package project's clips, in row order
+    std::vector<std::string> droppedSidecars;  // HandoffResult::droppedSidecars
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
     // The run's whole-clip byte copies waiting to land together; without it each row lands its own copy.

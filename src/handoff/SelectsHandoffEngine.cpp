@@ -213,6 +213,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     result.failed = std::move(state.failed);
     result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
+    result.droppedSidecars = std::move(state.droppedSidecars);
     try {
         writeProject(finalProject(state), state.projectFile);
         result.projectFileURL = state.projectFile;

@@ -1,5 +1,6 @@
 #include "import/CameraMetadataIdentityParser.h"
 
+#include "import/ImportScanner.h"
 #include "platform/base/Text.h"
 
 #include <QByteArray>
@@ -9,6 +10,13 @@ namespace dorvik {
 namespace {
 
 bool named(QStringView name, QLatin1String expected) { return name.compare(expected, Qt::CaseInsensitive) == 0; }
+
+// Elements whose own text names the clip: the identity keys of JSON sidecars.
+bool isIdentityElement(QStringView name) {
+    for (std::string_view key : ImportScanner::identityKeys)
+        if (named(name, QLatin1String(key.data(), qsizetype(key.size())))) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -42,7 +50,8 @@ std::optional<std::vector<std::string>> CameraMetadataIdentityParser::identityVa
         case QXmlStreamReader::EndElement: {
             const bool insideClip = elementStack.size() >= 2 && named(elementStack[elementStack.size() - 2],
                                                                       QLatin1String("Clip"));
-            if (insideClip && named(reader.qualifiedName(), QLatin1String("Name"))) {
+            const QStringView name = reader.qualifiedName();
+            if ((insideClip && named(name, QLatin1String("Name"))) || isIdentityElement(name)) {
                 std::string value = text::trimmed(currentText.toStdString());
                 if (!value.empty()) values.push_back(std::move(value));
             }

@@ -35,4 +35,17 @@ std::vector<CountRow> countRows(int succeeded, int sidecars, int skipped, int fa
     return rows;
 }
 
+std::string refusedSidecarsText(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    constexpr std::size_t kNamed = 5;
+    std::string text = names.size() == 1
+                           ? "1 sidecar file was not attached because it is not camera metadata naming its clip: "
+                           : std::to_string(names.size()) +
+                                 " sidecar files were not attached because they are not camera metadata naming "
+                                 "their clip: ";
+    for (std::size_t i = 0; i < std::min(names.size(), kNamed); ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+    return text + ".";
+}
+
 }  // namespace dorvik::import_texts

@@ -38,4 +38,7 @@ struct CountRow {
 // The sidecar row appears, second, only when at least one clip brought its sidecar.
 std::vector<CountRow> countRows(int succeeded, int sidecars, int skipped, int failed);
 
+// The line about the sidecars that were not attached (file names), empty when there are none.
+std::string refusedSidecarsText(const std::vector<std::string>& names);
+
 }  // namespace dorvik::import_texts

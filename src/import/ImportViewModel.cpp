@@ -1,5 +1,6 @@
 #include "import/ImportViewModel.h"
 
+#include "import/CameraSidecarRule.h"
 #include "import/ImportCopier.h"
 #include "import/ImportScanner.h"
 #include "import/ImportTargetNames.h"
@@ -264,6 +265,8 @@ void ImportViewModel::beginImport() {
     setCount(sidecarsImportedCount_, 0, &ImportViewModel::sidecarsImportedCountChanged);
     failures_.clear();
     emit failuresChanged();
+    refusedSidecars_.clear();
+    emit refusedSidecarsChanged();
     setProgress(ImportProgress{0, int(rows.size()), {}, 0, 0});
     importStop_ = StopFlag::make();
     background::detach(importTask(shared_from_this(), std::move(rows), importStop_), "import");
@@ -301,6 +304,7 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
         run.names = ImportTargetNames::ofFolder(*run.destination);
     }
     co_await store->backupNow();
+    co_await leaveOutRefusedSidecars(rows);
 
     const int total = int(rows.size());
     std::vector<VideoItem> clips;
@@ -342,6 +346,31 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
     if (!run.bound()) co_return;
     co_await store->flushAndSave();
     enqueueAutoTranscriptions(run, clips);
+}
+
+QCoro::Task<> ImportViewModel::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows) {
+    std::vector<std::pair<fs::path, fs::path>> pairs;  // video and sidecar
+    for (const ImportPreviewRow& row : rows)
+        if (row.source.sidecarURL) pairs.emplace_back(row.source.url, *row.source.sidecarURL);
+    if (pairs.empty()) co_return;
+    auto judge = [pairs] {
+        std::vector<bool> accepted;
+        for (const auto& [video, sidecar] : pairs)
+            accepted.push_back(CameraSidecarRule::judge(sidecar, {video, std::nullopt}).accepted());
+        return accepted;
+    };
+    const std::vector<bool> accepted = co_await background::run(std::move(judge));
+    std::size_t next = 0;
+    bool refused = false;
+    for (ImportPreviewRow& row : rows) {
+        if (!row.source.sidecarURL || accepted[next++]) continue;
+        refusedSidecars_.push_back(row.source.sidecarURL->filename().string());
+        row.source.sidecarURL.reset();
+        row.source.sidecarType.reset();
+        row.proposedSidecarName.reset();
+        refused = true;
+    }
+    if (refused) emit refusedSidecarsChanged();
 }
 
 QCoro::Task<> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop) {
@@ -547,6 +576,8 @@ void ImportViewModel::reset() {
     setCount(sidecarsImportedCount_, 0, &ImportViewModel::sidecarsImportedCountChanged);
     failures_.clear();
     emit failuresChanged();
+    refusedSidecars_.clear();
+    emit refusedSidecarsChanged();
 }
 
 }  // namespace dorvik

@@ -76,6 +76,9 @@ public:
     int failedCount() const { return failedCount_; }
     int sidecarsImportedCount() const { return sidecarsImportedCount_; }
     const std::vector<Failure>& failures() const { return failures_; }
+    // The file names of the sidecars the last run did not attach, in row order: CameraSidecarRule refused them,
+    // as the export and the hand-off would.
+    const std::vector<std::string>& refusedSidecars() const { return refusedSidecars_; }
 
     // Sources.
     void addSource(const std::filesystem::path& url);
@@ -113,6 +116,7 @@ signals:
     void failedCountChanged();
     void sidecarsImportedCountChanged();
     void failuresChanged();
+    void refusedSidecarsChanged();
     // A scan or an import task ended (after its last change of state).
     void taskFinished();
 
@@ -122,6 +126,8 @@ private:
     static QCoro::Task<> importTask(std::shared_ptr<ImportViewModel> self, std::vector<ImportPreviewRow> rows,
                                     StopFlagPtr stop);
     QCoro::Task<> runImport(std::vector<ImportPreviewRow> rows, StopFlagPtr stop);
+    // Takes from the rows the sidecars the rule refuses for their clip, and lists them.
+    QCoro::Task<> leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows);
     // Copies the row's video into a temporary file of the destination (run.copied); settleCopies gives every
     // copy of the run its name once the loop is done, syncing each once, and makes their clips.
     QCoro::Task<> importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop);
@@ -152,6 +158,7 @@ private:
     int failedCount_ = 0;
     int sidecarsImportedCount_ = 0;
     std::vector<Failure> failures_;
+    std::vector<std::string> refusedSidecars_;
 
     StopFlagPtr scanStop_;
     StopFlagPtr importStop_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace dorvik::ExportJobPlanner {
 
@@ -57,6 +58,23 @@ std::string stemOf(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The stems of the names, by their lower-cased extension (".xml"; "" for a name without one): a file of the row's
+// stem with that extension would take an existing name.
+std::unordered_map<std::string, ExportNaming::Names> stemsByExtension(const ExportNaming::Names& names) {
+    std::unordered_map<std::string, ExportNaming::Names> stems;
+    for (const std::string& name : names) {
+        const auto [stem, extension] = ExportNaming::splitStemExtension(name);
+        stems[extension].insert(stem);
+    }
+    return stems;
+}
+
+bool holds(const std::unordered_map<std::string, ExportNaming::Names>& stems, const std::string& extension,
+           const std::string& stem) {
+    const auto found = stems.find(extension);
+    return found != stems.end() && found->second.contains(stem);
+}
+
 }  // namespace
 
 std::string trimSpacesAndTabs(const std::string& text) {
@@ -91,7 +109,7 @@ ExportNamingOptions presetOptions(NamingPreset preset, const ExportNamingOptions
     return current;
 }
 
-std::vector<ExportRowJob> planJobs(const Project& project, const Settings& settings) {
+std::vector<ExportRowJob> planJobs(const Project& project, const Settings& settings, const ExistingNames& existing) {
     if (!settings.outputFolder) return {};
     const fs::path& folder = *settings.outputFolder;
     const bool withHd = settings.outputMode == OutputMode::primaryAndHd;
@@ -100,10 +118,12 @@ std::vector<ExportRowJob> planJobs(const Project& project, const Settings& setti
 
     // Lower-cased. A row's stem is reserved against later rows when a file besides the primary one takes it
     // (an HD copy, a camera sidecar), so those files never collide either; a sidecar stem only matters to
-    // rows that carry a sidecar themselves.
-    ExportNaming::Names takenNames;
+    // rows that carry a sidecar themselves. The folders' own files are taken from the start.
+    ExportNaming::Names takenNames = existing.outputFolder;
     ExportNaming::Names hdStems;
     ExportNaming::Names sidecarStems;
+    const auto existingStems = stemsByExtension(existing.outputFolder);
+    const auto existingHdStems = stemsByExtension(existing.hdFolder);
 
     std::vector<ExportRowJob> rows;
     const std::vector<Pre> pres = candidates(project, settings);
@@ -127,9 +147,16 @@ std::vector<ExportRowJob> planJobs(const Project& project, const Settings& setti
         request.rowNumber = n;
         const std::string proposed = ExportNaming::makeFileName(request);
 
-        ExportNaming::Names takenStems = hdStems;
-        if (withSidecar) takenStems.insert(sidecarStems.begin(), sidecarStems.end());
-        const std::string name = ExportNaming::uniqueFileName(proposed, takenNames, takenStems);
+        const std::string sidecarExtension =
+            withSidecar ? fs::path(*clip.sidecarPath).extension().string() : std::string();
+        const std::string lowerSidecarExtension = text::lowered(sidecarExtension);
+        const ExportNaming::IsTaken taken = [&](const std::string& lowerName, const std::string& lowerStem) {
+            return takenNames.contains(lowerName) || hdStems.contains(lowerStem) ||
+                   (withSidecar && (sidecarStems.contains(lowerStem) ||
+                                    holds(existingStems, lowerSidecarExtension, lowerStem))) ||
+                   (withHd && holds(existingHdStems, ".mp4", lowerStem));
+        };
+        const std::string name = ExportNaming::uniqueFileName(proposed, taken);
         takenNames.insert(text::lowered(name));
         const std::string stem = stemOf(name);
         if (withHd) hdStems.insert(text::lowered(stem));
@@ -147,8 +174,7 @@ std::vector<ExportRowJob> planJobs(const Project& project, const Settings& setti
             takenNames.insert(text::lowered(hdName));
         }
         if (withSidecar) {
-            const std::string extension = fs::path(*clip.sidecarPath).extension().string();
-            const std::string sidecarName = stem + extension;
+            const std::string sidecarName = stem + sidecarExtension;
             row.sidecarSource = clip.sidecarPath;
             row.sidecarDestination = (folder / sidecarName).string();
             sidecarStems.insert(text::lowered(stem));
@@ -159,6 +185,7 @@ std::vector<ExportRowJob> planJobs(const Project& project, const Settings& setti
         row.originalFilename = clip.fileName;
         row.proposedName = name;
         row.colorAdjustment = clip.colorAdjustment;
+        row.originalSourcePath = clip.originalSourcePath;
         rows.push_back(std::move(row));
     }
     return rows;

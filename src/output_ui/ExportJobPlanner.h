@@ -1,6 +1,7 @@
 #pragma once
 // How the export sheet's settings turn a project's selects into export rows: which items, in which order,
 // under which names and paths. Pure functions, so the sheet's preview and its run plan the same rows.
+#include "export/ExportNaming.h"
 #include "export/ExportRowJob.h"
 #include "export/NamingPreset.h"
 #include "model/ExportBatch.h"
@@ -31,10 +32,18 @@ struct Settings {
     bool exportNewOnly = true;
 };
 
+// The names already in the output folder and in its "HD" folder (lower-cased, OutputFolderNames::of): no planned
+// file takes one of them, so an export never replaces a file it finds there.
+struct ExistingNames {
+    ExportNaming::Names outputFolder;
+    ExportNaming::Names hdFolder;
+};
+
 // The rows the settings give for the project, in export order (by clip id; a clip's whole-clip row before its
 // subclips by creation index). Empty without an output folder. No two rows share a file name, an HD name or a
-// camera-sidecar target.
-std::vector<ExportRowJob> planJobs(const Project& project, const Settings& settings);
+// camera-sidecar target, and none of these is among the existing names.
+std::vector<ExportRowJob> planJobs(const Project& project, const Settings& settings,
+                                   const ExistingNames& existing = {});
 
 // A subclip's range widened by `handleSeconds` on both sides, kept at or after 0 and, when the clip's duration
 // is known (> 0), at or before it.

@@ -9,6 +9,8 @@ namespace dorvik::ExportRunRecord {
 ProjectEdit<> markExported(const ExportBatchResult& result) {
     std::unordered_set<std::string> ids;
     for (const ExportRowOutcome& row : result.succeeded) ids.insert(row.rowId);
+    // A failed row whose file was written still delivered its item: "Export new only" must not offer it again.
+    ids.insert(result.failedRowsWithFile.begin(), result.failedRowsWithFile.end());
     return ProjectEdit<>{true, false, [ids = std::move(ids)](Project& project, ProjectEdit<>::Date now) {
                              for (std::size_t i = 0; i < project.videos.size(); ++i) {
                                  const VideoItem& clip = project.videos[i];

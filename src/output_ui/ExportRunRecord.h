@@ -12,7 +12,7 @@
 namespace dorvik::ExportRunRecord {
 
 // Sets `exportedAt` on every clip and subclip whose row is among the result's succeeded rows (an HD copy that
-// failed still counts). Runs, and so takes its undo step, also when no row succeeded.
+// failed still counts) or among its failed rows that wrote their file (failedRowsWithFile). Runs, and so takes its undo step, also when no row succeeded.
 ProjectEdit<> markExported(const ExportBatchResult& result);
 
 // The batch entry of a run: settings from its input, created at the run's start, counts from its result

@@ -1,5 +1,6 @@
 #include "output_ui/ExportViewModel.h"
 
+#include "export/OutputFolderNames.h"
 #include "model/Project.h"
 #include "output_ui/ExportRunRecord.h"
 #include "platform/Background.h"
@@ -132,7 +133,12 @@ ExportJobPlanner::Settings ExportViewModel::planSettings() const {
 }
 
 std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) const {
-    return ExportJobPlanner::planJobs(project, planSettings());
+    ExportJobPlanner::ExistingNames existing;
+    if (outputFolder_) {
+        existing.outputFolder = OutputFolderNames::of(*outputFolder_);
+        existing.hdFolder = OutputFolderNames::of(*outputFolder_ / "HD");
+    }
+    return ExportJobPlanner::planJobs(project, planSettings(), existing);
 }
 
 void ExportViewModel::start(const Project& project, ProjectStore& store) {

@@ -96,7 +96,8 @@ public:
     void applyNamingPreset();
     // The settings as the planner takes them.
     ExportJobPlanner::Settings planSettings() const;
-    // The rows the current settings give for the project, in export order; changes nothing.
+    // The rows the current settings give for the project, in export order, around the files already in the output
+    // folder (read afresh, so the run plans around what is there when it starts); changes nothing.
     std::vector<ExportRowJob> planJobs(const Project& project) const;
     // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
     // while a run is in progress or when no row is planned.

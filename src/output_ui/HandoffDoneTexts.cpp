@@ -23,6 +23,15 @@ QString failedTitle(const HandoffResult& result) {
     return QStringLiteral("Failed / Cancelled (%1)").arg(static_cast<long long>(result.failed.size()));
 }
 
+std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
+    const auto count = static_cast<long long>(result.droppedSidecars.size());
+    if (count == 0) return std::nullopt;
+    QString text = count == 1 ? QStringLiteral("1 camera sidecar was left out of the package:")
+                              : QStringLiteral("%1 camera sidecars were left out of the package:").arg(count);
+    for (const std::string& line : result.droppedSidecars) text += QLatin1Char('\n') + QString::fromStdString(line);
+    return text;
+}
+
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result) {
     if (!result.projectFileURL) return std::nullopt;
     return std::filesystem::path(*result.projectFileURL).parent_path();

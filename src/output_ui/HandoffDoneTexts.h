@@ -17,6 +17,8 @@ QString headline(const HandoffResult* result);
 export_done::SummaryCounts summaryCounts(const HandoffResult& result);
 QString succeededTitle(const HandoffResult& result);
 QString failedTitle(const HandoffResult& result);
+// The warning about camera sidecars left out of the package, one line each; none when every sidecar came along.
+std::optional<QString> droppedSidecarsWarning(const HandoffResult& result);
 // The folder that holds the project file: the package row's path, shown only when there is a project file.
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result);
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,29 +255,52 @@ TEST(CameraSidecarCopy, RefusesByTheFirstFailingRule) {
     }
 }
 
-TEST(CameraSidecarCopy, ReplacesAPlainFileOnlyOnceTheNewOneIsComplete) {
+// A file already at the destination is someone else's: it is kept byte for byte and the copy refused. A write
+// that cannot finish leaves no file and no temporary one.
+TEST(CameraSidecarCopy, NeverReplacesAFileAtTheDestination) {
     SidecarScene scene;
     const std::string content = metadataNaming("A001C003") + std::string(4000, ' ');
     const fs::path source = scene.sidecar("A001C003.json", content);
     const fs::path destination = scene.out / "a.json";
     test::writeFile(destination, "old");
+    const auto [code, text] = outcome([&] { scene.copy(source, destination); });
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(text, "A file is already at a.json. Rename it or pick another export folder. Nothing was replaced.");
+    EXPECT_EQ(test::readFile(destination), "old");
+    EXPECT_EQ(namesIn(scene.out), std::vector<std::string>{"a.json"});
 
-    // A write that cannot finish (the file-size limit stands in for a full disk) keeps the old file.
+    // A write that cannot finish (the file-size limit stands in for a full disk).
+    const fs::path fresh = scene.out / "b.json";
     struct rlimit saved {};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = 1000;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(scene.copy(source, destination), FileError);
+    EXPECT_THROW(scene.copy(source, fresh), FileError);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(test::readFile(destination), "old");
     EXPECT_EQ(namesIn(scene.out), std::vector<std::string>{"a.json"}) << "the temporary file is removed";
 
-    scene.copy(source, destination);
-    EXPECT_EQ(test::readFile(destination), content);
-    EXPECT_EQ(namesIn(scene.out), std::vector<std::string>{"a.json"});
+    scene.copy(source, fresh);
+    EXPECT_EQ(test::readFile(fresh), content);
+    EXPECT_EQ(test::readFile(destination), "old");
+}
+
+// A clip copied under a numbered or another name is still the camera's clip its sidecar names.
+TEST(CameraSidecarCopy, ACopiedClipIsKnownByItsOriginalName) {
+    SidecarScene scene;
+    test::writeFile(scene.clips / "Interview_001.mp4", "video");
+    const fs::path source = scene.sidecar("Interview_001.XML", R"(<Clip name="A001C003"/>)");
+    const auto copy = [&](const std::optional<std::string>& original) {
+        return outcome([&] {
+            copySidecar(source.string(), (scene.out / "x.XML").string(), (scene.clips / "Interview_001.mp4").string(),
+                        scene.out.string(), original);
+        });
+    };
+    EXPECT_EQ(copy(std::nullopt).first, 9);
+    EXPECT_EQ(copy("/card/A001C003.MP4").first, 0);
+    EXPECT_EQ(test::readFile(scene.out / "x.XML"), R"(<Clip name="A001C003"/>)");
 }
 
 TEST(CameraSidecarCopy, AMissingDestinationFolderIsAWriteFailure) {

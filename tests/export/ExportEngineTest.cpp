@@ -141,7 +141,7 @@ struct Recorder {
         ExportEngine::Services s;
         if (grade) s.makeGrade = [grade](const ColorAdjustment&) { return grade; };
         s.copySidecar = [this](const std::string& from, const std::string& to, const std::string&,
-                               const std::string&) {
+                               const std::string&, const std::optional<std::string>&) {
             sidecarCalls.push_back(from);
             if (sidecarFailure) throw std::runtime_error(*sidecarFailure);
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
@@ -505,6 +505,8 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
         EXPECT_EQ(bad, result.failed.size());
         EXPECT_EQ(result.cancelledCount, cancelled);
         EXPECT_EQ(result.cancelled, cancelled > 0);  // an HD copy skipped by a cancel does not count
+        EXPECT_EQ(result.failedRowsWithFile, c.rows[1] == Row::sidecarSkipped ? std::vector<std::string>{"whole:2"}
+                                                                               : std::vector<std::string>{});
         EXPECT_EQ(recorder.manifestWrites, 1);
         EXPECT_TRUE(result.manifestSidecarPath);
         EXPECT_FALSE(engine.cancelToken());
@@ -519,8 +521,8 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
     }
 }
 
-// Whole-clip copies land in batches, yet each is in place before its own sidecar and HD copy, a copy that cannot
-// take its name fails its own row, and the rows keep their order.
+// Whole-clip copies land in batches, yet each is in place before its own sidecar and HD copy, a copy whose name
+// is taken (even by a folder) moves on to the next free one, and the rows keep their order.
 TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
     Fixture f;
     writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
@@ -534,7 +536,7 @@ TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
     auto services = recorder.services();
     std::vector<bool> inPlaceAtSidecar;
     services.copySidecar = [&](const std::string& from, const std::string& to, const std::string&,
-                               const std::string&) {
+                               const std::string&, const std::optional<std::string>&) {
         inPlaceAtSidecar = {fs::exists(f.out / "A.mp4"), fs::exists(f.out / "B.mp4")};
         fs::copy_file(from, to);
     };
@@ -549,13 +551,54 @@ TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
     EXPECT_TRUE(inPlaceAtHd);
     std::vector<std::string> succeeded;
     for (const auto& outcome : result.succeeded) succeeded.push_back(outcome.rowId);
-    EXPECT_EQ(succeeded, (std::vector<std::string>{"whole:1", "whole:2", "whole:3", "whole:5"}));
+    EXPECT_EQ(succeeded, (std::vector<std::string>{"whole:1", "whole:2", "whole:3", "whole:4", "whole:5"}));
     EXPECT_EQ(result.succeeded[2].hdOutputPath, withHd.hdDestinationPath);
-    ASSERT_EQ(result.failed.size(), 1u);
-    EXPECT_EQ(result.failed[0], (ExportRowFailure{"whole:4", "4", {}, (f.out / "D.mp4").string(),
-                                                  "Rename failed for D.mp4: Is a directory", false, {}}));
-    EXPECT_EQ(recorder.manifestFailed, result.failed);
-    for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "E.mp4"}) EXPECT_EQ(readAll(f.out / name), readAll(f.clip));
+    EXPECT_EQ(result.succeeded[3].destinationPath, (f.out / "D (2).mp4").string());
+    EXPECT_TRUE(fs::is_directory(f.out / "D.mp4"));
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(recorder.manifestSucceeded, result.succeeded);
+    for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "D (2).mp4", "E.mp4"})
+        EXPECT_EQ(readAll(f.out / name), readAll(f.clip));
+    EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+}
+
+// A file that takes a planned name by the time a row writes (the planner already steers clear of the ones there
+// at the start) is never replaced: the row's file takes the next free name, its sidecar follows that name, and
+// the outcome, so the manifest, names the file written.
+TEST(ExportEngineTest, AFileFoundAtADestinationIsKeptAndTheRowTakesTheNextFreeName) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", R"(<Clip name="A001"/>)");
+    for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "B (2).mp4", "HD/D.mp4"})
+        writeFile(f.out / name, std::string("the user's own ") + name);
+    auto withHd = f.whole("4", "D.mp4");
+    withHd.hdDestinationPath = (f.out / "HD" / "D.mp4").string();
+    const std::vector<ExportRowJob> jobs{f.whole("1", "A.mp4"), f.withSidecar(f.whole("2", "B.mp4"), "A001.xml"),
+                                         f.sub("3", "C.mp4", 0.4, 1.2), withHd};
+    Recorder recorder;
+    auto services = recorder.services();
+    std::vector<std::string> sidecarTargets;
+    services.copySidecar = [&](const std::string& from, const std::string& to, const std::string&,
+                               const std::string&, const std::optional<std::string>&) {
+        sidecarTargets.push_back(to);
+        fs::copy_file(from, to);
+    };
+    ExportEngine engine(services);
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), jobs,
+                                  f.approved, recorder);
+
+    for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "B (2).mp4", "HD/D.mp4"})
+        EXPECT_EQ(readAll(f.out / name), std::string("the user's own ") + name);
+    ASSERT_EQ(result.succeeded.size(), 4u) << (result.failed.empty() ? "" : result.failed[0].error);
+    std::vector<std::string> written;
+    for (const auto& outcome : result.succeeded)
+        written.push_back(fs::path(outcome.destinationPath).filename().string());
+    EXPECT_EQ(written, (std::vector<std::string>{"A (2).mp4", "B (3).mp4", "C (2).mp4", "D.mp4"}));
+    EXPECT_EQ(readAll(f.out / "A (2).mp4"), readAll(f.clip));
+    EXPECT_EQ(sidecarTargets, std::vector<std::string>{(f.out / "B (3).xml").string()});
+    EXPECT_EQ(result.succeeded[3].hdOutputPath, (f.out / "HD" / "D (2).mp4").string());
+    EXPECT_EQ(result.succeeded[3].hdDestinationPath, result.succeeded[3].hdOutputPath);
+    EXPECT_TRUE(fs::exists(f.out / "HD" / "D (2).mp4"));
+    EXPECT_EQ(recorder.manifestSucceeded, result.succeeded);
     EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
 }
 
@@ -638,7 +681,7 @@ TEST(ExportEngineTest, RowFailuresKeepTheBatchGoing) {
     std::vector<std::pair<std::string, std::string>> failures;
     for (const auto& failure : result.failed) failures.emplace_back(failure.rowId, failure.error);
     EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
-                            {"whole:1", "sidecar copy: sidecar name does not belong to the clip"},
+                            {"whole:1", "A001.mp4 was written; sidecar copy: sidecar name does not belong to the clip"},
                             {"whole:2", "Refused notes.mp4: no video or audio track could be read from the source "
                                         "file. It may be damaged, or the project may point at the wrong file."},
                             {"sub:3:s3", "subclip job missing range"},
@@ -646,6 +689,7 @@ TEST(ExportEngineTest, RowFailuresKeepTheBatchGoing) {
                                         "it (or the folder it's in) via File > Import, then try again."}}));
     EXPECT_FALSE(fs::exists(f.out / "HD" / "A001.mp4"));  // no HD copy after a failed sidecar
     EXPECT_TRUE(fs::exists(f.out / "A001.mp4"));
+    EXPECT_EQ(result.failedRowsWithFile, std::vector<std::string>{"whole:1"}) << "only its file was written";
     ASSERT_EQ(result.succeeded.size(), 1u);
     EXPECT_FALSE(result.succeeded[0].hdOutputPath);
     ASSERT_TRUE(result.succeeded[0].hdError);

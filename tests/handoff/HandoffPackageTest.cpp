@@ -94,3 +94,49 @@ TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
     EXPECT_EQ(doneIndices, (std::vector<int64_t>{1, 2, 3}));
     EXPECT_EQ(reports.back(), (HandoffProgress{3, 3, "Trip.qvdorvik", Phase::writingProject, 0, 0, 0.0}));
 }
+
+// The package's project names only the camera sidecars that are in the package; the run lists the ones left out.
+TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
+    TempDir cardDir, outDir;
+    const fs::path card = paths::standardized(cardDir.path());
+    const fs::path out = paths::standardized(outDir.path());
+    const fs::path source = makeBFrameClip(cardDir, "libx264");
+    writeFile(card / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    writeFile(card / "C0002M01.XML", R"(<NonRealTimeMeta><Duration value="75"/></NonRealTimeMeta>)");
+
+    HandoffServices services;
+    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+    services.resolveLut = [](const std::string&) { return std::nullopt; };
+    HandoffPlan plan;
+    plan.sourceCacheRoot = card / ".qvdorvik-cache";
+    plan.destinationFolder = out;
+    plan.projectName = "Trip";
+    plan.naming.keepOriginalForWholeVideos = true;
+    for (int n = 1; n <= 2; ++n) {
+        const fs::path file = card / ("C000" + std::to_string(n) + ".MP4");
+        fs::copy_file(source, file);
+        HandoffClip clip;
+        clip.video.id = "00000000-0000-4000-8000-00000000000" + std::to_string(n);
+        clip.video.sourcePath = file.string();
+        clip.video.fileName = file.filename().string();
+        clip.video.sidecarPath = (card / ("C000" + std::to_string(n) + "M01.XML")).string();
+        clip.video.sidecarType = SidecarType::xml;
+        clip.isWholeClipSelected = true;
+        plan.clips.push_back(clip);
+    }
+
+    SelectsHandoffEngine engine(services);
+    const HandoffResult result = await(engine.run(plan, {card.string()}, {}));
+    ASSERT_EQ(result.succeeded.size(), 2u);
+    ASSERT_TRUE(result.projectFileURL);
+    EXPECT_EQ(result.droppedSidecars,
+              std::vector<std::string>{"C0002M01.XML: its content does not look like camera metadata for the clip"});
+    const Project project = ProjectFile::load(*result.projectFileURL);
+    ASSERT_EQ(project.videos.size(), 2u);
+    EXPECT_EQ(project.videos[0].sidecarPath, (out / "Trip" / "media" / "C0001.XML").string());
+    EXPECT_TRUE(fs::exists(*project.videos[0].sidecarPath));
+    EXPECT_FALSE(project.videos[1].sidecarPath);
+    EXPECT_FALSE(project.videos[1].sidecarType);
+    EXPECT_FALSE(fs::exists(out / "Trip" / "media" / "C0002.XML"));
+}

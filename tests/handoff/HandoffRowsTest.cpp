@@ -191,6 +191,30 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
 }
 
+// A sidecar the carry-over leaves out is not named by the package's project, and the run lists it.
+TEST(WholeClipRow, ASidecarLeftOutIsNotNamedByThePackageAndIsReported) {
+    RowRig rig;
+    HandoffClip kept = rig.clip("C0001.MP4", "00000000-0000-4000-8000-000000000001");
+    HandoffClip dropped = rig.clip("C0002.MP4", "00000000-0000-4000-8000-000000000002");
+    writeFile(rig.card / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    writeFile(rig.card / "C0002M01.XML", R"(<NonRealTimeMeta><Duration value="25"/></NonRealTimeMeta>)");
+    kept.video.sidecarPath = (rig.card / "C0001M01.XML").string();
+    dropped.video.sidecarPath = (rig.card / "C0002M01.XML").string();
+    kept.video.sidecarType = dropped.video.sidecarType = SidecarType::xml;
+    rig.whole(kept);
+    rig.whole(dropped);
+
+    ASSERT_EQ(rig.state.packageClips.size(), 2u);
+    EXPECT_EQ(rig.state.packageClips[0].sidecarPath, (rig.state.mediaFolder / "C0001.XML").string());
+    EXPECT_EQ(rig.state.packageClips[0].sidecarType, SidecarType::xml);
+    EXPECT_FALSE(rig.state.packageClips[1].sidecarPath);
+    EXPECT_FALSE(rig.state.packageClips[1].sidecarType);
+    EXPECT_FALSE(fs::exists(rig.state.mediaFolder / "C0002.XML"));
+    EXPECT_EQ(rig.state.droppedSidecars,
+              std::vector<std::string>{"C0002M01.XML: its content does not look like camera metadata for the clip"});
+    EXPECT_EQ(rig.state.succeeded.size(), 2u) << "a sidecar never fails its row";
+}
+
 TEST(WholeClipRow, AnUnknownOrNegativeSizeReportsNoByteTotal) {
     for (const std::optional<int64_t> size : {std::optional<int64_t>(), std::optional<int64_t>(-5)}) {
         RowRig rig;

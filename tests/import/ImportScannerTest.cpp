@@ -148,7 +148,8 @@ void expectIdentity(SidecarType type, const char* extension, std::initializer_li
     }
 }
 
-TEST(ImportScannerTest, XmlAndXmpNameTheClipByItsNameAttributeOrItsNameChild) {
+// A Clip element's name attribute, a Name directly inside a Clip, or an element named like a JSON identity key.
+TEST(ImportScannerTest, XmlAndXmpNameTheClipByItsNameAttributeItsNameChildOrAnIdentityElement) {
     for (auto [type, extension] : {std::pair{SidecarType::xml, "xml"}, std::pair{SidecarType::xmp, "xmp"}}) {
         expectIdentity(
             type, extension,
@@ -171,6 +172,14 @@ TEST(ImportScannerTest, XmlAndXmpNameTheClipByItsNameAttributeOrItsNameChild) {
                 {"<Clip><Name>C0002<b/>X</Name></Clip>", "C0002", false},
                 {"<Clip><Name>X<b/>C0002</Name></Clip>", "C0002", true},
                 {"<Clip><Reel>C0002</Reel><Clip name=\"C0002\"/></Clip>", "C0002", true},
+                {"<Clip><Reel>C0002</Reel></Clip>", "C0002", true},
+                {"<Main><ClipContent><ClipName>c0002m01</ClipName></ClipContent></Main>", "C0002", true},
+                {"<Main><clipid>\n C0002 \n</clipid></Main>", "C0002", true},
+                {"<Main><FILENAME>C0002</FILENAME></Main>", "C0002", true},
+                {"<Clip>C0002</Clip>", "C0002", true},
+                {"<Main><FileName>C0002X</FileName><Title>C0002</Title></Main>", "C0002", false},
+                {"<r xmlns:x=\"urn:x\"><x:ClipName>C0002</x:ClipName></r>", "C0002", false},
+                {"<Main><ClipName><![CDATA[C0002]]></ClipName></Main>", "C0002", false},
                 {"<Clip name=\"C0002\">", "C0002", false},   // not well-formed: no match even after a value
                 {"<Clip name=\"C0002\"/><junk", "C0002", false},
                 {"", "C0002", false},

@@ -48,5 +48,17 @@ TEST(ImportStageTexts, SidecarRowOnlyWithSidecarsAndSecond) {
                                                             {K::failed, 0, "failed"}}));
 }
 
+TEST(ImportStageTexts, RefusedSidecarsLineNamesAtMostFive) {
+    EXPECT_EQ(refusedSidecarsText({}), "");
+    EXPECT_EQ(refusedSidecarsText({"C0002M01.XML"}),
+              "1 sidecar file was not attached because it is not camera metadata naming its clip: C0002M01.XML.");
+    EXPECT_EQ(refusedSidecarsText({"A.xml", "B.xml"}),
+              "2 sidecar files were not attached because they are not camera metadata naming their clip: A.xml, "
+              "B.xml.");
+    EXPECT_EQ(refusedSidecarsText({"1", "2", "3", "4", "5", "6", "7"}),
+              "7 sidecar files were not attached because they are not camera metadata naming their clip: 1, 2, 3, "
+              "4, 5 and 2 more.");
+}
+
 }  // namespace
 }  // namespace dorvik

@@ -256,32 +256,37 @@ TEST(ImportRun, ManyCopiesLandWithinAFewDescriptors) {
     EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
 }
 
-TEST(ImportRun, SidecarsAreCopiedBesideTheirClipOrRecordedAsFailures) {
+TEST(ImportRun, SidecarsAreCopiedBesideTheirClipUnlessTheRuleRefusesThem) {
     ImportRig t;
-    writeFile(t.footage / "C0001M01.XML", "<clip/>");
+    writeFile(t.footage / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    writeFile(t.footage / "E0001M01.XML", R"(<Clip name="C0001"/>)");  // names another clip
     writeFile(t.media / "C0001.MP4", "already there");
     t.preview({realVideo(t, "C0001.MP4", t.footage / "C0001M01.XML"),
-               realVideo(t, "D0001.MP4", t.footage / "D0001M01.XML")});  // its sidecar has vanished
+               realVideo(t, "D0001.MP4", t.footage / "D0001M01.XML"),  // its sidecar has vanished
+               realVideo(t, "E0001.MP4", t.footage / "E0001M01.XML")});
+    ASSERT_EQ(t.vm->previewRows()[2].proposedSidecarName, "E0001M01.XML") << "the preview pairs by name alone";
     t.runImport();
 
-    EXPECT_EQ(t.vm->succeededCount(), 2);
+    EXPECT_EQ(t.vm->succeededCount(), 3);
     EXPECT_EQ(t.vm->sidecarsImportedCount(), 1);
     EXPECT_EQ(t.vm->failedCount(), 0);
-    ASSERT_EQ(t.vm->failures().size(), 1u);
-    EXPECT_EQ(t.vm->failures()[0].filename, "D0001M01.XML");
-    EXPECT_TRUE(t.vm->failures()[0].message.starts_with("sidecar: Cannot read D0001M01.XML")) << t.vm->failures()[0].message;
+    EXPECT_TRUE(t.vm->failures().empty());
+    EXPECT_EQ(t.vm->refusedSidecars(), (std::vector<std::string>{"D0001M01.XML", "E0001M01.XML"}));
     const Project& p = *t.store.project();
     EXPECT_EQ(p.videos[0].fileName, "C0001 (2).MP4");
     EXPECT_EQ(p.videos[0].sidecarPath, (t.media / "C0001 (2)M01.XML").string());
-    EXPECT_EQ(readFile(t.media / "C0001 (2)M01.XML"), "<clip/>");
+    EXPECT_EQ(readFile(t.media / "C0001 (2)M01.XML"), R"(<Clip name="C0001"/>)");
     EXPECT_EQ(readFile(t.media / "C0001.MP4"), "already there");
-    EXPECT_FALSE(p.videos[1].sidecarPath);
-    EXPECT_EQ(p.videos[1].sidecarType, SidecarType::xml) << "the type stays when the copy failed";
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_FALSE(p.videos[i].sidecarPath) << i;
+        EXPECT_FALSE(p.videos[i].sidecarType) << i;
+    }
+    EXPECT_FALSE(fs::exists(t.media / "E0001M01.XML"));
 }
 
 TEST(ImportRun, InPlaceReferencesTheFilesWithTheirSidecars) {
     ImportRig t;
-    writeFile(t.footage / "C0001M01.XML", "<clip/>");
+    writeFile(t.footage / "C0001M01.XML", R"(<Clip name="C0001"/>)");
     t.vm->setMode(SourceImportMode::inPlace);
     t.preview({realVideo(t, "C0001.MP4", t.footage / "C0001M01.XML")});
     t.runImport();
@@ -297,7 +302,7 @@ TEST(ImportRun, InPlaceReferencesTheFilesWithTheirSidecars) {
 
 TEST(ImportRun, NeverReplacesAFileThatAppearedAfterThePreview) {
     ImportRig t;
-    writeFile(t.footage / "C0001M01.XML", "<clip/>");
+    writeFile(t.footage / "C0001M01.XML", R"(<Clip name="C0001"/>)");
     t.preview({realVideo(t, "C0001.MP4", t.footage / "C0001M01.XML")});
     ASSERT_EQ(t.vm->previewRows()[0].status, CollisionStatus::ok);
     writeFile(t.media / "c0001.mp4", "someone else's");

@@ -267,3 +267,33 @@ TEST(ExportJobPlanner, ASidecarTargetIsNotTakenByALaterPrimaryFile) {
     const auto rows = ExportJobPlanner::planJobs(projectOf({mov, xml}), settings());
     EXPECT_EQ(names(rows), (std::vector<std::string>{"A001.MOV", "A001 (2).XML"}));
 }
+
+// Names already in the output folder or its HD folder are never planned: a row moves on to the first number whose
+// primary file, sidecar and HD copy are all free. Names compare without letter case, as the planner's own do.
+TEST(ExportJobPlanner, NamesAlreadyInTheFoldersAreNeverTaken) {
+    struct Case {
+        const char* what;
+        OutputMode outputMode;
+        ExportJobPlanner::ExistingNames existing;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"the primary's name", OutputMode::primaryOnly, {{"a001.mov", "b001 (2).mov"}, {}},
+         {"A001 (2).MOV", "B001.MOV"}},
+        {"a file the sidecar would take", OutputMode::primaryOnly, {{"a001.xml", "b001.xml"}, {}},
+         {"A001 (2).MOV", "B001.MOV"}},
+        {"a sidecar name with another extension is free", OutputMode::primaryOnly, {{"a001.json"}, {}},
+         {"A001.MOV", "B001.MOV"}},
+        {"an HD copy's name", OutputMode::primaryAndHd, {{}, {"a001.mp4", "b001.mov"}},
+         {"A001 (2).MOV", "B001.MOV"}},
+        {"HD names are nothing without HD copies", OutputMode::primaryOnly, {{}, {"a001.mp4"}},
+         {"A001.MOV", "B001.MOV"}},
+    };
+    VideoItem a = clip("a", "A001.MOV");
+    a.sidecarPath = "/media/A001M01.XML";
+    const Project p = projectOf({a, clip("b", "B001.MOV")});
+    for (const Case& c : cases) {
+        const auto rows = ExportJobPlanner::planJobs(p, settings(c.outputMode), c.existing);
+        EXPECT_EQ(names(rows), c.names) << c.what;
+    }
+}

@@ -1,5 +1,7 @@
 #include "output_ui/ExportViewModel.h"
 
+#include "export/CameraSidecarCopy.h"
+#include "export/ManifestWriter.h"
 #include "model/Project.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
@@ -8,11 +10,15 @@
 #include "support/Samples.h"
 #include "support/TempFiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace dorvik;
 namespace fs = std::filesystem;
@@ -62,7 +68,8 @@ struct SheetRig {
 
     static ExportEngine::Services engineServices() {
         ExportEngine::Services s;
-        s.copySidecar = [](const std::string&, const std::string&, const std::string&, const std::string&) {};
+        s.copySidecar = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::optional<std::string>&) {};
         s.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
                              std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
             co_return fs::path(input.outputFolder) / "manifest.json";
@@ -299,4 +306,96 @@ TEST(ExportViewModel, ProgressReachesTheSheetAndCancelGoesThroughTheEngine) {
     EXPECT_EQ(batch.cancelled, s.vm->result()->cancelled);
     EXPECT_EQ(batch.cancelledCount, s.vm->result()->cancelledCount);
     EXPECT_EQ(batch.failedCount, int64_t(s.vm->result()->failed.size()) - s.vm->result()->cancelledCount);
+}
+
+namespace {
+
+ExportEngine::Services realServices() {
+    ExportEngine::Services s;
+    s.copySidecar = &CameraSidecarCopy::copySidecar;
+    s.writeManifest = &ManifestWriter::write;
+    return s;
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = test::readFile(entry.path());
+    return files;
+}
+
+// The open project's clip with the camera sidecar `name` (holding `content`) beside its media file.
+void giveSidecar(SheetRig& s, const std::string& name, const std::string& content) {
+    test::writeFile(s.media / name, content);
+    Project p = s.open();
+    VideoItem clip = p.videos[0];
+    clip.sidecarPath = (s.media / name).string();
+    clip.sidecarType = SidecarType::xml;
+    p.videos.set(0, clip);
+    s.rig.store.setProject(p);
+    s.vm = std::make_shared<ExportViewModel>(realServices(), [&s] { return s.startedAt; });
+    s.vm->prepare(s.open());
+}
+
+}  // namespace
+
+// Exporting into folders that hold files named like the export's own: each of them stays as it was, byte for byte,
+// the export's files take the next names free of all of them, and the manifest names the files written.
+TEST(ExportViewModel, NeverReplacesFilesAlreadyInTheOutputFolders) {
+    SheetRig s;
+    giveSidecar(s, "A001M01.XML", R"(<Clip name="A001"/>)");
+    s.vm->setOutputMode(OutputMode::primaryAndHd);
+    const fs::path out = s.root / "selects";
+    test::writeFile(out / "A001.mp4", "the user's own A001");
+    test::writeFile(out / "a001 (2).xml", "the user's own sidecar");  // a sidecar of that stem would take it
+    test::writeFile(out / "HD" / "A001 (3).mp4", "the user's own HD file");
+    const auto before = filesIn(out);
+    const std::vector<ExportRowJob> planned = s.vm->planJobs(s.open());
+    ASSERT_EQ(planned.size(), 2u);
+    EXPECT_EQ(planned[0].destinationPath, (out / "A001 (4).mp4").string()) << "the preview names what the run writes";
+
+    s.run();
+    const auto after = filesIn(out);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+    ASSERT_TRUE(s.vm->result());
+    const ExportBatchResult& result = *s.vm->result();
+    ASSERT_EQ(result.succeeded.size(), 2u) << (result.failed.empty() ? "" : result.failed[0].error);
+    EXPECT_EQ(result.succeeded[0].destinationPath, (out / "A001 (4).mp4").string());
+    EXPECT_EQ(result.succeeded[0].hdOutputPath, (out / "HD" / "A001 (4).mp4").string());
+    EXPECT_EQ(after.at("A001 (4).mp4"), test::readFile(s.media / "A001.mp4"));
+    EXPECT_EQ(after.at("A001 (4).XML"), R"(<Clip name="A001"/>)");
+
+    ASSERT_TRUE(result.manifestSidecarPath);
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(QByteArray::fromStdString(test::readFile(*result.manifestSidecarPath))).object();
+    std::map<std::string, std::string> written;
+    for (const auto& row : manifest["rows"].toArray())
+        written[row.toObject()["rowId"].toString().toStdString()] =
+            row.toObject()["destinationPath"].toString().toStdString();
+    EXPECT_EQ(written.at("whole:c1"), (out / "A001 (4).mp4").string());
+    EXPECT_EQ(written.at("sub:c1:s1"), result.succeeded[1].destinationPath);
+    EXPECT_TRUE(fs::exists(result.succeeded[1].destinationPath));
+}
+
+// A sidecar the export refuses (one the import used to attach by its name alone) leaves the row failed, but its
+// sentence says the clip's file was written, and the clip counts as exported: "Export new only" does not offer
+// it again.
+TEST(ExportViewModel, ARefusedSidecarSaysTheFileWasWrittenAndTheClipCountsAsExported) {
+    SheetRig s;
+    giveSidecar(s, "A001M01.XML", R"(<NonRealTimeMeta><Duration value="25"/></NonRealTimeMeta>)");
+    s.run();
+    ASSERT_TRUE(s.vm->result());
+    const ExportBatchResult& result = *s.vm->result();
+    ASSERT_EQ(result.failed.size(), 1u);
+    const fs::path written = s.root / "selects" / "A001.mp4";
+    EXPECT_EQ(result.failed[0].error,
+              "A001.mp4 was written; sidecar copy: sidecar content does not look like camera metadata for A001, "
+              "refusing to copy: " + (s.media / "A001M01.XML").string());
+    EXPECT_EQ(result.failed[0].destinationPath, written.string());
+    EXPECT_EQ(test::readFile(written), test::readFile(s.media / "A001.mp4"));
+    EXPECT_EQ(result.failedRowsWithFile, std::vector<std::string>{"whole:c1"});
+    EXPECT_TRUE(s.open().videos[0].exportedAt);
+    EXPECT_TRUE(s.vm->planJobs(s.open()).empty());
+    EXPECT_EQ(s.open().exportBatches.at(0).failedCount, 1);
 }

@@ -221,6 +221,18 @@ TEST(HandoffDoneTexts, BadgesSplitFailedFromCancelledAndThePackageRowNeedsThePro
     EXPECT_EQ(handoff_done::packageRowFolder(r), fs::path("/out/P"));
 }
 
+TEST(HandoffDoneTexts, DroppedSidecarsAreListedOnePerLine) {
+    HandoffResult r;
+    EXPECT_FALSE(handoff_done::droppedSidecarsWarning(r));
+    r.droppedSidecars = {"C0002M01.XML: its name does not belong to the clip"};
+    EXPECT_EQ(handoff_done::droppedSidecarsWarning(r),
+              "1 camera sidecar was left out of the package:\nC0002M01.XML: its name does not belong to the clip");
+    r.droppedSidecars.push_back("C0003.xml: it could not be copied");
+    EXPECT_EQ(handoff_done::droppedSidecarsWarning(r),
+              "2 camera sidecars were left out of the package:\nC0002M01.XML: its name does not belong to the "
+              "clip\nC0003.xml: it could not be copied");
+}
+
 TEST(ExportRunningTexts, PercentTextTruncatesAndStaysInRange) {
     const std::pair<double, const char*> cases[] = {{0.999, "99%"}, {1.5, "100%"}, {-0.2, "0%"},
                                                     {std::numeric_limits<double>::quiet_NaN(), "0%"}};

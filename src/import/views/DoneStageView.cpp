@@ -116,6 +116,16 @@ DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWid
         counts->addWidget(countRow(row, scaler, content));
     stack->addLayout(counts);
 
+    if (const std::string refused = import_texts::refusedSidecarsText(vm.refusedSidecars()); !refused.empty()) {
+        auto* line = new QLabel(QString::fromStdString(refused), content);
+        line->setObjectName(QStringLiteral("refusedSidecars"));
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        scaler->apply(line, 13);
+        view_style::setTextColor(line, view_style::secondaryText());
+        stack->addWidget(line);
+    }
+
     if (!vm.failures().empty()) {
         auto* details = new QToolButton(content);
         details->setObjectName(QStringLiteral("showDetails"));

@@ -40,6 +40,11 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         items->addWidget(banner);
     }
     items->addWidget(countsRow(handoff_done::summaryCounts(*result), scaler_, content));
+    if (const auto dropped = handoff_done::droppedSidecarsWarning(*result)) {
+        QWidget* warning = warningRow(*dropped, scaler_, content);
+        warning->setObjectName(QStringLiteral("droppedSidecars"));
+        items->addWidget(warning);
+    }
 
     if (const auto folder = handoff_done::packageRowFolder(*result)) {
         auto* row = new QWidget(content);

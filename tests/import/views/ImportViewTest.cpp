@@ -138,10 +138,11 @@ TEST(ImportView, StagesFromTheFactoriesShowTheProjectCrumbAndCloseTheProject) {
 // Generated clips, scanned, previewed and imported through the sheet to its done stage.
 TEST(ImportView, RealImportReachesTheDoneStageWithItsCountsAndFailures) {
     SheetRig t;
-    writeFile(t.footage / "B.XML", "<clip/>");
+    writeFile(t.footage / "A.XML", "<clip/>");  // names no clip: not attached
+    writeFile(t.footage / "B.XML", R"(<Clip name="B"/>)");
     t.vm->addSource(t.footage.path());
-    t.preview({realVideo(t, "A.MP4"), realVideo(t, "B.MP4", t.footage / "B.XML"), realVideo(t, "C.MP4"),
-               realVideo(t, "D.MP4")});
+    t.preview({realVideo(t, "A.MP4", t.footage / "A.XML"), realVideo(t, "B.MP4", t.footage / "B.XML"),
+               realVideo(t, "C.MP4"), realVideo(t, "D.MP4")});
     t.vm->toggleIncluded(t.vm->previewRows()[2].id);
     fs::remove(t.footage / "D.MP4");
 
@@ -168,6 +169,9 @@ TEST(ImportView, RealImportReachesTheDoneStageWithItsCountsAndFailures) {
         rows << row->findChild<QLabel*>("count")->text() + " " + row->findChild<QLabel*>("label")->text();
     }
     EXPECT_EQ(rows, (QStringList{"2 succeeded", "1 with sidecar files", "1 skipped", "1 failed"}));
+    ASSERT_TRUE(t.shows("refusedSidecars"));
+    EXPECT_EQ(t.part<QLabel>("refusedSidecars")->text().toStdString(),
+              "1 sidecar file was not attached because it is not camera metadata naming its clip: A.XML.");
     auto* details = t.part<QToolButton>("showDetails");
     ASSERT_TRUE(details);
     EXPECT_FALSE(t.shows("failureList")) << "failures start folded";
@@ -246,6 +250,7 @@ TEST(ImportView, DoneWithoutFailuresShowsThreeRowsAndEnterCloses) {
     EXPECT_TRUE(t.part("succeededRow") && t.part("skippedRow") && t.part("failedRow"));
     EXPECT_FALSE(t.part("sidecarsRow"));
     EXPECT_FALSE(t.part("showDetails"));
+    EXPECT_FALSE(t.part("refusedSidecars"));
     t.part<QPushButton>("importMore")->setFocus();
     QTest::keyClick(t.part<QPushButton>("importMore"), Qt::Key_Return);
     EXPECT_EQ(t.dismissed, 1);
