@@ -22,25 +22,31 @@ MenuState state(const MenuInputs& in) {
         return std::optional<MenuItemState>(
             MenuItemState{command, QString::fromUtf8(label), QString::fromUtf8(keys), enabled, std::move(tip)});
     };
+    auto windowKey = [](std::optional<MenuItemState> entry) {
+        entry->keyAnsweredByWindow = true;
+        return entry;
+    };
     const QString handoffTip = in.hasSelects
                                    ? QStringLiteral("Bundle selects + their media + cache into a portable .qvdorvik package")
                                    : QStringLiteral("Mark clips with the S flag in Review first");
 
+    // Linux menus: Quit ends the File menu, Undo and Redo make the Edit menu, About and the update check
+    // close the Help menu.
     MenuState s;
-    s.menus.push_back({QStringLiteral("Quivane Dorvik"),
-                       {item(C::about, "About Quivane Dorvik", "", true),
-                        item(C::checkForUpdates, "Check for Updates…", "", true), std::nullopt,
-                        item(C::quit, "Quit Quivane Dorvik", "Ctrl+Q", true)}});
     s.menus.push_back({QStringLiteral("File"),
                        {item(C::newProject, "New Project", "Ctrl+N", !open),
                         item(C::openProject, "Open Project…", "Ctrl+O", !open),
                         item(C::openRecent, "Open Recent", "", !open),
                         item(C::importFromSello, "Import from Sello…", "", !open), std::nullopt,
                         item(C::saveProject, "Save Project", "Ctrl+S", open),
-                        item(C::closeProject, "Close Project", "Ctrl+Shift+W", open), std::nullopt,
-                        item(C::importFootage, "Import Footage…", "Ctrl+I", open),
-                        item(C::export_, "Export…", "Ctrl+E", open),
-                        item(C::selectsHandoff, "Selects Handoff…", "Ctrl+Shift+E", open && in.hasSelects, handoffTip)}});
+                        item(C::closeProject, "Close Project", "Shift+Ctrl+W", open), std::nullopt,
+                        windowKey(item(C::importFootage, "Import Footage…", "Ctrl+I", open)),
+                        windowKey(item(C::export_, "Export…", "Ctrl+E", open)),
+                        item(C::selectsHandoff, "Selects Handoff…", "Shift+Ctrl+E", open && in.hasSelects, handoffTip),
+                        std::nullopt, item(C::quit, "Quit", "Ctrl+Q", true)}});
+    s.menus.push_back({QStringLiteral("Edit"),
+                       {item(C::undo, "Undo", "Ctrl+Z", open && in.canUndo),
+                        item(C::redo, "Redo", "Shift+Ctrl+Z", open && in.canRedo)}});
     s.menus.push_back({QStringLiteral("View"),
                        {item(C::largerText, "Larger Text", "Ctrl++", preset != TextSizePreset::large),
                         item(C::smallerText, "Smaller Text", "Ctrl+-", preset != TextSizePreset::small),
@@ -49,7 +55,9 @@ MenuState state(const MenuInputs& in) {
         {QStringLiteral("Help"),
          {item(C::userGuide, "Quivane Dorvik Help", "Ctrl+?", true), std::nullopt,
           item(C::welcome, "Welcome", "", true),
-          item(C::resetTips, "Reset Tips", "", true, QStringLiteral("Show the per-tab tips again on your next visit to each tab"))}});
+          item(C::resetTips, "Reset Tips", "", true, QStringLiteral("Show the per-tab tips again on your next visit to each tab")),
+          std::nullopt, item(C::checkForUpdates, "Check for Updates…", "", true),
+          item(C::about, "About Quivane Dorvik", "", true)}});
     s.recent = in.recentProjects;
     return s;
 }

@@ -25,6 +25,8 @@ enum class MenuCommand {
     importFootage,
     export_,
     selectsHandoff,
+    undo,
+    redo,
     largerText,
     smallerText,
     actualSize,
@@ -41,6 +43,8 @@ struct RecentMenuEntry {
 struct MenuInputs {
     bool projectOpen = false;
     bool hasSelects = false;
+    bool canUndo = false;
+    bool canRedo = false;
     QString textSizeRaw = QStringLiteral("default");
     std::vector<RecentMenuEntry> recentProjects;  // newest first
 };
@@ -48,9 +52,12 @@ struct MenuInputs {
 struct MenuItemState {
     MenuCommand command;
     QString label;
-    QString shortcut;  // portable key-sequence text ("Ctrl+Shift+E"); empty for none
+    QString shortcut;  // portable key-sequence text ("Shift+Ctrl+E"); empty for none
     bool enabled = true;
     QString toolTip;
+    // The project window's button of the same command answers the key; the menu only shows it, so that
+    // the key is not claimed twice.
+    bool keyAnsweredByWindow = false;
 };
 
 struct MenuGroup {

@@ -17,6 +17,7 @@ ProjectStoreShell::ProjectStoreShell(ProjectStore& store, ProjectImporter& impor
     connect(&store_, &ProjectStore::projectChanged, this, &ShellStore::projectChanged);
     connect(&store_, &ProjectStore::lastErrorChanged, this, &ShellStore::lastErrorChanged);
     connect(&store_, &ProjectStore::recentProjectsChanged, this, &ShellStore::recentProjectsChanged);
+    connect(&store_, &ProjectStore::historyChanged, this, &ShellStore::historyChanged);
 }
 
 const Project* ProjectStoreShell::project() const { return store_.project(); }
@@ -41,6 +42,11 @@ void ProjectStoreShell::setCreateFailed(const QString& reason) {
 }
 
 void ProjectStoreShell::setPendingImportOnLoad(bool pending) { store_.setPendingImportOnLoad(pending); }
+
+bool ProjectStoreShell::canUndo() const { return store_.canUndo(); }
+bool ProjectStoreShell::canRedo() const { return store_.canRedo(); }
+void ProjectStoreShell::undo() { store_.undo(); }
+void ProjectStoreShell::redo() { store_.redo(); }
 
 QCoro::Task<> ProjectStoreShell::open(std::filesystem::path file) { return store_.open(std::move(file)); }
 QCoro::Task<> ProjectStoreShell::flushAndSave() { return store_.flushAndSave(); }

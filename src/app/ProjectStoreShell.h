@@ -22,6 +22,10 @@ public:
     void clearLastError() override;
     void setCreateFailed(const QString& reason) override;
     void setPendingImportOnLoad(bool pending) override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
 
     QCoro::Task<> open(std::filesystem::path file) override;
     QCoro::Task<> flushAndSave() override;

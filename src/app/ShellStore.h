@@ -42,6 +42,11 @@ public:
     // Records a creation that failed before the store was asked to write anything.
     virtual void setCreateFailed(const QString& reason) = 0;
     virtual void setPendingImportOnLoad(bool pending) = 0;
+    // The open project's edit history, as the Edit menu offers it.
+    virtual bool canUndo() const = 0;
+    virtual bool canRedo() const = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
 
     virtual QCoro::Task<> open(std::filesystem::path file) = 0;
     virtual QCoro::Task<> flushAndSave() = 0;
@@ -57,6 +62,8 @@ signals:
     void projectChanged();
     void lastErrorChanged();
     void recentProjectsChanged();
+    // canUndo or canRedo may have changed.
+    void historyChanged();
 };
 
 }  // namespace dorvik

@@ -113,6 +113,6 @@ int main(int argc, char** argv) {
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
-    window.show();
+    window.showAtSavedPlacement();
     return QApplication::exec();
 }

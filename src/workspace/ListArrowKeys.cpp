@@ -6,26 +6,11 @@
 
 namespace dorvik::list_arrow_keys {
 
-namespace {
-std::optional<std::size_t> selectedRow(const ProjectLoadedView& view) {
-    const std::vector<MixedSidebarRow>& rows = view.currentRows();
-    const std::optional<std::string>& subclipId = view.activeSubclipId();
-    const std::optional<std::string>& clipId = view.reviewState().selectedVideoId();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const MixedSidebarRow& row = rows[i];
-        if (subclipId ? (row.isSubclip() && row.subclip->id == *subclipId)
-                      : (!row.isSubclip() && clipId && row.video->id == *clipId))
-            return i;
-    }
-    return std::nullopt;
-}
-}  // namespace
-
 std::optional<std::size_t> moveSelection(ProjectLoadedView& view, int delta) {
     const std::vector<MixedSidebarRow>& rows = view.currentRows();
     if (rows.empty() || delta == 0) return std::nullopt;
     const auto last = static_cast<long long>(rows.size()) - 1;
-    const std::optional<std::size_t> current = selectedRow(view);
+    const std::optional<std::size_t> current = view.currentRowIndex();
     const long long target =
         current ? std::clamp(static_cast<long long>(*current) + delta, 0LL, last) : (delta > 0 ? 0 : last);
     if (current && static_cast<long long>(*current) == target) return std::nullopt;

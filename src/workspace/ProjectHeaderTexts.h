@@ -17,7 +17,7 @@ inline const QString kSeparator = QStringLiteral("/");
 inline const QString kShortcutsLabel = QStringLiteral("Keyboard shortcuts");
 inline const QString kShortcutsToolTip = QStringLiteral("Keyboard shortcuts (?)");
 inline const QString kUserGuideLabel = QStringLiteral("User Guide");
-inline const QString kUserGuideToolTip = QStringLiteral("Open Quivane Dorvik User Guide (Ctrl-?)");
+inline const QString kUserGuideToolTip = QStringLiteral("Open Quivane Dorvik User Guide (Ctrl+?)");
 
 inline const QString kAppSymbol = QStringLiteral("play.rectangle.fill");
 inline const QString kShortcutsSymbol = QStringLiteral("questionmark.circle");

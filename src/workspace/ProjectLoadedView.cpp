@@ -143,6 +143,50 @@ std::optional<std::vector<RowPatch>> planRowPatches(const std::vector<MixedSideb
     return patches;
 }
 
+bool rowIs(const MixedSidebarRow& row, const SidebarRowId& id) {
+    if (row.isSubclip() != id.isSubclip()) return false;
+    return row.isSubclip() ? row.subclip->id == id.id && row.video->id == id.parentVideoId : row.video->id == id.id;
+}
+
+std::optional<std::size_t> findRow(const std::vector<MixedSidebarRow>& rows, const SidebarRowId& id) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rowIs(rows[i], id)) return i;
+    }
+    return std::nullopt;
+}
+
+// The active subclip's row while one is being edited, else the current clip's row.
+std::optional<std::size_t> currentRowIn(const std::vector<MixedSidebarRow>& rows,
+                                        const std::optional<std::string>& clipId,
+                                        const std::optional<std::string>& subclipId) {
+    if (!clipId) return std::nullopt;
+    return findRow(rows, subclipId ? SidebarRowId::subclip(*subclipId, *clipId) : SidebarRowId::clip(*clipId));
+}
+
+// The row that takes the place of rows[from] once `after` is the list: the nearest row below it that is
+// still listed, else the nearest above. A subclip row of another clip gives way to that clip's own row,
+// so stepping back from a clip lands on the clip before it, not on that clip's last subclip.
+std::optional<std::size_t> successorRow(const std::vector<MixedSidebarRow>& before, std::size_t from,
+                                        const std::vector<MixedSidebarRow>& after) {
+    std::unordered_map<std::string, std::size_t> places;
+    places.reserve(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) places.emplace(after[i].id(), i);
+    auto listed = [&](std::size_t i) -> std::optional<std::size_t> {
+        const auto it = places.find(before[i].id());
+        if (it == places.end()) return std::nullopt;
+        return it->second;
+    };
+    std::optional<std::size_t> found;
+    for (std::size_t i = from + 1; i < before.size() && !found; ++i) found = listed(i);
+    for (std::size_t i = from; i-- > 0 && !found;) found = listed(i);
+    if (!found) return std::nullopt;
+    const MixedSidebarRow& row = after[*found];
+    if (row.isSubclip() && row.video->id != before[from].video->id) {
+        if (const auto it = places.find("clip-" + row.video->id); it != places.end()) return it->second;
+    }
+    return found;
+}
+
 }  // namespace
 
 // The lists of the current project and filters, each built on first read after a change.
@@ -175,7 +219,10 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
                         &ReviewState::sortChanged}) {
         connect(state, signal, this, &ProjectLoadedView::invalidateRows);
     }
-    connect(state, &ReviewState::selectedVideoIdChanged, this, &ProjectLoadedView::changed);
+    connect(state, &ReviewState::selectedVideoIdChanged, this, [this] {
+        if (!steering_) departures_.clear();
+        emit changed();
+    });
 }
 
 ProjectLoadedView::~ProjectLoadedView() {
@@ -259,6 +306,8 @@ void ProjectLoadedView::onDisappear() {
 
 void ProjectLoadedView::invalidateRows() {
     *rows_ = Rows{};
+    // Taken now, so that the rows as they stood can be rebuilt after the next change even if nobody read them.
+    if (const Project* project = store_.project()) rows_->source = project->videos;
     emit rowsChanged();
     emit changed();
 }
@@ -266,7 +315,10 @@ void ProjectLoadedView::invalidateRows() {
 void ProjectLoadedView::followProject() {
     std::vector<std::size_t> patched;
     if (!patchRows(patched)) {
+        // A patch keeps every row in place, so only a rebuild can hide or bring back the current row.
+        Rows before = std::move(*rows_);
         invalidateRows();
+        keepSelectionListed(before);
         return;
     }
     std::sort(patched.begin(), patched.end());
@@ -277,6 +329,49 @@ void ProjectLoadedView::followProject() {
         i = last + 1;
     }
     emit changed();
+}
+
+void ProjectLoadedView::keepSelectionListed(Rows& before) {
+    const std::optional<std::string> clipId = reviewState_->selectedVideoId();
+    if (!clipId || !before.source) return;
+    const std::vector<MixedSidebarRow>& was = currentRows(before);
+    const std::optional<std::size_t> at = currentRowIn(was, clipId, activeSubclipId_);
+    if (at && !currentRowIndex()) {
+        // Hidden, not gone: a clip that left the project, or a subclip that was deleted, leaves the
+        // selection to the rules for missing ids.
+        if (!selectedVideo() || (activeSubclipId_ && !activeSubclip())) return;
+        const std::vector<MixedSidebarRow>& now = currentRows();
+        const auto next = successorRow(was, *at, now);
+        if (!next) return;
+        const SidebarRowId left = was[*at].rowId();
+        steerTo(now[*next]);
+        if (const auto& arrived = reviewState_->selectedVideoId()) {
+            // As many as the store keeps undo steps: an older departure can no longer be undone.
+            if (departures_.size() == std::size_t(ProjectStore::kUndoLimit)) departures_.erase(departures_.begin());
+            departures_.push_back({left, *arrived});
+        }
+        return;
+    }
+    // An undo that shows a row the selection left again, while the selection is still where it went.
+    while (!departures_.empty() && departures_.back().arrivedAt == reviewState_->selectedVideoId()) {
+        const Departure back = departures_.back();
+        const std::vector<MixedSidebarRow>& rows = currentRows();  // read afresh: selecting may rebuild it
+        const auto place = findRow(rows, back.row);
+        if (!place || findRow(was, back.row)) break;
+        departures_.pop_back();
+        steerTo(rows[*place]);
+    }
+}
+
+void ProjectLoadedView::steerTo(const MixedSidebarRow& target) {
+    const MixedSidebarRow row = target;  // selecting may rebuild the list the reference points into
+    steering_ = true;
+    if (row.isSubclip()) {
+        showSubclipOf(*row.video, *row.subclip);
+    } else {
+        selectClip(*row.video);
+    }
+    steering_ = false;
 }
 
 bool ProjectLoadedView::patchRows(std::vector<std::size_t>& patched) {
@@ -344,20 +439,24 @@ bool ProjectLoadedView::patchRows(std::vector<std::size_t>& patched) {
     return true;
 }
 
-const ClipList* ProjectLoadedView::rowSource() const {
-    auto& source = rows_->source;
+// The clips a set of rows is read from: the store's at the first read after the rows were dropped. Rows
+// set aside before a change keep the clips they were read from, or have none.
+const ClipList* ProjectLoadedView::rowSource(Rows& rows) const {
+    auto& source = rows.source;
     if (!source) {
         const Project* project = store_.project();
-        if (!project) return nullptr;
+        if (!project || &rows != rows_.get()) return nullptr;
         source = project->videos;
     }
     return &*source;
 }
 
-const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos() const {
-    auto& cached = rows_->visibleVideos;
+const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos() const { return visibleVideos(*rows_); }
+
+const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos(Rows& rows) const {
+    auto& cached = rows.visibleVideos;
     if (!cached) {
-        if (const ClipList* clips = rowSource()) {
+        if (const ClipList* clips = rowSource(rows)) {
             sortKeys_.trim(2 * clips->size() + 64);
             cached = sortedVideos(reviewState_->filteredVideos(*clips), reviewState_->sort(), &sortKeys_);
         } else {
@@ -367,11 +466,13 @@ const std::vector<ClipList::Ptr>& ProjectLoadedView::visibleVideos() const {
     return *cached;
 }
 
-const std::vector<MixedSidebarRow>& ProjectLoadedView::visibleSubclipRows() const {
-    auto& cached = rows_->subclipRows;
+const std::vector<MixedSidebarRow>& ProjectLoadedView::visibleSubclipRows() const { return visibleSubclipRows(*rows_); }
+
+const std::vector<MixedSidebarRow>& ProjectLoadedView::visibleSubclipRows(Rows& rows) const {
+    auto& cached = rows.subclipRows;
     if (!cached) {
         cached.emplace();
-        if (const ClipList* clips = rowSource()) {
+        if (const ClipList* clips = rowSource(rows)) {
             const ClipFilter filter = reviewState_->clipFilter();
             for (auto it = clips->begin(); it != clips->end(); ++it) {
                 appendClipRows(RowList::subclips, it.shared(), filter, *cached);
@@ -381,11 +482,13 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::visibleSubclipRows() cons
     return *cached;
 }
 
-const std::vector<MixedSidebarRow>& ProjectLoadedView::selectsViewRows() const {
-    auto& cached = rows_->selectsRows;
+const std::vector<MixedSidebarRow>& ProjectLoadedView::selectsViewRows() const { return selectsViewRows(*rows_); }
+
+const std::vector<MixedSidebarRow>& ProjectLoadedView::selectsViewRows(Rows& rows) const {
+    auto& cached = rows.selectsRows;
     if (!cached) {
         cached.emplace();
-        if (const ClipList* clips = rowSource()) {
+        if (const ClipList* clips = rowSource(rows)) {
             const ClipFilter filter = reviewState_->clipFilter();
             for (auto it = clips->begin(); it != clips->end(); ++it) {
                 appendClipRows(RowList::selects, it.shared(), filter, *cached);
@@ -395,13 +498,15 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::selectsViewRows() const {
     return *cached;
 }
 
-const std::vector<MixedSidebarRow>& ProjectLoadedView::currentRows() const {
-    if (reviewState_->subclipsView()) return visibleSubclipRows();
-    if (reviewState_->selectedOnly()) return selectsViewRows();
-    auto& cached = rows_->plainRows;
+const std::vector<MixedSidebarRow>& ProjectLoadedView::currentRows() const { return currentRows(*rows_); }
+
+const std::vector<MixedSidebarRow>& ProjectLoadedView::currentRows(Rows& rows) const {
+    if (reviewState_->subclipsView()) return visibleSubclipRows(rows);
+    if (reviewState_->selectedOnly()) return selectsViewRows(rows);
+    auto& cached = rows.plainRows;
     if (!cached) {
         cached.emplace();
-        for (const ClipList::Ptr& clip : visibleVideos()) {
+        for (const ClipList::Ptr& clip : visibleVideos(rows)) {
             cached->push_back(MixedSidebarRow::clipRow(clip));
             appendSubclipRows(clip, nullptr, *cached);
         }
@@ -418,6 +523,10 @@ const std::vector<SidebarRowId>& ProjectLoadedView::visibleRowIds() const {
         for (const MixedSidebarRow& row : rows) cached->push_back(row.rowId());
     }
     return *cached;
+}
+
+std::optional<std::size_t> ProjectLoadedView::currentRowIndex() const {
+    return currentRowIn(currentRows(), reviewState_->selectedVideoId(), activeSubclipId_);
 }
 
 // Derived values.
@@ -486,7 +595,7 @@ int ProjectLoadedView::visibleRowCount() const {
 }
 
 int ProjectLoadedView::totalRowCount() const {
-    const ClipList* clips = rowSource();
+    const ClipList* clips = rowSource(*rows_);
     if (!clips) return 0;
     auto& subclips = rows_->subclipCount;
     if (!subclips) {
@@ -566,6 +675,12 @@ void ProjectLoadedView::selectSubclipFromRow(const VideoItem& parent, const Subc
     const VideoItem clip = parent;
     const Subclip chosen = subclip;
     clearMultiSelection();
+    showSubclipOf(clip, chosen);
+}
+
+void ProjectLoadedView::showSubclipOf(const VideoItem& parent, const Subclip& subclip) {
+    const VideoItem clip = parent;
+    const Subclip chosen = subclip;
     if (reviewState_->selectedVideoId() == clip.id) {
         enterSubclip(chosen);
         return;

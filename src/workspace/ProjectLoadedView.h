@@ -144,6 +144,9 @@ public:
     // The rows of the list mode in force (subclips view, Selected filter or plain list), in display order.
     const std::vector<MixedSidebarRow>& currentRows() const;
     const std::vector<SidebarRowId>& visibleRowIds() const;
+    // Where the current row is in currentRows(): the active subclip's row while one is being edited, else
+    // the current clip's row; nothing when it is not listed.
+    std::optional<std::size_t> currentRowIndex() const;
     std::optional<SidebarRowId> rangeAnchorRowId() const;
     bool hasMultiSelection() const;
     int visibleRowCount() const;
@@ -179,13 +182,25 @@ private:
     template <class T>
     void assign(T& field, T value);
     struct Rows;
+    // A row the selection left because an edit hid it, and the clip it moved to.
+    struct Departure {
+        SidebarRowId row;
+        std::string arrivedAt;
+    };
     void invalidateRows();
     void followProject();
+    void keepSelectionListed(Rows& before);
+    // Selects a row without touching the multi-selection.
+    void steerTo(const MixedSidebarRow& row);
+    void showSubclipOf(const VideoItem& parent, const Subclip& subclip);
+    const ClipList* rowSource(Rows& rows) const;
+    const std::vector<ClipList::Ptr>& visibleVideos(Rows& rows) const;
+    const std::vector<MixedSidebarRow>& visibleSubclipRows(Rows& rows) const;
+    const std::vector<MixedSidebarRow>& selectsViewRows(Rows& rows) const;
+    const std::vector<MixedSidebarRow>& currentRows(Rows& rows) const;
     // Patches the cached rows to the store's project; false, changing nothing, when rows would come, go or
     // move. Fills `patched` with the changed rows of currentRows().
     bool patchRows(std::vector<std::size_t>& patched);
-    // The clips the cached rows are read from: the store's at the first read after the rows were dropped.
-    const ClipList* rowSource() const;
 
     ProjectStore& store_;
     KeyMonitorHost& keyMonitors_;
@@ -220,6 +235,9 @@ private:
     std::optional<std::string> clipMultiSelectAnchor_;
 
     mutable std::unique_ptr<Rows> rows_;
+    // Newest last; dropped when the user picks another clip.
+    std::vector<Departure> departures_;
+    bool steering_ = false;
     // Kept across row rebuilds: an edit re-sorts the list without collating every name again.
     mutable FileNameSortKeys sortKeys_;
 };

@@ -16,7 +16,7 @@ std::vector<Tab> offered() {
 std::string accessibilityLabel(const Tab& tab) { return std::string(tab.title) + " mode"; }
 
 const char* exportHelp(bool hasSelects) {
-    return hasSelects ? "Export or hand off selects (Ctrl-E)" : "Mark clips with S in Review first, then Export or Handoff";
+    return hasSelects ? "Export or hand off selects (Ctrl+E)" : "Mark clips with S in Review first, then Export or Handoff";
 }
 
 }  // namespace dorvik::workspace_tabs

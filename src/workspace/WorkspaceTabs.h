@@ -31,9 +31,13 @@ std::string accessibilityLabel(const Tab& tab);
 
 inline constexpr const char* kImportLabel = "Import";
 inline constexpr const char* kImportSymbol = "tray.and.arrow.down";
-inline constexpr const char* kImportHelp = "Import footage (Ctrl-I)";
+inline constexpr const char* kImportHelp = "Import footage (Ctrl+I)";
 inline constexpr const char* kExportLabel = "Export";
 inline constexpr const char* kExportSymbol = "square.and.arrow.up";
+// The buttons' keys (portable key-sequence text). The File menu shows the same keys and leaves them to the
+// buttons, so each is claimed once.
+inline constexpr const char* kImportKey = "Ctrl+I";
+inline constexpr const char* kExportKey = "Ctrl+E";
 
 // The Export button's help: what it does, or what to do first while there is nothing to export.
 const char* exportHelp(bool hasSelects);

@@ -26,6 +26,8 @@ public:
     std::optional<Project> created;
 
     std::uint64_t sessionNumber = 0;
+    int undoSteps = 0;
+    int redoSteps = 0;
 
     // Replaces the open project's value, as an edit does.
     void openProject(Project p) {
@@ -60,6 +62,21 @@ public:
         fail(ProjectStoreError::Kind::createFailed, reason.toStdString());
     }
     void setPendingImportOnLoad(bool pending) override { pendingImport = pending; }
+    bool canUndo() const override { return undoSteps > 0; }
+    bool canRedo() const override { return redoSteps > 0; }
+    void undo() override {
+        calls.push_back("undo");
+        if (undoSteps > 0) setHistory(undoSteps - 1, redoSteps + 1);
+    }
+    void redo() override {
+        calls.push_back("redo");
+        if (redoSteps > 0) setHistory(undoSteps + 1, redoSteps - 1);
+    }
+    void setHistory(int undo, int redo) {
+        undoSteps = undo;
+        redoSteps = redo;
+        emit historyChanged();
+    }
 
     QCoro::Task<> open(std::filesystem::path file) override {
         calls.push_back("open " + file.string());

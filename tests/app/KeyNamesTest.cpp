@@ -1,6 +1,9 @@
 // Key names a Linux user reads: Shift, Ctrl, Alt, Enter, Backspace, Esc, Tab, Space, never the
-// other platform's glyphs or key words.
+// other platform's glyphs or key words; and key combinations written one way: joined with "+", Shift
+// before Ctrl ("Ctrl+E", "Shift+Ctrl+Z"), while a modified click keeps its hyphen ("Shift-click").
+#include "app/MenuModel.h"
 #include "app/ShortcutTable.h"
+#include "app/TabTip.h"
 #include "support/Fixtures.h"
 
 #include <QDirIterator>
@@ -17,6 +20,15 @@ namespace {
 const QString kForeignGlyphs = QStringLiteral("⌘⇧⌥⌃↩⌫⎋⇥");
 const QRegularExpression kForeignWords(QStringLiteral("\\b(Cmd|Command|Option|Opt|Return|Del)\\b"));
 
+// A combination joined with a hyphen ("Ctrl-E", "Ctrl-?") or with Shift after Ctrl ("Ctrl+Shift+E").
+const QRegularExpression kOldJoins(QStringLiteral("\\b(?:Ctrl|Shift|Alt|Meta)-(?!click\\b)\\S|\\bCtrl\\+Shift\\b"));
+
+QStringList oldJoinsIn(const QString& text) {
+    QStringList found;
+    for (auto it = kOldJoins.globalMatch(text); it.hasNext();) found << it.next().captured();
+    return found;
+}
+
 QStringList foreignIn(const QString& text) {
     QStringList found;
     for (QChar c : kForeignGlyphs)
@@ -32,7 +44,10 @@ TEST(KeyNames, ShortcutTableUsesLinuxKeyNames) {
     for (const ShortcutGroup& group : keyboardShortcutGroups())
         for (const ShortcutRow& row : group.items) {
             keysByLabel[row.desc] = row.keys;
-            for (const QString& key : row.keys) EXPECT_TRUE(foreignIn(key).isEmpty()) << key.toStdString();
+            for (const QString& key : row.keys) {
+                EXPECT_TRUE(foreignIn(key).isEmpty()) << key.toStdString();
+                EXPECT_TRUE(oldJoinsIn(key).isEmpty()) << key.toStdString();
+            }
             EXPECT_TRUE(foreignIn(row.desc).isEmpty()) << row.desc.toStdString();
         }
     const std::pair<const char*, QStringList> expected[] = {
@@ -51,6 +66,20 @@ TEST(KeyNames, ShortcutTableUsesLinuxKeyNames) {
     for (const auto& [label, keys] : expected) EXPECT_EQ(keysByLabel[QString::fromUtf8(label)], keys) << label;
 }
 
+TEST(KeyNames, TipsAndMenuKeysJoinTheOneWay) {
+    for (DorvikMode mode : {DorvikMode::review, DorvikMode::transcript, DorvikMode::reframe, DorvikMode::color}) {
+        const QString tip = tabTipFor(mode).text;
+        EXPECT_TRUE(oldJoinsIn(tip).isEmpty() && foreignIn(tip).isEmpty()) << tip.toStdString();
+    }
+    MenuInputs in;
+    in.projectOpen = in.hasSelects = in.canUndo = in.canRedo = true;
+    for (const MenuGroup& group : menu::state(in).menus)
+        for (const auto& item : group.items)
+            if (item) EXPECT_TRUE(oldJoinsIn(item->shortcut).isEmpty()) << item->shortcut.toStdString();
+    EXPECT_EQ(oldJoinsIn(QStringLiteral("Ctrl-E, (Ctrl-?), Ctrl+Shift+W, Ctrl-click, Shift-click, Shift+Ctrl+E, Ctrl+-")),
+              QStringList({"Ctrl-E", "Ctrl-?", "Ctrl+Shift"}));
+}
+
 TEST(KeyNames, SourcesAndTheGuideHoldNoForeignKeyGlyphs) {
     QStringList files{QStringLiteral(DORVIK_SOURCE_DIR "/resources/UserGuide.md")};
     QDirIterator it(QStringLiteral(DORVIK_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
@@ -61,6 +90,8 @@ TEST(KeyNames, SourcesAndTheGuideHoldNoForeignKeyGlyphs) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QString text = QString::fromUtf8(file.readAll());
         for (QChar c : kForeignGlyphs) EXPECT_FALSE(text.contains(c)) << path.toStdString() << ": " << QString(c).toStdString();
+        // Help texts, tooltips, alerts and the guide all write a combination the one way.
+        EXPECT_TRUE(oldJoinsIn(text).isEmpty()) << path.toStdString() << ": " << oldJoinsIn(text).join(", ").toStdString();
     }
     // The guide's prose names keys too.
     QFile guide(files.front());

@@ -58,6 +58,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace dorvik;
 namespace fs = std::filesystem;
@@ -507,6 +508,85 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
     EXPECT_EQ(b.rating, 0);
     EXPECT_TRUE(b.tags.empty());
     EXPECT_TRUE(b.subclips.empty());
+
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+}
+
+// Triage with the keyboard alone, in the project's own window: a project made with Ctrl+N, its name typed and
+// Enter; footage imported; Down, X, Ctrl+Z and Shift+Ctrl+Z through the Edit menu, Down again; the mode bar's
+// Ctrl+E and Ctrl+I; and no key claimed twice by the menus and the window's buttons.
+TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
+    useWorkspaceWindow();
+    test::TempDir card;
+    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) test::makeClip(card, name, 1.0);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(screen(), "projectSetupView");
+    for (const char c : std::string("Triage")) QTest::keyClick(window.windowHandle(), c);
+    EXPECT_EQ(find<QLineEdit>("projectName")->text(), "Triage") << "typed into the focused name field";
+    panels.answers = {dir / "Triage"};
+    press(Qt::Key_Return);
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen; }));
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
+    ProjectWorkspaceWindow* ws = workspace();
+    ProjectLoadedView& view = ws->state();
+    QListView* list = ws->reviewWorkspace()->clipList()->list();
+    ASSERT_TRUE(settle([&] { return list->model()->rowCount() == 3; }));
+    const auto current = [&] { return view.selectedVideo() ? view.selectedVideo()->fileName : std::string(); };
+    const auto rejected = [&](const std::string& name) {
+        for (const VideoItem& clip : store.project()->videos)
+            if (clip.fileName == name) return clip.rejected;
+        return false;
+    };
+
+    press(Qt::Key_Down);
+    ASSERT_EQ(current(), "A001.MP4");
+    press(Qt::Key_X);
+    EXPECT_TRUE(rejected("A001.MP4"));
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(current(), "A002.MP4") << "the next clip takes over";
+    EXPECT_EQ(view.currentRowIndex(), std::optional<std::size_t>(0));
+    ASSERT_TRUE(window.action(MenuCommand::undo)->isEnabled());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(rejected("A001.MP4"));
+    EXPECT_EQ(current(), "A001.MP4") << "the undone reject brings its clip back as the current one";
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(rejected("A001.MP4"));
+    EXPECT_EQ(current(), "A002.MP4");
+    press(Qt::Key_Down);
+    EXPECT_EQ(current(), "A003.MP4") << "Down goes on from there, not from the top";
+
+    // The mode bar's keys: Export needs a select first.
+    press(Qt::Key_E, Qt::ControlModifier);
+    QTest::qWait(300);  // a button's key clicks it after a short press animation
+    EXPECT_FALSE(view.isExporting());
+    press(Qt::Key_S);
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return view.isExporting(); }));
+    view.setIsExporting(false);
+    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
+    press(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return view.isImporting() && sheetPresenter.sheet(); }));
+    sheetPresenter.sheet()->currentStageView()->findChild<QAbstractButton*>("cancel")->click();
+    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
+
+    // Each key is claimed once: a menu item whose key a button answers only shows it.
+    std::map<QString, QStringList> claims;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->shortcutContext() != Qt::WidgetShortcut)
+            for (const QKeySequence& keys : action->shortcuts()) claims[keys.toString()] << action->text();
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (!button->shortcut().isEmpty()) claims[button->shortcut().toString()] << button->text();
+    for (const auto& [keys, owners] : claims) EXPECT_EQ(owners.size(), 1) << keys.toStdString() << ": " << owners.join(", ").toStdString();
+    EXPECT_EQ(claims.at("Ctrl+E"), QStringList{"Export"});
+    EXPECT_EQ(claims.at("Ctrl+I"), QStringList{"Import"});
 
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));

@@ -3,6 +3,7 @@
 #include "app/ProjectCreation.h"
 #include "app/RootRouter.h"
 #include "app/TextSizePreset.h"
+#include "app/WindowPlacement.h"
 #include "app/views/HelpWindow.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ProjectPlaceholderView.h"
@@ -18,6 +19,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -82,6 +87,65 @@ TEST_F(ShellFixture, RoutesBetweenHomeFormAndProject) {
     EXPECT_TRUE(store.calls.empty());  // no open panel ran
     window.trigger(C::closeProject);
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");
+}
+
+TEST_F(ShellFixture, TheNewProjectFormTakesTypingAndEnterAtOnce) {
+    settings.setValue(RootRouter::kHasSeenWelcomeTourKey, true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.commandBus().post(command::kNewProject);
+    auto* form = qobject_cast<ProjectSetupView*>(window.currentScreen());
+    ASSERT_NE(form, nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), "projectName") << "the name field has the focus without a click";
+    QSignalSpy created(form, &ProjectSetupView::createRequested);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(created.count(), 0) << "no name yet";
+    QTest::keyClicks(focused, "Beach Day");
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(created.count(), 1);
+}
+
+TEST_F(ShellFixture, EditMenuUndoesAndRedoesTheOpenProject) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList titles;
+    for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"File", "Edit", "View", "Help"}));
+    EXPECT_FALSE(enabled(C::undo));
+    EXPECT_FALSE(enabled(C::redo));
+
+    store.openProject(sampleProject("Beach Day", 1));
+    store.setHistory(1, 0);
+    EXPECT_TRUE(enabled(C::undo));
+    EXPECT_FALSE(enabled(C::redo));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(store.calls, std::vector<std::string>{"undo"});
+    EXPECT_FALSE(enabled(C::undo));
+    EXPECT_TRUE(enabled(C::redo));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(store.calls, (std::vector<std::string>{"undo", "redo"}));
+    EXPECT_EQ(window.action(C::redo)->shortcut(), QKeySequence("Shift+Ctrl+Z"));
+}
+
+TEST_F(ShellFixture, TheWindowOpensWhereItWasLeftAtTheLastQuit) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(screen.topLeft() + QPoint(20, 30), QSize(1200, 760));
+    window_placement::save(settings, {left, false});
+    window.showAtSavedPlacement();
+    EXPECT_EQ(window.geometry(), left);
+
+    window.setGeometry(QRect(screen.topLeft() + QPoint(40, 10), QSize(1300, 800)));
+    QSignalSpy quit(&window, &MainWindow::quitApproved);
+    window.trigger(C::quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }));
+    EXPECT_EQ(window_placement::load(settings),
+              (WindowPlacement{QRect(screen.topLeft() + QPoint(40, 10), QSize(1300, 800)), false}));
+    settings.remove(window_placement::kFrameKey);
+    settings.remove(window_placement::kMaximizedKey);
 }
 
 TEST_F(ShellFixture, OpenProjectShowsTheProjectWindowTheApplicationBuilds) {

@@ -35,8 +35,57 @@ TEST(MenuModel, WithProjectTheProjectCommandsAreEnabledAndHandoffNeedsSelects) {
     EXPECT_TRUE(enabled(s, C::selectsHandoff));
     EXPECT_EQ(s.item(C::selectsHandoff)->toolTip,
               "Bundle selects + their media + cache into a portable .qvdorvik package");
-    EXPECT_EQ(s.item(C::selectsHandoff)->shortcut, "Ctrl+Shift+E");
-    EXPECT_EQ(s.item(C::closeProject)->shortcut, "Ctrl+Shift+W");
+    EXPECT_EQ(s.item(C::selectsHandoff)->shortcut, "Shift+Ctrl+E");
+    EXPECT_EQ(s.item(C::closeProject)->shortcut, "Shift+Ctrl+W");
+}
+
+TEST(MenuModel, LinuxMenusHoldQuitInFileUndoInEditAndAboutInHelp) {
+    MenuInputs in;
+    in.projectOpen = true;
+    const MenuState s = menu::state(in);
+    std::vector<std::vector<std::optional<C>>> layout;
+    QStringList titles;
+    for (const MenuGroup& group : s.menus) {
+        titles << group.menuTitle;
+        auto& commands = layout.emplace_back();
+        for (const auto& item : group.items) commands.push_back(item ? std::optional<C>(item->command) : std::nullopt);
+    }
+    const auto none = std::optional<C>();
+    EXPECT_EQ(titles, QStringList({"File", "Edit", "View", "Help"}));
+    EXPECT_EQ(layout[0], (std::vector<std::optional<C>>{C::newProject, C::openProject, C::openRecent, C::importFromSello, none,
+                                                         C::saveProject, C::closeProject, none, C::importFootage, C::export_,
+                                                         C::selectsHandoff, none, C::quit}));
+    EXPECT_EQ(layout[1], (std::vector<std::optional<C>>{C::undo, C::redo}));
+    EXPECT_EQ(layout[3], (std::vector<std::optional<C>>{C::userGuide, none, C::welcome, C::resetTips, none,
+                                                         C::checkForUpdates, C::about}));
+    EXPECT_EQ(s.item(C::quit)->shortcut, "Ctrl+Q");
+    EXPECT_EQ(s.item(C::undo)->shortcut, "Ctrl+Z");
+    EXPECT_EQ(s.item(C::redo)->shortcut, "Shift+Ctrl+Z");
+
+    // The project window's Import and Export buttons answer their keys; the menu only shows them.
+    for (const MenuGroup& group : s.menus)
+        for (const auto& item : group.items)
+            if (item)
+                EXPECT_EQ(item->keyAnsweredByWindow, item->command == C::importFootage || item->command == C::export_)
+                    << item->label.toStdString();
+}
+
+TEST(MenuModel, UndoAndRedoFollowTheProjectsHistory) {
+    struct Case {
+        bool open, canUndo, canRedo, undoOn, redoOn;
+    };
+    const Case cases[] = {{false, false, false, false, false}, {true, false, false, false, false},
+                          {true, true, false, true, false},    {true, false, true, false, true},
+                          {false, true, true, false, false}};
+    for (const Case& c : cases) {
+        MenuInputs in;
+        in.projectOpen = c.open;
+        in.canUndo = c.canUndo;
+        in.canRedo = c.canRedo;
+        const MenuState s = menu::state(in);
+        EXPECT_EQ(enabled(s, C::undo), c.undoOn) << c.open << c.canUndo << c.canRedo;
+        EXPECT_EQ(enabled(s, C::redo), c.redoOn) << c.open << c.canUndo << c.canRedo;
+    }
 }
 
 TEST(MenuModel, RecentProjectsKeepOrderAndDuplicateNames) {

@@ -140,5 +140,5 @@ TEST(WorkspaceTabs, OnlyReviewIsOfferedAndTextsFollowTheTable) {
     EXPECT_EQ(workspace_tabs::offered()[0].mode, DorvikMode::review);
     EXPECT_EQ(workspace_tabs::accessibilityLabel(workspace_tabs::kAll[3]), "Color mode");
     EXPECT_STREQ(workspace_tabs::exportHelp(false), "Mark clips with S in Review first, then Export or Handoff");
-    EXPECT_STREQ(workspace_tabs::exportHelp(true), "Export or hand off selects (Ctrl-E)");
+    EXPECT_STREQ(workspace_tabs::exportHelp(true), "Export or hand off selects (Ctrl+E)");
 }

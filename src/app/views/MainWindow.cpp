@@ -7,6 +7,7 @@
 #include "app/SelloImportFlow.h"
 #include "app/ShellStore.h"
 #include "app/TextSizePreset.h"
+#include "app/WindowPlacement.h"
 #include "app/views/HelpWindow.h"
 #include "app/views/ProjectPlaceholderView.h"
 #include "app/views/ProjectSetupView.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 namespace dorvik {
@@ -105,6 +107,7 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
                              static_cast<qint64>(store_.project()->videos.size()));
         updateMenus();
     });
+    connect(&store_, &ShellStore::historyChanged, this, &MainWindow::updateHistoryMenu);
     connect(&store_, &ShellStore::lastErrorChanged, this, &MainWindow::showErrorAlert);
     connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { background::detach(refreshRecentProjects(), kLog); });
     connect(&updater_, &UpdaterController::userCheckFinished, this, [this](const QString& message) {
@@ -172,6 +175,8 @@ void MainWindow::buildMenus() {
             }
             QAction* a = menu->addAction(item->label);
             a->setShortcuts(keysFor(*item));
+            // Shown in the menu, answered by the project window's button: only an open menu takes it.
+            if (item->keyAnsweredByWindow) a->setShortcutContext(Qt::WidgetShortcut);
             if (item->command == MenuCommand::quit) a->setMenuRole(QAction::QuitRole);
             const MenuCommand command = item->command;
             connect(a, &QAction::triggered, this, [this, command] { trigger(command); });
@@ -180,11 +185,24 @@ void MainWindow::buildMenus() {
     }
 }
 
-void MainWindow::updateMenus() {
+MenuInputs MainWindow::menuInputs() const {
     MenuInputs in;
     in.projectOpen = store_.project() != nullptr;
-    in.hasSelects = menu::hasSelects(store_.project());
+    in.canUndo = store_.canUndo();
+    in.canRedo = store_.canRedo();
     in.textSizeRaw = text_size::storedRaw(settings_);
+    return in;
+}
+
+void MainWindow::updateHistoryMenu() {
+    const MenuState state = menu::state(menuInputs());
+    for (MenuCommand command : {MenuCommand::undo, MenuCommand::redo})
+        if (QAction* a = action(command)) a->setEnabled(state.item(command)->enabled);
+}
+
+void MainWindow::updateMenus() {
+    MenuInputs in = menuInputs();
+    in.hasSelects = menu::hasSelects(store_.project());
     for (const RecentProjectRow& row : recent_) in.recentProjects.push_back({row.name, row.filePath});
     const MenuState state = menu::state(in);
     for (const MenuGroup& group : state.menus)
@@ -231,6 +249,8 @@ void MainWindow::trigger(MenuCommand command) {
         case MenuCommand::checkForUpdates: updater_.checkForUpdates(); break;
         case MenuCommand::quit: background::detach(requestQuit(), kLog); break;
         case MenuCommand::saveProject: background::detach(store_.flushAndSave(), kLog); break;
+        case MenuCommand::undo: store_.undo(); break;
+        case MenuCommand::redo: store_.redo(); break;
         case MenuCommand::closeProject: background::detach(store_.close(), kLog); break;
         case MenuCommand::userGuide: showHelp(); break;
         default: break;
@@ -399,9 +419,30 @@ bool MainWindow::otherWindowVisible(const QWidget* except) const {
     return false;
 }
 
+void MainWindow::showAtSavedPlacement() {
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const WindowPlacement placement = window_placement::resolve(
+        window_placement::load(settings_), screens, primary ? primary->availableGeometry() : QRect(), minimumSize());
+    setGeometry(placement.frame);
+    if (placement.maximized) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::savePlacement() {
+    // The normal geometry is what a maximised window returns to.
+    const QRect frame = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+    window_placement::save(settings_, {frame, isMaximized()});
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the main window while the help window is open keeps the application running.
     if (quitApproved_ || otherWindowVisible(this)) {
+        savePlacement();
         event->accept();
         return;
     }

@@ -65,6 +65,9 @@ public:
     void setImportSheet(ImportSheetPresenter* presenter);
 
     void showHelp();
+    // Shows the window where the user left it at the last quit, maximised if it was; the first time, and
+    // when that place is on no screen any more, at its minimum size in the middle of the primary screen.
+    void showAtSavedPlacement();
     // Runs a menu command as the menu bar would.
     void trigger(MenuCommand command);
     // Quits unless unsaved changes cannot be saved and the user chooses to stay.
@@ -83,7 +86,9 @@ protected:
 
 private:
     void buildMenus();
+    MenuInputs menuInputs() const;
     void updateMenus();
+    void updateHistoryMenu();
     void rebuildRecentMenu();
     void route();
     void applyTextScale();
@@ -93,6 +98,7 @@ private:
     QCoro::Task<> runCreateProject();
     void openProjectFile(const std::filesystem::path& file);
     bool otherWindowVisible(const QWidget* except) const;
+    void savePlacement();
 
     ShellStore& store_;
     UpdaterController& updater_;

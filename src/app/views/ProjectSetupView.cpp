@@ -96,6 +96,8 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     QVBoxLayout* nameGroup = fieldGroup(QStringLiteral("Project name"), true, scaler, fieldsHolder);
     name_ = textField(QStringLiteral("MyShoot"), scaler, fieldsHolder);
     name_->setObjectName(QStringLiteral("projectName"));
+    // The form opens with the name field focused, so typing and Enter work at once.
+    setFocusProxy(name_);
     nameGroup->addWidget(name_);
     fields->addLayout(nameGroup);
 

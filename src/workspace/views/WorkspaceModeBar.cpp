@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
 
@@ -101,6 +102,7 @@ WorkspaceModeBar::WorkspaceModeBar(TextScaler* scaler, QWidget* parent) : QWidge
 
     import_ = barButton(workspace_tabs::kImportLabel, workspace_tabs::kImportSymbol, scaler, this);
     import_->setToolTip(QString::fromUtf8(workspace_tabs::kImportHelp));
+    import_->setShortcut(QKeySequence(QString::fromUtf8(workspace_tabs::kImportKey)));
     connect(import_, &QPushButton::clicked, this, &WorkspaceModeBar::importRequested);
 
     tabs_ = new TabStrip(this);
@@ -118,6 +120,7 @@ WorkspaceModeBar::WorkspaceModeBar(TextScaler* scaler, QWidget* parent) : QWidge
     }
 
     export_ = barButton(workspace_tabs::kExportLabel, workspace_tabs::kExportSymbol, scaler, this);
+    export_->setShortcut(QKeySequence(QString::fromUtf8(workspace_tabs::kExportKey)));
     connect(export_, &QPushButton::clicked, this, &WorkspaceModeBar::exportRequested);
 
     row->addStretch(1);

@@ -82,7 +82,7 @@ TEST_F(HeaderBarFixture, ButtonsCarryTheirTextsAndCallTheirActions) {
     EXPECT_EQ(bar.shortcutsButton()->accessibleName(), QStringLiteral("Keyboard shortcuts"));
     EXPECT_EQ(bar.shortcutsButton()->toolTip(), QStringLiteral("Keyboard shortcuts (?)"));
     EXPECT_EQ(bar.userGuideButton()->accessibleName(), QStringLiteral("User Guide"));
-    EXPECT_EQ(bar.userGuideButton()->toolTip(), QStringLiteral("Open Quivane Dorvik User Guide (Ctrl-?)"));
+    EXPECT_EQ(bar.userGuideButton()->toolTip(), QStringLiteral("Open Quivane Dorvik User Guide (Ctrl+?)"));
 
     bar.shortcutsButton()->click();
     EXPECT_EQ(shortcutsShown, 1);
