@@ -588,6 +588,15 @@ TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
     EXPECT_EQ(claims.at("Ctrl+E"), QStringList{"Export"});
     EXPECT_EQ(claims.at("Ctrl+I"), QStringList{"Import"});
 
+    // Reopened from the home screen's list, the project window takes the keys at once.
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
+    QTest::mouseClick(window.currentScreen()->findChild<QWidget*>("recentRow"), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project() && workspace()->contentShown(); }));
+    press(Qt::Key_Down);
+    ASSERT_NE(workspace()->state().selectedVideo(), nullptr) << "Down reached the list without a click first";
+    EXPECT_EQ(workspace()->state().selectedVideo()->fileName, "A002.MP4");
+
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
 }

@@ -316,7 +316,9 @@ void MainWindow::route() {
     }
     stack_->addWidget(screen_);
     stack_->setCurrentWidget(screen_);
-    screen_->setFocus();
+    // A screen that placed the focus itself on being shown (the project window's content, which takes the
+    // keys) keeps it; any other gets it (the New Project form hands it to its name field).
+    if (QWidget* focused = focusWidget(); !focused || !screen_->isAncestorOf(focused)) screen_->setFocus();
     if (welcome_) welcome_->raise();
 }
 
