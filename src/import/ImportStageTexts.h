@@ -38,4 +38,9 @@ struct CountRow {
 // The sidecar row appears, second, only when at least one clip brought its sidecar.
 std::vector<CountRow> countRows(int succeeded, int sidecars, int skipped, int failed);
 
+// The done stage's section on files that could not be read as media: "1 file could not be read", and
+// under it what became of their clips.
+std::string unreadableHeading(int count);
+std::string unreadableNote(int count);
+
 }  // namespace dorvik::import_texts

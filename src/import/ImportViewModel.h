@@ -76,6 +76,9 @@ public:
     int failedCount() const { return failedCount_; }
     int sidecarsImportedCount() const { return sidecarsImportedCount_; }
     const std::vector<Failure>& failures() const { return failures_; }
+    // The new clips whose files could not be read as media (cut short, damaged or not media), by file name in
+    // import order. Their clips are in the project all the same, and a copy stays copied.
+    const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
     // Sources.
     void addSource(const std::filesystem::path& url);
@@ -113,6 +116,7 @@ signals:
     void failedCountChanged();
     void sidecarsImportedCountChanged();
     void failuresChanged();
+    void unreadableFilesChanged();
     // A scan or an import task ended (after its last change of state).
     void taskFinished();
 
@@ -132,6 +136,7 @@ private:
     void setProgress(std::optional<ImportProgress> progress);
     void setCount(int& field, int value, void (ImportViewModel::*signal)());
     void addFailure(std::string filename, std::string message);
+    void clearUnreadableFiles();
     template <class F>
     void editRow(const std::string& rowId, F change);
 
@@ -152,6 +157,7 @@ private:
     int failedCount_ = 0;
     int sidecarsImportedCount_ = 0;
     std::vector<Failure> failures_;
+    std::vector<std::string> unreadableFiles_;
 
     StopFlagPtr scanStop_;
     StopFlagPtr importStop_;
