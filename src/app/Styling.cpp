@@ -12,6 +12,11 @@ const QColor& appAccentColor() {
     return color;
 }
 
+const QColor& warningColor() {
+    static const QColor color = QColor::fromRgb(255, 159, 10);
+    return color;
+}
+
 TextLevel secondaryLevel(bool increasedContrast) {
     return increasedContrast ? TextLevel::primary : TextLevel::secondary;
 }

@@ -7,6 +7,8 @@ namespace dorvik::style {
 
 // sRGB 34/211/238 (#22D3EE).
 const QColor& appAccentColor();
+// The orange of warning marks: sRGB 255/159/10.
+const QColor& warningColor();
 
 // Quiet text levels: under increased contrast each level moves one step towards primary.
 enum class TextLevel { primary, secondary, tertiary };

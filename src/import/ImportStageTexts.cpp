@@ -48,4 +48,13 @@ std::string refusedSidecarsText(const std::vector<std::string>& names) {
     return text + ".";
 }
 
+std::string unreadableHeading(int count) {
+    return std::to_string(count) + (count == 1 ? " file could not be read" : " files could not be read");
+}
+
+std::string unreadableNote(int count) {
+    return count == 1 ? "Its clip was added, but it cannot be played: the file may be damaged or incomplete."
+                      : "Their clips were added, but they cannot be played: the files may be damaged or incomplete.";
+}
+
 }  // namespace dorvik::import_texts

@@ -40,5 +40,9 @@ std::vector<CountRow> countRows(int succeeded, int sidecars, int skipped, int fa
 
 // The line about the sidecars that were not attached (file names), empty when there are none.
 std::string refusedSidecarsText(const std::vector<std::string>& names);
+// The done stage's section on files that could not be read as media: "1 file could not be read", and
+// under it what became of their clips.
+std::string unreadableHeading(int count);
+std::string unreadableNote(int count);
 
 }  // namespace dorvik::import_texts

@@ -8,6 +8,7 @@
 #include "model/ContentHasher.h"
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
+#include "model/UnreadableMedia.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/TaskCancelled.h"
@@ -111,6 +112,11 @@ void ImportViewModel::setCount(int& field, int value, void (ImportViewModel::*si
 void ImportViewModel::addFailure(std::string filename, std::string message) {
     failures_.push_back({std::move(filename), std::move(message)});
     emit failuresChanged();
+}
+void ImportViewModel::clearUnreadableFiles() {
+    if (unreadableFiles_.empty()) return;
+    unreadableFiles_.clear();
+    emit unreadableFilesChanged();
 }
 
 // Sources.
@@ -267,6 +273,7 @@ void ImportViewModel::beginImport() {
     emit failuresChanged();
     refusedSidecars_.clear();
     emit refusedSidecarsChanged();
+    clearUnreadableFiles();
     setProgress(ImportProgress{0, int(rows.size()), {}, 0, 0});
     importStop_ = StopFlag::make();
     background::detach(importTask(shared_from_this(), std::move(rows), importStop_), "import");
@@ -531,8 +538,10 @@ QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<
         ProjectStoreServices::MetadataProbe::Outcome outcome;
         outcome.videoId = clip.id;
         ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
+        bool probed = false;
         try {
             if (probe) outcome = co_await probe->process(clip.id, fs::path(clip.sourcePath), cacheFolder);
+            probed = probe != nullptr;
         } catch (const std::exception&) {
         }
         try {
@@ -542,7 +551,12 @@ QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<
         if (!run.bound()) co_return;
         // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
         // import cannot push the commit out of the history.
+        const bool unreadable = probed && unreadable_media::isUnreadable(outcome);
         run.store->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+        if (unreadable) {
+            unreadableFiles_.push_back(clip.fileName);
+            emit unreadableFilesChanged();
+        }
     }
 }
 
@@ -578,6 +592,7 @@ void ImportViewModel::reset() {
     emit failuresChanged();
     refusedSidecars_.clear();
     emit refusedSidecarsChanged();
+    clearUnreadableFiles();
 }
 
 }  // namespace dorvik

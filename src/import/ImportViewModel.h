@@ -79,6 +79,9 @@ public:
     // The file names of the sidecars the last run did not attach, in row order: CameraSidecarRule refused them,
     // as the export and the hand-off would.
     const std::vector<std::string>& refusedSidecars() const { return refusedSidecars_; }
+    // The new clips whose files could not be read as media (cut short, damaged or not media), by file name in
+    // import order. Their clips are in the project all the same, and a copy stays copied.
+    const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
     // Sources.
     void addSource(const std::filesystem::path& url);
@@ -117,6 +120,7 @@ signals:
     void sidecarsImportedCountChanged();
     void failuresChanged();
     void refusedSidecarsChanged();
+    void unreadableFilesChanged();
     // A scan or an import task ended (after its last change of state).
     void taskFinished();
 
@@ -138,6 +142,7 @@ private:
     void setProgress(std::optional<ImportProgress> progress);
     void setCount(int& field, int value, void (ImportViewModel::*signal)());
     void addFailure(std::string filename, std::string message);
+    void clearUnreadableFiles();
     template <class F>
     void editRow(const std::string& rowId, F change);
 
@@ -159,6 +164,7 @@ private:
     int sidecarsImportedCount_ = 0;
     std::vector<Failure> failures_;
     std::vector<std::string> refusedSidecars_;
+    std::vector<std::string> unreadableFiles_;
 
     StopFlagPtr scanStop_;
     StopFlagPtr importStop_;

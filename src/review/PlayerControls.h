@@ -1,6 +1,7 @@
 #pragma once
 // What the player's controls show, apart from the widgets that draw it: the time readout, the play/pause
-// symbol and tooltip, the overlay button's look while it fades, and where a picture sits in its view.
+// symbol and tooltip, the overlay button's look while it fades, where a picture sits in its view, and the
+// message over a clip that cannot be played.
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -15,6 +16,10 @@ QString readout(double currentTime, double duration);
 
 QString playPauseSymbol(bool isPlaying);
 QString playPauseToolTip(bool isPlaying);
+
+// Over the picture of a clip the player cannot play, above the reason it gives.
+inline const QString kCannotPlayTitle = QStringLiteral("This file cannot be played");
+inline const QString kCannotPlaySymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 inline const QString kStepBackwardSymbol = QStringLiteral("backward.frame.fill");
 inline const QString kStepBackwardToolTip = QStringLiteral("Step one frame back (,)");

@@ -29,6 +29,10 @@ PlayerEngine::PlayerEngine(MediaPlayer::Options playerOptions, QObject* parent)
     });
     rate_ = player_->rate();
     connect(player_, &MediaPlayer::rateChanged, this, [this](float rate) { assign(rate_, rate, &PlayerEngine::rateChanged); });
+    // The player reports only on its current item, so a failure here is the installed clip's.
+    connect(player_, &MediaPlayer::statusChanged, this, [this](MediaPlayer::Status status) {
+        if (status == MediaPlayer::Status::failed) fail(player_->error());
+    });
 }
 
 PlayerEngine::~PlayerEngine() {
@@ -45,10 +49,17 @@ void PlayerEngine::assign(T& field, T value, void (PlayerEngine::*changed)()) {
 
 void PlayerEngine::resetFacts() {
     assign(isReady_, false, &PlayerEngine::isReadyChanged);
+    assign(failure_, std::optional<std::string>(), &PlayerEngine::failureChanged);
     assign(currentTime_, MediaTime::zero(), &PlayerEngine::currentTimeChanged);
     assign(duration_, MediaTime::zero(), &PlayerEngine::durationChanged);
     assign(fps_, 30.0, &PlayerEngine::fpsChanged);
     assign(naturalSize_, QSizeF(0, 0), &PlayerEngine::naturalSizeChanged);
+}
+
+void PlayerEngine::fail(std::string why) {
+    assign(isReady_, false, &PlayerEngine::isReadyChanged);
+    // The first reason stands: the facts and the player often fail on the same file, one after the other.
+    if (!failure_) assign(failure_, std::optional<std::string>(std::move(why)), &PlayerEngine::failureChanged);
 }
 
 QCoro::Task<std::optional<VideoComposition>> PlayerEngine::makePreviewComposition(
@@ -83,15 +94,17 @@ QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<Vi
 
     QPointer<PlayerEngine> self(this);
     std::optional<MediaAsset> asset;
+    std::string why;
     try {
         asset = co_await MediaAsset::load(url);
-    } catch (const MediaError&) {
-        // The clip stays installed; it simply never becomes ready.
+    } catch (const MediaError& e) {
+        // The clip stays installed; it never becomes ready.
+        why = e.what();
     }
     // A later load has replaced this clip: its facts would describe the wrong one.
     if (!self || player_->currentItem() != item) co_return;
     if (!asset) {
-        assign(isReady_, false, &PlayerEngine::isReadyChanged);
+        fail(std::move(why));
         co_return;
     }
     assign(duration_, asset->duration(), &PlayerEngine::durationChanged);
@@ -99,7 +112,8 @@ QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<Vi
         if (video->nominalFrameRate > 0) assign(fps_, static_cast<double>(video->nominalFrameRate), &PlayerEngine::fpsChanged);
         assign(naturalSize_, QSizeF(video->naturalWidth, video->naturalHeight), &PlayerEngine::naturalSizeChanged);
     }
-    assign(isReady_, true, &PlayerEngine::isReadyChanged);
+    // The facts can be read from a file that the player still cannot open or decode.
+    if (!failure_) assign(isReady_, true, &PlayerEngine::isReadyChanged);
 }
 
 void PlayerEngine::seek(double seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 // The one media player that the review, transcript, reframe and colour workspaces share, with the facts
-// the screens show (clip, duration, time, rate, frame rate, size, readiness), frame-exact seeks and steps,
+// the screens show (clip, duration, time, rate, frame rate, size, readiness, failure), frame-exact seeks and steps,
 // and an in/out range that playback stops at. One signal per property; a setter notifies only when the
 // value changes, except the range, which notifies on every write. GUI thread only.
 #include "model/ColorAdjustment.h"
@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace dorvik {
 
@@ -47,6 +48,10 @@ public:
     double fps() const { return fps_; }
     QSizeF naturalSize() const { return naturalSize_; }
     bool isReady() const { return isReady_; }
+    // Why the clip in the player cannot be played (its facts could not be read, or the player could not
+    // open or decode it), as a sentence for the user; nothing while it loads or plays. Such a clip never
+    // plays: the player keeps its rate at 0.
+    const std::optional<std::string>& failure() const { return failure_; }
     const std::optional<PlaybackConstraint>& playbackConstraint() const { return playbackConstraint_; }
     MediaPlayer& player() const { return *player_; }
 
@@ -69,12 +74,14 @@ signals:
     void fpsChanged();
     void naturalSizeChanged();
     void isReadyChanged();
+    void failureChanged();
     void playbackConstraintChanged();
 
 private:
     template <class T>
     void assign(T& field, T value, void (PlayerEngine::*changed)());
     void resetFacts();
+    void fail(std::string why);
 
     std::optional<std::filesystem::path> url_;
     MediaTime duration_ = MediaTime::zero();
@@ -83,6 +90,7 @@ private:
     double fps_ = 30;
     QSizeF naturalSize_{0, 0};
     bool isReady_ = false;
+    std::optional<std::string> failure_;
     std::optional<PlaybackConstraint> playbackConstraint_;
     MediaPlayer* player_;
     std::optional<MediaPlayer::ObserverToken> timeObserverToken_;

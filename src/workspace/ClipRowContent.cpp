@@ -1,6 +1,7 @@
 #include "workspace/ClipRowContent.h"
 
 #include "model/TranscriptSidecar.h"
+#include "model/UnreadableMedia.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,7 @@ bool hasHDCopyOnDisk(const VideoItem& clip) {
 std::vector<Badge> clipBadges(const VideoItem& clip) {
     using Kind = Badge::Kind;
     std::vector<Badge> badges;
+    if (unreadable_media::isUnreadable(clip)) badges.push_back({Kind::unreadable, {}});
     if (clip.rating >= 1) {
         std::string stars;
         for (int64_t i = 0; i < clip.rating; ++i) stars += "★";

@@ -20,14 +20,17 @@ bool hasHDCopyOnDisk(const VideoItem& clip);
 
 // One item of the badge row, in the row's order.
 struct Badge {
-    enum class Kind { stars, favorite, speech, letter, hd, subclipCount };
+    enum class Kind { unreadable, stars, favorite, speech, letter, hd, subclipCount };
     Kind kind;
     std::string text;  // the stars, the letter, "HD" or the subclip count; empty for symbols
 
     friend bool operator==(const Badge&, const Badge&) = default;
 };
 inline constexpr const char* kSpeechBadgeToolTip = "Marked as containing speech (W)";
+inline constexpr const char* kUnreadableBadgeToolTip =
+    "This file cannot be read as video or sound: it may be damaged or incomplete.";
 
+// A clip whose file could not be read leads with a warning mark, so a short row still shows it.
 std::vector<Badge> clipBadges(const VideoItem& clip);
 
 // The thumbnail file a row shows for `clip`, found in the cache folder beside the project file; none

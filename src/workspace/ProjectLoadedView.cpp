@@ -565,7 +565,10 @@ double ProjectLoadedView::activeRangePosition() const {
     return std::clamp(now - subclip->inSeconds, 0.0, length);
 }
 
-bool ProjectLoadedView::playerOverlayVisible() const { return engine_->rate() == 0 || hoveringPlayer_; }
+bool ProjectLoadedView::playerOverlayVisible() const {
+    // A clip that cannot be played offers no play button: its message takes the button's place.
+    return !engine_->failure() && (engine_->rate() == 0 || hoveringPlayer_);
+}
 
 std::optional<SidebarRowId> ProjectLoadedView::rangeAnchorRowId() const {
     const Project* project = store_.project();

@@ -60,5 +60,12 @@ TEST(ImportStageTexts, RefusedSidecarsLineNamesAtMostFive) {
               "4, 5 and 2 more.");
 }
 
+TEST(ImportStageTexts, UnreadableSectionSpeaksOfOneFileOrMany) {
+    EXPECT_EQ(unreadableHeading(1), "1 file could not be read");
+    EXPECT_EQ(unreadableHeading(3), "3 files could not be read");
+    EXPECT_TRUE(unreadableNote(1).starts_with("Its clip was added"));
+    EXPECT_TRUE(unreadableNote(3).starts_with("Their clips were added"));
+}
+
 }  // namespace
 }  // namespace dorvik

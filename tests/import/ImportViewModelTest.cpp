@@ -1,6 +1,8 @@
 #include "import/ImportRig.h"
 
+#include "import/MetadataProbeService.h"
 #include "model/ContentHasher.h"
+#include "model/UnreadableMedia.h"
 #include "store/ClipEdits.h"
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
@@ -408,6 +410,46 @@ TEST(ImportRun, MetadataProgressCountsAmongTheNewClips) {
     }
     EXPECT_EQ(reading, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
     EXPECT_EQ(seen.back().currentFilename, "Reading metadata: D.MP4");
+}
+
+// A clip cut short before its header was written, read by the real probe: its clip is added (with no facts,
+// so it reads as unreadable), copied where the mode copies, and the done stage lists it by name.
+TEST(ImportRun, AFileThatCannotBeReadIsAddedAndListedAsUnreadable) {
+    for (const SourceImportMode mode : {SourceImportMode::copied, SourceImportMode::inPlace}) {
+        SCOPED_TRACE(mode == SourceImportMode::copied ? "copied" : "in place");
+        ImportRig t;
+        ImportViewModel::Services services;
+        services.scan = [&t](const std::vector<fs::path>&, bool, const StopFlag*) {
+            std::lock_guard lock(t.scanMutex);
+            return t.found;
+        };
+        services.probe = std::make_shared<MetadataProbeService>();
+        t.vm = std::make_shared<ImportViewModel>(&t.store, t.queue, services);
+        t.vm->setMode(mode);
+        makeTruncatedClip(t.footage, "B002.MP4");
+        t.preview({realVideo(t, "A001.MP4"), ImportRig::video(t.footage / "B002.MP4")});
+        t.runImport();
+
+        EXPECT_EQ(t.vm->unreadableFiles(), std::vector<std::string>{"B002.MP4"});
+        EXPECT_EQ(t.vm->succeededCount(), 2);
+        EXPECT_EQ(t.vm->failedCount(), 0);
+        EXPECT_TRUE(t.vm->failures().empty());
+        const Project& p = *t.store.project();
+        ASSERT_EQ(p.videos.size(), 2u);
+        EXPECT_FALSE(unreadable_media::isUnreadable(p.videos[0]));
+        EXPECT_GT(p.videos[0].durationSeconds, 0);
+        const VideoItem& damaged = p.videos[1];
+        EXPECT_TRUE(unreadable_media::isUnreadable(damaged));
+        EXPECT_EQ(damaged.durationSeconds, 0);
+        EXPECT_FALSE(damaged.thumbnailPath);
+        if (mode == SourceImportMode::copied)
+            EXPECT_EQ(readFile(damaged.sourcePath), readFile(t.footage / "B002.MP4")) << "copied all the same";
+        else
+            EXPECT_EQ(damaged.sourcePath, (t.footage / "B002.MP4").string());
+
+        t.vm->reset();
+        EXPECT_TRUE(t.vm->unreadableFiles().empty());
+    }
 }
 
 TEST(ImportRun, CommitsOnlyIntoTheProjectItStartedFor) {

@@ -105,6 +105,37 @@ TEST_F(PlayerEngineTest, UnreadableFileStaysNotReadyAndKeepsItsUrl) {
     EXPECT_EQ(engine.duration(), MediaTime::zero());
 }
 
+// A damaged clip (its header cut off) and a file that is no media at all: the engine says why it cannot
+// play them, and neither the play button, Space nor a shuttle key starts a playback that shows nothing.
+TEST_F(PlayerEngineTest, FileThatCannotBePlayedFailsWithAReasonAndNeverPlays) {
+    const fs::path cut = makeTruncatedClip(*dir_, "A001.mp4");
+    const fs::path text = makeTextMov(*dir_);
+    for (const fs::path& file : {cut, text}) {
+        SCOPED_TRACE(file.filename().string());
+        auto loading = engine.load(file);
+        engine.player().setRate(1);  // Space pressed while the clip opens
+        await(std::move(loading));
+        EXPECT_FALSE(engine.isReady());
+        ASSERT_TRUE(engine.failure());
+        EXPECT_NE(engine.failure()->find(file.filename().string()), std::string::npos) << *engine.failure();
+        ASSERT_TRUE(waitUntil([&] { return engine.player().status() == MediaPlayer::Status::failed; }));
+        EXPECT_EQ(engine.rate(), 0.f) << "a rate set while opening is dropped when the file fails";
+        for (const float rate : {1.f, 2.f, -1.f}) {
+            engine.player().setRate(rate);
+            EXPECT_EQ(engine.player().rate(), 0.f) << rate;
+            EXPECT_EQ(engine.rate(), 0.f) << rate;
+        }
+    }
+    // The next clip starts afresh and plays.
+    QSignalSpy failureChanges(&engine, &PlayerEngine::failureChanged);
+    loadReady(clip25_);
+    EXPECT_FALSE(engine.failure());
+    EXPECT_EQ(failureChanges.count(), 1);
+    engine.player().setRate(1);
+    EXPECT_EQ(engine.rate(), 1.f);
+    engine.player().setRate(0);
+}
+
 TEST_F(PlayerEngineTest, OvertakenLoadNeverPublishesItsFacts) {
     std::vector<QSizeF> sizes;
     std::vector<double> rates;

@@ -83,6 +83,16 @@ std::filesystem::path makeTextMov(const TempDir& dir) {
     return out;
 }
 
+std::filesystem::path makeTruncatedClip(const TempDir& dir, const std::string& name) {
+    const auto whole = makeClip(dir, name + ".whole.mp4", 1.0);
+    const auto out = dir / name;
+    // The muxer writes the header (moov) after the media data, so the first few KB hold none of it.
+    std::filesystem::copy_file(whole, out, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(out, 4096);
+    std::filesystem::remove(whole);
+    return out;
+}
+
 std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(folder))

@@ -30,6 +30,8 @@ std::filesystem::path makeBFrameClip(const TempDir& dir, const QString& encoder)
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
 // A text file with a video extension.
 std::filesystem::path makeTextMov(const TempDir& dir);
+// A clip cut short after its first 4 KB: the start of an MP4 whose header never made it to disk.
+std::filesystem::path makeTruncatedClip(const TempDir& dir, const std::string& name = "cut.mp4");
 
 // Names of the entries of a folder that begin with `prefix` (temporary files left behind, …).
 std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix);

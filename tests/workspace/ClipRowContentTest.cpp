@@ -56,6 +56,40 @@ TEST(ClipRowContent, BadgesInRowOrderEachUnderItsCondition) {
               (std::vector<Badge>{{K::stars, "★★"}, {K::letter, "R"}, {K::subclipCount, "1 subclip"}}));
 }
 
+// A file whose facts were read and held nothing (cut short, damaged, not media) leads the row with a
+// warning; a clip whose facts have not been read yet, or that holds a picture or sound, shows none.
+TEST(ClipRowContent, UnreadableFileLeadsTheBadgesWithAWarning) {
+    using K = Badge::Kind;
+    const auto clip = [](bool read, double seconds, std::optional<std::string> codec,
+                         std::optional<std::string> audio) {
+        VideoItem c = test::smallClip("a");
+        c.rating = 2;
+        if (read) c.detectedLogFormat = DetectedLogFormat::unknown;
+        c.durationSeconds = seconds;
+        c.codec = std::move(codec);
+        c.audioCodec = std::move(audio);
+        return c;
+    };
+    const struct {
+        const char* what;
+        VideoItem clip;
+        bool warned;
+    } cases[] = {
+        {"read, nothing found", clip(true, 0, {}, {}), true},
+        {"facts not read yet", clip(false, 0, {}, {}), false},
+        {"video", clip(true, 2, "avc1", {}), false},
+        {"sound only", clip(true, 2, {}, "aac "), false},
+        {"a track but no duration", clip(true, 0, "avc1", {}), false},
+        {"a duration from elsewhere but no track", clip(true, 3, {}, {}), false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Badge> badges = clip_row::clipBadges(c.clip);
+        ASSERT_FALSE(badges.empty()) << c.what;
+        EXPECT_EQ(badges.front().kind == K::unreadable, c.warned) << c.what;
+        EXPECT_EQ(badges.back(), (Badge{K::stars, "★★"})) << c.what;
+    }
+}
+
 TEST(ClipRowContent, HdBadgeOnlyForAFileThatIsThere) {
     test::TempDir dir;
     test::writeFile(dir / "hd.mov", "x");

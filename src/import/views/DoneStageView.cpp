@@ -88,6 +88,49 @@ QWidget* failureList(const std::vector<ImportViewModel::Failure>& failures, Text
     return list;
 }
 
+// The files read as no media at all, always shown: their clips are in the project but will not play.
+QWidget* unreadableSection(const std::vector<std::string>& files, TextScaler* scaler, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("unreadableSection"));
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(10);
+    auto* symbol = new QLabel(section);
+    symbol->setFixedWidth(22);
+    symbol->setAlignment(Qt::AlignCenter);
+    const QIcon warning = symbols::icon(QStringLiteral("exclamationmark.triangle.fill"), style::warningColor());
+    symbol->setPixmap(warning.pixmap(16, 16));
+    heading->addWidget(symbol);
+    const int count = int(files.size());
+    auto* title = new QLabel(QString::fromStdString(import_texts::unreadableHeading(count)), section);
+    title->setObjectName(QStringLiteral("unreadableHeading"));
+    scaler->apply(title, 14, QFont::DemiBold);
+    heading->addWidget(title, 1);
+    stack->addLayout(heading);
+    // The note and the names line up under the heading's text, past the symbol's column.
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(32, 0, 0, 0);
+    lines->setSpacing(4);
+    auto* note = new QLabel(QString::fromStdString(import_texts::unreadableNote(count)), section);
+    note->setObjectName(QStringLiteral("unreadableNote"));
+    note->setWordWrap(true);
+    scaler->apply(note, 13);
+    view_style::setTextColor(note, view_style::secondaryText());
+    lines->addWidget(note);
+    for (const std::string& file : files) {
+        auto* name = new QLabel(QString::fromStdString(file), section);
+        name->setObjectName(QStringLiteral("unreadableFile"));
+        name->setTextFormat(Qt::PlainText);
+        name->setContentsMargins(0, 2, 0, 2);
+        scaler->apply(name, 13, QFont::Normal, FontDesign::monospaced);
+        lines->addWidget(name);
+    }
+    stack->addLayout(lines);
+    return section;
+}
+
 }  // namespace
 
 DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWidget* parent)
@@ -99,6 +142,8 @@ DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWid
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The content wraps to its width; wrapped labels would otherwise make the area offer a sideways scroll.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     view_style::fillBackground(page, Qt::black);
     auto* centre = new QHBoxLayout(page);
@@ -145,6 +190,7 @@ DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWid
             list->setVisible(open);
         });
     }
+    if (!vm.unreadableFiles().empty()) stack->addWidget(unreadableSection(vm.unreadableFiles(), scaler, content));
     stack->addStretch();
     centre->addStretch();
     centre->addWidget(content, 1, Qt::AlignTop);

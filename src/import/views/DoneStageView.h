@@ -1,6 +1,6 @@
 #pragma once
-// The import sheet after the run: the counts, the failures on request, "Import more footage" and
-// "Done — Review" (Enter). The failures start folded every time the stage is shown.
+// The import sheet after the run: the counts, the failures on request, the files that could not be read,
+// "Import more footage" and "Done — Review" (Enter). The failures start folded every time the stage is shown.
 #include "import/views/ImportStageFrame.h"
 
 class QToolButton;

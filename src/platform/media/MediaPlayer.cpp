@@ -37,6 +37,7 @@ struct MediaPlayer::Impl {
     std::shared_ptr<MediaPlayerItem> item;
     std::unique_ptr<PlayerSession> session;
     Status status = Status::empty;
+    std::string error;
     float rate = 0;
     int64_t generation = 0;
     MediaTime duration = MediaTime::zero();
@@ -98,7 +99,7 @@ struct MediaPlayer::Impl {
     PlayerSession::Events eventsFor(int64_t gen) {
         PlayerSession::Events e;
         e.opened = [this, gen](PlayerSession::Facts facts) { post(gen, [this, facts] { onOpened(facts); }); };
-        e.failed = [this, gen](std::string) { post(gen, [this] { setStatus(Status::failed); }); };
+        e.failed = [this, gen](std::string why) { post(gen, [this, why = std::move(why)] { onFailed(why); }); };
         e.picture = [this, gen](QImage image, MediaTime) {
             post(gen, [this, image = std::move(image)]() mutable {
                 ++statistics.framesShown;
@@ -133,6 +134,13 @@ struct MediaPlayer::Impl {
         }
         setStatus(Status::ready);
         updateSink();
+    }
+
+    void onFailed(const std::string& why) {
+        // Nothing plays any more: a rate set while the item was opening must not stay on show.
+        applyRate(0);
+        error = why;
+        setStatus(Status::failed);
     }
 
     void onSeeked(MediaTime requested, MediaTime time) {
@@ -243,6 +251,7 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     d.duration = MediaTime::zero();
     d.held = MediaTime::zero();
     d.seeking.reset();
+    d.error.clear();
     d.hasAudio = false;
     d.statistics = {};
     d.output.present(QImage());
@@ -262,6 +271,7 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
 
 std::shared_ptr<MediaPlayerItem> MediaPlayer::currentItem() const { return impl_->item; }
 MediaPlayer::Status MediaPlayer::status() const { return impl_->status; }
+const std::string& MediaPlayer::error() const { return impl_->error; }
 
 void MediaPlayer::setVideoComposition(std::optional<VideoComposition> composition) {
     if (!impl_->item) return;
@@ -273,6 +283,7 @@ float MediaPlayer::rate() const { return impl_->rate; }
 
 void MediaPlayer::setRate(float rate) {
     if (!std::isfinite(rate)) return;
+    if (rate != 0 && impl_->status == Status::failed) return;
     impl_->applyRate(rate);
 }
 

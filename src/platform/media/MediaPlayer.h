@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dorvik {
@@ -63,12 +64,15 @@ public:
     void replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item);
     std::shared_ptr<MediaPlayerItem> currentItem() const;
     Status status() const;
+    // Why the item failed, as a sentence for the user; empty unless `status` is failed.
+    const std::string& error() const;
 
     // Replaces the current item's composition in place; a paused picture is drawn again with it.
     void setVideoComposition(std::optional<VideoComposition> composition);
 
     // 0 pauses; 1 plays; other values play faster (2, 4, 8) or backwards (-1, -2, …) without sound.
     // Playing stops at the end (or, backwards, at the start) of the item: the rate drops to 0 there.
+    // A failed item cannot play: the rate drops to 0 when it fails and stays there.
     float rate() const;
     void setRate(float rate);
 

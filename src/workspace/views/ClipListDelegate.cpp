@@ -148,9 +148,13 @@ bool ClipListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     if (rows_.rowAt(index.row()).isSubclip()) return subclipRows_.helpEvent(event, view, option, index);
     const clip_row::Display shown = display(index.row());
     const ClipRowPainter::Geometry g = painter_.geometry(QRectF(option.rect), shown);
-    if (const auto speech = painter_.speechBadgeRect(g, shown); speech && speech->contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QString::fromUtf8(clip_row::kSpeechBadgeToolTip), view);
-        return true;
+    using Kind = clip_row::Badge::Kind;
+    for (const auto& [kind, tip] : {std::pair{Kind::unreadable, clip_row::kUnreadableBadgeToolTip},
+                                    std::pair{Kind::speech, clip_row::kSpeechBadgeToolTip}}) {
+        if (const auto badge = painter_.badgeRect(g, shown, kind); badge && badge->contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QString::fromUtf8(tip), view);
+            return true;
+        }
     }
     QToolTip::hideText();
     return false;

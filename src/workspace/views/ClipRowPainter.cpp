@@ -132,6 +132,7 @@ double ClipRowPainter::naturalWidth(const clip_row::Badge& badge) const {
     switch (badge.kind) {
         case Kind::stars:
         case Kind::subclipCount: return QFontMetricsF(scaler_->font(12)).horizontalAdvance(qs(badge.text)) + 1;
+        case Kind::unreadable:
         case Kind::favorite:
         case Kind::speech: return 12;
         case Kind::letter: return kBadgeSide;
@@ -172,17 +173,19 @@ std::vector<ClipRowPainter::PlacedBadge> ClipRowPainter::badgeLayout(const QRect
             w = room;
         }
         const double mid = area.top() + line * (kBadgeSide + kBadgeLineGap) + kBadgeSide / 2;
-        const double h = badge.kind == Kind::favorite || badge.kind == Kind::speech ? 12 : kBadgeSide;
+        const bool symbol = badge.kind == Kind::unreadable || badge.kind == Kind::favorite || badge.kind == Kind::speech;
+        const double h = symbol ? 12 : kBadgeSide;
         placed[i] = {QRectF(x, mid - h / 2, w, h), text};
         x += w + kBadgeSpacing;
     }
     return placed;
 }
 
-std::optional<QRectF> ClipRowPainter::speechBadgeRect(const Geometry& geometry, const clip_row::Display& display) const {
+std::optional<QRectF> ClipRowPainter::badgeRect(const Geometry& geometry, const clip_row::Display& display,
+                                                clip_row::Badge::Kind kind) const {
     const std::vector<PlacedBadge> placed = badgeLayout(geometry.badges, display.badges);
     for (std::size_t i = 0; i < display.badges.size(); ++i)
-        if (display.badges[i].kind == clip_row::Badge::Kind::speech && !placed[i].rect.isEmpty()) return placed[i].rect;
+        if (display.badges[i].kind == kind && !placed[i].rect.isEmpty()) return placed[i].rect;
     return std::nullopt;
 }
 
@@ -198,6 +201,10 @@ void ClipRowPainter::paintBadges(QPainter& painter, const QRectF& area,
         const QRectF& r = placed[i].rect;
         if (r.isEmpty()) continue;
         switch (badge.kind) {
+            case Kind::unreadable:
+                symbols::icon(QStringLiteral("exclamationmark.triangle.fill"), style::warningColor())
+                    .paint(&painter, r.toRect());
+                break;
             case Kind::stars:
             case Kind::subclipCount:
                 painter.setFont(scaler_->font(12));

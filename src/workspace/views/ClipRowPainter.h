@@ -43,8 +43,9 @@ public:
     };
     // Where each badge goes in the badge area, in the badges' order, line by line.
     std::vector<PlacedBadge> badgeLayout(const QRectF& area, const std::vector<clip_row::Badge>& badges) const;
-    // The speech badge's place, for its tooltip; none when the clip has none.
-    std::optional<QRectF> speechBadgeRect(const Geometry& geometry, const clip_row::Display& display) const;
+    // The place of the row's badge of `kind`, for its tooltip; none when the row shows none.
+    std::optional<QRectF> badgeRect(const Geometry& geometry, const clip_row::Display& display,
+                                    clip_row::Badge::Kind kind) const;
 
 private:
     double naturalWidth(const clip_row::Badge& badge) const;

@@ -1,8 +1,10 @@
 #include "workspace/views/PlayerPaneView.h"
 
+#include "app/Styling.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "review/views/FilmstripScrubberView.h"
+#include "review/PlayerControls.h"
 #include "review/views/PlayerOverlayButton.h"
 #include "review/views/PlayerView.h"
 #include "review/views/TransportControls.h"
@@ -37,6 +39,7 @@ PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, Subcl
     player_->installEventFilter(this);
     overlay_ = new PlayerOverlayButton(scaler, player_);
     overlay_->setOnToggle([this] { transport::togglePlayback(transportPlayer_); });
+    failureMessage_ = makeFailureMessage(scaler);
     contentLayout_->addWidget(player_, 1);
     strip_ = makeDefaultStrip(editor, scaler);
     contentLayout_->addWidget(strip_);
@@ -48,6 +51,7 @@ PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, Subcl
     connect(&engine, &PlayerEngine::rateChanged, this, &PlayerPaneView::refreshPlayback);
     connect(&engine, &PlayerEngine::currentTimeChanged, this, &PlayerPaneView::refreshPlayback);
     connect(&engine, &PlayerEngine::durationChanged, this, &PlayerPaneView::refreshPlayback);
+    connect(&engine, &PlayerEngine::failureChanged, this, &PlayerPaneView::refreshPlayback);
     connect(&view_, &ProjectLoadedView::changed, this, &PlayerPaneView::refresh);
     connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &PlayerPaneView::refresh);
     connect(&view_.store(), &ProjectStore::projectChanged, this, &PlayerPaneView::refresh);
@@ -83,6 +87,45 @@ QWidget* PlayerPaneView::makePlaceholder(TextScaler* scaler) {
     column->addLayout(hintRow);
     column->addStretch(1);
     return page;
+}
+
+QWidget* PlayerPaneView::makeFailureMessage(TextScaler* scaler) {
+    // Laid out over the picture, centred; the overlay button floats on its own and stays clear of it.
+    auto* column = new QVBoxLayout(player_);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* message = new QWidget(player_);
+    message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* lines = new QVBoxLayout(message);
+    lines->setSpacing(8);
+    auto* symbol = new QLabel(message);
+    symbol->setPixmap(symbols::icon(player_controls::kCannotPlaySymbol, style::warningColor()).pixmap(34, 34));
+    symbol->setAlignment(Qt::AlignCenter);
+    lines->addWidget(symbol);
+    auto* title = new QLabel(player_controls::kCannotPlayTitle, message);
+    title->setObjectName(QStringLiteral("cannotPlayTitle"));
+    scaler->apply(title, 15, QFont::DemiBold);
+    view_style::setTextColor(title, view_style::primaryText());
+    title->setAlignment(Qt::AlignCenter);
+    lines->addWidget(title);
+    failureReason_ = new QLabel(message);
+    failureReason_->setObjectName(QStringLiteral("cannotPlayReason"));
+    failureReason_->setTextFormat(Qt::PlainText);
+    scaler->apply(failureReason_, 12);
+    view_style::setTextColor(failureReason_, view_style::secondaryText());
+    failureReason_->setAlignment(Qt::AlignCenter);
+    failureReason_->setWordWrap(true);
+    lines->addWidget(failureReason_);
+    // Centred by stretches, as the placeholder's hint is, so wrapped lines get their height.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(message, 100);
+    row->addStretch(1);
+    message->setMaximumWidth(420);
+    column->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+    message->hide();
+    return message;
 }
 
 QWidget* PlayerPaneView::makeDefaultStrip(SubclipEditor& editor, TextScaler* scaler) {
@@ -136,6 +179,9 @@ void PlayerPaneView::refresh() {
 }
 
 void PlayerPaneView::refreshPlayback() {
+    const std::optional<std::string>& failure = view_.engine().failure();
+    if (failure) failureReason_->setText(QString::fromStdString(*failure));
+    failureMessage_->setVisible(failure.has_value());
     const bool playing = view_.engine().rate() != 0;
     overlay_->setPlaying(playing);
     overlay_->setOverlayVisible(view_.playerOverlayVisible());

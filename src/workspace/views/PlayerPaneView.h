@@ -1,12 +1,14 @@
 #pragma once
 // The review player pane: without a selected clip a placeholder; with one the player surface (picture,
-// overlay play button, pointer tracking), the strip of timeline controls under it, and the subclip drawer.
+// overlay play button, pointer tracking, or the message of a clip that cannot be played), the strip of
+// timeline controls under it, and the subclip drawer.
 // The strip defaults to the filmstrip and the transport row; the window may put the full scrubber strip in
 // its place.
 #include <QWidget>
 
 #include <memory>
 
+class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -38,6 +40,8 @@ public:
     bool showsPlaceholder() const;
     PlayerView* playerView() const { return player_; }
     PlayerOverlayButton* overlayButton() const { return overlay_; }
+    // Shown over the picture while the player's clip cannot be played.
+    QWidget* failureMessage() const { return failureMessage_; }
     FilmstripScrubberView* filmstrip() const { return filmstrip_; }
     TransportControls* transport() const { return transport_; }
     SubclipEditingBarView* editingBar() const { return editingBar_; }
@@ -49,6 +53,7 @@ protected:
 private:
     QWidget* makePlaceholder(TextScaler* scaler);
     QWidget* makeDefaultStrip(SubclipEditor& editor, TextScaler* scaler);
+    QWidget* makeFailureMessage(TextScaler* scaler);
     void refresh();
     void refreshPlayback();
 
@@ -60,6 +65,8 @@ private:
     QVBoxLayout* contentLayout_;
     PlayerView* player_;
     PlayerOverlayButton* overlay_;
+    QWidget* failureMessage_;
+    QLabel* failureReason_ = nullptr;
     QWidget* strip_;
     FilmstripScrubberView* filmstrip_ = nullptr;
     TransportControls* transport_ = nullptr;

@@ -190,6 +190,22 @@ TEST(ImportView, RealImportReachesTheDoneStageWithItsCountsAndFailures) {
     EXPECT_EQ(t.dismissed, 0) << "the sheet stays open for more";
 }
 
+// The probe finds no facts in "broken.mov": the done stage lists it in a section of its own, unfolded.
+TEST(ImportView, DoneStageListsTheFilesThatCouldNotBeRead) {
+    SheetRig t;
+    t.preview({realVideo(t, "A.MP4"), realVideo(t, "broken.mov")});
+    t.runImport();
+    ASSERT_EQ(t.stage(), "doneStage");
+    EXPECT_FALSE(t.part("showDetails")) << "nothing failed to copy";
+    ASSERT_TRUE(t.shows("unreadableSection"));
+    EXPECT_EQ(t.part<QLabel>("unreadableHeading")->text(), "1 file could not be read");
+    EXPECT_EQ(t.part<QLabel>("unreadableNote")->text().toStdString(), import_texts::unreadableNote(1));
+    const auto names = t.part("unreadableSection")->findChildren<QLabel*>("unreadableFile");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->text(), "broken.mov");
+    shot(*t.sheet, "done-unreadable");
+}
+
 TEST(ImportView, EscapeCancelsTheRunAndTheHeaderCancelsAndCloses) {
     for (const bool header : {false, true}) {
         SheetRig t;
@@ -251,6 +267,7 @@ TEST(ImportView, DoneWithoutFailuresShowsThreeRowsAndEnterCloses) {
     EXPECT_FALSE(t.part("sidecarsRow"));
     EXPECT_FALSE(t.part("showDetails"));
     EXPECT_FALSE(t.part("refusedSidecars"));
+    EXPECT_FALSE(t.part("unreadableSection"));
     t.part<QPushButton>("importMore")->setFocus();
     QTest::keyClick(t.part<QPushButton>("importMore"), Qt::Key_Return);
     EXPECT_EQ(t.dismissed, 1);

@@ -12,6 +12,7 @@
 #include "workspace/PlayerEngineKeyPlayer.h"
 #include "workspace/PlayerPaneController.h"
 #include "workspace/SubclipEditor.h"
+#include "workspace/Transport.h"
 #include "workspace/WorkspaceRig.h"
 #include "workspace/views/SubclipDrawerView.h"
 #include "workspace/views/SubclipEditingBarView.h"
@@ -151,6 +152,31 @@ TEST_F(PlayerPaneViewTest, PlaysTheSelectedClipWithItsFilmstrip) {
     QApplication::sendEvent(pane.playerView(), &leave);
     EXPECT_FALSE(ws.view.hoveringPlayer());
     ws.view.engine().player().setRate(0);
+}
+
+// A clip whose file was cut short: the pane says it cannot be played in place of the play button, and
+// neither the button nor Space starts anything.
+TEST_F(PlayerPaneViewTest, AClipThatCannotBePlayedSaysSoAndStaysPaused) {
+    VideoItem damaged = clip("D");
+    damaged.sourcePath = makeTruncatedClip(folder, "D.mp4").string();
+    damaged.durationSeconds = 0;
+    Project p = *ws.rig.store.project();
+    p.videos.push_back(damaged);
+    ws.rig.store.setProject(p);
+    ws.view.selectClip(ws.clipById("D"));
+    ASSERT_TRUE(waitUntil([&] { return pane.failureMessage()->isVisible(); }));
+    EXPECT_EQ(pane.failureMessage()->findChild<QLabel*>("cannotPlayTitle")->text(), "This file cannot be played");
+    EXPECT_TRUE(pane.failureMessage()->findChild<QLabel*>("cannotPlayReason")->text().contains("D.mp4"));
+    EXPECT_TRUE(waitUntil([&] { return !pane.overlayButton()->isOverlayVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return pane.overlayButton()->shown() == 0; }, 2000)) << "faded out";
+    transport::togglePlayback(player);  // Space, the transport's button and the overlay button all do this
+    EXPECT_EQ(ws.view.engine().rate(), 0.f);
+    shoot(pane, "player-pane-cannot-play");
+
+    ws.view.selectClip(ws.clipById(kTakes));
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kTakes); }));
+    EXPECT_FALSE(pane.failureMessage()->isVisible());
+    EXPECT_TRUE(pane.overlayButton()->isOverlayVisible());
 }
 
 TEST_F(PlayerPaneViewTest, TheDrawerCountsAndOpensOnlyWithSubclips) {
