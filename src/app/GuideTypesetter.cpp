@@ -91,6 +91,26 @@ void highlight(QTextDocument& doc, int blockPosition, const QString& blockText, 
     }
 }
 
+// How far Qt moves a tab stop on `device` per unit of its position. Qt scales tab stops by the device's
+// resolution over the screen's but leaves margins and indents in the document's units, so on a PDF at
+// 72 dpi a stop would land short of the margin it is meant to meet. Measured rather than computed from
+// resolutions, so that it follows whatever Qt does.
+double tabStopScale(QPaintDevice* device) {
+    if (!device) return 1;
+    QTextDocument probe;
+    probe.setDocumentMargin(0);
+    probe.documentLayout()->setPaintDevice(device);
+    QTextCursor cursor(&probe);
+    QTextBlockFormat b;
+    b.setTabPositions({QTextOption::Tab(100, QTextOption::LeftTab)});
+    cursor.setBlockFormat(b);
+    cursor.insertText(QStringLiteral("\tx"));
+    probe.setTextWidth(1000);
+    probe.size();  // lays it out
+    const double at = probe.firstBlock().layout()->lineAt(0).cursorToX(1);
+    return at > 0 ? at / 100 : 1;
+}
+
 QFont pointFont(double size, QFont::Weight weight) { return systemFont(size, weight); }
 QFont pointMonoFont(double size) { return monoFont(size); }
 
@@ -201,9 +221,10 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
     return out;
 }
 
-std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk>& chunks) {
+std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk>& chunks, QPaintDevice* device) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
+    if (device) doc->documentLayout()->setPaintDevice(device);
     QTextCursor cursor(doc.get());
     const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
     const QColor codeText = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
@@ -214,6 +235,7 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
     const QColor rule2 = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
     const QColor link = QColor::fromRgbF(0.0f, 0.4f, 0.85f);
     const QFont body = systemFont(11);
+    const double tabScale = tabStopScale(device);
     bool first = true;
     auto startBlock = [&](const QTextBlockFormat& b, const QTextCharFormat& c = {}) {
         if (first) {
@@ -249,7 +271,7 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
                 // the line, so the stop that brings the text after "•" to 28 lies 16 past the first line's start.
                 b.setLeftMargin(28);
                 b.setTextIndent(-16);
-                b.setTabPositions({QTextOption::Tab(16, QTextOption::LeftTab)});
+                b.setTabPositions({QTextOption::Tab(16 / tabScale, QTextOption::LeftTab)});
                 startBlock(b);
                 cursor.insertText(QStringLiteral("•\t"), charFormat(systemFont(11, QFont::Bold), accent));
                 insertInline(cursor, chunk.text, body, ink, link, QFont::DemiBold);
@@ -344,8 +366,7 @@ void writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path
                                          QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Point));
         writer.setTitle(QStringLiteral("Quivane Dorvik User Guide"));
         writer.setCreator(QStringLiteral("Quivane Dorvik"));
-        auto doc = typesetGuideForPrint(chunks);
-        doc->documentLayout()->setPaintDevice(&writer);
+        auto doc = typesetGuideForPrint(chunks, &writer);
         const double pageWidth = kPaperWidth - 2 * kMargin;
         const double pageHeight = kPaperHeight - 2 * kMargin;
         doc->setPageSize(QSizeF(pageWidth, pageHeight));

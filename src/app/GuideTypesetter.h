@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QPaintDevice;
 class QTextDocument;
 
 namespace dorvik {
@@ -24,8 +25,9 @@ struct ScreenGuide {
 ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const GuideSearch* search,
                                   double bodySize = 15);
 
-// The printable guide, laid out for a 504-point column.
-std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk>& chunks);
+// The printable guide, laid out for a 504-point column on `device` (the PDF writer; the screen without one).
+std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk>& chunks,
+                                                    QPaintDevice* device = nullptr);
 
 namespace guide {
 inline constexpr double kPaperWidth = 612, kPaperHeight = 792, kMargin = 54;

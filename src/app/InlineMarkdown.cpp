@@ -112,6 +112,31 @@ std::vector<InlineRun> parseInlineMarkdown(const QString& text) {
     return runs;
 }
 
+QString codeSpansAsRichText(const QString& text) {
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'`', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'`', open + 1);
+        // The same spans parseInlineMarkdown reads: a backtick, some text, the next backtick.
+        if (close < 0) {
+            html += text.mid(at).toHtmlEscaped();
+            break;
+        }
+        if (close == open + 1) {  // "``" opens nothing: the first stays as written
+            html += text.mid(at, open + 1 - at).toHtmlEscaped();
+            at = open + 1;
+            continue;
+        }
+        html += text.mid(at, open - at).toHtmlEscaped();
+        html += QStringLiteral("<code>") + text.mid(open + 1, close - open - 1).toHtmlEscaped() +
+                QStringLiteral("</code>");
+        at = close + 1;
+    }
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html + QStringLiteral("</span>");
+}
+
 QString inlineDisplayText(const std::vector<InlineRun>& runs) {
     QString out;
     for (const auto& run : runs) out += run.text;

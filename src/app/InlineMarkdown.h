@@ -22,4 +22,9 @@ std::vector<InlineRun> parseInlineMarkdown(const QString& text);
 // The text as displayed: the runs' texts joined.
 QString inlineDisplayText(const std::vector<InlineRun>& runs);
 
+// A message (an error, a caption) as rich text: its code spans in the fixed-pitch face without their
+// backticks, everything else escaped and kept as written, white space and line breaks included. Only code
+// spans are read: messages quote paths and names, where "*", "_", "[" and "\" are plain characters.
+QString codeSpansAsRichText(const QString& text);
+
 }  // namespace dorvik

@@ -11,6 +11,7 @@
 #include "model/UnreadableMedia.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileNameOrder.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
@@ -147,7 +148,12 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
     self->scanRunning_ = true;
     self->setStage(Stage::scanning);
     auto scan = [scanner = self->services_.scan, sources = self->sourceURLs_, recursive = self->recursive_, stop] {
-        return scanner(sources, recursive, stop.get());
+        std::vector<ScannedVideo> found = scanner(sources, recursive, stop.get());
+        // The preview lists the files as a file manager would, by name; the same name in two folders goes by
+        // folder. Names are proposed in this order, so the later of two equal names is the one renamed.
+        text::sortByFileName(found, [](const ScannedVideo& v) { return v.url.parent_path().string(); });
+        text::sortByFileName(found, [](const ScannedVideo& v) { return v.url.filename().string(); });
+        return found;
     };
     std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
     for (ScannedVideo& video : videos) {
@@ -180,8 +186,11 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
             if (clip.contentHash) known.insert(*clip.contentHash);
         }
     }
-    const bool copying = mode_ == SourceImportMode::copied && destinationFolder_;
-    ImportTargetNames names = copying ? ImportTargetNames::ofFolder(*destinationFolder_) : ImportTargetNames();
+    // Copies take names from the destination's entries and from one another: even before there is a folder to
+    // list, two rows never propose the same name.
+    const bool copying = mode_ == SourceImportMode::copied;
+    ImportTargetNames names =
+        copying && destinationFolder_ ? ImportTargetNames::ofFolder(*destinationFolder_) : ImportTargetNames();
 
     std::vector<ImportPreviewRow> rows;
     rows.reserve(scannedVideos_.size());

@@ -1,6 +1,7 @@
 #include "output_ui/ExportConfigureTexts.h"
 
 #include "model/Project.h"
+#include "platform/base/FileNameOrder.h"
 
 namespace dorvik::export_configure {
 
@@ -31,7 +32,7 @@ const std::vector<std::pair<double, QString>>& handleChoices() {
 
 QString modeCaption(ExportBatch::Mode mode) {
     if (mode == ExportBatch::Mode::accurateTranscode)
-        return QStringLiteral("Processed: H.264/AAC re-encode at HighestQuality preset. Frame-accurate trims, .mp4 "
+        return QStringLiteral("Processed: H.264/AAC re-encode at highest quality. Frame-accurate trims, .mp4 "
                               "output. Color correction IS baked into clips that have it enabled.");
     return QStringLiteral("Original: byte-faithful to the source. Whole-clips byte-copy; subclips stream pass-through "
                           "(GOP-snapped, may extend trim ~1–2s). Color correction is NOT applied — the output matches "
@@ -49,12 +50,11 @@ QString outputCaption(OutputMode mode) {
     return {};
 }
 
-ColorWarning colorWarning(ExportBatch::Mode mode) {
-    if (mode == ExportBatch::Mode::accurateTranscode)
-        return {QStringLiteral("Color correction will be baked into clips that have it enabled."), false};
-    return {QStringLiteral("Some selected clips have color correction enabled. Original mode will NOT bake color — "
-                           "choose Processed if you want the grade in the export."),
-            true};
+std::optional<QString> colorWarning(ExportBatch::Mode mode, bool selectsHaveColor) {
+    // The processed caption already says that the grade is baked in.
+    if (!selectsHaveColor || mode == ExportBatch::Mode::accurateTranscode) return std::nullopt;
+    return QStringLiteral("Some selected clips have color correction enabled. Original mode will NOT bake color — "
+                          "choose Processed if you want the grade in the export.");
 }
 
 std::size_t selectedItemCount(const Project* project) {
@@ -84,6 +84,11 @@ QString manifestSummary(std::size_t selected, std::size_t planned) {
     const QString number =
         planned == selected ? QString::number(selected) : QStringLiteral("%1 of %2").arg(planned).arg(selected);
     return number + (selected == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+std::vector<ExportRowJob> previewOrder(std::vector<ExportRowJob> jobs) {
+    text::sortByFileName(jobs, [](const ExportRowJob& job) -> const std::string& { return job.proposedName; });
+    return jobs;
 }
 
 QString outputFolderText(const std::optional<std::filesystem::path>& folder) {

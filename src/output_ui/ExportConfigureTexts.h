@@ -1,6 +1,8 @@
 #pragma once
 // What the export configure screen derives on every redraw: the count of selects, the manifest summary,
-// the mode and output captions, the colour warning, and when the start button is enabled.
+// the mode and output captions, the colour warning, the order of the preview and when the start button is
+// enabled.
+#include "export/ExportRowJob.h"
 #include "model/ExportBatch.h"
 #include "model/OutputMode.h"
 
@@ -34,11 +36,9 @@ const std::vector<std::pair<double, QString>>& handleChoices();
 QString modeCaption(ExportBatch::Mode mode);
 QString outputCaption(OutputMode mode);
 
-struct ColorWarning {
-    QString text;
-    bool caution;  // drawn in the warning yellow rather than the secondary colour
-};
-ColorWarning colorWarning(ExportBatch::Mode mode);
+// The caution (drawn in the warning yellow) that an original export leaves the selects' grades out; none in
+// processed mode, whose caption says the grade is baked in, and none when no select is graded.
+std::optional<QString> colorWarning(ExportBatch::Mode mode, bool selectsHaveColor);
 
 // Clips selected for export plus subclips selected for export, whatever their clip's flag; 0 without a project.
 std::size_t selectedItemCount(const Project* project);
@@ -46,6 +46,10 @@ std::size_t selectedItemCount(const Project* project);
 bool selectsHaveColorCorrection(const Project* project);
 // "No selects", "4 rows", "1 row", "0 of 2 rows", "3 of 5 rows".
 QString manifestSummary(std::size_t selected, std::size_t planned);
+
+// The planned rows as the manifest preview lists them: by output file name, the way the file manager will
+// list the folder afterwards (the run keeps its own order).
+std::vector<ExportRowJob> previewOrder(std::vector<ExportRowJob> jobs);
 
 QString outputFolderText(const std::optional<std::filesystem::path>& folder);
 inline bool startEnabled(std::size_t planned, bool hasFolder) { return planned > 0 && hasFolder; }

@@ -30,7 +30,7 @@ const std::vector<std::pair<HandoffOutputMode, QString>>& outputChoices() {
 
 QString modeCaption(ExportBatch::Mode mode) {
     if (mode == ExportBatch::Mode::accurateTranscode)
-        return QStringLiteral("H.264/AAC re-encode at HighestQuality. Frame-accurate trims; output is .mp4 always.");
+        return QStringLiteral("H.264/AAC re-encode at highest quality. Frame-accurate trims; output is .mp4 always.");
     return QStringLiteral("Whole-clips: byte-level copy (no re-encode). Subclips: stream pass-through (GOP-snapped, "
                           "may extend trim ~1–2s).");
 }

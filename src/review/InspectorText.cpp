@@ -1,5 +1,7 @@
 #include "review/InspectorText.h"
 
+#include "model/CodecDisplayName.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -16,7 +18,10 @@ QString duration(double seconds) {
 
 QString mediaSummary(const VideoItem& clip) {
     QStringList parts;
-    if (clip.codec) parts << QString::fromStdString(*clip.codec);
+    if (clip.codec) {
+        if (const std::string codec = codecDisplayName(*clip.codec); !codec.empty())
+            parts << QString::fromStdString(codec);
+    }
     if (clip.width && clip.height)
         parts << QString::number(*clip.width) + QStringLiteral("×") + QString::number(*clip.height);
     // QString::number ignores the user's locale, as "%.2f" in the C locale would.

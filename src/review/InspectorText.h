@@ -15,7 +15,8 @@ namespace dorvik::inspector_text {
 
 // "h:mm:ss" from an hour on, else "m:ss", of the whole seconds; "—" for 0, negative or not finite.
 QString duration(double seconds);
-// Codec, size, rate and duration, whichever are known, joined by " · ": "1920×1080 · 25.00fps · 1:05".
+// Codec (by its name), size, rate and duration, whichever are known, joined by " · ":
+// "H.264 · 1920×1080 · 25.00fps · 1:05".
 QString mediaSummary(const VideoItem& clip);
 
 // The input transform as the colour workspace names it; empty for none.

@@ -5,7 +5,10 @@
 #include "store/ClipEdits.h"
 #include "store/ProjectStore.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -33,7 +36,12 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
     if (!store.project()) co_return;
     QPointer<ProjectStore> self(&store);
     const std::uint64_t session = store.session();
-    const fs::path cacheFolder = fs::path(store.project()->filePath).parent_path() / ".qvdorvik-cache";
+    auto bound = [&] { return self && self->session() == session && self->project(); };
+    // The work starts on a later turn of the event loop: the status its starter sets (an import's summary)
+    // is what the status line says when the starter returns, and the progress follows from here.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!bound()) co_return;
+    const fs::path cacheFolder = fs::path(self->project()->filePath).parent_path() / ".qvdorvik-cache";
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
 
@@ -42,12 +50,11 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
         fs::path source;
     };
     std::vector<Pending> pending;
-    for (const VideoItem& clip : store.project()->videos) {
+    for (const VideoItem& clip : self->project()->videos) {
         if (clip.durationSeconds == 0) pending.push_back({clip.id, fs::path(clip.sourcePath)});
     }
     const std::size_t total = pending.size();
     if (total == 0) co_return;
-    auto bound = [&] { return self && self->session() == session && self->project(); };
 
     for (std::size_t i = 0; i < total; ++i) {
         if (!bound()) co_return;

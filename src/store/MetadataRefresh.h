@@ -19,8 +19,9 @@ public:
     MetadataRefresh(std::shared_ptr<ProjectStoreServices::MetadataProbe> probe,
                     std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection);
 
-    // Refreshes the store's open project, showing the progress after `statusPrefix`. Stops when that project
-    // is closed or replaced, or the store goes away. The refresh keeps its own references to the services,
+    // Refreshes the store's open project, showing the progress after `statusPrefix`, from the next turn of the
+    // event loop on (the caller's own status stays until then). Stops when that project is closed or replaced,
+    // or the store goes away. The refresh keeps its own references to the services,
     // so this object need not outlive it.
     QCoro::Task<> run(ProjectStore& store, QString statusPrefix) const;
 

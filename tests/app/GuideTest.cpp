@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextDocument>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 
 using namespace dorvik;
@@ -87,6 +89,28 @@ TEST(InlineMarkdown, BlockMarkersAndWhiteSpaceStayAsWritten) {
         ASSERT_EQ(runs.size(), 1u) << text;
         EXPECT_FALSE(runs[0].strong || runs[0].emphasis || runs[0].code) << text;
     }
+}
+
+// Messages read their code spans and nothing else: the paths and names they quote keep every character.
+TEST(InlineMarkdown, MessagesShowCodeSpansWithoutBackticks) {
+    const struct {
+        const char* text;
+        const char* html;  // inside the span that keeps white space
+    } cases[] = {
+        {"/a/P.qvdorvik is not a valid `.qvdorvik` JSON document.",
+         "/a/P.qvdorvik is not a valid <code>.qvdorvik</code> JSON document."},
+        {"`a` and `b <c>`", "<code>a</code> and <code>b &lt;c&gt;</code>"},
+        {"/my_old_/*take*/[1](2) & \\x", "/my_old_/*take*/[1](2) &amp; \\x"},
+        {"one ` alone", "one ` alone"},
+        {"`` then `x`", "`<code> then </code>x`"},  // as in the guide: "``" opens nothing, its second half may
+        {"two  spaces\nnext line", "two  spaces<br>next line"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codeSpansAsRichText(QString::fromUtf8(c.text)),
+                  QStringLiteral("<span style=\"white-space:pre-wrap\">") + QString::fromUtf8(c.html) +
+                      QStringLiteral("</span>"))
+            << c.text;
 }
 
 TEST(GuideSearch, CountsStepsAndClears) {
@@ -216,15 +240,23 @@ TEST(UserGuide, PdfHoldsEveryLineOnce) {
 // A wrapped bullet continues under its text, not under the bullet: first line at 12, the text after
 // the bullet and every wrapped line at 28.
 TEST(UserGuide, PrintedBulletHangsItsWrappedLines) {
-    const auto doc = typesetGuideForPrint({GuideChunk::paragraph("Before"),
-                                           GuideChunk::bullet(QString("a long bullet text ").repeated(12))});
-    doc->setTextWidth(guide::kPaperWidth - 2 * guide::kMargin);
-    doc->size();  // lays the document out
-    const QTextLayout* layout = doc->lastBlock().layout();
-    ASSERT_GE(layout->lineCount(), 2);
-    EXPECT_DOUBLE_EQ(layout->lineAt(0).x(), 12);
-    EXPECT_DOUBLE_EQ(layout->lineAt(0).cursorToX(2), 28);  // past "•" and the tab
-    EXPECT_DOUBLE_EQ(layout->lineAt(1).x(), 28);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
+    writer.setResolution(72);  // as the saved guide is written
+    for (QPaintDevice* device : {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&writer)}) {
+        const auto doc = typesetGuideForPrint({GuideChunk::paragraph("Before"),
+                                               GuideChunk::bullet(QString("a long bullet text ").repeated(12))},
+                                              device);
+        doc->setPageSize(QSizeF(guide::kPaperWidth - 2 * guide::kMargin, guide::kPaperHeight - 2 * guide::kMargin));
+        doc->size();  // lays the document out
+        const QTextLayout* layout = doc->lastBlock().layout();
+        ASSERT_GE(layout->lineCount(), 2);
+        const char* on = device ? "on the PDF" : "on the screen";
+        EXPECT_NEAR(layout->lineAt(0).x(), 12, 0.01) << on;
+        EXPECT_NEAR(layout->lineAt(0).cursorToX(2), 28, 0.01) << on << ": past \"•\" and the tab";
+        EXPECT_NEAR(layout->lineAt(1).x(), 28, 0.01) << on;
+    }
 }
 
 TEST(UserGuide, ScreenDocumentHighlightsHits) {

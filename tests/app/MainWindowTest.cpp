@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -222,11 +223,16 @@ TEST_F(ShellFixture, OpenRecentListsAndOpensEntries) {
 
 TEST_F(ShellFixture, ErrorAlertShowsAndClearsTheStoreError) {
     window.show();
-    store.fail("Open failed: The file /x.qvdorvik does not exist.");
+    store.fail("Open failed: /my_*draft*/x.qvdorvik is not a valid `.qvdorvik` JSON document.");
     auto* alert = window.findChild<QMessageBox*>("projectErrorAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), "Project error");
-    EXPECT_EQ(alert->text(), "Open failed: The file /x.qvdorvik does not exist.");
+    // The code span reads in the fixed-pitch face without its backticks; the path stays as written.
+    EXPECT_EQ(alert->textFormat(), Qt::RichText);
+    EXPECT_TRUE(alert->text().contains("<code>.qvdorvik</code>"));
+    QTextDocument shown;
+    shown.setHtml(alert->text());
+    EXPECT_EQ(shown.toPlainText(), "Open failed: /my_*draft*/x.qvdorvik is not a valid .qvdorvik JSON document.");
     alert->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(store.error.has_value());
     EXPECT_EQ(window.currentScreen()->objectName(), "homeView");

@@ -4,6 +4,7 @@
 #include "app/views/HomeView.h"
 #include "app/views/KeyboardShortcutsOverlay.h"
 #include "app/views/ProjectSetupView.h"
+#include "app/Styling.h"
 #include "app/views/Style.h"
 #include "app/views/TabTipBanner.h"
 #include "app/views/WelcomeCardView.h"
@@ -21,12 +22,16 @@
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 using namespace dorvik;
@@ -279,6 +284,41 @@ TEST(Views, ApplicationStyleReachesEveryTopLevelWindow) {
     QApplication::setPalette(palette);
     qApp->setStyleSheet(sheet);
     QApplication::setWindowIcon(QIcon());
+}
+
+// Radio buttons read like the checkboxes: the chosen one filled with the accent around a dark dot, the
+// other an accent ring with nothing inside.
+TEST(Views, RadioButtonsTakeTheAccentLikeCheckboxes) {
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    view_style::applyApplicationStyle(*qApp);
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    auto* chosen = new QRadioButton("Copy to project folder", &holder);
+    auto* other = new QRadioButton("Use files in place", &holder);
+    column->addWidget(other);
+    column->addWidget(chosen);
+    chosen->setChecked(true);
+    holder.adjustSize();
+    const QImage drawn = holder.grab().toImage();
+    const QColor accent = style::appAccentColor();
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    for (QRadioButton* button : {chosen, other}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button)
+                                    .translated(button->pos());
+        const QPoint centre = indicator.center();
+        const int r = indicator.width() / 2;
+        // Between the dot and the ring.
+        const QColor fill = drawn.pixelColor(centre + QPoint(r / 2 + 1, 0));
+        EXPECT_EQ(near(fill, accent), button == chosen) << fill.name().toStdString();
+        if (button == chosen) EXPECT_LT(drawn.pixelColor(centre).lightness(), 60) << "the dot";
+    }
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 TEST(Views, HelpWindowShowsTheGuideSearchesAndSaves) {

@@ -35,6 +35,9 @@ TEST(ImportStageTexts, BytesShowOnlyWithATotalAndStayWithinTheBar) {
     EXPECT_EQ(byteBarPerMille(at(1, 2, 20, 10)), 1000);
     EXPECT_EQ(byteBarPerMille(at(1, 2, uint64_t(1) << 62, uint64_t(1) << 63)), 500) << "beyond int range";
     EXPECT_EQ(bytesProgressText(at(1, 2, 12'345'678, 40'000'000)), "12.3 MB / 40 MB");
+    // Small files read in bytes or kilobytes, not "0 MB / 0 MB".
+    EXPECT_EQ(bytesProgressText(at(1, 2, 150, 100)), "150 bytes / 100 bytes");
+    EXPECT_EQ(bytesProgressText(at(1, 2, 0, 3'000)), "0 bytes / 3 KB");
 }
 
 TEST(ImportStageTexts, SidecarRowOnlyWithSidecarsAndSecond) {

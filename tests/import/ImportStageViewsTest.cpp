@@ -176,17 +176,20 @@ TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
     auto t = cardRig(elsewhere);
     EXPECT_EQ(t->text("summary"), QStringLiteral("Found 4 videos \u00B7 1 already imported."));
     EXPECT_EQ(t->text("includedCount"), QStringLiteral("3 of 4 included"));
+    // By name, as a file manager lists them; of the two equal names, CARD2's comes first and keeps its name.
     auto rows = t->rows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(child<QLabel>(*rows[0], "size")->text(), QStringLiteral("2.4 MB"));
-    EXPECT_TRUE(child<QLabel>(*rows[0], "sidecar")->isVisible());
+    EXPECT_EQ(child<QLabel>(*rows[0], "size")->text(), QStringLiteral("1.1 MB"));
+    EXPECT_FALSE(child<QLabel>(*rows[0], "sidecar")->isVisible());
     EXPECT_FALSE(child<QWidget>(*rows[0], "collisionBadge")->isVisible());
-    EXPECT_FALSE(child<QLabel>(*rows[1], "sidecar")->isVisible());
+    EXPECT_FALSE(child<ElidedLabel>(*rows[0], "proposedName")->isVisible());
+    EXPECT_EQ(child<QLabel>(*rows[1], "size")->text(), QStringLiteral("2.4 MB"));
+    EXPECT_TRUE(child<QLabel>(*rows[1], "sidecar")->isVisible());
     EXPECT_TRUE(child<QWidget>(*rows[1], "collisionBadge")->isVisible());
     EXPECT_EQ(child<ElidedLabel>(*rows[1], "proposedName")->fullText(), QStringLiteral("A001_C003_0412 (2).MOV"));
-    EXPECT_FALSE(child<ElidedLabel>(*rows[0], "proposedName")->isVisible());
-    EXPECT_FALSE(t->rowBox(2, "include")->isEnabled());
-    EXPECT_NE(rows[2]->graphicsEffect(), nullptr);
+    EXPECT_EQ(child<QLabel>(*rows[2], "size")->text(), QStringLiteral("300 KB"));
+    EXPECT_FALSE(t->rowBox(3, "include")->isEnabled());
+    EXPECT_NE(rows[3]->graphicsEffect(), nullptr);
     EXPECT_TRUE(child<QWidget>(*t->view, "destination")->isVisible());
     EXPECT_TRUE(child(*t->view, "modeCopied")->isChecked());
     EXPECT_FALSE(child(*t->view, "bulkAutoTranscribe")->isEnabled());
@@ -211,17 +214,17 @@ TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {
     EXPECT_TRUE(child(*t->view, "bulkAutoTranscribe")->isChecked());
 
     // Speech still flips on an already imported row.
-    t->rowBox(2, "speech")->click();
-    EXPECT_TRUE(t->vm->previewRows()[2].hasSpeech);
+    t->rowBox(3, "speech")->click();
+    EXPECT_TRUE(t->vm->previewRows()[3].hasSpeech);
 
     auto* bulkSpeech = child(*t->view, "bulkSpeech");
     bulkSpeech->click();
-    EXPECT_TRUE(t->vm->previewRows()[3].hasSpeech);
+    EXPECT_TRUE(t->vm->previewRows()[2].hasSpeech);
     EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);  // left out, untouched
     EXPECT_TRUE(bulkSpeech->isChecked());
     expectRendered(*t->view, "results-switched");
     bulkSpeech->click();
-    for (std::size_t i : {1u, 3u}) {
+    for (std::size_t i : {1u, 2u}) {
         EXPECT_FALSE(t->vm->previewRows()[i].hasSpeech);
         EXPECT_FALSE(t->vm->previewRows()[i].autoTranscribeOnImport);
         EXPECT_FALSE(t->rowBox(i, "speech")->isChecked());

@@ -110,10 +110,13 @@ TEST(ImportPreview, NamesAndStatusesOfCollidingRows) {
         SourceImportMode mode;
         std::vector<std::string> names;
         std::vector<CollisionStatus> statuses;
+        bool projectOpen = true;
     };
     using S = CollisionStatus;
     const std::vector<Case> cases = {
         {"same name twice, empty destination", {}, SourceImportMode::copied, {"CLIP.MOV", "CLIP (2).MOV"}, {S::ok, S::renamed}},
+        {"same name twice, no project and so no destination", {}, SourceImportMode::copied,
+         {"CLIP.MOV", "CLIP (2).MOV"}, {S::ok, S::renamed}, false},
         {"names taken in the destination", {"CLIP.MOV", "CLIP (2).MOV"}, SourceImportMode::copied,
          {"CLIP (3).MOV", "CLIP (4).MOV"}, {S::renamed, S::renamed}},
         {"a name taken in another letter case", {"clip.mov"}, SourceImportMode::copied,
@@ -122,6 +125,7 @@ TEST(ImportPreview, NamesAndStatusesOfCollidingRows) {
     };
     for (const Case& c : cases) {
         ImportRig t;
+        if (!c.projectOpen) test::await(t.store.close());
         for (const auto& name : c.inDestination) writeFile(t.media / name, "there");
         t.vm->setMode(c.mode);
         t.preview({ImportRig::video(t.footage / "a" / "CLIP.MOV"), ImportRig::video(t.footage / "b" / "CLIP.MOV")});
@@ -130,6 +134,19 @@ TEST(ImportPreview, NamesAndStatusesOfCollidingRows) {
         for (const auto& r : t.vm->previewRows()) statuses.push_back(r.status);
         EXPECT_EQ(statuses, c.statuses) << c.what;
     }
+}
+
+// Rows are listed as a file manager lists names, whatever order the scan found them in; the same name in two
+// folders goes by folder, so the name proposed first belongs to the first folder.
+TEST(ImportPreview, RowsFollowTheFileNames) {
+    ImportRig t;
+    t.preview({ImportRig::video(t.footage / "clip10.mov"), ImportRig::video(t.footage / "y" / "C.MOV"),
+               ImportRig::video(t.footage / "clip2.mov"), ImportRig::video(t.footage / "B.mov"),
+               ImportRig::video(t.footage / "x" / "C.MOV"), ImportRig::video(t.footage / "a.mov")});
+    EXPECT_EQ(t.rowNames(), (std::vector<std::string>{"a.mov", "B.mov", "C.MOV", "C (2).MOV", "clip2.mov", "clip10.mov"}));
+    EXPECT_EQ(t.vm->previewRows()[2].source.url, t.footage / "x" / "C.MOV");
+    ASSERT_EQ(t.vm->scannedVideos().size(), 6u);
+    EXPECT_EQ(t.vm->scannedVideos()[0].url, t.footage / "a.mov") << "the rows keep the scan's order";
 }
 
 TEST(ImportPreview, RenamedClipsTakeTheirSidecarAlong) {
@@ -144,13 +161,16 @@ TEST(ImportPreview, RenamedClipsTakeTheirSidecarAlong) {
                ImportRig::video(t.footage / "A0001.MP4", "a"),
                ImportRig::video(t.footage / "x" / "A0001.MP4", "a2"),
                ImportRig::video(t.footage / "E0001.MP4", "e", t.footage / "E0001.xml")});
+    // Rows by name: A0001 (and the one in x after it), C0001, D0001, E0001.
     const auto& rows = t.vm->previewRows();
-    EXPECT_EQ(rows[0].proposedName, "C0001 (2).MP4");
-    EXPECT_EQ(rows[0].proposedSidecarName, "C0001 (2)M01.XML");
-    EXPECT_EQ(rows[1].proposedName, "D0001 (2).MP4");
-    EXPECT_EQ(rows[1].proposedSidecarName, "D0001 (2)M01.XML");
-    EXPECT_EQ(rows[3].proposedName, "A0001 (2).MP4");
-    EXPECT_FALSE(rows[3].proposedSidecarName);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].proposedName, "C0001 (2).MP4");
+    EXPECT_EQ(rows[2].proposedSidecarName, "C0001 (2)M01.XML");
+    EXPECT_EQ(rows[3].proposedName, "D0001 (2).MP4");
+    EXPECT_EQ(rows[3].proposedSidecarName, "D0001 (2)M01.XML");
+    EXPECT_EQ(rows[1].source.url, t.footage / "x" / "A0001.MP4");
+    EXPECT_EQ(rows[1].proposedName, "A0001 (2).MP4");
+    EXPECT_FALSE(rows[1].proposedSidecarName);
     EXPECT_EQ(rows[4].proposedName, "E0001.MP4");
     EXPECT_EQ(rows[4].proposedSidecarName, "E0001.xml");
 }

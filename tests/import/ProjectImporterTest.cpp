@@ -6,6 +6,7 @@
 #include "store/ClipEdits.h"
 #include "support/Fixtures.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,18 @@ struct Triage : StoreRig {
         for (const auto& name : absent) list += (list.empty() ? "" : ",") + std::string(R"({"fileName":")") + name + R"("})";
         writeFile(selects, R"({"format":"quivane-sello-selects","version":1,"clips":[)" + list + "]}");
     }
-    void run() { test::await(ProjectImporter(store, refresh()).importSelloSelects(selects, projectFile)); }
+    // Imports, noting the status line the moment the import returns, then lets the metadata refresh it
+    // started run (it begins on a later turn of the event loop).
+    void run() {
+        test::await(importNotingTheStatus());
+        test::await(QCoro::sleepFor(std::chrono::milliseconds(0)));
+    }
+    QCoro::Task<> importNotingTheStatus() {
+        ProjectImporter importer(store, refresh());
+        co_await importer.importSelloSelects(selects, projectFile);
+        statusOnReturn = store.statusMessage();
+    }
+    std::optional<QString> statusOnReturn;
 };
 
 TEST(TriageImport, OpensTheNewProjectAndReadsItsMedia) {
@@ -66,7 +78,8 @@ TEST(TriageImport, OpensTheNewProjectAndReadsItsMedia) {
     EXPECT_EQ(t.store.recentProjects().at(0).filePath, t.projectFile.string());
     EXPECT_EQ(t.store.undoDepth(), 0u);
 
-    // Progress behind the summary, then ready.
+    // The summary is what the import leaves on the status line; the refresh's progress follows, then ready.
+    EXPECT_EQ(t.statusOnReturn, summary);
     ASSERT_EQ(t.statuses.size(), 14u);
     EXPECT_EQ(t.statuses[0], summary);
     EXPECT_EQ(t.statuses[1], summary + QStringLiteral("  ·  reading metadata 1/12…"));

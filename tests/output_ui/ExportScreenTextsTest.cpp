@@ -97,16 +97,33 @@ TEST(ExportConfigureTexts, ColourWarningNeedsASelectWithAnEnabledNonNeutralGrade
 TEST(ExportConfigureTexts, CaptionsAndWarningFollowTheMode) {
     using M = ExportBatch::Mode;
     EXPECT_TRUE(export_configure::modeCaption(M::fastCopy).startsWith("Original: byte-faithful"));
-    EXPECT_TRUE(export_configure::modeCaption(M::accurateTranscode).startsWith("Processed: H.264/AAC"));
-    EXPECT_TRUE(export_configure::colorWarning(M::fastCopy).caution);
-    EXPECT_TRUE(export_configure::colorWarning(M::fastCopy).text.contains("Original mode will NOT bake color"));
-    EXPECT_FALSE(export_configure::colorWarning(M::accurateTranscode).caution);
+    EXPECT_EQ(export_configure::modeCaption(M::accurateTranscode),
+              "Processed: H.264/AAC re-encode at highest quality. Frame-accurate trims, .mp4 output. Color correction "
+              "IS baked into clips that have it enabled.");
+    EXPECT_TRUE(export_configure::colorWarning(M::fastCopy, true)->contains("Original mode will NOT bake color"));
+    // Shown only where it adds to the caption: never in processed mode, never without a graded select.
+    EXPECT_FALSE(export_configure::colorWarning(M::accurateTranscode, true));
+    EXPECT_FALSE(export_configure::colorWarning(M::fastCopy, false));
     EXPECT_EQ(export_configure::outputCaption(OutputMode::primaryOnly), "Source-quality export only.");
     EXPECT_TRUE(export_configure::outputCaption(OutputMode::hdOnly).startsWith("1080p H.264 deliverable only"));
     EXPECT_EQ(export_configure::outputFolderText(std::nullopt), "(none chosen)");
     EXPECT_FALSE(export_configure::startEnabled(0, true));
     EXPECT_FALSE(export_configure::startEnabled(2, false));
     EXPECT_TRUE(export_configure::startEnabled(2, true));
+}
+
+// The preview lists the rows by output name as a file manager would, whatever the export order.
+TEST(ExportConfigureTexts, PreviewListsRowsByOutputName) {
+    std::vector<ExportRowJob> jobs;
+    for (const char* name : {"clip10.mp4", "B.mov", "clip2.mp4", "a2.mp4", "A.mov"}) {
+        ExportRowJob job;
+        job.id = name;
+        job.proposedName = name;
+        jobs.push_back(job);
+    }
+    QStringList order;
+    for (const ExportRowJob& job : export_configure::previewOrder(jobs)) order << QString::fromStdString(job.id);
+    EXPECT_EQ(order, (QStringList{"A.mov", "a2.mp4", "B.mov", "clip2.mp4", "clip10.mp4"}));
 }
 
 TEST(ExportRunningTexts, ProgressFractionsArePositionOverTotalAndTruncated) {

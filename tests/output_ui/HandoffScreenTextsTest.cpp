@@ -87,6 +87,9 @@ TEST(HandoffConfigureTexts, ColorCaptionFollowsModeThenBaking) {
     EXPECT_TRUE(hc::colorCaption(Mode::accurateTranscode, false).startsWith("Color correction is NOT baked"));
     EXPECT_FALSE(hc::bakeEnabled(Mode::fastCopy));
     EXPECT_TRUE(hc::bakeEnabled(Mode::accurateTranscode));
+    // The mode caption names the quality, not the encoder preset behind it.
+    EXPECT_EQ(hc::modeCaption(Mode::accurateTranscode),
+              "H.264/AAC re-encode at highest quality. Frame-accurate trims; output is .mp4 always.");
     // No HD-only choice in a hand-off.
     ASSERT_EQ(hc::outputChoices().size(), 2u);
     EXPECT_EQ(hc::outputChoices()[1].second, "Primary + HD");
@@ -113,9 +116,10 @@ TEST(HandoffConfigureTexts, ContentsSummaryCountsClipsSubclipsAndOutputs) {
         std::vector<HandoffClip> clips;
         const char* text;
     } cases[] = {
-        {{}, "0 clips, 0 subclips → 0 outputs, ~0 MB"},
-        {{planClip("a", true, 1)}, "1 clip, 1 subclip → 2 outputs, ~0 MB"},
-        {{planClip("a", false, 2)}, "0 clips, 2 subclips → 2 outputs, ~0 MB"},
+        {{}, "0 clips, 0 subclips → 0 outputs, ~0 bytes"},
+        {{planClip("a", true, 1)}, "1 clip, 1 subclip → 2 outputs, ~0 bytes"},
+        {{planClip("a", false, 2)}, "0 clips, 2 subclips → 2 outputs, ~0 bytes"},
+        {{planClip("a", true, 0, 3'000)}, "1 clip, 0 subclips → 1 output, ~3 KB"},
         {{planClip("a", true, 0, 700'000'000), planClip("b", true, 2, 500'000'000), planClip("c", true, 0)},
          "3 clips, 2 subclips → 5 outputs, ~1.3 GB"},
     };
@@ -183,6 +187,8 @@ TEST(HandoffRunningTexts, PhaseLabelsAndByteCounts) {
     for (const auto& [phase, label] : labels) EXPECT_EQ(handoff_running::phaseLabel(phase), QString::fromUtf8(label));
     EXPECT_FALSE(handoff_running::bytesText(report(0, 1, 5, 0, 0)));
     EXPECT_EQ(handoff_running::bytesText(report(0, 1, 1'500'000, 3'000'000, 0)), QStringLiteral("1.5 MB / 3 MB"));
+    EXPECT_EQ(handoff_running::bytesText(report(0, 1, 150, 100, 0)), QStringLiteral("150 bytes / 100 bytes"));
+    EXPECT_EQ(handoff_running::bytesText(report(0, 1, 1'500, 3'000, 0)), QStringLiteral("2 KB / 3 KB"));
 }
 
 TEST(HandoffDoneTexts, HeadlineTakesTheFirstMatch) {

@@ -101,15 +101,22 @@ TEST(NumberFormat, IsLocaleIndependent) {
     std::setlocale(LC_NUMERIC, "C");
 }
 
-TEST(NumberFormat, ByteCountsInDecimalMegabytesOrGigabytes) {
+TEST(NumberFormat, ByteCountsInDecimalUnits) {
     const struct {
         uint64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0 MB"},
-        {1, "0 MB"},
-        {49'999, "0 MB"},
-        {60'000, "0.1 MB"},
+        // Small counts read in bytes or whole kilobytes, never as "0 MB".
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {150, "150 bytes"},
+        {999, "999 bytes"},
+        {1'000, "1 KB"},
+        {3'000, "3 KB"},
+        {49'999, "50 KB"},
+        {60'000, "60 KB"},
+        {999'499, "999 KB"},
+        {999'500, "1 MB"},  // would read "1,000 KB"
         {1'000'000, "1 MB"},
         {1'540'000, "1.5 MB"},
         {12'345'678, "12.3 MB"},

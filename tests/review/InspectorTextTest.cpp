@@ -36,8 +36,10 @@ TEST(InspectorText, MediaSummaryJoinsWhatIsKnown) {
         const char* expected;
     } cases[] = {
         {clip(std::nullopt, 1920, 1080, 25, 65.4), "1920×1080 · 25.00fps · 1:05"},
-        {clip("avc1", 3840, 2160, 23.976, 3725), "avc1 · 3840×2160 · 23.98fps · 1:02:05"},
-        {clip("hvc1", 1920, std::nullopt, std::nullopt, 10), "hvc1 · 0:10"},  // no height: no size
+        // The codec by its name, not its stored four-character code.
+        {clip("avc1", 3840, 2160, 23.976, 3725), "H.264 · 3840×2160 · 23.98fps · 1:02:05"},
+        {clip("hvc1", 1920, std::nullopt, std::nullopt, 10), "HEVC · 0:10"},  // no height: no size
+        {clip("    ", std::nullopt, std::nullopt, std::nullopt, 10), "0:10"},
         {clip(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12), "0:12"},
         {clip(std::nullopt, std::nullopt, std::nullopt, 29.97, 0), "29.97fps · —"},
     };

@@ -8,6 +8,7 @@
 #include "app/ShellStore.h"
 #include "app/TextSizePreset.h"
 #include "app/WindowPlacement.h"
+#include "app/views/AlertText.h"
 #include "app/views/HelpWindow.h"
 #include "app/views/ProjectPlaceholderView.h"
 #include "app/views/ProjectSetupView.h"
@@ -46,7 +47,8 @@ QList<QKeySequence> keysFor(const MenuItemState& item) {
 }
 
 bool defaultConfirmQuit(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, quit_guard::kFailureTitle, message, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, quit_guard::kFailureTitle, QString(), QMessageBox::NoButton, parent);
+    view_style::setAlertText(box, message);
     QAbstractButton* quit = box.addButton(quit_guard::kQuitAnyway, QMessageBox::DestructiveRole);
     QPushButton* stay = box.addButton(quit_guard::kStay, QMessageBox::RejectRole);
     box.setDefaultButton(stay);
@@ -368,15 +370,16 @@ void MainWindow::showErrorAlert() {
     }
     const QString message = RootRouter::errorAlertMessage(error);
     if (!alert_) {
-        alert_ = new QMessageBox(QMessageBox::Warning, RootRouter::kErrorAlertTitle, message, QMessageBox::Ok, this);
+        alert_ = new QMessageBox(QMessageBox::Warning, RootRouter::kErrorAlertTitle, QString(), QMessageBox::Ok, this);
         alert_->setObjectName(QStringLiteral("projectErrorAlert"));
+        view_style::setAlertText(*alert_, message);
         alert_->setAttribute(Qt::WA_DeleteOnClose);
         connect(alert_, &QMessageBox::finished, this, [this] {
             if (store_.lastErrorText()) store_.clearLastError();
         });
         alert_->open();
     } else {
-        alert_->setText(message);
+        view_style::setAlertText(*alert_, message);
     }
 }
 

@@ -8,12 +8,65 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace dorvik {
+namespace {
+
+// The accent outline of every on/off control, full and filled when on, at 55 % when off, so that radio
+// buttons and checkboxes read alike.
+void paintAccentIndicator(QPainter& p, const QPainterPath& shape, bool on) {
+    const QColor accent = dorvik::style::appAccentColor();
+    if (on) p.fillPath(shape, accent);
+    QColor stroke = accent;
+    stroke.setAlphaF(on ? 1.0f : 0.55f);
+    QPen pen(stroke, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+// Fusion with the application's own radio buttons: Fusion draws the chosen one as a small grey dot on grey.
+class ApplicationStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorRadioButton) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!(option->state & State_Enabled)) painter->setOpacity(0.4);
+        const bool on = option->state & State_On;
+        const double side = std::min(option->rect.width(), option->rect.height()) - 2.0;
+        const QRectF circle(QPointF(0, 0), QSizeF(side, side));
+        const QRectF box = circle.translated(QRectF(option->rect).center() - circle.center());
+        QPainterPath ring;
+        ring.addEllipse(box);
+        paintAccentIndicator(*painter, ring, on);
+        if (on) {
+            const double dot = side * 0.38;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::black);
+            painter->drawEllipse(box.center(), dot / 2, dot / 2);
+        }
+        painter->restore();
+    }
+};
+
+}  // namespace
+
 namespace view_style {
 
 QFont scaledFont(double size, QFont::Weight weight, FontDesign design, double scale) {
@@ -155,7 +208,8 @@ QPalette darkPalette() {
 
 void applyApplicationStyle(QApplication& app) {
     // Fusion draws with the palette on every platform theme; native desktop styles may ignore it.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(new ApplicationStyle(fusion));
     QApplication::setPalette(darkPalette());
     // What the palette does not reach: tooltip frames and the calendar's navigation bar, which the
     // style fills with the selection colour.
@@ -208,17 +262,10 @@ QSize QuivaneCheckbox::sizeHint() const {
 void QuivaneCheckbox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = dorvik::style::appAccentColor();
     const QRectF box(1, (height() - boxSize_) / 2.0, boxSize_, boxSize_);
     QPainterPath path;
     path.addRoundedRect(box, cornerRadius_, cornerRadius_);
-    if (isChecked()) p.fillPath(path, accent);
-    QColor stroke = accent;
-    stroke.setAlphaF(isChecked() ? 1.0f : 0.55f);
-    QPen pen(stroke, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    p.setPen(pen);
-    p.drawPath(path);
+    paintAccentIndicator(p, path, isChecked());
     if (isChecked()) {
         p.setPen(Qt::black);
         p.setFont(scaler_->font(boxSize_ * 0.65, QFont::Bold));

@@ -56,6 +56,9 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     mode_ = new SegmentedPicker(segmentsOf(ec::modeChoices()), scaler, 13, body);
     modeCaption_ = caption(scaler, body);
     warning_ = caption(scaler, body);
+    QColor caution(255, 214, 10);
+    caution.setAlphaF(0.85f);
+    view_style::setTextColor(warning_, caution);
     QVBoxLayout* modeSection = addSection(QStringLiteral("Mode"), scaler, body, sections);
     modeSection->addWidget(mode_, 0, Qt::AlignLeft);
     modeSection->addWidget(modeCaption_);
@@ -173,12 +176,9 @@ void ExportConfigureStageView::refresh() {
     folder_->setFullText(ec::outputFolderText(vm_->outputFolder()));
     showCurrent(mode_, ec::modeChoices(), vm_->mode());
     modeCaption_->setText(ec::modeCaption(vm_->mode()));
-    const auto warning = ec::colorWarning(vm_->mode());
-    warning_->setText(warning.text);
-    QColor warningColor = warning.caution ? QColor(255, 214, 10) : view_style::secondaryText();
-    if (warning.caution) warningColor.setAlphaF(0.85f);
-    view_style::setTextColor(warning_, warningColor);
-    warning_->setVisible(ec::selectsHaveColorCorrection(project));
+    const std::optional<QString> warning = ec::colorWarning(vm_->mode(), ec::selectsHaveColorCorrection(project));
+    warning_->setText(warning.value_or(QString()));
+    warning_->setVisible(warning.has_value());
     showCurrent(output_, ec::outputChoices(), vm_->outputMode());
     outputCaption_->setText(ec::outputCaption(vm_->outputMode()));
     wholeClips_->setChecked(vm_->includeWholeVideoSelects());
@@ -199,7 +199,7 @@ void ExportConfigureStageView::refresh() {
         empty->setContentsMargins(0, 12, 0, 12);
         previewRows_->addWidget(empty);
     }
-    for (const ExportRowJob& job : jobs) {
+    for (const ExportRowJob& job : ec::previewOrder(jobs)) {
         auto* row = new RoundedFill(QColor(255, 255, 255, 10), 4, preview_);
         row->setObjectName(QStringLiteral("previewRow"));
         row->setProperty("rowId", QString::fromStdString(job.id));

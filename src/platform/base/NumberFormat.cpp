@@ -32,6 +32,9 @@ std::string trimmedGrouped(double value, int decimals) {
 }  // namespace
 
 std::string byteCount(uint64_t bytes) {
+    if (bytes < 1000) return integer(int64_t(bytes)) + (bytes == 1 ? " byte" : " bytes");
+    // Whole kilobytes while they stay below 1,000 once rounded; 999,500 bytes on read as "1 MB".
+    if (bytes < 999'500) return trimmedGrouped(double(bytes) / 1e3, 0) + " KB";
     const double megabytes = double(bytes) / 1e6;
     if (megabytes < 999.95) return trimmedGrouped(megabytes, 1) + " MB";
     return trimmedGrouped(double(bytes) / 1e9, 2) + " GB";

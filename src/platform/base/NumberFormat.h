@@ -14,9 +14,10 @@ std::string shortest(double value);
 // Integer text.
 std::string integer(int64_t value);
 
-// A byte count the way a file manager shows it: decimal units, megabytes with one fraction digit or, from
-// what would round to 1000 MB, gigabytes with two; trailing zeros dropped, thousands grouped with commas
-// ("0 MB", "1.5 MB", "1.25 GB", "4,000 GB"). Every size on screen goes through this one text.
+// A byte count the way a file manager shows it: decimal units; bytes below a kilobyte, whole kilobytes below
+// what would round to 1000 KB, then megabytes with one fraction digit or, from what would round to 1000 MB,
+// gigabytes with two; trailing zeros dropped, thousands grouped with commas ("150 bytes", "3 KB", "1.5 MB",
+// "1.25 GB", "4,000 GB"). Every size on screen goes through this one text.
 std::string byteCount(uint64_t bytes);
 
 }  // namespace dorvik::numfmt

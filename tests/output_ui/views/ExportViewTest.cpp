@@ -135,7 +135,8 @@ TEST_F(SheetFixture, ConfigureShowsThePlanAndFollowsEverySetting) {
     EXPECT_TRUE(configure->colorWarningLabel()->isVisibleTo(configure));
     QTest::mouseClick(configure->modePicker()->segment(1), Qt::LeftButton);
     EXPECT_EQ(vm->mode(), ExportBatch::Mode::accurateTranscode);
-    EXPECT_EQ(configure->colorWarningLabel()->text(), "Color correction will be baked into clips that have it enabled.");
+    // The processed caption says that the grade is baked in; no warning says it again.
+    EXPECT_FALSE(configure->colorWarningLabel()->isVisibleTo(configure));
     QTest::mouseClick(configure->naming()->presets()->segment(2), Qt::LeftButton);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     review_test::render(*view, "export-configure-custom");

@@ -74,7 +74,7 @@ struct Rig : test::StoreRig {
 TEST(InspectorView, ShowsTheClipsFactsAndSettings) {
     Rig r(sampleClip());
     EXPECT_EQ(r.child<ElidedLabel>("fileName")->fullText(), "A001_C003_0612KL.mov");
-    EXPECT_EQ(r.child<ElidedLabel>("mediaLine")->fullText(), "avc1 · 3840×2160 · 25.00fps · 1:05");
+    EXPECT_EQ(r.child<ElidedLabel>("mediaLine")->fullText(), "H.264 · 3840×2160 · 25.00fps · 1:05");
     EXPECT_EQ(r.child<StarRating>("")->rating(), 3);
     EXPECT_TRUE(r.child<FlagButton>("flagFavorite")->isOn());
     EXPECT_FALSE(r.child<FlagButton>("flagSelected")->isOn());
