@@ -2,6 +2,7 @@
 // The settings of one export run, as the export screen hands them to the engine (and the manifest records).
 #include "model/ExportBatch.h"
 #include "model/ExportNamingOptions.h"
+#include "model/Hasher.h"
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
 
@@ -23,4 +24,11 @@ struct ExportBatchInput {
     friend bool operator==(const ExportBatchInput&, const ExportBatchInput&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(ExportBatchInput, (),
+                      (batchId, outputFolder, mode, outputMode, completedAt, namingOptions, subclipHandleSeconds,
+                       includeWholeVideoSelects, includeSubclipSelects))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportBatchInput> : dorvik::DescribedHash<dorvik::ExportBatchInput> {};

@@ -2,6 +2,7 @@
 // What an export run returns: its rows' outcomes in row order, the cancel count and the manifest's fate.
 #include "export/ExportRowFailure.h"
 #include "export/ExportRowOutcome.h"
+#include "model/Hasher.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,4 +37,10 @@ struct ExportBatchResult {
     friend bool operator==(const ExportBatchResult&, const ExportBatchResult&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(ExportBatchResult, (),
+                      (succeeded, failed, cancelledCount, manifestSidecarPath, manifestError, cancelled))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportBatchResult> : dorvik::DescribedHash<dorvik::ExportBatchResult> {};

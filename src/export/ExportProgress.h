@@ -1,6 +1,7 @@
 #pragma once
 // One progress report of an export run. Screens keep the last report and take a new one only when it differs.
 #include "export/ExportRowKind.h"
+#include "model/Hasher.h"
 #include "model/StringEnum.h"
 
 #include <cstdint>
@@ -36,4 +37,10 @@ struct EnumStrings<ExportProgress::Phase> {
     };
 };
 
+BOOST_DESCRIBE_STRUCT(ExportProgress, (),
+                      (index, total, currentFilename, currentMode, kind, phase, bytesDone, bytesTotal, rowProgress))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportProgress> : dorvik::DescribedHash<dorvik::ExportProgress> {};

@@ -2,6 +2,7 @@
 // One export row that failed or was cancelled, with the sentence shown to the user.
 #include <optional>
 #include <string>
+#include "model/Hasher.h"
 
 namespace dorvik {
 
@@ -17,4 +18,10 @@ struct ExportRowFailure {
     friend bool operator==(const ExportRowFailure&, const ExportRowFailure&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(ExportRowFailure, (),
+                      (rowId, parentVideoId, subclipId, destinationPath, error, cancelled, hdDestinationPath))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportRowFailure> : dorvik::DescribedHash<dorvik::ExportRowFailure> {};

@@ -3,6 +3,7 @@
 // already chosen.
 #include "export/ExportRowKind.h"
 #include "model/ColorAdjustment.h"
+#include "model/Hasher.h"
 
 #include <optional>
 #include <string>
@@ -30,4 +31,11 @@ struct ExportRowJob {
     friend bool operator==(const ExportRowJob&, const ExportRowJob&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(ExportRowJob, (),
+                      (id, kind, sourcePath, destinationPath, inSeconds, outSeconds, sidecarSource, sidecarDestination,
+                       parentVideoId, subclipId, hdDestinationPath, originalFilename, proposedName, colorAdjustment))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportRowJob> : dorvik::DescribedHash<dorvik::ExportRowJob> {};

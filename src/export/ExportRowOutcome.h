@@ -2,6 +2,7 @@
 // One export row whose primary file was written.
 #include <optional>
 #include <string>
+#include "model/Hasher.h"
 
 namespace dorvik {
 
@@ -17,4 +18,10 @@ struct ExportRowOutcome {
     friend bool operator==(const ExportRowOutcome&, const ExportRowOutcome&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(ExportRowOutcome, (),
+                      (rowId, parentVideoId, subclipId, destinationPath, hdOutputPath, hdError, hdDestinationPath))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::ExportRowOutcome> : dorvik::DescribedHash<dorvik::ExportRowOutcome> {};

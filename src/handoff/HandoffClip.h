@@ -1,6 +1,7 @@
 #pragma once
 // One clip of the source project as a hand-off plan carries it: its record, whether the whole clip goes,
 // and the subclips that go as media files of their own.
+#include "model/Hasher.h"
 #include "model/Subclip.h"
 #include "model/VideoItem.h"
 
@@ -16,4 +17,9 @@ struct HandoffClip {
     friend bool operator==(const HandoffClip&, const HandoffClip&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(HandoffClip, (), (video, isWholeClipSelected, standaloneSubclips))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::HandoffClip> : dorvik::DescribedHash<dorvik::HandoffClip> {};

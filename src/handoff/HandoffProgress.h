@@ -1,5 +1,6 @@
 #pragma once
 // One progress report of a hand-off run. The screen keeps the latest and takes a new one only when it differs.
+#include "model/Hasher.h"
 #include "model/StringEnum.h"
 
 #include <cstdint>
@@ -46,4 +47,9 @@ struct EnumStrings<HandoffProgress::Phase> {
     };
 };
 
+BOOST_DESCRIBE_STRUCT(HandoffProgress, (), (index, total, currentFilename, phase, bytesDone, bytesTotal, rowProgress))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::HandoffProgress> : dorvik::DescribedHash<dorvik::HandoffProgress> {};

@@ -1,5 +1,6 @@
 #pragma once
 // One hand-off row that did not produce its media file, with the sentence shown for it.
+#include "model/Hasher.h"
 #include "model/Subclip.h"
 #include "model/VideoItem.h"
 
@@ -25,4 +26,9 @@ struct HandoffRowFailure {
     friend bool operator==(const HandoffRowFailure&, const HandoffRowFailure&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(HandoffRowFailure, (), (videoId, videoFileName, error, cancelled))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::HandoffRowFailure> : dorvik::DescribedHash<dorvik::HandoffRowFailure> {};

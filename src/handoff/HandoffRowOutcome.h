@@ -2,6 +2,7 @@
 // One hand-off row that produced its media file in the package.
 #include <optional>
 #include <string>
+#include "model/Hasher.h"
 
 namespace dorvik {
 
@@ -13,4 +14,9 @@ struct HandoffRowOutcome {
     friend bool operator==(const HandoffRowOutcome&, const HandoffRowOutcome&) = default;
 };
 
+BOOST_DESCRIBE_STRUCT(HandoffRowOutcome, (), (videoId, destinationPath, hdPath))
+
 }  // namespace dorvik
+
+template <>
+struct std::hash<dorvik::HandoffRowOutcome> : dorvik::DescribedHash<dorvik::HandoffRowOutcome> {};

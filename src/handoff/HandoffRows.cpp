@@ -3,6 +3,8 @@
 #include "handoff/CacheCarryOver.h"
 #include "handoff/HandoffRowSteps.h"
 #include "import/ImportCopier.h"
+#include "import/MetadataProcessor.h"
+#include "model/ContentHasher.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/media/MediaType.h"
@@ -16,6 +18,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace dorvik::HandoffRows {
 
@@ -47,6 +51,60 @@ VideoItem repointed(const HandoffRunState& state, const VideoItem& source, const
     }
     if (bakesGrade(state, source)) clip.colorAdjustment = std::nullopt;
     return clip;
+}
+
+// What a re-encode wrote, as the package's project describes it: the probe's facts and the fingerprint of the
+// new bytes.
+struct WrittenFile {
+    MediaFacts facts;
+    std::optional<int64_t> sizeBytes;
+    std::optional<std::string> fingerprint;
+};
+
+// Reads the re-encoded file once it is in place. The probe also makes the clip's thumbnail in the package's
+// cache when none was carried. Never throws: what cannot be read stays absent.
+QCoro::Task<WrittenFile> probeWritten(const HandoffRunState& state, const std::string& clipId,
+                                      const fs::path& destination) {
+    WrittenFile written;
+    written.facts.videoId = clipId;
+    try {
+        written.facts = co_await MetadataProcessor::process(clipId, destination, state.cacheFolder);
+    } catch (const std::exception&) {
+    }
+    auto read = [destination] {
+        std::pair<std::optional<int64_t>, std::optional<std::string>> out;
+        std::error_code error;
+        const auto size = fs::file_size(destination, error);
+        if (!error) out.first = int64_t(size);
+        try {
+            out.second = ContentHasher::quickFingerprint(destination);
+        } catch (const std::exception&) {
+        }
+        return out;
+    };
+    try {
+        std::tie(written.sizeBytes, written.fingerprint) = co_await background::run(std::move(read));
+    } catch (const std::exception&) {
+    }
+    co_return written;
+}
+
+// A re-encoded clip ships a new file: its name, encoding, size, data rate and fingerprint are the new file's.
+// Size and frame rate survive a re-encode, so the source's stand in where the probe found none; the encoding
+// facts of the source never do. The system reads no pixel format, so the source's is dropped.
+void describeWritten(VideoItem& clip, const fs::path& destination, const WrittenFile& written) {
+    const MediaFacts& facts = written.facts;
+    clip.fileName = destination.filename().string();
+    if (facts.durationSeconds > 0) clip.durationSeconds = facts.durationSeconds;
+    if (facts.width) clip.width = facts.width;
+    if (facts.height) clip.height = facts.height;
+    if (facts.fps) clip.fps = facts.fps;
+    clip.codec = facts.codec;
+    clip.audioCodec = facts.audioCodec;
+    clip.bitRateBps = facts.bitRateBps;
+    clip.fileSizeBytes = written.sizeBytes;
+    clip.pixelFormat = std::nullopt;
+    clip.contentHash = written.fingerprint;
 }
 
 // Whether the row's byte copy waits to land with the next rows' copies: a fast copy in a run that batches them,
@@ -207,6 +265,10 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     // A waiting copy's cache files follow it when it lands.
     if (!waits) SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
 
+    std::optional<WrittenFile> written;
+    if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
+        written = co_await probeWritten(state, clip.id, destination);
+
     std::optional<std::string> hdPath;
     if (makesHdCopy(state)) {
         const std::string hdName = hdFileName(name);
@@ -215,7 +277,9 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         hdPath = co_await copyHd(state, clip, source, hdName, std::nullopt);
     }
 
-    state.packageClips.push_back(repointed(state, clip, destination, hdPath, sidecarCarried));
+    VideoItem packaged = repointed(state, clip, destination, hdPath, sidecarCarried);
+    if (written) describeWritten(packaged, destination, *written);
+    state.packageClips.push_back(std::move(packaged));
     state.succeeded.push_back({clip.id, destination.string(), hdPath});
     reportDone(state, name);
 }

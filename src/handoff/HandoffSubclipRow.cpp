@@ -73,7 +73,8 @@ VideoItem newClipOf(const HandoffRunState& state, const VideoItem& parent, const
     clip.logSuggestionDismissed = parent.logSuggestionDismissed;
     clip.hdPath = hdPath;
     clip.bitRateBps = probedOr(probe.bitRateBps, parent.bitRateBps);
-    clip.pixelFormat = parent.pixelFormat;
+    // A re-encode's pixels are in a format of its own, which the system does not read.
+    if (state.plan.mode != ExportBatch::Mode::accurateTranscode) clip.pixelFormat = parent.pixelFormat;
     clip.rating = subclip.rating > 0 ? subclip.rating : parent.rating;
     clip.favorite = subclip.favorite;
     clip.reviewed = true;

@@ -93,4 +93,11 @@ std::size_t hashValue(const T& v) {
     return h.result();
 }
 
+// The std::hash of a described record whose equality compares every described field:
+//   template <> struct std::hash<dorvik::HandoffRowOutcome> : dorvik::DescribedHash<dorvik::HandoffRowOutcome> {};
+template <DescribedRecord T>
+struct DescribedHash {
+    std::size_t operator()(const T& v) const { return hashValue(v); }
+};
+
 }  // namespace dorvik

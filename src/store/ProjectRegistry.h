@@ -25,6 +25,9 @@ public:
 
     // Moves or adds the row of the file's path (compared as exact text) to the front, then writes.
     QCoro::Task<> record(Project project, std::filesystem::path file) override;
+    // Refreshes the name and clip count of the row of the file's path (exact text), writing only when they
+    // changed; the rows keep their order and dates.
+    QCoro::Task<bool> update(Project project, std::filesystem::path file) override;
     // Removes every row with this path (exact text), then writes, also when nothing matched.
     QCoro::Task<> forget(std::string filePath) override;
     // The rows newest first (stable for equal dates); the registry's own order is left as it is.
@@ -43,6 +46,9 @@ void sortRecentProjectsNewestFirst(std::vector<ProjectSummary>& summaries);
 
 // Removes every row of this path (exact text), then puts `row` first.
 void putRecentProjectFirst(std::vector<ProjectSummary>& summaries, ProjectSummary row);
+
+// Gives the rows of `row`'s path (exact text) its name and clip count; true when any changed.
+bool refreshRecentProject(std::vector<ProjectSummary>& summaries, const ProjectSummary& row);
 
 // Removes every row of this path (exact text).
 void removeRecentProject(std::vector<ProjectSummary>& summaries, const std::string& filePath);

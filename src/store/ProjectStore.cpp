@@ -108,36 +108,63 @@ struct ProjectStore::State {
         assignNotifying(q, lastSavedAt, at, &ProjectStore::lastSavedAtChanged);
     }
 
-    // The registry's failures are its own to log; the store carries on with the list it has.
+    // The registry's failures are its own to log; the store carries on with the list it has. Like every
+    // coroutine of the store, these may resume after the store is gone (work on a service's thread outlives
+    // it at exit): each checks `alive` after every suspension before it touches the store.
     QCoro::Task<> publishRecents() {
+        const QPointer<ProjectStore> alive(q);
+        const std::shared_ptr<ProjectStoreServices::Registry> registry = services.registry;
+        std::vector<ProjectSummary> rows;
         try {
-            q->setRecentProjects(co_await services.registry->recentSummaries());
+            rows = co_await registry->recentSummaries();
         } catch (const std::exception&) {
+            co_return;
         }
+        if (alive) q->setRecentProjects(std::move(rows));
     }
     QCoro::Task<> recordRecent(Project value, fs::path file) {
+        const QPointer<ProjectStore> alive(q);
+        const std::shared_ptr<ProjectStoreServices::Registry> registry = services.registry;
         try {
-            co_await services.registry->record(std::move(value), std::move(file));
+            co_await registry->record(std::move(value), std::move(file));
         } catch (const std::exception&) {
         }
-        co_await publishRecents();
+        if (alive) co_await publishRecents();
+    }
+    // The recent-projects row of a saved project follows its name and clip count.
+    QCoro::Task<> updateRecent(Project value, fs::path file) {
+        const QPointer<ProjectStore> alive(q);
+        const std::shared_ptr<ProjectStoreServices::Registry> registry = services.registry;
+        bool changed = false;
+        try {
+            changed = co_await registry->update(std::move(value), std::move(file));
+        } catch (const std::exception&) {
+        }
+        if (changed && alive) co_await publishRecents();
     }
 
-    // One save attempt; false when it was tried and failed.
+    // One save attempt; false when it was tried and failed (or the store went away meanwhile).
     QCoro::Task<bool> saveOnce() {
         if (!project || !filePath) co_return true;
+        const QPointer<ProjectStore> alive(q);
         setSaving(true);
         const bool allowDecrease = nextSaveAllowsDecrease;
         nextSaveAllowsDecrease = false;
         const std::shared_ptr<const Project> value = project;
         const fs::path file = *filePath;
+        const std::shared_ptr<ProjectStoreServices::FileIO> io = services.io;
+        std::optional<ProjectStoreError> failure;
         try {
-            co_await services.io->save(*value, file, allowDecrease);
+            co_await io->save(*value, file, allowDecrease);
         } catch (...) {
+            failure = ProjectStoreError::fromCurrentException(ErrorKind::saveFailed);
+        }
+        if (!alive) co_return false;
+        if (failure) {
             // The guard was off for this attempt, so the refusal was not the guard's: the permission
             // stays for the next attempt, or nothing that follows a deletion could ever be saved.
             if (allowDecrease) nextSaveAllowsDecrease = true;
-            q->setLastError(ProjectStoreError::fromCurrentException(ErrorKind::saveFailed));
+            q->setLastError(std::move(failure));
             setSaving(false);
             co_return false;
         }
@@ -145,6 +172,7 @@ struct ProjectStore::State {
         setLastSavedAt(Clock::now());
         q->setLastError(std::nullopt);
         setSaving(false);
+        co_await updateRecent(*value, file);
         co_return true;
     }
 };
@@ -204,12 +232,19 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 // Opening, saving, closing.
 
 QCoro::Task<> ProjectStore::open(fs::path file) {
+    const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
+    const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
     Project loaded;
+    std::optional<ProjectStoreError> failure;
     try {
-        loaded = co_await d_->services.io->load(file);
+        loaded = co_await io->load(file);
     } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::openFailed));
+        failure = ProjectStoreError::fromCurrentException(ErrorKind::openFailed);
+    }
+    if (!alive) co_return;
+    if (failure) {
+        setLastError(std::move(failure));
         clearStatusMessage();
         co_return;
     }
@@ -240,16 +275,19 @@ bool ProjectStore::migrateLegacyReviewedFlags() {
 QCoro::Task<> ProjectStore::save() { co_await d_->saveOnce(); }
 
 QCoro::Task<> ProjectStore::flushAndSave() {
+    const QPointer<ProjectStore> alive(this);
     if (d_->saver) co_await d_->saver->flush();
-    if (d_->isDirty) co_await d_->saveOnce();
+    if (alive && d_->isDirty) co_await d_->saveOnce();
 }
 
 QCoro::Task<> ProjectStore::close() {
+    const QPointer<ProjectStore> alive(this);
     if (d_->saver) co_await d_->saver->flush();
+    if (!alive) co_return;
     // Edits that could not be written stay open with the error shown rather than vanish.
     if (d_->isDirty) {
         const bool saved = co_await d_->saveOnce();
-        if (!saved) co_return;
+        if (!saved || !alive) co_return;
     }
     d_->saver.reset();
     d_->beginSession();
@@ -262,20 +300,29 @@ QCoro::Task<> ProjectStore::close() {
 
 QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
     if (!d_->project) co_return std::nullopt;
+    const QPointer<ProjectStore> alive(this);
     const Project value = *d_->project;
+    const std::shared_ptr<ProjectStoreServices::Backups> backups = d_->services.backups;
+    std::optional<fs::path> written;
     std::optional<ProjectStoreError> failure;
     try {
-        const fs::path written = co_await d_->services.backups->writeBackup(value);
-        setStatusMessage(QStringLiteral("Backup written: ") + QString::fromStdString(written.filename().string()));
+        written = co_await backups->writeBackup(value);
     } catch (...) {
         failure = ProjectStoreError::fromCurrentException(ErrorKind::backupFailed);
-        setLastError(failure);
     }
+    if (!alive) co_return failure;
+    if (failure)
+        setLastError(failure);
+    else
+        setStatusMessage(QStringLiteral("Backup written: ") + QString::fromStdString(written->filename().string()));
     co_return failure;
 }
 
 QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
-    co_await d_->services.io->save(project, file, false);
+    const QPointer<ProjectStore> alive(this);
+    const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
+    co_await io->save(project, file, false);
+    if (!alive) co_return;
     project.filePath = file.string();
     project.schemaVersion = Project::kCurrentSchemaVersion;
     d_->beginSession();
@@ -289,11 +336,17 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
 }
 
 QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bool importOnLoad) {
+    const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
+    std::optional<ProjectStoreError> failure;
     try {
         co_await adoptNewProject(std::move(project), std::move(file));
     } catch (...) {
-        setLastError(ProjectStoreError::fromCurrentException(ErrorKind::createFailed));
+        failure = ProjectStoreError::fromCurrentException(ErrorKind::createFailed);
+    }
+    if (!alive) co_return false;
+    if (failure) {
+        setLastError(std::move(failure));
         co_return false;
     }
     clearStatusMessage();
@@ -304,11 +357,13 @@ QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bo
 QCoro::Task<> ProjectStore::refreshRecentProjects() { co_await d_->publishRecents(); }
 
 QCoro::Task<> ProjectStore::forgetRecentProject(std::string filePath) {
+    const QPointer<ProjectStore> alive(this);
+    const std::shared_ptr<ProjectStoreServices::Registry> registry = d_->services.registry;
     try {
-        co_await d_->services.registry->forget(std::move(filePath));
+        co_await registry->forget(std::move(filePath));
     } catch (const std::exception&) {
     }
-    co_await d_->publishRecents();
+    if (alive) co_await d_->publishRecents();
 }
 
 void ProjectStore::installSaver() {

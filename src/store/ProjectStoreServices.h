@@ -39,6 +39,9 @@ struct ProjectStoreServices {
     public:
         virtual ~Registry() = default;
         virtual QCoro::Task<> record(Project project, std::filesystem::path file) = 0;
+        // Brings the row of this file up to the saved project (its name and clip count), leaving its place and
+        // its lastOpenedAt; nothing when no row has this path. True when the row changed.
+        virtual QCoro::Task<bool> update(Project project, std::filesystem::path file) = 0;
         virtual QCoro::Task<> forget(std::string filePath) = 0;
         virtual QCoro::Task<std::vector<ProjectSummary>> recentSummaries() = 0;
     };

@@ -1,3 +1,4 @@
+#include "model/ContentHasher.h"
 #include "handoff/HandoffRows.h"
 #include "handoff/SelectsHandoffEngine.h"
 
@@ -139,4 +140,66 @@ TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
     EXPECT_FALSE(project.videos[1].sidecarPath);
     EXPECT_FALSE(project.videos[1].sidecarType);
     EXPECT_FALSE(fs::exists(out / "Trip" / "media" / "C0002.XML"));
+}
+
+// An accurate transcode ships new files: the package's project, as written, names and describes each one (an
+// HEVC camera clip becomes H.264 in an MP4, whole and as a subclip).
+TEST(HandoffPackage, AnAccurateTranscodesProjectDescribesTheFilesItShips) {
+    TempDir cardDir, outDir;
+    const fs::path card = paths::standardized(cardDir.path());
+    const fs::path source = card / "C0006.MP4";
+    generateMedia(source, {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=2", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx265", "-preset", "ultrafast",
+                           "-x265-params", "log-level=none", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-c:a",
+                           "aac", "-shortest"});
+
+    HandoffServices services;
+    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+    services.resolveLut = [](const std::string&) { return std::nullopt; };
+    HandoffPlan plan;
+    plan.sourceCacheRoot = card / ".qvdorvik-cache";
+    plan.destinationFolder = paths::standardized(outDir.path());
+    plan.projectName = "Trip";
+    plan.mode = ExportBatch::Mode::accurateTranscode;
+    plan.naming.keepOriginalForWholeVideos = true;
+    HandoffClip clip;
+    clip.video.id = "00000000-0000-4000-8000-000000000006";
+    clip.video.sourcePath = source.string();
+    clip.video.fileName = "C0006.MP4";
+    clip.video.durationSeconds = 2;
+    clip.video.codec = "hvc1";
+    clip.video.audioCodec = "aac ";
+    clip.video.pixelFormat = "yuv420p10le";
+    clip.video.fileSizeBytes = int64_t(fs::file_size(source));
+    clip.video.contentHash = ContentHasher::quickFingerprint(source);
+    clip.isWholeClipSelected = true;
+    Subclip subclip;
+    subclip.id = "00000000-0000-4000-8000-0000000000A6";
+    subclip.inSeconds = 0.5;
+    subclip.outSeconds = 1.5;
+    subclip.creationIndex = 1;
+    clip.standaloneSubclips = {subclip};
+    plan.clips = {clip};
+
+    SelectsHandoffEngine engine(services);
+    const HandoffResult result = await(engine.run(plan, {card.string()}, {}));
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    ASSERT_TRUE(result.projectFileURL);
+    const Project project = ProjectFile::load(*result.projectFileURL);
+    ASSERT_EQ(project.videos.size(), 2u);
+    EXPECT_EQ(project.videos[0].fileName, "C0006.mp4");
+    for (const VideoItem& shipped : project.videos) {
+        SCOPED_TRACE(shipped.fileName);
+        const fs::path file = shipped.sourcePath;
+        const MediaAsset asset = MediaAsset::open(file);
+        EXPECT_EQ(shipped.fileName, file.filename().string());
+        EXPECT_EQ(shipped.codec, "avc1");
+        EXPECT_EQ(shipped.codec, fourCCString(asset.firstVideoTrack()->mediaSubtype));
+        EXPECT_EQ(shipped.audioCodec, fourCCString(asset.firstAudioTrack()->mediaSubtype));
+        EXPECT_EQ(shipped.fileSizeBytes, int64_t(fs::file_size(file)));
+        EXPECT_EQ(shipped.pixelFormat, std::nullopt);
+        EXPECT_NE(shipped.contentHash, clip.video.contentHash);
+    }
+    EXPECT_EQ(project.videos[0].contentHash, ContentHasher::quickFingerprint(project.videos[0].sourcePath));
 }

@@ -1,8 +1,12 @@
 #include "handoff/HandoffPlan.h"
 #include "handoff/HandoffProgress.h"
 #include "handoff/HandoffRowFailure.h"
+#include "handoff/HandoffRowOutcome.h"
+#include "support/HashFollowsEquality.h"
 
 #include <gtest/gtest.h>
+
+#include <unordered_set>
 
 #include <cmath>
 #include <limits>
@@ -133,4 +137,34 @@ TEST(HandoffRecordsTest, FailuresNameTheirRow) {
     subclip.label = "Ending";
     EXPECT_EQ(HandoffRowFailure::forSubclip(subclip, "Broken", false),
               (HandoffRowFailure{"S3", "Ending", "Broken", false}));
+}
+
+TEST(HandoffRecordsTest, RecordsHashOverTheFieldsTheirEqualityCompares) {
+    const HandoffProgress progress{1, 4, "A001.mov", HandoffProgress::Phase::copyingMedia, 10, 100, 0.5};
+    const HandoffRowOutcome outcome{"C1", "/P/media/A001.mov", "/P/media/HD/A001.mp4"};
+    const HandoffRowFailure failure{"S3", "Ending", "Cancelled", true};
+    HandoffClip clip;
+    clip.video.id = "C1";
+    clip.video.fileName = "A001.mov";
+    clip.isWholeClipSelected = true;
+    clip.standaloneSubclips.emplace_back().id = "S3";
+
+    test::expectHashFollowsEquality(progress);
+    test::expectHashFollowsEquality(outcome);
+    test::expectHashFollowsEquality(failure);
+    test::expectHashFollowsEquality(clip);
+
+    // A repeated report is dropped by a set as by the screen's equality; 0.0 and -0.0 are one report.
+    auto atZero = progress;
+    atZero.rowProgress = 0.0;
+    auto atNegativeZero = progress;
+    atNegativeZero.rowProgress = -0.0;
+    auto later = progress;
+    later.rowProgress = 0.6;
+    const std::unordered_set<HandoffProgress> reports{progress, atZero, atNegativeZero, later, progress};
+    EXPECT_EQ(reports.size(), 3u);
+
+    // The same text in another field is another value.
+    const HandoffRowOutcome moved{"C1", "/P/media/HD/A001.mp4", "/P/media/A001.mov"};
+    EXPECT_NE(std::hash<HandoffRowOutcome>{}(moved), std::hash<HandoffRowOutcome>{}(outcome));
 }

@@ -1,5 +1,6 @@
 #include "handoff/HandoffRows.h"
 
+#include "model/ContentHasher.h"
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
@@ -287,6 +288,71 @@ TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
     }
 }
 
+TEST(WholeClipRow, ThePackagesClipDescribesTheFileItShips) {
+    // An HEVC camera clip with PCM sound, as a phone records it, and the record its import made.
+    struct Case {
+        ExportBatch::Mode mode;
+        const char* fileName;
+        bool reEncoded;
+    };
+    for (const Case& c : {Case{ExportBatch::Mode::accurateTranscode, "IMG_0420.mp4", true},
+                          Case{ExportBatch::Mode::fastCopy, "IMG_0420.MOV", false}}) {
+        SCOPED_TRACE(c.fileName);
+        RowRig rig(c.mode);
+        rig.state.plan.naming.keepOriginalForWholeVideos = true;
+        generateMedia(rig.card / "IMG_0420.MOV",
+                      {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25:duration=1", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "libx265", "-preset", "ultrafast",
+                       "-x265-params", "log-level=none", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le",
+                       "-shortest"});
+        HandoffClip source = rig.clip("IMG_0420.MOV");
+        source.video.codec = "hvc1";
+        source.video.audioCodec = "sowt";
+        source.video.fps = 25;
+        source.video.bitRateBps = 987'654;
+        source.video.pixelFormat = "yuv420p10le";
+        source.video.contentHash = ContentHasher::quickFingerprint(source.video.sourcePath);
+        rig.whole(source);
+
+        ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+        const VideoItem& shipped = rig.state.packageClips[0];
+        const fs::path d = rig.state.mediaFolder / c.fileName;
+        ASSERT_EQ(shipped.sourcePath, d.string());
+        const MediaAsset asset = MediaAsset::open(d);
+        if (!c.reEncoded) {
+            // A byte copy is the source's file: its record stays as the import made it.
+            VideoItem same = source.video;
+            same.sourcePath = shipped.sourcePath;
+            same.sourceImportMode = shipped.sourceImportMode;
+            same.originalSourcePath = shipped.originalSourcePath;
+            same.parentFolder = shipped.parentFolder;
+            same.thumbnailPath = shipped.thumbnailPath;
+            EXPECT_EQ(shipped, same);
+            continue;
+        }
+        EXPECT_EQ(shipped.fileName, "IMG_0420.mp4");
+        EXPECT_EQ(shipped.originalSourcePath, "IMG_0420.MOV");
+        EXPECT_EQ(shipped.codec, "avc1");
+        EXPECT_EQ(shipped.codec, fourCCString(asset.firstVideoTrack()->mediaSubtype));
+        EXPECT_EQ(shipped.audioCodec, "aac ");
+        EXPECT_EQ(shipped.fileSizeBytes, int64_t(fs::file_size(d)));
+        EXPECT_NE(shipped.fileSizeBytes, source.video.fileSizeBytes);
+        ASSERT_TRUE(shipped.bitRateBps);
+        EXPECT_NE(shipped.bitRateBps, source.video.bitRateBps);
+        EXPECT_EQ(shipped.pixelFormat, std::nullopt);
+        EXPECT_EQ(shipped.contentHash, ContentHasher::quickFingerprint(d));
+        EXPECT_EQ(shipped.width, 64);
+        EXPECT_EQ(shipped.height, 36);
+        EXPECT_EQ(shipped.fps, 25);
+        EXPECT_NEAR(shipped.durationSeconds, 1.0, 0.1);
+        EXPECT_TRUE(fs::exists(rig.state.cacheFolder / *shipped.thumbnailPath));
+        // The review and the rest of the record travel as they were.
+        EXPECT_EQ(shipped.id, source.video.id);
+        EXPECT_EQ(shipped.rating, source.video.rating);
+        EXPECT_EQ(shipped.tags, source.video.tags);
+    }
+}
+
 TEST(WholeClipRow, RowsSharingAStemKeepApartTheirFilesAndHdCopies) {
     RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
     rig.state.plan.naming.keepOriginalForWholeVideos = true;
@@ -411,6 +477,7 @@ TEST(SubclipRow, ExtractsTheRangeWithHandlesAsANewProbedClip) {
         HandoffClip parent = rig.clip("A001.MOV");
         parent.video.colorAdjustment = warm();
         parent.video.hasSpeech = true;
+        parent.video.pixelFormat = "yuv420p";
         Subclip s = subclipOf(c.in, c.out, std::nullopt, 4);
         s.notes = "the laugh";
         s.favorite = true;
@@ -444,6 +511,7 @@ TEST(SubclipRow, ExtractsTheRangeWithHandlesAsANewProbedClip) {
         EXPECT_EQ(rig.filmstripCalls, (std::vector<std::pair<fs::path, std::string>>{{d, clip.id}}));
         EXPECT_EQ(clip.filmstripPath, std::nullopt);
         EXPECT_EQ(clip.colorAdjustment, warm());  // a pass-through is never graded
+        EXPECT_EQ(clip.pixelFormat, "yuv420p");
         EXPECT_EQ(clip.hasSpeech, true);
         EXPECT_EQ(clip.rating, 2);
         EXPECT_TRUE(clip.favorite);
@@ -474,6 +542,7 @@ TEST(SubclipRow, TranscodesBakeTheGradeAndTheSubclipsOwnRatingWins) {
     rig.state.plan.bakeColorIntoOutput = true;
     HandoffClip parent = rig.clip("A001.MOV");
     parent.video.colorAdjustment = warm();
+    parent.video.pixelFormat = "yuv422p10le";
     Subclip s = subclipOf(0.2, 0.7, "Wave");
     s.rating = 3;
     rig.sub(parent, s);
@@ -483,6 +552,8 @@ TEST(SubclipRow, TranscodesBakeTheGradeAndTheSubclipsOwnRatingWins) {
     EXPECT_GT(meanLuma(clip.sourcePath), 250);
     EXPECT_EQ(clip.colorAdjustment, std::nullopt);
     EXPECT_EQ(clip.rating, 3);
+    EXPECT_EQ(clip.codec, "avc1");
+    EXPECT_EQ(clip.pixelFormat, std::nullopt);  // the parent's described its own encoding
 }
 
 TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {

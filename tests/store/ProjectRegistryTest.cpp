@@ -122,6 +122,33 @@ TEST_F(ProjectRegistryTest, UnreadableFileRemovedMeanwhileDoesNotStopLaterWrites
     EXPECT_FALSE(fs::exists(dir / "registry.json.unreadable"));
 }
 
+TEST_F(ProjectRegistryTest, UpdatingFollowsTheSavedProjectInItsPlaceAndWritesOnlyChanges) {
+    ProjectRegistry registry(file());
+    test::await(registry.record(makeProject("A", "Alpha", 0), "/p/a.qvdorvik"));
+    test::await(registry.record(makeProject("B", "Beta", 2), "/p/b.qvdorvik"));
+    const auto before = recent(registry);
+
+    EXPECT_TRUE(test::await(registry.update(makeProject("A", "Alpha", 9), "/p/a.qvdorvik")));
+    auto rows = recent(registry);
+    auto expected = before;
+    expected[1].videoCount = 9;
+    EXPECT_EQ(rows, expected);  // the same place and date, the new count
+    EXPECT_TRUE(test::await(registry.update(makeProject("A", "Alpha (day 2)", 11), "/p/a.qvdorvik")));
+    ProjectRegistry reloaded(file());
+    rows = recent(reloaded);
+    EXPECT_EQ(paths(rows), (std::vector<std::string>{"/p/b.qvdorvik", "/p/a.qvdorvik"}));
+    EXPECT_EQ(rows[1].name, "Alpha (day 2)");
+    EXPECT_EQ(rows[1].videoCount, 11);
+
+    // Nothing to bring up to date: no row of that path, or the row says it already. The file is not written.
+    fs::remove(file());
+    EXPECT_FALSE(test::await(registry.update(makeProject("A", "Alpha (day 2)", 11), "/p/a.qvdorvik")));
+    EXPECT_FALSE(test::await(registry.update(makeProject("C", "Gamma", 4), "/p/c.qvdorvik")));
+    EXPECT_FALSE(test::await(registry.update(makeProject("A", "Alpha", 4), "/p/./a.qvdorvik")));
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_EQ(recent(registry).size(), 2u);
+}
+
 TEST_F(ProjectRegistryTest, APathThatIsNotTextIsRefusedAndLaterRowsStillReachTheFile) {
     ProjectRegistry registry(file());
     test::await(registry.record(makeProject("A", "A", 0), "/p/\xff.qvdorvik"));

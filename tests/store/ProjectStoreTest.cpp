@@ -1,11 +1,16 @@
+#include "ManualClock.h"
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "support/Await.h"
+#include "support/Fixtures.h"
 
 #include "store/ClipEdits.h"
+#include "store/DebounceSaver.h"
+#include "store/ProjectFileIO.h"
 #include "store/SubclipEdits.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace dorvik {
@@ -361,6 +366,58 @@ TEST(ProjectStore, RecentProjects) {
     EXPECT_EQ(r.store.recentProjects().size(), 1u);
     test::await(r.store.forgetRecentProject("/a.qvdorvik"));
     EXPECT_TRUE(r.store.recentProjects().empty());
+}
+
+// Adds clips as a footage import's commit does.
+ProjectEdit<> appendClips(int count) {
+    return {true, false, [count](Project& p, ProjectEdit<>::Date) {
+                const std::size_t first = p.videos.size();
+                for (int i = 0; i < count; ++i) p.videos.push_back(makeClip("n" + std::to_string(first + i)));
+            }};
+}
+
+TEST(ProjectStore, EverySaveBringsTheRecentRowUpToDateInPlace) {
+    // The real file service, registry and autosave; time moves only when the test says so.
+    TempDir dir;
+    auto clock = std::make_shared<ManualClock>();
+    StoreRig fakes;
+    ProjectStoreServices services = fakes.services();
+    services.io = std::make_shared<ProjectFileIO>();
+    auto registry = std::make_shared<ProjectRegistry>(dir.path() / "registry.json");
+    services.registry = registry;
+    services.makeSaver = DebounceSaver::storeFactory(clock);
+    ProjectStore store(services);
+    const fs::path file = dir.path() / "Shoot.qvdorvik";
+    const fs::path other = dir.path() / "Other.qvdorvik";
+    ASSERT_TRUE(test::await(store.createProject(makeProject(0, "Shoot"), file)));
+    test::await(registry->record(makeProject(1, "Other"), other));  // recorded later: the newest row
+    test::await(store.refreshRecentProjects());
+    const std::vector<ProjectSummary> before = store.recentProjects();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[1].filePath, file.string());
+    EXPECT_EQ(before[1].videoCount, 0);
+
+    // The autosave after an import: the list follows without the project being opened again.
+    store.apply(appendClips(9));
+    clock->advanceBy(std::chrono::milliseconds(250));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.recentProjects().at(1).videoCount == 9; }, 5000));
+    EXPECT_FALSE(store.isDirty());
+
+    // A save on close, after a rename: name and count follow, place and date stay.
+    const ProjectEdit<> rename{true, false, [](Project& p, ProjectEdit<>::Date) { p.name = "Shoot, day 2"; }};
+    store.apply(appendClips(2));
+    store.apply(rename);
+    test::await(store.close());
+    std::vector<ProjectSummary> expected = before;
+    expected[1].videoCount = 11;
+    expected[1].name = "Shoot, day 2";
+    EXPECT_EQ(store.recentProjects(), expected);
+    ProjectRegistry reread(dir.path() / "registry.json");
+    const std::vector<ProjectSummary> stored = test::await(reread.recentSummaries());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].filePath, file.string());
+    EXPECT_EQ(stored[1].name, "Shoot, day 2");
+    EXPECT_EQ(stored[1].videoCount, 11);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // ordering rules, backups, approvals and a saver that only records requests until flushed.
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "platform/Background.h"
 #include "store/MetadataRefresh.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
@@ -10,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -23,14 +25,40 @@ inline std::size_t subclipCount(const Project& p) {
     return n;
 }
 
+// Holds back the one named service call ("load", "save", "record", …) on a worker thread until released,
+// standing for work a service still has in flight.
+class ServiceGate {
+public:
+    std::string call;
+    bool reached = false;
+
+    QCoro::Task<> pass(const char* name) {
+        if (call != name) co_return;
+        reached = true;
+        auto wait = [opened = opened_] { opened.wait(); };
+        co_await background::run(std::move(wait));
+    }
+    void release() { open_.set_value(); }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> opened_ = open_.get_future().share();
+};
+
+inline QCoro::Task<> passGate(const std::shared_ptr<ServiceGate>& gate, const char* name) {
+    if (gate) co_await gate->pass(name);
+}
+
 class FakeFileIO : public ProjectStoreServices::FileIO {
 public:
+    std::shared_ptr<ServiceGate> gate;
     std::map<fs::path, Project> files;
     std::optional<std::string> failSaves;  // every save fails with this text while set
     std::optional<std::string> failLegacy;
     std::vector<bool> saveFlags;           // allowDecrease of each save attempt
 
     QCoro::Task<Project> load(fs::path file) override {
+        co_await passGate(gate, "load");
         auto it = files.find(file);
         if (it == files.end()) throw std::runtime_error("Failed to read " + file.string() + ": No such file or directory");
         Project p = it->second;
@@ -38,13 +66,13 @@ public:
         co_return p;
     }
     QCoro::Task<> save(Project project, fs::path file, bool allowDecrease) override {
+        co_await passGate(gate, "save");
         saveFlags.push_back(allowDecrease);
         if (failSaves) throw std::runtime_error(*failSaves);
         auto it = files.find(file);
         if (!allowDecrease && it != files.end()) ProjectFile::checkNotFewer(project, it->second);
         project.filePath = file.string();
         files[file] = std::move(project);
-        co_return;
     }
     QCoro::Task<fs::path> importLegacyProject(fs::path source, fs::path destination) override {
         if (failLegacy) throw std::runtime_error(*failLegacy);
@@ -55,17 +83,24 @@ public:
 
 class FakeRegistry : public ProjectStoreServices::Registry {
 public:
+    std::shared_ptr<ServiceGate> gate;
     std::vector<ProjectSummary> rows;  // newest first
     QCoro::Task<> record(Project project, fs::path file) override {
+        co_await passGate(gate, "record");
         putRecentProjectFirst(rows, ProjectSummary{project.id, file.string(), project.name,
                                                    std::chrono::system_clock::now(), int64_t(project.videos.size())});
-        co_return;
+    }
+    QCoro::Task<bool> update(Project project, fs::path file) override {
+        co_await passGate(gate, "update");
+        co_return refreshRecentProject(rows, ProjectSummary{project.id, file.string(), project.name, {},
+                                                            int64_t(project.videos.size())});
     }
     QCoro::Task<> forget(std::string filePath) override {
+        co_await passGate(gate, "forget");
         removeRecentProject(rows, filePath);
-        co_return;
     }
     QCoro::Task<std::vector<ProjectSummary>> recentSummaries() override {
+        co_await passGate(gate, "recentSummaries");
         std::vector<ProjectSummary> copy = rows;
         sortRecentProjectsNewestFirst(copy);
         co_return copy;
@@ -74,9 +109,11 @@ public:
 
 class FakeBackups : public ProjectStoreServices::Backups {
 public:
+    std::shared_ptr<ServiceGate> gate;
     std::optional<std::string> fail;
     int written = 0;
     QCoro::Task<fs::path> writeBackup(Project project) override {
+        co_await passGate(gate, "writeBackup");
         if (fail) throw std::runtime_error(*fail);
         ++written;
         co_return fs::path(project.filePath).parent_path() / "P.2026-01-01T00-00-00.000Z.qvdorvik.bak";
