@@ -17,24 +17,39 @@ using namespace dorvik::test;
 namespace fs = std::filesystem;
 using Phase = HandoffProgress::Phase;
 
+namespace {
+
+// A card holding one generated clip, an empty destination, the real rows, and a plan for a package "Trip".
+struct PackageRig {
+    TempDir cardDir, outDir;
+    fs::path card = paths::standardized(cardDir.path());
+    fs::path out = paths::standardized(outDir.path());
+    fs::path source = makeBFrameClip(cardDir, "libx264");
+    HandoffServices services;
+    HandoffPlan plan;
+
+    PackageRig() {
+        services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
+        services.extractSubclipRow = &HandoffRows::extractSubclipRow;
+        services.resolveLut = [](const std::string&) { return std::nullopt; };
+        plan.sourceCacheRoot = card / ".qvdorvik-cache";
+        plan.destinationFolder = out;
+        plan.projectName = "Trip";
+    }
+};
+
+}  // namespace
+
 // A whole run with the real rows: a clip handed off whole with one standalone subclip, and a clip that only
 // contributes a subclip, with HD copies. Every media file in the package plays, the project holds one clip per
 // row, and the reports walk the rows in order.
 TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
-    TempDir cardDir, outDir;
-    const fs::path card = paths::standardized(cardDir.path());
-    const fs::path out = paths::standardized(outDir.path());
-    const fs::path source = makeBFrameClip(cardDir, "libx264");
-
-    HandoffServices services;
-    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
-    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
-    services.resolveLut = [](const std::string&) { return std::nullopt; };
-
-    HandoffPlan plan;
-    plan.sourceCacheRoot = card / ".qvdorvik-cache";
-    plan.destinationFolder = out;
-    plan.projectName = "Trip";
+    PackageRig rig;
+    const fs::path& card = rig.card;
+    const fs::path& out = rig.out;
+    const fs::path& source = rig.source;
+    const HandoffServices& services = rig.services;
+    HandoffPlan& plan = rig.plan;
     plan.outputMode = HandoffOutputMode::primaryAndHd;
     plan.subclipHandleSeconds = 0.5;
     for (int n = 1; n <= 2; ++n) {
@@ -98,25 +113,16 @@ TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
 
 // The package's project names only the camera sidecars that are in the package; the run lists the ones left out.
 TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
-    TempDir cardDir, outDir;
-    const fs::path card = paths::standardized(cardDir.path());
-    const fs::path out = paths::standardized(outDir.path());
-    const fs::path source = makeBFrameClip(cardDir, "libx264");
+    PackageRig rig;
+    const fs::path& card = rig.card;
+    const fs::path& out = rig.out;
     writeFile(card / "C0001M01.XML", R"(<Clip name="C0001"/>)");
     writeFile(card / "C0002M01.XML", R"(<NonRealTimeMeta><Duration value="75"/></NonRealTimeMeta>)");
-
-    HandoffServices services;
-    services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
-    services.extractSubclipRow = &HandoffRows::extractSubclipRow;
-    services.resolveLut = [](const std::string&) { return std::nullopt; };
-    HandoffPlan plan;
-    plan.sourceCacheRoot = card / ".qvdorvik-cache";
-    plan.destinationFolder = out;
-    plan.projectName = "Trip";
+    HandoffPlan& plan = rig.plan;
     plan.naming.keepOriginalForWholeVideos = true;
     for (int n = 1; n <= 2; ++n) {
         const fs::path file = card / ("C000" + std::to_string(n) + ".MP4");
-        fs::copy_file(source, file);
+        fs::copy_file(rig.source, file);
         HandoffClip clip;
         clip.video.id = "00000000-0000-4000-8000-00000000000" + std::to_string(n);
         clip.video.sourcePath = file.string();
@@ -127,7 +133,7 @@ TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
         plan.clips.push_back(clip);
     }
 
-    SelectsHandoffEngine engine(services);
+    SelectsHandoffEngine engine(rig.services);
     const HandoffResult result = await(engine.run(plan, {card.string()}, {}));
     ASSERT_EQ(result.succeeded.size(), 2u);
     ASSERT_TRUE(result.projectFileURL);
