@@ -152,6 +152,20 @@ TEST(Views, ShortcutsOverlayRendersAndCloses) {
     EXPECT_TRUE(sawUpperTitle);
 }
 
+TEST(Views, TheTextScalerForgetsTheWidgetsOfScreensThatAreGone) {
+    TextScaler scaler(1.12);
+    QWidget kept;
+    scaler.apply(&kept, 13);
+    for (int screen = 0; screen < 200; ++screen) {
+        QWidget shown;
+        for (int i = 0; i < 10; ++i) scaler.apply(new QLabel(&shown), 11);
+    }
+    EXPECT_LE(scaler.trackedCount(), 32u);
+    scaler.setScale(1.28);
+    EXPECT_EQ(scaler.trackedCount(), 1u);
+    EXPECT_EQ(kept.font(), scaler.font(13));
+}
+
 TEST(Views, ShortcutKeyCapsShowTheirWholeName) {
     QWidget window;
     window.resize(1100, 900);

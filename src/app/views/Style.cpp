@@ -237,6 +237,10 @@ void TextScaler::setScale(double scale) {
 
 void TextScaler::apply(QWidget* widget, double size, QFont::Weight weight, FontDesign design) {
     widget->setFont(font(size, weight, design));
+    // Screens come and go under one scaler for the whole run: the entries of widgets that are gone make room
+    // before the list grows, so it stays as long as what is shown, not as what was ever shown.
+    if (entries_.size() == entries_.capacity())
+        std::erase_if(entries_, [](const Entry& e) { return e.widget.isNull(); });
     entries_.push_back({widget, size, weight, design});
 }
 

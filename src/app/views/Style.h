@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <vector>
 
 class QApplication;
@@ -70,6 +71,8 @@ public:
     void apply(QWidget* widget, double size, QFont::Weight weight = QFont::Normal,
                FontDesign design = FontDesign::default_);
     QFont font(double size, QFont::Weight weight = QFont::Normal, FontDesign design = FontDesign::default_) const;
+    // How many widgets it keeps track of, gone ones not yet dropped included.
+    std::size_t trackedCount() const { return entries_.size(); }
 
 signals:
     void scaleChanged(double scale);

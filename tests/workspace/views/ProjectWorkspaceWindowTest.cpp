@@ -11,11 +11,13 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/StatusBanner.h"
 #include "workspace/views/WorkspaceModeBar.h"
+#include "support/Await.h"
 #include "workspace/views/WorkspaceFixture.h"
 
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -308,4 +310,43 @@ TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhe
     state.setIsImporting(true);
     QTest::keyClick(w.window.get(), Qt::Key_2);
     EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
+}
+
+// The window of a 20,000-clip project opened and closed five times, as the main window does it, with one text
+// scaler for the whole run. Once closed, nothing of the window holds the project: after the store closes it too,
+// its clips are freed (and the sanitizer run finds nothing leaked). The scaler keeps track of about one window's
+// widgets, not of every window's.
+TEST(ProjectWorkspaceWindow, ClosedWindowsGiveBackWhatTheyHeld) {
+    WindowRig w(0);
+    w.window.reset();
+    std::vector<VideoItem> clips(20'000);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        clips[i].id = "CLIP-" + std::to_string(i);
+        clips[i].fileName = "C" + std::to_string(i) + ".MOV";
+        clips[i].sourcePath = "/footage/" + clips[i].fileName;
+        clips[i].durationSeconds = 12.5;
+        clips[i].subclips.emplace_back().id = clips[i].id + "-S";
+        clips[i].subclips.back().sourceVideoId = clips[i].id;
+    }
+    Project project = *w.rig.store.project();
+    project.videos = ClipList(std::move(clips));
+    w.rig.store.setProject(std::move(project));
+    const std::weak_ptr<const VideoItem> clip = w.rig.store.project()->videos.shared(19'999);
+
+    std::size_t trackedByOne = 0;
+    for (int run = 0; run < 5; ++run) {
+        auto window = w.makeWindow();
+        window->show();
+        QApplication::processEvents();
+        ASSERT_EQ(window->reviewWorkspace()->clipList()->rows().rowCount(), 40'000);
+        if (run == 0) trackedByOne = w.scaler.trackedCount();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        window.reset();
+        QApplication::processEvents();
+    }
+    EXPECT_LE(w.scaler.trackedCount(), 2 * trackedByOne);
+    EXPECT_FALSE(clip.expired());
+    test::await(w.rig.store.close());
+    EXPECT_TRUE(clip.expired());
 }

@@ -93,14 +93,21 @@ struct WindowRig {
     explicit WindowRig(int clips = 9, const std::function<void(ProjectWorkspaceWindow::Services&)>& adjust = {}) {
         rig.store.setProject(generatedShoot(dir.path(), clips));
         rig.store.installSaver();
+        window = makeWindow(adjust);
+    }
+
+    // A window over the rig's store, sized and styled as the application shows it.
+    std::unique_ptr<ProjectWorkspaceWindow> makeWindow(
+        const std::function<void(ProjectWorkspaceWindow::Services&)>& adjust = {}) {
         ProjectWorkspaceWindow::Services services{rig.store, preferences};
         services.commands = &bus;
         services.scaler = &scaler;
         services.clock = clock;
         if (adjust) adjust(services);
-        window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
-        view_style::applyDarkPalette(window.get());
-        window->resize(1280, 760);
+        auto made = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
+        view_style::applyDarkPalette(made.get());
+        made->resize(1280, 760);
+        return made;
     }
 
     // Thumbnail reads still on the pool come home before the window and its caches go.
