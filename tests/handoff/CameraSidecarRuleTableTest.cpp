@@ -6,6 +6,7 @@
 
 #include "support/CameraSidecarCases.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,13 +66,24 @@ TEST(CameraSidecarRuleTable, TheImportAttachesExactlyTheAcceptedSidecars) {
 
     const Project& project = *t.store.project();
     ASSERT_EQ(project.videos.size(), cases.size());
+    // The preview lists rows by file name, so the clips are found by name rather than by case order.
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const VideoItem& clip = project.videos[i];
+        const auto found = std::find_if(project.videos.begin(), project.videos.end(),
+                                        [&](const VideoItem& v) {
+                                            const std::string folder = "/case" + std::to_string(i) + "/";
+                                            return v.sourcePath.find(folder) != std::string::npos ||
+                                                   v.originalSourcePath.value_or("").find(folder) != std::string::npos;
+                                        });
+        ASSERT_NE(found, project.videos.end()) << cases[i].what;
+        const VideoItem& clip = *found;
         ASSERT_EQ(clip.fileName, cases[i].clip) << cases[i].what;
         EXPECT_EQ(clip.sidecarPath.has_value(), cases[i].accepted) << cases[i].what;
         EXPECT_EQ(clip.sidecarType.has_value(), cases[i].accepted) << cases[i].what;
     }
-    EXPECT_EQ(t.vm->refusedSidecars(), refused);
+    std::vector<std::string> refusedNames = t.vm->refusedSidecars();
+    std::sort(refusedNames.begin(), refusedNames.end());
+    std::sort(refused.begin(), refused.end());
+    EXPECT_EQ(refusedNames, refused);
     EXPECT_EQ(t.vm->sidecarsImportedCount(), int(cases.size() - refused.size()));
     EXPECT_TRUE(t.vm->failures().empty());
 }

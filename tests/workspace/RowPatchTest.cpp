@@ -108,6 +108,7 @@ TEST(RowPatch, EditsThatKeepEveryRowInPlacePatchThemAndOthersRebuild) {
         Edit edit;
         bool patched;
         std::vector<std::pair<int, int>> spans;  // of the current list, when patched
+        const char* current = "C";  // the current clip afterwards: the next listed row when the edit hides "C"
     } cases[] = {
         {"rating under the name sort", {}, {}, apply(clip_edits::setRating("A", 2)), true, {{0, 2}}},
         {"flag on a clip without subclips", {}, {}, apply(clip_edits::toggleFavorite("B")), true, {{3, 3}}},
@@ -137,7 +138,7 @@ TEST(RowPatch, EditsThatKeepEveryRowInPlacePatchThemAndOthersRebuild) {
         // Rows would come, go or move: the rows are rebuilt.
         {"rating under the rating sort", {Mode::plain, ClipSort::rating}, {}, apply(clip_edits::setRating("A", 5)), false, {}},
         {"rating the star filter drops", {Mode::plain, ClipSort::filename, RatingFilter::threshold(3)}, {},
-         apply(clip_edits::setRating("C", 2)), false, {}},
+         apply(clip_edits::setRating("C", 2)), false, {}, "D"},
         {"rating the star filter takes in", {Mode::plain, ClipSort::filename, RatingFilter::threshold(3)}, {},
          apply(clip_edits::setRating("A", 3)), false, {}},
         {"parent rating drops an unrated subclip", {Mode::subclips, ClipSort::filename, RatingFilter::threshold(3)}, {},
@@ -189,7 +190,7 @@ TEST(RowPatch, EditsThatKeepEveryRowInPlacePatchThemAndOthersRebuild) {
         expectSameRows(w.view, fresh);
         ASSERT_EQ(model.rowCount(), int(fresh.currentRows().size()));
         for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(model.rowAt(row), fresh.currentRows()[std::size_t(row)]);
-        EXPECT_EQ(w.view.reviewState().selectedVideoId(), "C");
+        EXPECT_EQ(w.view.reviewState().selectedVideoId(), c.current);
         EXPECT_EQ(w.view.multiSelectedClipIds(), (std::set<std::string>{"A", "D"}));
         EXPECT_EQ(w.view.multiSelectedSubclipIds(), (std::set<std::string>{"c1"}));
     }
