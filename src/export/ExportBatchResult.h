@@ -38,7 +38,8 @@ struct ExportBatchResult {
 };
 
 BOOST_DESCRIBE_STRUCT(ExportBatchResult, (),
-                      (succeeded, failed, cancelledCount, manifestSidecarPath, manifestError, cancelled))
+                      (succeeded, failed, cancelledCount, manifestSidecarPath, manifestError, cancelled,
+                       failedRowsWithFile))
 
 }  // namespace dorvik
 

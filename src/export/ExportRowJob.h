@@ -33,7 +33,8 @@ struct ExportRowJob {
 
 BOOST_DESCRIBE_STRUCT(ExportRowJob, (),
                       (id, kind, sourcePath, destinationPath, inSeconds, outSeconds, sidecarSource, sidecarDestination,
-                       parentVideoId, subclipId, hdDestinationPath, originalFilename, proposedName, colorAdjustment))
+                       parentVideoId, subclipId, hdDestinationPath, originalFilename, proposedName, colorAdjustment,
+                       originalSourcePath))
 
 }  // namespace dorvik
 
