@@ -147,8 +147,11 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
             case GuideChunk::Kind::paragraph: b = blockFormat(4, 4, 4); break;
             case GuideChunk::Kind::bullet:
                 b = blockFormat(2, 2, 4);
+                // The marker at 8, its text and every wrapped line at 28: a tab after the marker reaches
+                // the stop 20 past the first line's start (stops count from the line's start).
                 b.setLeftMargin(8 + 20);
                 b.setTextIndent(-20);
+                b.setTabPositions({QTextOption::Tab(20, QTextOption::LeftTab)});
                 break;
             case GuideChunk::Kind::codeBlock: b = blockFormat(0, 0, 2); break;
             case GuideChunk::Kind::spacer:
@@ -194,7 +197,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
                 break;
             case GuideChunk::Kind::bullet:
-                cursor.insertText(QStringLiteral("•\u2003"), charFormat(systemFont(bodySize, QFont::Bold), accent));
+                cursor.insertText(QStringLiteral("•\t"), charFormat(systemFont(bodySize, QFont::Bold), accent));
                 insertInline(cursor, chunk.text, systemFont(bodySize), primary, link, QFont::DemiBold);
                 break;
             case GuideChunk::Kind::codeBlock: {

@@ -93,8 +93,14 @@ const std::vector<ClipSort>& sortOrders() {
 
 QString countText(int visibleCount, int totalCount, bool isUnfiltered) {
     if (totalCount == 0) return QStringLiteral("No clips yet");
-    if (isUnfiltered)
-        return QString::number(totalCount) + (totalCount == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"));
+    if (isUnfiltered) {
+        const QString clips =
+            QString::number(totalCount) + (totalCount == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"));
+        // Without filters the list still leaves rejected clips out; the count says so rather than
+        // naming more clips than there are rows.
+        if (visibleCount < totalCount) return clips + QStringLiteral(", %1 hidden").arg(totalCount - visibleCount);
+        return clips;
+    }
     return QStringLiteral("%1 of %2 visible").arg(visibleCount).arg(totalCount);
 }
 

@@ -35,7 +35,8 @@ QString sortTitle(ClipSort sort);
 QString sortLabel(ClipSort sort);
 const std::vector<ClipSort>& sortOrders();
 
-// "No clips yet", "1 clip" / "n clips" while unfiltered, else "v of t visible".
+// "No clips yet"; while unfiltered "1 clip" / "n clips", with ", h hidden" when rejected clips are left
+// out; else "v of t visible".
 QString countText(int visibleCount, int totalCount, bool isUnfiltered);
 // The clear button shows for any stored search text, even one of only spaces.
 bool showsClearSearch(const std::string& searchQuery);

@@ -2,6 +2,8 @@
 
 #include "review/SubclipText.h"
 
+#include <algorithm>
+
 namespace dorvik::sidebar_subclip_row {
 
 StyleMetrics metrics(Style style) {
@@ -34,6 +36,24 @@ QSizeF thumbnailFrame(const QSizeF& imageSize, double maxSide) {
         return {maxSide * ratio, maxSide};
     }
     return {maxSide, maxSide * 9 / 16};
+}
+
+RangeFit fitRange(double room, double thumbnailMaxSide, double gap, double wholeWidth, double longerPartWidth) {
+    for (const auto [twoLines, needed] : {std::pair{false, wholeWidth}, std::pair{true, longerPartWidth}}) {
+        const double side = std::min(thumbnailMaxSide, room - gap - needed);
+        if (side >= std::min(thumbnailMaxSide, kMinThumbnailSide)) return {side, twoLines};
+    }
+    return {0, room < wholeWidth};
+}
+
+std::pair<std::string, std::string> rangeParts(const std::string& range) {
+    const std::string arrow = "\u2192";
+    const std::size_t at = range.find(arrow);
+    if (at == std::string::npos) return {range, {}};
+    const std::size_t end = at + arrow.size();
+    std::size_t next = end;
+    while (next < range.size() && range[next] == ' ') ++next;
+    return {range.substr(0, end), range.substr(next)};
 }
 
 std::string deleteInformativeText(const std::string& title) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace dorvik::sidebar_subclip_row {
 
@@ -37,6 +38,23 @@ std::string stars(int64_t rating);
 // The thumbnail frame: `maxSide` on the image's longer side with its aspect ratio, or 16:9 when there is no
 // image or it has an empty size.
 QSizeF thumbnailFrame(const QSizeF& imageSize, double maxSide);
+
+// How a row's text column holds the range ("in → out") in a narrow list. `room` is what the row has for
+// the thumbnail, the gap after it and the text column; the widths are measured in the range's font: the
+// whole range on one line and the longer of its two halves (`rangeParts`). The range stays on one line
+// with the thumbnail at its own size, else with the thumbnail shrunk down to kMinThumbnailSide; failing
+// that it breaks after the arrow, again first with the thumbnail at its size, then shrunk, and last
+// without a thumbnail.
+inline constexpr double kMinThumbnailSide = 48;
+struct RangeFit {
+    double thumbnailMaxSide = 0;  // 0: no thumbnail
+    bool twoLines = false;
+
+    friend bool operator==(const RangeFit&, const RangeFit&) = default;
+};
+RangeFit fitRange(double room, double thumbnailMaxSide, double gap, double wholeWidth, double longerPartWidth);
+// The range split after its arrow: "00:01.50 →" and "00:04.00"; the whole text and "" without an arrow.
+std::pair<std::string, std::string> rangeParts(const std::string& range);
 
 inline constexpr const char* kSpeechToolTip = "Parent clip is marked as containing speech.";
 // Deleting goes through the store's undo like every other subclip edit.

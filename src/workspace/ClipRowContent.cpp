@@ -25,6 +25,11 @@ std::string formatClipDuration(double seconds) {
     return buffer;
 }
 
+DurationPlace durationPlace(double thumbnailWidth, double thumbnailHeight, double labelWidth, double labelHeight) {
+    const bool fits = labelWidth <= thumbnailWidth / 2 && labelHeight <= thumbnailHeight / 2;
+    return fits ? DurationPlace::overThumbnail : DurationPlace::underThumbnail;
+}
+
 bool hasHDCopyOnDisk(const VideoItem& clip) {
     if (!clip.hdPath || clip.hdPath->empty()) return false;
     std::error_code ec;

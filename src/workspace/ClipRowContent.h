@@ -15,6 +15,12 @@ namespace dorvik::clip_row {
 // (whole seconds, truncated).
 std::string formatClipDuration(double seconds);
 
+// Where a compact row puts its duration label: over the thumbnail's bottom-right corner while the label
+// covers at most half its width and half its height, else under the thumbnail so that a narrow one shows
+// whole. The caller measures a typical label ("0:00"), so every row of a list places it alike.
+enum class DurationPlace { overThumbnail, underThumbnail };
+DurationPlace durationPlace(double thumbnailWidth, double thumbnailHeight, double labelWidth, double labelHeight);
+
 // An "HD" copy is shown only when the file at exactly `hdPath` is there now.
 bool hasHDCopyOnDisk(const VideoItem& clip);
 

@@ -259,6 +259,18 @@ TEST(UserGuide, PrintedBulletHangsItsWrappedLines) {
     }
 }
 
+// On screen too, a wrapped bullet's lines start where its first line's text does.
+TEST(UserGuide, ScreenBulletTextAndItsWrappedLinesStartAlike) {
+    ScreenGuide screen = typesetGuideForScreen({GuideChunk::bullet(QString("a long bullet text ").repeated(12))}, nullptr);
+    QTextDocument& doc = *screen.document;
+    doc.setTextWidth(400);
+    doc.size();  // lays the document out
+    const QTextLayout* layout = doc.findBlock(screen.blockPositions[0]).layout();
+    ASSERT_GE(layout->lineCount(), 2);
+    EXPECT_DOUBLE_EQ(layout->lineAt(0).cursorToX(2), layout->lineAt(1).x());  // past "•" and its gap
+    EXPECT_LT(layout->lineAt(0).x(), layout->lineAt(1).x()) << "the marker hangs to the left";
+}
+
 TEST(UserGuide, ScreenDocumentHighlightsHits) {
     const std::vector<GuideChunk> chunks = {GuideChunk::bullet("Open a project"), GuideChunk::paragraph("open **it**")};
     GuideSearch s;

@@ -20,8 +20,8 @@ TEST(FilterBarModel, CountText) {
         {0, 0, true, "No clips yet"},    {0, 0, false, "No clips yet"},      {1, 1, true, "1 clip"},
         {2, 2, true, "2 clips"},         {12, 12, true, "12 clips"},         {4, 12, false, "4 of 12 visible"},
         {3, 12, false, "3 of 12 visible"}, {0, 12, false, "0 of 12 visible"}, {5, 40, false, "5 of 40 visible"},
-        // Unfiltered reads the total, whatever the caller's visible count says.
-        {7, 12, true, "12 clips"},
+        // Unfiltered still hides rejected clips: the total says how many of them the list leaves out.
+        {8, 9, true, "9 clips, 1 hidden"}, {7, 12, true, "12 clips, 5 hidden"}, {0, 1, true, "1 clip, 1 hidden"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(countText(c.visible, c.total, c.unfiltered), QString::fromUtf8(c.text))

@@ -54,6 +54,30 @@ TEST(SidebarSubclipRow, ThumbnailFrameFollowsTheImageAspect) {
     for (const auto& c : cases) EXPECT_EQ(row::thumbnailFrame(c.image, c.maxSide), c.frame) << c.image.width();
 }
 
+// Widths as the list measures them: the whole range 154, its longer half 81, 8 between thumbnail and text.
+TEST(SidebarSubclipRow, ANarrowRowShrinksTheThumbnailThenBreaksTheRangeAfterItsArrow) {
+    const struct {
+        double room, maxSide;
+        row::RangeFit fit;
+    } cases[] = {
+        {316, 80, {80, false}},  // a wide column
+        {242, 80, {80, false}},  // exactly room for both
+        {220, 80, {58, false}},  // the thumbnail gives way first
+        {196, 80, {80, true}},   // no thumbnail of 48 leaves the range one line: break it, keep the thumbnail
+        {151, 80, {62, true}},   // the usual column
+        {98, 80, {0, true}},     // the narrowest column: the text before the picture
+        {300, 112, {112, false}},
+        {160, 40, {40, true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(row::fitRange(c.room, c.maxSide, 8, 154, 81), c.fit) << c.room;
+}
+
+TEST(SidebarSubclipRow, RangeSplitsAfterItsArrow) {
+    using Parts = std::pair<std::string, std::string>;
+    EXPECT_EQ(row::rangeParts("00:01.50 \u2192 00:04.00"), (Parts{"00:01.50 \u2192", "00:04.00"}));
+    EXPECT_EQ(row::rangeParts("00:01.50"), (Parts{"00:01.50", ""}));
+}
+
 TEST(SidebarSubclipRow, EntryTextsAndMarks) {
     auto [parent, s] = review_test::subclipThree(3725.25);
     auto e = row::makeEntry(nullptr, parent, s, row::Style::flat, {});

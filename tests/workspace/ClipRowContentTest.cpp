@@ -30,6 +30,23 @@ TEST(ClipRowContent, DurationLabels) {
     for (const auto& c : cases) EXPECT_EQ(clip_row::formatClipDuration(c.seconds), c.label) << c.seconds;
 }
 
+TEST(ClipRowContent, DurationGoesUnderAThumbnailItWouldMostlyCover) {
+    using clip_row::DurationPlace;
+    const struct {
+        double thumbWidth, thumbHeight, labelWidth, labelHeight;
+        DurationPlace place;
+    } cases[] = {
+        {96, 54, 40, 19, DurationPlace::overThumbnail},   // the full-size thumbnail
+        {80, 45, 40, 19, DurationPlace::overThumbnail},   // exactly half as wide
+        {79, 44.4, 40, 19, DurationPlace::underThumbnail},
+        {58, 32.6, 40, 19, DurationPlace::underThumbnail},  // the usual column's thumbnail
+        {96, 30, 40, 19, DurationPlace::underThumbnail},    // too low, however wide
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clip_row::durationPlace(c.thumbWidth, c.thumbHeight, c.labelWidth, c.labelHeight), c.place)
+            << c.thumbWidth << "×" << c.thumbHeight;
+}
+
 TEST(ClipRowContent, BadgesInRowOrderEachUnderItsCondition) {
     test::TempDir dir;
     test::writeFile(dir / "hd.mov", "x");

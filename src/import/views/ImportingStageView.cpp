@@ -1,12 +1,13 @@
 #include "import/views/ImportingStageView.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "app/views/Style.h"
 #include "app/views/WizardHeaderBar.h"
 #include "import/ImportStageTexts.h"
 #include "import/ImportViewModel.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,7 +29,11 @@ public:
         refit();
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+    // Rounded up: a label given exactly this width shows the whole text.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {text_fit::naturalWidth(full_, measure()) + m.left() + m.right(), QLabel::sizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -37,7 +42,10 @@ protected:
     }
 
 private:
-    void refit() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
+    text_fit::Measure measure() const {
+        return [metrics = QFontMetricsF(font())](const QString& s) { return metrics.horizontalAdvance(s); };
+    }
+    void refit() { setText(text_fit::elide(full_, contentsRect().width(), Qt::ElideMiddle, measure())); }
     QString full_;
 };
 

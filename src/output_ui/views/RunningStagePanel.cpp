@@ -53,8 +53,12 @@ RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& he
     lines->setContentsMargins(32, 0, 32, 0);
     lines->setSpacing(12);
     position_ = new ElidedLabel(1, Qt::ElideMiddle, block_);
+    position_->setObjectName(QStringLiteral("positionLine"));
     if (scaler) scaler->apply(position_, 13, QFont::Normal, FontDesign::monospaced);
-    lines->addWidget(position_, 0, Qt::AlignHCenter);
+    // The line takes the block's whole width and centres its text, so a name is shortened only when the
+    // block has no more room (a label placed centred would get no more than its preferred width).
+    position_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    lines->addWidget(position_);
     auto* overallRow = new QHBoxLayout;
     overallRow->setSpacing(8);
     overall_ = new QProgressBar(block_);
@@ -84,7 +88,13 @@ RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& he
     rowLine->addStretch();
     rowLine->addWidget(trailing_);
     lines->addLayout(rowLine);
-    centre->addWidget(block_, 0, Qt::AlignHCenter);
+    // As wide as the block may be (480 points and its margins) while the screen has room: placed with an
+    // alignment it would get no more than its preferred width.
+    auto* blockRow = new QHBoxLayout;
+    blockRow->addStretch(1);
+    blockRow->addWidget(block_, 100);
+    blockRow->addStretch(1);
+    centre->addLayout(blockRow);
     block_->setMinimumWidth(400);
     centre->addStretch();
 

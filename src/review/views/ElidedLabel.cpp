@@ -3,21 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <algorithm>
 
 namespace dorvik {
-namespace {
-
-// How many leading characters of `text` fit in `width`.
-qsizetype fittingPrefix(const QFontMetrics& fm, const QString& text, int width) {
-    qsizetype n = 0;
-    while (n < text.size() && fm.horizontalAdvance(text.left(n + 1)) <= width) ++n;
-    return std::max<qsizetype>(n, 1);
-}
-
-}  // namespace
 
 ElidedLabel::ElidedLabel(int maxLines, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent), maxLines_(std::max(1, maxLines)), mode_(mode) {
@@ -34,32 +25,13 @@ void ElidedLabel::setFullText(const QString& text) {
     updateGeometry();
 }
 
+text_fit::Measure ElidedLabel::measure() const {
+    return [metrics = QFontMetricsF(font())](const QString& s) { return metrics.horizontalAdvance(s); };
+}
+
 QStringList ElidedLabel::lines(int width) const {
-    const QFontMetrics fm(font());
-    if (width <= 0 || full_.isEmpty()) return {full_};
-    if (fm.horizontalAdvance(full_) <= width) return {full_};
-    if (maxLines_ == 1) return {fm.elidedText(full_, mode_, width)};
-    QStringList out;
-    QString rest = full_;
-    for (int line = 0; line < maxLines_ - 1 && fm.horizontalAdvance(rest) > width; ++line) {
-        const qsizetype n = fittingPrefix(fm, rest, width);
-        out << rest.left(n);
-        rest = rest.mid(n);
-    }
-    if (fm.horizontalAdvance(rest) <= width) {
-        out << rest;
-        return out;
-    }
-    if (mode_ != Qt::ElideMiddle) {
-        out << fm.elidedText(rest, mode_, width);
-        return out;
-    }
-    // The last line keeps the end of the text behind an ellipsis; the lines above keep its start.
-    const QString ellipsis = QStringLiteral("…");
-    qsizetype keep = 0;
-    while (keep < rest.size() && fm.horizontalAdvance(ellipsis + rest.right(keep + 1)) <= width) ++keep;
-    out << ellipsis + rest.right(keep);
-    return out;
+    if (width <= 0) return {full_};
+    return text_fit::lines(full_, width, maxLines_, mode_, measure());
 }
 
 int ElidedLabel::heightForWidth(int width) const {
@@ -68,8 +40,8 @@ int ElidedLabel::heightForWidth(int width) const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics fm(font());
-    return QSize(std::min(fm.horizontalAdvance(full_), 240), fm.lineSpacing()).grownBy(contentsMargins());
+    const int natural = text_fit::naturalWidth(full_, measure());
+    return QSize(std::min(natural, 240), QFontMetrics(font()).lineSpacing()).grownBy(contentsMargins());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -78,7 +50,10 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::relayout() {
     const QMargins m = contentsMargins();
-    const QString shown = lines(width() - m.left() - m.right()).join(QLatin1Char('\n'));
+    const QStringList shownLines = lines(width() - m.left() - m.right());
+    // The tool tip is the whole text while the label shows less of it.
+    setToolTip(text_fit::isShortened(full_, shownLines) ? full_ : QString());
+    const QString shown = shownLines.join(QLatin1Char('\n'));
     if (shown != text()) QLabel::setText(shown);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A label that fills at most `maxLines` lines with its text, breaking anywhere (paths have no spaces),
-// and shortens what does not fit with an ellipsis: in the middle (the start and the end stay readable,
-// as for file names and paths) or at the end. When the text is shown broken or shortened, Copy copies
-// the whole text, not the drawn one.
+// A label that fills at most `maxLines` lines with its text, breaking after spaces and path separators
+// (text_fit::lines), and shortens what does not fit with an ellipsis: in the middle (the start and the
+// end stay readable, as for file names and paths) or at the end. A shortened text shows whole in the
+// tool tip. When the text is shown broken or shortened, Copy copies the whole text, not the drawn one.
+#include "app/TextFit.h"
+
 #include <QLabel>
 
 namespace dorvik {
@@ -26,6 +28,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    text_fit::Measure measure() const;
     QStringList lines(int width) const;
     void relayout();
     int maxLines_;

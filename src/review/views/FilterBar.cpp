@@ -1,11 +1,13 @@
 #include "review/views/FilterBar.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "review/FilterBarModel.h"
 #include "review/ReviewState.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +18,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace dorvik {
 namespace {
+
+// What a frameless line edit keeps clear on either side of its text, together.
+constexpr int kLineEditInnerMargin = 4;
 
 // A button drawn as a filled label: an optional leading symbol, the text and an optional chevron,
 // 4 points apart and centred vertically, on a capsule or a rounded rectangle.
@@ -231,6 +237,22 @@ FilterBar::FilterBar(ReviewState& state, int visibleCount, int totalCount, std::
     connect(clearSearch_, &QToolButton::clicked, this, [this] { state_.setSearchQuery({}); });
     searchInner->addWidget(clearSearch_);
     searchBox->setMinimumWidth(160);
+    // The placeholder is all the field says about what it searches: where 260 points do not hold it at
+    // the current text size, the box takes what it needs while the row has room.
+    const auto fitSearchBox = [this, searchBox, searchInner] {
+        const QFontMetricsF metrics(search_->font());
+        const int placeholder = text_fit::naturalWidth(search_->placeholderText(), [&metrics](const QString& t) {
+            return metrics.horizontalAdvance(t);
+        });
+        const QMargins margins = searchInner->contentsMargins();
+        const QMargins textMargins = search_->textMargins();
+        const int chrome = margins.left() + margins.right() + 12 + 2 * searchInner->spacing() +
+                           clearSearch_->sizeHint().width() + textMargins.left() + textMargins.right() +
+                           kLineEditInnerMargin;
+        searchBox->setMaximumWidth(std::max(260, placeholder + chrome));
+    };
+    fitSearchBox();
+    connect(scaler, &TextScaler::scaleChanged, searchBox, fitSearchBox);
     searchRow->addWidget(searchBox, 1);
 
     auto* sort = new LabelButton(QString(), kSortMenu, scaler, this);

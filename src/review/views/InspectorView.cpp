@@ -1,6 +1,7 @@
 #include "review/views/InspectorView.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "app/views/Style.h"
 #include "review/InspectorActions.h"
 #include "review/InspectorText.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -32,11 +34,12 @@ const QColor kPanelBackground = QColor::fromRgbF(0.06f, 0.06f, 0.06f);
 // The system red of a dark interface, for the reject flag.
 const QColor kRejectRed = QColor(255, 69, 58);
 
-QLabel* fieldLabel(const QString& text, TextScaler* scaler, QWidget* parent, bool fixedWidth) {
+constexpr int kRowLabelWidth = 60;
+
+QLabel* fieldLabel(const QString& text, TextScaler* scaler, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     scaler->apply(label, 13, QFont::Medium);
     view_style::setTextColor(label, view_style::secondaryText());
-    if (fixedWidth) label->setFixedWidth(60);
     return label;
 }
 
@@ -106,7 +109,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 3. Rating.
     auto* ratingRow = row(14);
-    ratingRow->addWidget(fieldLabel(QStringLiteral("Rating"), scaler_, content, true));
+    ratingRow->addWidget(rowLabel(QStringLiteral("Rating"), content));
     stars_ = new StarRating(scaler_, content);
     connect(stars_, &StarRating::ratingChosen, this,
             [this](int rating) { store_.apply(inspector_actions::rate(video_, rating)); });
@@ -117,7 +120,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 4. Flags, wrapped onto as many rows as the panel's width needs.
     auto* flagsRow = row(14);
-    QLabel* flagsLabel = fieldLabel(QStringLiteral("Flags"), scaler_, content, true);
+    QLabel* flagsLabel = rowLabel(QStringLiteral("Flags"), content);
     flagsLabel->setContentsMargins(0, 4, 0, 0);
     flagsRow->addWidget(flagsLabel, 0, Qt::AlignTop);
     auto* chips = new QWidget(content);
@@ -146,7 +149,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 7. Notes: every change of the text is saved as it is typed.
     auto* notesBlock = block();
-    notesBlock->addWidget(fieldLabel(QStringLiteral("Notes"), scaler_, content, false));
+    notesBlock->addWidget(fieldLabel(QStringLiteral("Notes"), scaler_, content));
     notes_ = new QPlainTextEdit(content);
     notes_->setObjectName(QStringLiteral("notes"));
     notes_->setFrameShape(QFrame::NoFrame);
@@ -170,7 +173,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 8. Tags.
     auto* tagsBlock = block();
-    tagsBlock->addWidget(fieldLabel(QStringLiteral("Tags"), scaler_, content, false));
+    tagsBlock->addWidget(fieldLabel(QStringLiteral("Tags"), scaler_, content));
     tags_ = new TagsEditor(scaler_, content);
     connect(tags_, &TagsEditor::tagAdded, this,
             [this](const QString& tag) { store_.apply(inspector_actions::addTag(video_, tag)); });
@@ -182,7 +185,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 10. Colour summary, a way into the colour workspace.
     auto* colorRow = row(14);
-    colorRow->addWidget(fieldLabel(QStringLiteral("Color"), scaler_, content, true));
+    colorRow->addWidget(rowLabel(QStringLiteral("Color"), content));
     color_ = borderedButton(QStringLiteral("colorSummary"), inspector_text::kColorButtonHelp, content);
     color_->setStyleSheet(color_->styleSheet() + QStringLiteral("QPushButton{padding:4px 8px;}"));
     color_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -206,7 +209,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
 
     // 12. Rotation override.
     auto* rotationRow = row(14);
-    rotationRow->addWidget(fieldLabel(QStringLiteral("Rotation"), scaler_, content, true));
+    rotationRow->addWidget(rowLabel(QStringLiteral("Rotation"), content));
     rotation_ = borderedButton(QStringLiteral("rotation"), inspector_text::kRotationButtonHelp, content);
     rotation_->setStyleSheet(rotation_->styleSheet() + QStringLiteral("QPushButton{padding:4px 8px;}"));
     rotation_->setMinimumWidth(96);
@@ -230,7 +233,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     // 14. Source.
     auto* sourceBlock = block();
     auto* sourceHead = row(8);
-    sourceHead->addWidget(fieldLabel(QStringLiteral("Source"), scaler_, content, false));
+    sourceHead->addWidget(fieldLabel(QStringLiteral("Source"), scaler_, content));
     sourceBadge_ = new QLabel(content);
     sourceBadge_->setObjectName(QStringLiteral("sourceBadge"));
     scaler_->apply(sourceBadge_, 12, QFont::Medium);
@@ -249,8 +252,28 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     stack->addLayout(sourceBlock);
     stack->addStretch();
 
+    sizeRowLabels();
+    connect(scaler_, &TextScaler::scaleChanged, this, &InspectorView::sizeRowLabels);
     updateSubclipSection();
     setVideo(VideoItem{});
+}
+
+QLabel* InspectorView::rowLabel(const QString& text, QWidget* parent) {
+    QLabel* label = fieldLabel(text, scaler_, parent);
+    rowLabels_.push_back(label);
+    return label;
+}
+
+// The row labels share one column, 60 points wide unless the scaled text needs more.
+void InspectorView::sizeRowLabels() {
+    QStringList texts;
+    for (QLabel* label : rowLabels_) texts << label->text();
+    const QFontMetricsF metrics(rowLabels_.empty() ? font() : rowLabels_.front()->font());
+    rowLabelWidth_ = text_fit::columnWidth(texts, kRowLabelWidth,
+                                           [&metrics](const QString& t) { return metrics.horizontalAdvance(t); });
+    for (QLabel* label : rowLabels_) label->setFixedWidth(rowLabelWidth_);
+    rowsStacked_.reset();
+    arrangeLabelledRows();
 }
 
 void InspectorView::setVideo(const VideoItem& video) {
@@ -312,13 +335,13 @@ void InspectorView::resizeEvent(QResizeEvent* event) {
 }
 
 void InspectorView::arrangeLabelledRows() {
-    constexpr int kPadding = 20, kLabelWidth = 60, kSpacing = 14;
+    constexpr int kPadding = 20, kSpacing = 14;
     const int controls = std::max(stars_->sizeHint().width(),
                                   rotation_->sizeHint().width() + kSpacing + resetRotation_->sizeHint().width());
     // Room for a vertical scroll bar is kept whether or not one shows, so that the rows do not flip back
     // and forth as it comes and goes.
     const int room = width() - 2 * kPadding - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const bool stacked = room < kLabelWidth + kSpacing + controls;
+    const bool stacked = room < rowLabelWidth_ + kSpacing + controls;
     if (stacked == rowsStacked_) return;
     rowsStacked_ = stacked;
     for (QBoxLayout* row : labelledRows_) {

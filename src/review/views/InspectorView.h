@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QBoxLayout;
@@ -53,7 +54,11 @@ private:
     // control, so that nothing is cut off.
     void arrangeLabelledRows();
     std::vector<QBoxLayout*> labelledRows_;
-    bool rowsStacked_ = false;
+    std::optional<bool> rowsStacked_;  // none until first arranged
+    QLabel* rowLabel(const QString& text, QWidget* parent);
+    void sizeRowLabels();
+    std::vector<QLabel*> rowLabels_;
+    int rowLabelWidth_ = 0;
     ProjectStore& store_;
     TextScaler* scaler_;
     VideoItem video_;

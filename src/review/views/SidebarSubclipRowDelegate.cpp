@@ -1,12 +1,15 @@
 #include "review/views/SidebarSubclipRowDelegate.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "review/ThumbnailCache.h"
+#include "review/SubclipText.h"
 #include "review/SubclipThumbnailLoader.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMessageBox>
@@ -24,6 +27,11 @@ namespace {
 
 constexpr double kPadding = 10, kVerticalPadding = 6, kSpacing = 8, kLineSpacing = 3, kMarkSpacing = 5;
 constexpr double kDeleteSide = 13, kDeleteTrailing = 4, kMarkSide = 12, kExportTile = 15;
+// A range of the usual length (below 100 minutes), by which every row decides how to hold its range.
+const std::string& typicalRange() {
+    static const std::string range = subclip_text::range(0, 0);
+    return range;
+}
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
@@ -114,10 +122,20 @@ SidebarSubclipRowDelegate::Geometry SidebarSubclipRowDelegate::geometry(const QS
         g.connector = QRectF(x, bounds.top() + 4, 2, std::max(0.0, bounds.height() - 8));
         x += 2 + kSpacing;
     }
-    const QImage shown = image(entry);
-    const QSizeF frame = row::thumbnailFrame(QSizeF(shown.size()), m.thumbnailMaxSide);
-    g.thumbnail = QRectF(QPointF(x, bounds.top()), frame);
-    x += frame.width() + kSpacing;
+    // Every row of a list decides alike, from a range of the usual length, so that rows of one width are
+    // of one height.
+    const QFontMetricsF rangeMetrics(scaler_->font(12, QFont::Normal, FontDesign::monospaced));
+    const auto [typicalIn, typicalOut] = row::rangeParts(typicalRange());
+    const row::RangeFit fit =
+        row::fitRange(bounds.right() - x, m.thumbnailMaxSide, kSpacing, rangeMetrics.horizontalAdvance(qs(typicalRange())),
+                      std::max(rangeMetrics.horizontalAdvance(qs(typicalIn)), rangeMetrics.horizontalAdvance(qs(typicalOut))));
+    g.rangeOnTwoLines = fit.twoLines;
+    if (fit.thumbnailMaxSide > 0) {
+        const QImage shown = image(entry);
+        const QSizeF frame = row::thumbnailFrame(QSizeF(shown.size()), fit.thumbnailMaxSide);
+        g.thumbnail = QRectF(QPointF(x, bounds.top()), frame);
+        x += frame.width() + kSpacing;
+    }
 
     const bool deleting = entry.deletable && (option.state & QStyle::State_MouseOver);
     const double right = bounds.right() - (deleting ? kDeleteSide + kDeleteTrailing + kSpacing : 0);
@@ -134,6 +152,10 @@ SidebarSubclipRowDelegate::Geometry SidebarSubclipRowDelegate::geometry(const QS
     g.title = line(m.titleSize, QFont::Medium, FontDesign::default_);
     if (m.parentFileNameLine) g.fileName = line(12, QFont::Normal, FontDesign::monospaced);
     g.range = line(12, QFont::Normal, FontDesign::monospaced);
+    if (g.rangeOnTwoLines) {
+        g.range.setBottom(g.range.bottom() + rangeMetrics.lineSpacing());
+        y = g.range.bottom() + kLineSpacing;
+    }
     const bool anyMark = !entry.stars.empty() || entry.favorite || entry.speech || entry.exportMark;
     if (anyMark) {
         g.marks = line(12, QFont::Normal, FontDesign::default_);
@@ -163,7 +185,7 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     if (!g.connector.isEmpty()) painter->fillRect(g.connector, withOpacity(accent, 0.35));
 
     // Thumbnail: the image filling its frame, overflow clipped, or the placeholder.
-    {
+    if (!g.thumbnail.isEmpty()) {
         painter->save();
         QPainterPath clip;
         clip.addRoundedRect(g.thumbnail, 3, 3);
@@ -184,8 +206,10 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     const auto text = [&](const QRectF& r, const std::string& value, const QFont& font, const QColor& color) {
         painter->setFont(font);
         painter->setPen(color);
+        const QFontMetricsF metrics(font);
         painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(font).elidedText(qs(value), Qt::ElideMiddle, qFloor(r.width())));
+                          text_fit::elide(qs(value), r.width(), Qt::ElideMiddle,
+                                          [&metrics](const QString& t) { return metrics.horizontalAdvance(t); }));
     };
     const row::StyleMetrics m = row::metrics(entry.style);
     text(g.title, entry.title, scaler_->font(m.titleSize, QFont::Medium),
@@ -193,9 +217,22 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     if (!g.fileName.isEmpty())
         text(g.fileName, entry.parentFileName, scaler_->font(12, QFont::Normal, FontDesign::monospaced),
              view_style::secondaryText());
-    painter->setFont(scaler_->font(12, QFont::Normal, FontDesign::monospaced));
-    painter->setPen(view_style::secondaryText());
-    painter->drawText(g.range, Qt::AlignLeft | Qt::AlignVCenter, qs(entry.range));
+    {
+        const QFont rangeFont = scaler_->font(12, QFont::Normal, FontDesign::monospaced);
+        const QFontMetricsF metrics(rangeFont);
+        const auto measure = [&metrics](const QString& t) { return metrics.horizontalAdvance(t); };
+        const auto [in, out] = row::rangeParts(entry.range);
+        // What still does not fit (a range of 100 minutes and more in the narrowest list) ends in "…".
+        const QStringList lines = g.rangeOnTwoLines ? QStringList{qs(in), qs(out)} : QStringList{qs(entry.range)};
+        painter->setFont(rangeFont);
+        painter->setPen(view_style::secondaryText());
+        for (int i = 0; i < int(lines.size()); ++i) {
+            const QRectF line(g.range.left(), g.range.top() + i * metrics.lineSpacing(), g.range.width(),
+                              g.rangeOnTwoLines ? metrics.lineSpacing() : g.range.height());
+            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                              text_fit::elide(lines[i], line.width(), Qt::ElideRight, measure));
+        }
+    }
 
     if (!g.marks.isEmpty()) {
         double x = g.marks.left();

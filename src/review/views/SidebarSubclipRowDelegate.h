@@ -53,7 +53,8 @@ public:
 
     // Where the parts of a row go; the delete button's rectangle is empty when the row shows none.
     struct Geometry {
-        QRectF connector, thumbnail, title, fileName, range, marks, speech, deleteButton;
+        QRectF connector, thumbnail, title, fileName, range, marks, speech, deleteButton;  // thumbnail empty: none
+        bool rangeOnTwoLines = false;  // broken after its arrow in a narrow list
     };
     Geometry geometry(const QStyleOptionViewItem& option, const sidebar_subclip_row::Entry& entry) const;
     // The image a row shows now: its load's latest, else the cache's.

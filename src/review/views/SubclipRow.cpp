@@ -1,6 +1,7 @@
 #include "review/views/SubclipRow.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "app/views/Style.h"
 #include "app/views/Symbols.h"
 #include "review/SubclipListModel.h"
@@ -9,6 +10,7 @@
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,8 +35,10 @@ protected:
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
+        const QFontMetricsF metrics(font());
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+                   text_fit::elide(text(), contentsRect().width(), Qt::ElideMiddle,
+                                   [&metrics](const QString& s) { return metrics.horizontalAdvance(s); }));
     }
 };
 

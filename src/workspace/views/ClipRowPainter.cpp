@@ -18,7 +18,7 @@ constexpr double kInner = 8, kSpacing = 10, kCompactThumb = 96, kBadgeSide = 16,
 constexpr double kCardMaxThumbHeight = 280, kCardSpacing = 6, kCompactLineSpacing = 4;
 // The compact thumbnail narrows to leave the name this much room, but not below kMinCompactThumb.
 constexpr double kMinNameWidth = 108, kMinCompactThumb = 56;
-constexpr double kBadgeLineGap = 4;
+constexpr double kBadgeLineGap = 4, kDurationGap = 4;
 // A text badge shorter than this says nothing; it is left out instead.
 constexpr double kMinTextBadge = 18;
 
@@ -69,8 +69,14 @@ ClipRowPainter::Geometry ClipRowPainter::geometry(const QRectF& row, const clip_
         const double thumbWidth = std::clamp(inner.width() - kSpacing - kMinNameWidth, kMinCompactThumb, kCompactThumb);
         g.thumbnail = QRectF(inner.left(), inner.top(), thumbWidth, thumbWidth * 9.0 / 16.0);
         const QSizeF label(labelWidth + 8, durationFont.height() + 2);
-        g.duration = QRectF(g.thumbnail.right() - 4 - label.width(), g.thumbnail.bottom() - 4 - label.height(),
-                            label.width(), label.height());
+        const double typicalWidth = durationFont.horizontalAdvance(QStringLiteral("0:00")) + 8;
+        if (clip_row::durationPlace(g.thumbnail.width(), g.thumbnail.height(), typicalWidth, label.height()) ==
+            clip_row::DurationPlace::overThumbnail)
+            g.duration = QRectF(g.thumbnail.right() - 4 - label.width(), g.thumbnail.bottom() - 4 - label.height(),
+                                label.width(), label.height());
+        else  // centred under it: a label wider than the thumbnail reaches into the padding on either side
+            g.duration = QRectF(g.thumbnail.center().x() - label.width() / 2, g.thumbnail.bottom() + kDurationGap,
+                                label.width(), label.height());
         const double x = g.thumbnail.right() + kSpacing;
         g.fileName = QRectF(x, inner.top(), std::max(0.0, inner.right() - x), nameHeight);
         g.badges = QRectF(x, g.fileName.bottom() + kCompactLineSpacing, g.fileName.width(),
@@ -83,7 +89,7 @@ double ClipRowPainter::height(double width, bool large) const {
     clip_row::Display probe;
     probe.large = large;
     const Geometry g = geometry(QRectF(0, 0, width, 0), probe);
-    const double bottom = std::max(g.thumbnail.bottom(), g.badges.bottom());
+    const double bottom = std::max({g.thumbnail.bottom(), g.duration.bottom(), g.badges.bottom()});
     return bottom + kInner + outerPadding(large).v;
 }
 

@@ -5,7 +5,8 @@
 //
 // A narrow column keeps the row readable: the compact thumbnail gives up width (down to 56 of its 96
 // points) before the file name does, and badges that do not fit one line go on to a second; a text badge
-// that still does not fit is shortened, and what is left after that is left out.
+// that still does not fit is shortened, and what is left after that is left out. A thumbnail too small
+// for the duration label to sit over its corner shows whole, with the label under it.
 #include "workspace/ClipRowContent.h"
 
 #include <QImage>

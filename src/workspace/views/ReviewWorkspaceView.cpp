@@ -5,6 +5,7 @@
 #include "review/views/FilterBar.h"
 #include "review/views/InspectorView.h"
 #include "store/ProjectStore.h"
+#include "workspace/ListColumn.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/ReviewEdits.h"
 #include "workspace/ReviewWorkspaceActions.h"
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dorvik {
 
@@ -57,8 +60,8 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
 
     // The list column: the clip list or the clip-info panel, with the info button over its corner.
     column_ = new QWidget(split_);
-    column_->setMinimumWidth(160);
-    column_->setMaximumWidth(380);
+    column_->setMinimumWidth(list_column::kMinimumWidth);
+    column_->setMaximumWidth(list_column::kMaximumWidth);
     view_style::fillBackground(column_, grey(0.1));
     column_->installEventFilter(this);
     columnStack_ = new QStackedLayout(column_);
@@ -112,12 +115,15 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
 
     playerSide_ = new QLabel(QStringLiteral("Player"), split_);
     static_cast<QLabel*>(playerSide_)->setAlignment(Qt::AlignCenter);
-    playerSide_->setMinimumWidth(720);
+    playerSide_->setMinimumWidth(list_column::kPlayerMinimumWidth);
     split_->addWidget(column_);
     split_->addWidget(playerSide_);
     split_->setStretchFactor(0, 0);
     split_->setStretchFactor(1, 1);
-    split_->setSizes({220, 900});
+    // Sizes given before the split has its width are squeezed to the minimum at the first layout and kept
+    // there; the column takes its width from each resize instead, until the user drags the handle.
+    split_->installEventFilter(this);
+    connect(split_, &QSplitter::splitterMoved, this, [this] { columnSizedByUser_ = true; });
 
     connect(&view_, &ProjectLoadedView::changed, this, &ReviewWorkspaceView::refresh);
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &ReviewWorkspaceView::refresh);
@@ -129,7 +135,7 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
 
 void ReviewWorkspaceView::setPlayerSide(QWidget* side) {
     if (!side || side == playerSide_) return;
-    side->setMinimumWidth(720);
+    side->setMinimumWidth(list_column::kPlayerMinimumWidth);
     split_->replaceWidget(1, side);
     playerSide_->deleteLater();
     playerSide_ = side;
@@ -212,6 +218,11 @@ void ReviewWorkspaceView::placeInfoButton() {
 
 bool ReviewWorkspaceView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == column_ && event->type() == QEvent::Resize) placeInfoButton();
+    if (watched == split_ && event->type() == QEvent::Resize && !columnSizedByUser_) {
+        const int width = split_->width();
+        const int columnWidth = list_column::widthInSplit(width, split_->handleWidth());
+        split_->setSizes({columnWidth, std::max(0, width - split_->handleWidth() - columnWidth)});
+    }
     return QWidget::eventFilter(watched, event);
 }
 

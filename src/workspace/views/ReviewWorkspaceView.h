@@ -74,6 +74,7 @@ private:
     QToolButton* info_;
     QString infoLook_;  // what the info button shows, to restyle it only when that changes
     QWidget* playerSide_;
+    bool columnSizedByUser_ = false;
     std::vector<QPointer<QVariantAnimation>> swap_;
 };
 

@@ -244,6 +244,10 @@ TEST(ImportView, ImportingStageShowsWhatTheProgressHas) {
     EXPECT_TRUE(t.shows("smallSpinner"));
     EXPECT_FALSE(t.shows("byteBar"));
     EXPECT_FALSE(t.shows("byteText"));
+    // The label is sized to the text it holds: it shows the text whole, not a hair short of it.
+    importing->showProgress(ImportProgress{1, 1, "Reading metadata: a.mov", 0, 0});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(t.part<QLabel>("currentFilename")->text(), "Reading metadata: a.mov");
 
     const std::string longName = "Reading metadata: " + std::string(300, 'x') + "_END.MOV";
     importing->showProgress(ImportProgress{2, 5, longName, 2'500'000, 10'000'000});

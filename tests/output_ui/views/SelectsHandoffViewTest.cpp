@@ -231,6 +231,14 @@ TEST_F(HandoffSheet, RunningShowsASpinnerUntilTheFirstReportThenProgress) {
     EXPECT_EQ(running->trailingLabel()->text(), "183.5 MB / 840 MB");
     review_test::render(*view, "handoff-running");
 
+    // A longer name is shown whole while the block has room for it.
+    report.currentFilename = "A002_C012_harbour_entrance_take_2.mov";
+    vm->receiveProgress(report);
+    review_test::render(*view, "handoff-running-long-name");
+    const auto* position = running->progressBlock()->findChild<ElidedLabel*>();
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->text().toStdString(), "3 of 5: A002_C012_harbour_entrance_take_2.mov");
+
     // A step without a byte count hides the byte text and follows the row progress.
     report.phase = HandoffProgress::Phase::generatingFilmstrip;
     report.bytesTotal = 0;

@@ -6,12 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace dorvik {
 namespace {
@@ -108,6 +111,7 @@ TEST_F(FilterBarTest, ChipsWriteTheStateAndAllClearsEverything) {
     EXPECT_EQ(button("ratingMenu")->text(), "Rating");
     EXPECT_FALSE(button("ratingMenu")->property("active").toBool());
     EXPECT_TRUE(chip("All")->isChecked());
+    bar.setCounts(12, 12);  // as the owner passes them for the unfiltered list
     EXPECT_EQ(count(), "12 clips");
 
     // A click on "All" while it is lit keeps it lit.
@@ -125,6 +129,19 @@ TEST_F(FilterBarTest, SubclipViewAloneUsesTheFilteredCount) {
     EXPECT_FALSE(shown(button("addToSelects")) || shown(button("removeFromSelects")));
     bar.setCounts(0, 0);
     EXPECT_EQ(count(), "No clips yet");
+}
+
+// The placeholder shows whole at every text size while the row has room.
+TEST_F(FilterBarTest, SearchPlaceholderIsNotCutWhileTheRowHasRoom) {
+    for (const double scale : {1.0, 1.12, 1.28}) {
+        scaler.setScale(scale);
+        bar.resize(1100, bar.sizeHint().height());
+        QCoreApplication::processEvents();
+        const QFontMetricsF metrics(search()->font());
+        EXPECT_GE(search()->width(), std::ceil(metrics.horizontalAdvance(search()->placeholderText())) + 4)
+            << "at " << scale;
+    }
+    shoot("filterbar-placeholder");
 }
 
 TEST_F(FilterBarTest, SearchBoxAndItsClearButton) {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 using namespace dorvik;
 
@@ -221,6 +225,8 @@ TEST(InspectorView, LongSourcePathIsShortenedInTheMiddleYetCopiesWhole) {
     const QStringList lines = path->text().split('\n');
     EXPECT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("/home/editor/"));
+    EXPECT_TRUE(lines[0].endsWith('/') || lines[0].endsWith(' ')) << "a folder's name is not broken: " << lines[0].toStdString();
+    EXPECT_EQ(path->toolTip(), QString::fromStdString(clip.sourcePath));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("…")));
     EXPECT_TRUE(lines[1].endsWith("A001_C003_0612KL.mov"));
     EXPECT_EQ(r.child<QLabel>("sourceBadge")->text(), "In place");
@@ -229,6 +235,25 @@ TEST(InspectorView, LongSourcePathIsShortenedInTheMiddleYetCopiesWhole) {
     path->setSelection(0, 5);
     QTest::keySequence(path, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(clip.sourcePath));
+}
+
+TEST(InspectorView, RowLabelsShowTheirWholeTextAtEveryTextSize) {
+    Rig r(sampleClip());
+    for (const double scale : {1.0, 1.12, 1.28}) {
+        r.scaler.setScale(scale);
+        QApplication::processEvents();
+        std::set<int> widths;
+        for (const char* text : {"Rating", "Flags", "Color", "Rotation"}) {
+            QLabel* label = nullptr;
+            for (QLabel* l : r.view.findChildren<QLabel*>())
+                if (l->text() == text) label = l;
+            ASSERT_TRUE(label) << text;
+            EXPECT_GE(label->width(), std::ceil(QFontMetricsF(label->font()).horizontalAdvance(text)))
+                << text << " at " << scale;
+            widths.insert(label->width());
+        }
+        EXPECT_EQ(widths.size(), 1u) << "the labels share one column at " << scale;
+    }
 }
 
 TEST(InspectorView, AClipWithoutFactsOrGrade) {

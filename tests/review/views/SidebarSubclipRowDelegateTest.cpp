@@ -6,6 +6,7 @@
 #include "store/ManualClock.h"
 #include "support/TempFiles.h"
 
+#include <QFontMetricsF>
 #include <QListView>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -111,6 +112,31 @@ TEST_F(DelegateFixture, StylesSetIndentThumbnailAndLines) {
     EXPECT_EQ(flat.thumbnail, QRectF(20, 6, 112, 63));
     EXPECT_FALSE(flat.fileName.isEmpty());
     EXPECT_TRUE(inlined.marks.isEmpty()) << "no rating, favourite, speech or export mark";
+}
+
+// From the narrowest list column to the widest, the range shows whole inside the row, on one line or
+// broken after its arrow, and the thumbnail stays clear of the text.
+TEST_F(DelegateFixture, ARowOfAnyListWidthShowsTheWholeRange) {
+    const QFontMetricsF metrics(scaler.font(12, QFont::Normal, FontDesign::monospaced));
+    for (const row::Style style : {row::Style::inlineUnderParent, row::Style::flat})
+        for (const int width : {152, 212, 250, 372}) {
+            const row::Entry e = entry(style);
+            QStyleOptionViewItem o = option(false);
+            o.rect.setWidth(width);
+            const auto g = delegate.geometry(o, e);
+            const auto [in, out] = row::rangeParts(e.range);
+            const double needed = g.rangeOnTwoLines ? std::max(metrics.horizontalAdvance(QString::fromStdString(in)),
+                                                               metrics.horizontalAdvance(QString::fromStdString(out)))
+                                                    : metrics.horizontalAdvance(QString::fromStdString(e.range));
+            SCOPED_TRACE(testing::Message() << width << (style == row::Style::flat ? " flat" : " inline"));
+            EXPECT_GE(g.range.width(), needed);
+            EXPECT_LE(g.range.right(), width);
+            EXPECT_FALSE(g.thumbnail.intersects(g.range) || g.thumbnail.intersects(g.title));
+            EXPECT_GE(g.range.height(), (g.rangeOnTwoLines ? 2 : 1) * metrics.height());
+            const int height = delegate.sizeHint(o, add(e)).height();
+            EXPECT_LE(std::max(g.range.bottom(), g.thumbnail.bottom()), height);
+        }
+    EXPECT_FALSE(delegate.geometry(option(false), entry()).rangeOnTwoLines) << "a wide row keeps it on one line";
 }
 
 TEST_F(DelegateFixture, ThumbnailShowsTheParentThenTheSubclipsOwnFileAndCachesBoth) {

@@ -61,6 +61,11 @@ TEST(ClipRowPainter, RowsFitTheColumnFromItsNarrowestToItsWidest) {
         for (const QRectF& part : {g.thumbnail, g.duration, g.fileName, g.badges}) EXPECT_TRUE(inside(part, g.content));
         EXPECT_FALSE(g.fileName.intersects(g.thumbnail));
         EXPECT_FALSE(g.badges.intersects(g.thumbnail));
+        EXPECT_FALSE(g.duration.intersects(g.fileName) || g.duration.intersects(g.badges));
+        const QRectF covered = g.duration.intersected(g.thumbnail);
+        EXPECT_LE(covered.width() * covered.height(), g.thumbnail.width() * g.thumbnail.height() / 4)
+            << "the duration label leaves most of the thumbnail to see";
+        EXPECT_LE(g.duration.bottom(), row.bottom());
         if (!c.large) {
             EXPECT_LE(g.thumbnail.width(), 96);
             EXPECT_GE(g.thumbnail.width(), 56);

@@ -16,6 +16,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -82,6 +83,23 @@ TEST(ProjectWorkspaceWindow, ListFollowsEachListModeWithItsDividersAndScreenshot
     EXPECT_EQ(delegate.dividerOpacity(rowOf(w, "clip-clip1")), 0.4);
     review.setSubclipsView(true);
     EXPECT_EQ(delegate.dividerOpacity(0), 0.3);
+}
+
+TEST(ProjectWorkspaceWindow, ListColumnOpensAtItsIdealWidthAndKeepsWhatTheUserDrags) {
+    WindowRig w;
+    // Whatever width the window is first laid out at, the column takes its ideal width, not a share of
+    // sizes guessed before the window had one.
+    for (const int width : {1000, 1100, 1920}) {
+        w.window->resize(width, 720);
+        w.show();
+        EXPECT_EQ(w.window->reviewWorkspace()->splitter()->sizes().front(), 220) << width;
+    }
+    QSplitter* split = w.window->reviewWorkspace()->splitter();
+    split->setSizes({300, split->width() - 301});
+    emit split->splitterMoved(300, 1);
+    w.window->resize(1400, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(split->sizes().front(), 300);
 }
 
 TEST(ProjectWorkspaceWindow, EmptyStateOffersClearFilters) {
