@@ -114,5 +114,8 @@ int main(int argc, char** argv) {
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
     window.showAtSavedPlacement();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Reads still on the pool come home while the windows that asked for them are still here.
+    dorvik::background::settle();
+    return code;
 }

@@ -1,5 +1,7 @@
 #include "platform/Background.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
@@ -37,3 +39,18 @@ void logFailure(const char* category, std::exception_ptr error) {
 }
 
 }  // namespace dorvik::background::detail
+
+namespace dorvik::background {
+
+void settle() {
+    // A resumed task may start another job, so a few rounds; a task that keeps starting jobs is not
+    // waited for forever.
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0) return;
+    }
+}
+
+}  // namespace dorvik::background

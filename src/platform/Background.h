@@ -116,4 +116,9 @@ void detach(QCoro::Task<T> task, const char* category) {
     detail::watch(std::move(task), category);
 }
 
+// Waits for the jobs on the shared pool and delivers the results they posted home, until none are left.
+// Called on the GUI thread before the objects that awaited them go (at quit), so no task is left
+// suspended, holding its frame, when the process ends.
+void settle();
+
 }  // namespace dorvik::background

@@ -22,6 +22,12 @@
 #include "review/FilmstripService.h"
 #include "store/ClipEdits.h"
 #include "model/Project.h"
+#include "model/UnreadableMedia.h"
+#include "output_ui/ExportViewModel.h"
+#include "output_ui/views/ExportConfigureStageView.h"
+#include "output_ui/views/ExportDoneStageView.h"
+#include "output_ui/views/ExportView.h"
+#include "platform/Background.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
@@ -46,6 +52,7 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QToolButton>
@@ -103,6 +110,7 @@ struct MainWindowFlow : ::testing::Test {
     ~MainWindowFlow() override {
         for (int i = 0; i < 3; ++i) test::await(store.refreshRecentProjects());
         QCoreApplication::processEvents();
+        background::settle();
     }
 
     QString screen() const { return window.currentScreen()->objectName(); }
@@ -175,7 +183,8 @@ struct MainWindowFlow : ::testing::Test {
     ProjectWorkspaceWindow* workspace() const { return qobject_cast<ProjectWorkspaceWindow*>(window.currentScreen()); }
 
     // The import sheet a new project opens with: the card's folder chosen, scanned, imported, back to review.
-    void importCard(const fs::path& card) {
+    // `atDone` looks at the done stage before it is left.
+    void importCard(const fs::path& card, const std::function<void(ImportView&)>& atDone = {}) {
         ASSERT_TRUE(settle([&] { return sheetPresenter.sheet() != nullptr; }));
         ImportView* sheet = sheetPresenter.sheet();
         const auto stage = [&] { return sheet->currentStageView()->objectName(); };
@@ -190,6 +199,7 @@ struct MainWindowFlow : ::testing::Test {
         ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
         button("beginImport")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
+        if (atDone) atDone(*sheet);
         button("doneReview")->click();
         ASSERT_TRUE(settle([&] { return workspace() && workspace()->contentShown(); }));
     }
@@ -654,4 +664,113 @@ TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
         EXPECT_EQ(fs::path(clip.sourcePath).parent_path(), package / "media");
     }
     EXPECT_EQ(names, (std::vector<std::string>{"A001.MP4", "A003.MP4"}));
+}
+
+// The main road on a real card, with what goes wrong on one: a file cut short and a camera sidecar on the card,
+// a reject by keyboard and on with Down, an export into the folder that already holds the user's own file of
+// the same name, a hand-off of the selects, and the package opened as a project.
+TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOpenedPackage) {
+    useWorkspaceWindow();
+    test::TempDir card;
+    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) test::makeClip(card, name, 1.0);
+    test::makeTruncatedClip(card, "B001.MP4");
+    const std::string sidecar = R"(<NonRealTimeMeta><Clip name="A001"/></NonRealTimeMeta>)";
+    test::writeFile(card / "A001M01.XML", sidecar);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+
+    createAndWait("Road", true, dir / "Road");
+    QStringList doneTexts;
+    std::vector<std::string> unreadable;
+    ASSERT_NO_FATAL_FAILURE(importCard(card.path(), [&](ImportView& sheet) {
+        unreadable = sheet.model().unreadableFiles();
+        for (const QLabel* label : sheet.currentStageView()->findChildren<QLabel*>())
+            if (label->isVisibleTo(&sheet)) doneTexts << label->text();
+    }));
+    EXPECT_EQ(unreadable, std::vector<std::string>{"B001.MP4"});
+    EXPECT_TRUE(doneTexts.contains("1 file could not be read")) << doneTexts.join(" | ").toStdString();
+    const auto clip = [&](const std::string& name) -> const VideoItem& {
+        for (const VideoItem& c : store.project()->videos)
+            if (c.fileName == name) return c;
+        throw std::runtime_error("no clip " + name);
+    };
+    ASSERT_EQ(store.project()->videos.size(), 4u) << "the damaged file is added all the same";
+    EXPECT_TRUE(unreadable_media::isUnreadable(clip("B001.MP4")));
+    ASSERT_TRUE(clip("A001.MP4").sidecarPath) << "the camera's sidecar joined its clip";
+
+    // Triage by keyboard: select, reject and go on with Down, select again.
+    ProjectWorkspaceWindow* ws = workspace();
+    ProjectLoadedView& view = ws->state();
+    const auto current = [&] { return view.selectedVideo() ? view.selectedVideo()->fileName : std::string(); };
+    press(Qt::Key_Down);
+    ASSERT_EQ(current(), "A001.MP4");
+    press(Qt::Key_S);
+    press(Qt::Key_Down);
+    ASSERT_EQ(current(), "A002.MP4");
+    press(Qt::Key_X);
+    EXPECT_TRUE(clip("A002.MP4").rejected);
+    EXPECT_EQ(current(), "A003.MP4") << "the next clip takes over from the rejected one";
+    press(Qt::Key_S);
+    press(Qt::Key_Down);
+    EXPECT_EQ(current(), "B001.MP4") << "Down goes on from the clip that took over";
+    EXPECT_TRUE(clip("A001.MP4").selectedForExport);
+    EXPECT_TRUE(clip("A003.MP4").selectedForExport);
+
+    // Export the selects into the folder where the user already keeps a file named like the first of them.
+    const fs::path selects = dir / "Road" / "selects";
+    test::writeFile(selects / "A001.MP4", "the user's own A001");
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(settle([&] { return view.isExporting(); }));
+    auto* exportSheet = qobject_cast<ExportView*>(ws->replacingScreen());
+    ASSERT_NE(exportSheet, nullptr);
+    ASSERT_EQ(exportSheet->model().outputFolder(), selects);
+    QSignalSpy finished(&exportSheet->model(), &ExportViewModel::runFinished);
+    ASSERT_TRUE(exportSheet->configureStage()->startButton()->isEnabled());
+    exportSheet->configureStage()->startButton()->click();
+    ASSERT_TRUE(finished.wait(120000));
+    ASSERT_TRUE(exportSheet->model().result());
+    const ExportBatchResult exported = *exportSheet->model().result();
+    for (const auto& f : exported.failed) ADD_FAILURE() << f.error;
+    EXPECT_EQ(exportSheet->doneStage()->headline(), "Export complete");
+    EXPECT_EQ(test::readFile(selects / "A001.MP4"), "the user's own A001") << "the user's file is kept";
+    ASSERT_EQ(exported.succeeded.size(), 2u);
+    const fs::path written = exported.succeeded[0].destinationPath;
+    EXPECT_NE(written, selects / "A001.MP4");
+    EXPECT_EQ(test::readFile(written), test::readFile(clip("A001.MP4").sourcePath));
+    EXPECT_EQ(test::readFile(fs::path(written).replace_extension(".XML")), sidecar) << "the sidecar follows its file";
+    exportSheet->doneStage()->doneButton()->click();
+    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
+
+    // Hand the selects off, then open the package as a project.
+    window.trigger(MenuCommand::selectsHandoff);
+    auto* handoff = qobject_cast<SelectsHandoffView*>(ws->replacingScreen());
+    ASSERT_NE(handoff, nullptr);
+    const fs::path deliveries = dir / "Deliveries";
+    fs::create_directories(deliveries);
+    handoff->model().setDestinationFolder(deliveries);
+    handoff->configureStage()->generateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handoff->currentStage() == handoff->doneStage(); }, 120000));
+    const HandoffResult result = *handoff->model().result();
+    for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
+    ASSERT_TRUE(result.projectFileURL);
+    handoff->doneStage()->doneButton()->click();
+    ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    panels.answers = {*result.projectFileURL};
+    window.trigger(MenuCommand::openProject);
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
+    std::vector<std::string> names;
+    for (const VideoItem& c : store.project()->videos) names.push_back(c.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"A001.MP4", "A003.MP4"}));
+    const VideoItem& carried = clip("A001.MP4");
+    ASSERT_TRUE(carried.sidecarPath) << "the package carries the sidecar";
+    EXPECT_EQ(test::readFile(*carried.sidecarPath), sidecar);
+    EXPECT_TRUE(fs::is_regular_file(carried.sourcePath));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
 }
