@@ -1,6 +1,6 @@
 #include "app/views/CardOverlay.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

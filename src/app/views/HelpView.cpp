@@ -4,8 +4,8 @@
 #include "app/GuideSaveError.h"
 #include "app/GuideTypesetter.h"
 #include "app/UserGuide.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/views/HomeView.h"
 
 #include "app/HomeTexts.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFrame>

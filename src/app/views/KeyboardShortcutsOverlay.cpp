@@ -2,7 +2,7 @@
 
 #include "app/ShortcutTable.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/HomeTexts.h"
 #include "app/views/KeyboardShortcutsOverlay.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

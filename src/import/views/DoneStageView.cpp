@@ -1,9 +1,9 @@
 #include "import/views/DoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportStageTexts.h"
 #include "import/ImportViewModel.h"
 

@@ -1,7 +1,7 @@
 #include "import/views/ImportStageFrame.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/views/ImportModeBar.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "import/views/ImportView.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportViewModel.h"
 #include "import/views/DoneStageView.h"
 #include "import/views/ImportStageFrame.h"

@@ -2,14 +2,14 @@
 
 #include "app/FilePanels.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/ImportViewModel.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "import/views/StageLayout.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

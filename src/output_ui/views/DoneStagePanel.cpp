@@ -1,7 +1,7 @@
 #include "output_ui/views/DoneStagePanel.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/views/OutputSheetParts.h"
 
 #include <QHBoxLayout>

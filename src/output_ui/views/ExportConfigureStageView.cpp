@@ -1,16 +1,16 @@
 #include "output_ui/views/ExportConfigureStageView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/OutputSheetParts.h"
 #include "output_ui/views/SegmentedPicker.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 
 #include <QHBoxLayout>

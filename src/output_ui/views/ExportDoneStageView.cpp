@@ -1,12 +1,12 @@
 #include "output_ui/views/ExportDoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

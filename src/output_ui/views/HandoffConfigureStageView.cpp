@@ -1,16 +1,16 @@
 #include "output_ui/views/HandoffConfigureStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/HandoffConfigureTexts.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "output_ui/views/HandoffDoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "output_ui/HandoffDoneTexts.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

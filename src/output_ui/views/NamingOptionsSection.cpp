@@ -1,7 +1,7 @@
 #include "output_ui/views/NamingOptionsSection.h"
 
-#include "app/views/Style.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/Style.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/NamingSectionTexts.h"
 #include "output_ui/views/SegmentedPicker.h"
 

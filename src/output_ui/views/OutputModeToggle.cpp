@@ -1,6 +1,6 @@
 #include "output_ui/views/OutputModeToggle.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "output_ui/OutputModeSegment.h"
 #include "output_ui/views/SegmentedPicker.h"
 

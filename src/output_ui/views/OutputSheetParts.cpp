@@ -1,14 +1,14 @@
 #include "output_ui/views/OutputSheetParts.h"
 
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "model/Project.h"
 #include "platform/Background.h"
 #include "store/ProjectStore.h"
 #include "output_ui/views/OutputModeToggle.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The building blocks the export and hand-off sheets share, so that both look alike: configure sections
 // with their titles and captions, segmented pickers over a table of choices, and the done screens' rows,
 // badges, warnings and list sections.
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "model/OutputSubMode.h"
 #include "output_ui/ExportDoneTexts.h"
 #include "output_ui/views/SegmentedPicker.h"

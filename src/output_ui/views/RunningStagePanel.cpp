@@ -1,10 +1,10 @@
 #include "output_ui/views/RunningStagePanel.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/ExportRunningTexts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

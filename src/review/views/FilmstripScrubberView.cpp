@@ -1,6 +1,6 @@
 #include "review/views/FilmstripScrubberView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/FilmstripScrubberLayout.h"
 #include "review/SeekFraction.h"
 

@@ -1,7 +1,7 @@
 #include "review/views/FlagButton.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ReviewControlRules.h"
 
 #include <QPainter>

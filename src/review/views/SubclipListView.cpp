@@ -1,6 +1,6 @@
 #include "review/views/SubclipListView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/SubclipListModel.h"
 #include "review/views/SubclipRow.h"
 #include "store/DebounceClock.h"

@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/SubclipListModel.h"
 #include "review/SubclipText.h"
 #include "review/SubclipThumbnailLoader.h"

@@ -1,7 +1,7 @@
 #include "review/views/TagsEditor.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ReviewControlRules.h"
 #include "review/views/FlowLayout.h"
 

@@ -1,7 +1,7 @@
 #include "review/views/VideoThumbnail.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "platform/Background.h"
 #include "review/ThumbnailCache.h"
 #include "review/ThumbnailGeometry.h"

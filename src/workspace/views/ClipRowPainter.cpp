@@ -1,8 +1,8 @@
 #include "workspace/views/ClipRowPainter.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/VideoThumbnail.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "workspace/views/PlayerPaneView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/PlayerControls.h"
 #include "review/views/PlayerOverlayButton.h"

@@ -1,10 +1,10 @@
 #include "workspace/views/ProjectHeaderBar.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "platform/Background.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 #include "workspace/ProjectHeaderTexts.h"
 

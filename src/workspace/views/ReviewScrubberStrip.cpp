@@ -1,6 +1,6 @@
 #include "workspace/views/ReviewScrubberStrip.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/views/ScrubberView.h"
 #include "review/views/SubclipBarsView.h"

@@ -1,7 +1,7 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/FilterBar.h"
 #include "review/views/InspectorView.h"
 #include "store/ProjectStore.h"

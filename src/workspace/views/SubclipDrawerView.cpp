@@ -1,7 +1,7 @@
 #include "workspace/views/SubclipDrawerView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/SubclipListView.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEditor.h"

@@ -1,7 +1,7 @@
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include "app/Styling.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Symbols.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/WizardHeaderBar.h"
 
 #include "app/HomeTexts.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
