@@ -34,8 +34,9 @@ ALLOWED = {
 # Rules the tree does not pass yet; a default run leaves them out. Empty this once the tree is clean.
 PENDING = {'thread', 'path-url'}
 
+# Qt::transparent is no colour (it clears), so it is not among them.
 _NAMED = ('white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|yellow|'
-          'darkYellow|gray|darkGray|lightGray|transparent|color0|color1')
+          'darkYellow|gray|darkGray|lightGray')
 _LITERAL_ARG = r'\s*(?:[0-9.]|"|\'|QStringLiteral|QLatin1String|u"|Qt::)'
 PATTERNS = {
     'thread': [re.compile(r'\bstd::j?thread\b(?!\s*::)')],

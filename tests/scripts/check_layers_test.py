@@ -38,6 +38,12 @@ class LayerCheck(unittest.TestCase):
             ('app/views/Window.cpp', 'app/Menu.h', False),
             ('workspace/views/Pane.cpp', 'workspace/Model.h', False),  # any views/ folder is a widget
             ('app/main.cpp', 'app/views/Window.h', False),         # the executable wires everything
+            ('kit/views/Style.cpp', 'review/views/Player.h', True),  # the widget kit knows no screen
+            ('kit/views/Style.cpp', 'workspace/Model.h', True),
+            ('kit/views/Style.cpp', 'app/Styling.h', False),
+            ('review/views/Player.cpp', 'kit/views/Style.h', False),  # every screen's widgets use the kit
+            ('color/ui/views/Wheel.cpp', 'kit/views/Style.h', False),
+            ('app/Menu.cpp', 'kit/views/Style.h', True),           # view models stay below it
             ('platform/Log.cpp', 'platform/base/Text.h', False),
         ]
         for including, included, refused in cases:

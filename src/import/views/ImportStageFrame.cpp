@@ -1,5 +1,6 @@
 #include "import/views/ImportStageFrame.h"
 
+#include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/WizardHeaderBar.h"
 #include "import/views/ImportModeBar.h"
@@ -11,7 +12,7 @@
 namespace dorvik {
 
 ImportStageFrame::ImportStageFrame(const QString& pageTitle, TextScaler* scaler, QWidget* parent) : QWidget(parent) {
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

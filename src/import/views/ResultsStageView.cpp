@@ -71,8 +71,8 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     pageRow->addStretch();
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
-    view_style::fillBackground(scroll->viewport(), Qt::black);
-    view_style::fillBackground(page, Qt::black);
+    view_style::fillBackground(scroll->viewport(), style::canvas());
+    view_style::fillBackground(page, style::canvas());
     setBody(scroll);
 
     summary_ = quiet(QString(), 14, scaler, holder);
@@ -154,7 +154,7 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     includedCount_->setObjectName(QStringLiteral("includedCount"));
     previewHeading->addWidget(includedCount_);
     preview->addLayout(previewHeading);
-    list_ = new RoundedFill(QColor(255, 255, 255, 8), 6, holder);
+    list_ = new RoundedFill(style::veil(8), 6, holder);
     list_->setObjectName(QStringLiteral("previewList"));
     rowsLayout_ = new QVBoxLayout(list_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);

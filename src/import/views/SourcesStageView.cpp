@@ -60,8 +60,8 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     pageRow->addStretch(0);
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
-    view_style::fillBackground(scroll->viewport(), Qt::black);
-    view_style::fillBackground(page, Qt::black);
+    view_style::fillBackground(scroll->viewport(), style::canvas());
+    view_style::fillBackground(page, style::canvas());
     setBody(scroll);
 
     auto* heading = new QLabel(QStringLiteral("Sources"), contentHolder);
@@ -163,7 +163,7 @@ void SourcesStageView::rebuildSources() {
         return;
     }
     for (const auto& url : vm_.sourceURLs()) {
-        auto* row = new RoundedFill(QColor(255, 255, 255, 10), 4, holder);
+        auto* row = new RoundedFill(style::veil(10), 4, holder);
         row->setObjectName(QStringLiteral("sourceRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);

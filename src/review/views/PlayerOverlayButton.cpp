@@ -24,7 +24,7 @@ QEasingCurve easeInOut() {
 }
 
 QIcon symbolFor(bool isPlaying) {
-    QColor ink(Qt::white);
+    QColor ink = style::ink();
     ink.setAlphaF(static_cast<float>(player_controls::kOverlaySymbolOpacity));
     return symbols::icon(player_controls::playPauseSymbol(isPlaying), ink);
 }
@@ -104,7 +104,7 @@ void PlayerOverlayButton::paintEvent(QPaintEvent*) {
     painter.scale(look.scale, look.scale);
     painter.translate(-centre);
     painter.setPen(Qt::NoPen);
-    QColor fill(Qt::black);
+    QColor fill = style::scrim(255);
     fill.setAlphaF(static_cast<float>(pc::kOverlayFillOpacity));
     painter.setBrush(fill);
     painter.drawEllipse(frame);

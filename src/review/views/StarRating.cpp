@@ -16,7 +16,7 @@ QToolButton* plainButton(QWidget* parent) {
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}"));
+    view_style::setLook(b, view_style::Look::plainSymbolButton);
     return b;
 }
 
