@@ -4,7 +4,7 @@
 // max / p95 / median, in three passes: a fast fling down the whole list with the cache cold, the fling
 // back up, and a slow scroll; then the memory the cache holds. Target: every frame under 16 ms.
 // Usage: bench_thumbnails [rows, default 10000] [distinct thumbnails, default 300]
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "platform/ImageIOHelper.h"
 #include "review/ThumbnailCache.h"
 #include "review/views/VideoThumbnail.h"

@@ -6,7 +6,7 @@
 // the window is built without its player pane and the rows draw their placeholders.
 // Usage: bench_workspace [clips, default 20000] [steps, default 200]; runs on the offscreen platform.
 #include "app/CommandBus.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "model/Project.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"

@@ -12,6 +12,7 @@ set(DORVIK_PACKAGES_base ICU::uc ICU::i18n fmt::fmt OpenSSL::Crypto)
 set(DORVIK_PACKAGES_model Boost::json)
 set(DORVIK_PACKAGES_platform Qt6::Core Qt6::Gui Qt6::Network Qt6::DBus Qt6::Multimedia QCoro6::Core
     PkgConfig::FFMPEG OpenSSL::Crypto JPEG::JPEG)
+set(DORVIK_PACKAGES_kit Qt6::Widgets)
 set(DORVIK_PACKAGES_widgets Qt6::Widgets)
 
 set(DORVIK_LAYERS)
@@ -34,8 +35,9 @@ foreach(line ${lines})
   set(DORVIK_USES_${name} ${words})
 endforeach()
 
-# The layer of a path relative to src/: a line naming the file, else a "*/<folder>" line whose folder
-# is one of the path's folders, else the line of the longest folder holding it; empty when none.
+# The layer of a path relative to src/: a line naming the file, else the line of the longest folder
+# holding it, where a "*/<folder>" line stands for the path's deepest folder of that name and yields to
+# a line naming that same folder; empty when none.
 function(dorvik_layer_of out relative)
   get_filename_component(dir "${relative}" DIRECTORY)
   set(found "")
@@ -46,8 +48,12 @@ function(dorvik_layer_of out relative)
     if(folder STREQUAL relative)
       set(score 2000)
     elseif(folder MATCHES "^\\*/(.+)$")
-      if("/${dir}/" MATCHES "/${CMAKE_MATCH_1}/")
-        set(score 1000)
+      # The path's deepest folder of that name, as long as the folder a line would name for it.
+      set(wanted ${CMAKE_MATCH_1})
+      string(FIND "/${dir}/" "/${wanted}/" at REVERSE)
+      if(at GREATER -1)
+        string(LENGTH "${wanted}" length)
+        math(EXPR score "${at} + ${length}")
       endif()
     else()
       string(LENGTH "${folder}/" length)

@@ -3,7 +3,9 @@
 
 Linking alone misses a header-only include of a higher layer, so every `#include "folder/..."` under
 src/ is checked: the included file's layer must be the including file's own or one it reaches along
-the arrows. A file under src/ that belongs to no layer is refused as well.
+the arrows. A file under src/ that belongs to no layer is refused as well, and so are an include that
+climbs out of its folder ("../") and a project header included in angle brackets (`<store/…>`), which
+would hide it from this check.
 
     check_layers.py [ROOT]    check ROOT/src against ROOT/cmake/layers.txt (default: the repository)
 """
@@ -13,6 +15,7 @@ import sys
 
 SUFFIXES = {'.cpp', '.cc', '.cxx', '.h', '.hpp'}
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+ANY_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^">]+)[">]', re.MULTILINE)
 
 
 class LayerError(Exception):
@@ -49,8 +52,9 @@ def reach(layers):
 
 
 def layer_of(relative, layers):
-    """The layer of a path relative to src/, or None: a line naming the file, else a "*/<folder>" line
-    whose folder is one of the path's folders, else the line of the longest folder holding it."""
+    """The layer of a path relative to src/, or None: a line naming the file, else the line of the longest
+    folder holding it, where a "*/<folder>" line stands for the path's deepest folder of that name and
+    yields to a line naming that same folder."""
     folders = relative.split('/')[:-1]
     best, best_score = None, -1
     for name, folder, _ in layers:
@@ -58,7 +62,9 @@ def layer_of(relative, layers):
         if folder == relative:
             score = 2000
         elif folder.startswith('*/'):
-            score = 1000 if folder[2:] in folders else -1
+            if folder[2:] in folders:
+                deepest = len(folders) - 1 - folders[::-1].index(folder[2:])
+                score = len('/'.join(folders[:deepest + 1]))
         elif relative.startswith(folder + '/'):
             score = len(folder) + 1
         if score > best_score:
@@ -79,6 +85,15 @@ def check(root):
             problems.append(f'src/{relative}: belongs to no layer; give its folder a line in cmake/layers.txt')
             continue
         text = path.read_text(encoding='utf-8', errors='replace')
+        for match in ANY_INCLUDE.finditer(text):
+            bracket, included = match.groups()
+            line = text.count('\n', 0, match.start()) + 1
+            if '../' in included or included.startswith('..'):
+                problems.append(f'src/{relative}:{line}: "{included}" climbs out of its folder; include it '
+                                'by its path under src/')
+            elif bracket == '<' and '/' in included and (src / included.split('/', 1)[0]).is_dir():
+                problems.append(f'src/{relative}:{line}: <{included}> is a project header; include it as '
+                                f'"{included}"')
         for match in INCLUDE.finditer(text):
             included = match.group(1)
             if '/' not in included:

@@ -57,7 +57,7 @@ void insertInline(QTextCursor& cursor, const QString& text, const QFont& base, c
             f.setAnchorHref(run.link);
             f.setFontUnderline(true);
         }
-        if (run.code) f.setBackground(QColor(255, 255, 255, 24));
+        if (run.code) f.setBackground(style::veil(24));
         cursor.insertText(run.text.normalized(QString::NormalizationForm_C), f);
     }
 }
@@ -82,10 +82,10 @@ void highlight(QTextDocument& doc, int blockPosition, const QString& blockText, 
         c.setPosition(blockPosition + static_cast<int>(hits[k].first + hits[k].second), QTextCursor::KeepAnchor);
         QTextCharFormat f;
         if (active && *active == static_cast<int>(k)) {
-            f.setBackground(QColor(255, 149, 0));
-            f.setForeground(Qt::black);
+            f.setBackground(style::guideCurrentMatch());
+            f.setForeground(style::inkOnAccent());
         } else {
-            f.setBackground(QColor(255, 204, 0, 89));
+            f.setBackground(style::guideMatch());
         }
         c.mergeCharFormat(f);
     }
@@ -126,9 +126,9 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
     QTextDocument& doc = *out.document;
     doc.setDocumentMargin(0);
     QTextCursor cursor(&doc);
-    const QColor primary(255, 255, 255, 230);
+    const QColor primary = style::guideText();
     const QColor accent = style::appAccentColor();
-    const QColor link(100, 180, 255);
+    const QColor link = style::guideLink();
     bool first = true;
     for (const GuideChunk& chunk : chunks) {
         QTextBlockFormat b;
@@ -162,7 +162,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
         if (chunk.kind == GuideChunk::Kind::codeBlock) {
             // One padded frame holds the whole block, so its background is one box around all its lines.
             QTextFrameFormat box;
-            box.setBackground(QColor(255, 255, 255, 10));
+            box.setBackground(style::veil(10));
             box.setPadding(12);
             box.setTopMargin(8);
             box.setBottomMargin(8);
@@ -204,7 +204,7 @@ ScreenGuide typesetGuideForScreen(const std::vector<GuideChunk>& chunks, const G
                 // Line separators keep the code in one text block, so it is highlighted as one text.
                 QString code = chunk.text.normalized(QString::NormalizationForm_C);
                 cursor.insertText(code.replace(u'\n', QChar::LineSeparator),
-                                  charFormat(monoFont(12), QColor(255, 255, 255, 217)));
+                                  charFormat(monoFont(12), style::veil(217)));
                 cursor.movePosition(QTextCursor::End);  // out of the frame, into the block after it
                 first = true;  // that block takes the next chunk
                 break;
@@ -229,14 +229,14 @@ std::unique_ptr<QTextDocument> typesetGuideForPrint(const std::vector<GuideChunk
     doc->setDocumentMargin(0);
     if (device) doc->documentLayout()->setPaintDevice(device);
     QTextCursor cursor(doc.get());
-    const QColor ink = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
-    const QColor codeText = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
-    const QColor accent = QColor::fromRgbF(0.0f, 0.55f, 0.65f);
-    const QColor codeBackground = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
+    const QColor ink = style::printInk();
+    const QColor codeText = style::printCodeText();
+    const QColor accent = style::printAccent();
+    const QColor codeBackground = style::printCodeGround();
     QColor rule1 = accent;
     rule1.setAlphaF(0.45f);
-    const QColor rule2 = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
-    const QColor link = QColor::fromRgbF(0.0f, 0.4f, 0.85f);
+    const QColor rule2 = style::printRule();
+    const QColor link = style::printLink();
     const QFont body = systemFont(11);
     const double tabScale = tabStopScale(device);
     bool first = true;
@@ -378,7 +378,7 @@ void writePdf(const std::vector<GuideChunk>& chunks, const std::filesystem::path
             file.cancelWriting();
             throw GuideSaveError(QStringLiteral("The PDF could not be started."));
         }
-        painter.setPen(Qt::black);
+        painter.setPen(style::printPageMarks());
         const auto pages = paginateLines(*doc, pageHeight);
         for (std::size_t page = 0; page < pages.size(); ++page) {
             if (page > 0) writer.newPage();

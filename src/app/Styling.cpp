@@ -17,6 +17,40 @@ const QColor& warningColor() {
     return color;
 }
 
+QColor canvas() { return QColor(0, 0, 0); }
+QColor helpBarGround() { return QColor::fromRgbF(0.05f, 0.05f, 0.05f); }
+QColor helpGround() { return QColor::fromRgbF(0.07f, 0.07f, 0.07f); }
+QColor panelGround() { return QColor::fromRgbF(0.06f, 0.06f, 0.06f); }
+QColor barGround() { return QColor::fromRgbF(0.08f, 0.08f, 0.08f); }
+QColor cardGround() { return QColor::fromRgbF(0.13f, 0.13f, 0.13f); }
+QColor fieldGround() { return QColor(31, 31, 31); }
+QColor ink() { return QColor(255, 255, 255); }
+QColor inkOnAccent() { return QColor(0, 0, 0); }
+QColor veil(int alpha) { return QColor(255, 255, 255, alpha); }
+QColor veilF(float opacity) { return QColor::fromRgbF(1, 1, 1, opacity); }
+QColor scrim(int alpha) { return QColor(0, 0, 0, alpha); }
+QColor scrimF(float opacity) { return QColor::fromRgbF(0, 0, 0, opacity); }
+QColor withAlpha(QColor color, int alpha) {
+    color.setAlpha(alpha);
+    return color;
+}
+QColor successColor() { return QColor(52, 199, 89); }
+QColor errorColor() { return QColor(255, 69, 58); }
+QColor failureColor() { return QColor(255, 59, 48); }
+QColor cautionColor() { return QColor(255, 214, 10); }
+QColor rangeColor() { return QColor::fromRgbF(1.0f, 0.84f, 0.2f); }
+QColor guideText() { return QColor(255, 255, 255, 230); }
+QColor guideLink() { return QColor(100, 180, 255); }
+QColor guideMatch() { return QColor(255, 204, 0, 89); }
+QColor guideCurrentMatch() { return QColor(255, 149, 0); }
+QColor printInk() { return QColor::fromRgbF(0.1f, 0.1f, 0.1f); }
+QColor printCodeText() { return QColor::fromRgbF(0.35f, 0.35f, 0.35f); }
+QColor printCodeGround() { return QColor::fromRgbF(0.95f, 0.95f, 0.95f); }
+QColor printAccent() { return QColor::fromRgbF(0.0f, 0.55f, 0.65f); }
+QColor printRule() { return QColor::fromRgbF(0.8f, 0.8f, 0.8f); }
+QColor printLink() { return QColor::fromRgbF(0.0f, 0.4f, 0.85f); }
+QColor printPageMarks() { return QColor(0, 0, 0); }
+
 TextLevel secondaryLevel(bool increasedContrast) {
     return increasedContrast ? TextLevel::primary : TextLevel::secondary;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Shared styling values every screen draws with: the accent colour, the contrast-aware opacities
-// of quiet text and control borders, and scaled font sizes.
+// Shared styling values every screen draws with: the palette (every colour a screen or document
+// draws with, by its role), the contrast-aware opacities of quiet text and control borders, and scaled
+// font sizes. Widgets take their colours from here or from the application style, never as literals.
 #include <QColor>
 
 namespace dorvik::style {
@@ -9,6 +10,48 @@ namespace dorvik::style {
 const QColor& appAccentColor();
 // The orange of warning marks: sRGB 255/159/10.
 const QColor& warningColor();
+
+// The grounds, darkest first: the screens' own, the help window's bars and page, the panels and header
+// bars, the mode and filter bars, the floating cards; and the fields text is typed into.
+QColor canvas();
+QColor helpBarGround();
+QColor helpGround();
+QColor panelGround();
+QColor barGround();
+QColor cardGround();
+QColor fieldGround();
+// Marks and text on the dark grounds (white), and on the accent or a chosen segment (black).
+QColor ink();
+QColor inkOnAccent();
+// The ink laid over a ground at an 8-bit opacity (fills, hovers, hairlines), or at a fraction.
+QColor veil(int alpha);
+QColor veilF(float opacity);
+// Black laid over a picture or a screen at an 8-bit opacity, or at a fraction (scrims, badges).
+QColor scrim(int alpha);
+QColor scrimF(float opacity);
+// A palette colour at an 8-bit opacity (a tinted row behind a warning).
+QColor withAlpha(QColor color, int alpha);
+// The system's signal colours: done, an error sentence, a failed row, caution, and the yellow of
+// ranges and selection outlines.
+QColor successColor();
+QColor errorColor();
+QColor failureColor();
+QColor cautionColor();
+QColor rangeColor();
+// The user guide on screen: body text, links, a search hit and the current hit.
+QColor guideText();
+QColor guideLink();
+QColor guideMatch();
+QColor guideCurrentMatch();
+// The user guide on paper: ink, code text and ground, the accent of headings and the rules, links.
+QColor printInk();
+QColor printCodeText();
+QColor printCodeGround();
+QColor printAccent();
+QColor printRule();
+QColor printLink();
+// What a printed page draws beside the text (page numbers).
+QColor printPageMarks();
 
 // Quiet text levels: under increased contrast each level moves one step towards primary.
 enum class TextLevel { primary, secondary, tertiary };

@@ -3,7 +3,7 @@
 #include "store/AppPreferences.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 #include "app/views/QtFilePanels.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/WorkerPool.h"

@@ -5,10 +5,10 @@
 #include "app/views/KeyboardShortcutsOverlay.h"
 #include "app/views/ProjectSetupView.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "app/views/TabTipBanner.h"
 #include "app/views/WelcomeCardView.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "support/Fixtures.h"
 #include "support/Rendering.h"
 

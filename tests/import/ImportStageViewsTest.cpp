@@ -3,10 +3,10 @@
 #include "import/views/SourcesStageView.h"
 
 #include "app/ScriptedPanels.h"
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "model/ContentHasher.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "support/Rendering.h"
 
 #include <QAbstractButton>

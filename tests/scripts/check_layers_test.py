@@ -38,6 +38,12 @@ class LayerCheck(unittest.TestCase):
             ('app/views/Window.cpp', 'app/Menu.h', False),
             ('workspace/views/Pane.cpp', 'workspace/Model.h', False),  # any views/ folder is a widget
             ('app/main.cpp', 'app/views/Window.h', False),         # the executable wires everything
+            ('kit/views/Style.cpp', 'review/views/Player.h', True),  # the widget kit knows no screen
+            ('kit/views/Style.cpp', 'workspace/Model.h', True),
+            ('kit/views/Style.cpp', 'app/Styling.h', False),
+            ('review/views/Player.cpp', 'kit/views/Style.h', False),  # every screen's widgets use the kit
+            ('color/ui/views/Wheel.cpp', 'kit/views/Style.h', False),
+            ('app/Menu.cpp', 'kit/views/Style.h', True),           # view models stay below it
             ('platform/Log.cpp', 'platform/base/Text.h', False),
         ]
         for including, included, refused in cases:
@@ -46,6 +52,26 @@ class LayerCheck(unittest.TestCase):
                 self.assertEqual(bool(problems), refused, problems)
                 if refused:
                     self.assertTrue(problems[0].startswith(f'src/{including}:3: '), problems)
+
+    def test_includes_that_hide_their_layer_are_refused(self):
+        cases = [
+            # including file, include line, refused
+            ('store/Store.cpp', '#include <model/Project.h>', True),         # a project header in <>
+            ('app/views/W.cpp', '#include <app/views/Other.h>', True),      # even one the layer may use
+            ('store/Store.cpp', '#include "../model/Project.h"', True),     # climbs out of its folder
+            ('store/Store.cpp', '#include "../Guard.h"', True),
+            ('app/views/W.cpp', '#include <../app/Menu.h>', True),
+            ('store/Store.cpp', '#include <QtCore/QObject>', False),        # outside headers keep <>
+            ('store/Store.cpp', '#include <boost/json.hpp>', False),
+            ('store/Store.cpp', '#include "model/Project.h"', False),
+        ]
+        for including, line, refused in cases:
+            with self.subTest(including=including, line=line):
+                problems = self.plant({including: f'#pragma once\n{line}\n', 'model/Project.h': '',
+                                       'app/views/Other.h': '', 'app/Menu.h': ''})
+                self.assertEqual(bool(problems), refused, problems)
+                if refused:
+                    self.assertTrue(problems[0].startswith(f'src/{including}:2: '), problems)
 
     def test_a_file_outside_every_layer_is_refused(self):
         problems = self.plant({'gadgets/Thing.cpp': ''})

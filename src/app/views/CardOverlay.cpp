@@ -1,6 +1,7 @@
 #include "app/views/CardOverlay.h"
 
-#include "app/views/Style.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -26,7 +27,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0.13f, 0.13f, 0.13f));
+        p.setBrush(style::cardGround());
         p.drawRoundedRect(r, 14, 14);
         view_style::paintControlBorder(p, r, 14, 0.12);
     }
@@ -67,7 +68,7 @@ QImage blurredShadow(QSize card, double cornerRadius) {
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 128));
+        p.setBrush(style::scrim(128));
         p.drawRoundedRect(QRectF(kShadowMargin, kShadowMargin, card.width(), card.height()), cornerRadius,
                           cornerRadius);
     }
@@ -81,7 +82,9 @@ QImage blurredShadow(QSize card, double cornerRadius) {
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = qRgba(0, 0, 0, qBound(0, qRound(alpha[static_cast<std::size_t>(y * w + x)]), 255));
+        // The shadow is black: premultiplied, a pixel is its alpha alone.
+        for (int x = 0; x < w; ++x)
+            row[x] = static_cast<QRgb>(qBound(0, qRound(alpha[static_cast<std::size_t>(y * w + x)]), 255)) << 24;
     }
     return out;
 }
@@ -109,7 +112,7 @@ void CardOverlay::followParent() {
 
 void CardOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 140));  // black at 0.55
+    p.fillRect(rect(), style::scrim(140));  // black at 0.55
     const QRect card = card_->geometry();
     if (shadow_.isNull() || shadow_.size() != card.size() + QSize(2 * kShadowMargin, 2 * kShadowMargin))
         shadow_ = blurredShadow(card.size(), 14);

@@ -1,11 +1,12 @@
 #include "app/views/HelpView.h"
 
+#include "app/Styling.h"
 #include "app/FilePanels.h"
 #include "app/GuideSaveError.h"
 #include "app/GuideTypesetter.h"
 #include "app/UserGuide.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -47,7 +48,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     setMinimumSize(760, 640);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.07f, 0.07f, 0.07f));
+    pal.setColor(QPalette::Window, style::helpGround());
     setPalette(pal);
 
     auto* column = new QVBoxLayout(this);
@@ -58,7 +59,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     toolbar_->setObjectName(QStringLiteral("helpToolbar"));
     toolbar_->setAutoFillBackground(true);
     QPalette barPal = toolbar_->palette();
-    barPal.setColor(QPalette::Window, QColor::fromRgbF(0.05f, 0.05f, 0.05f));
+    barPal.setColor(QPalette::Window, style::helpBarGround());
     toolbar_->setPalette(barPal);
     auto* bar = new QHBoxLayout(toolbar_);
     bar->setContentsMargins(16, 8, 16, 8);
@@ -70,7 +71,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     field_->setObjectName(QStringLiteral("helpSearch"));
     field_->setPlaceholderText(QStringLiteral("Search"));
     field_->setFrame(false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;color:white;}"));
+    view_style::setLook(field_, view_style::Look::searchField);
     scaler_->apply(field_, 13);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textChanged, this, &HelpView::setSearchQuery);
@@ -100,7 +101,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
 
     auto* rule = new QFrame(toolbar_);
     rule->setFixedSize(1, 18);
-    rule->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.15);"));
+    view_style::setLook(rule, view_style::Look::verticalRule);
     bar->addSpacing(4);
     bar->addWidget(rule);
     bar->addSpacing(4);
@@ -122,7 +123,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     auto* divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("toolbarDivider"));
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.12);"));
+    view_style::setLook(divider, view_style::Look::toolbarRule);
     column->addWidget(divider);
 
     browser_ = new QTextBrowser(this);
@@ -130,7 +131,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     browser_->setFrameShape(QFrame::NoFrame);
     browser_->setOpenExternalLinks(true);
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    browser_->setStyleSheet(QStringLiteral("QTextBrowser{background:#121212;}"));
+    view_style::setLook(browser_, view_style::Look::helpPage);
     column->addWidget(browser_, 1);
     // The column follows the viewport's own width: the view's size is known before the scroll area has
     // laid out its viewport.
@@ -145,7 +146,7 @@ HelpView::HelpView(FilePanels& panels, QWidget* parent, const QString& resourceP
     errorLabel_->setWordWrap(true);
     scaler_->apply(errorLabel_, 15);
     // A style sheet colour: the text browser's style sheet reaches this label and overrides its palette.
-    errorLabel_->setStyleSheet(QStringLiteral("color: rgb(255, 69, 58);"));
+    view_style::setLook(errorLabel_, view_style::Look::errorText);
     errorLabel_->hide();
 
     showSaveError = [this](const QString& message) {

@@ -1,8 +1,9 @@
 #include "app/views/HomeView.h"
 
+#include "app/Styling.h"
 #include "app/HomeTexts.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -62,8 +63,7 @@ public:
                                           QStringLiteral("Remove from recents (file on disk is untouched)"), this);
         remove_->setObjectName(QStringLiteral("removeRecent"));
         remove_->setFixedSize(22, 22);
-        remove_->setStyleSheet(
-            QStringLiteral("QToolButton{border:none;border-radius:11px;background:rgba(255,255,255,0.06);}"));
+        view_style::setLook(remove_, view_style::Look::roundSymbolButton);
         // Kept in the layout while hidden so the row does not shift under the pointer.
         QSizePolicy keep = remove_->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
@@ -85,7 +85,7 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onOpen) onOpen();
     }
     void paintEvent(QPaintEvent*) override {
-        if (hovering_) QPainter(this).fillRect(rect(), QColor(255, 255, 255, 10));
+        if (hovering_) QPainter(this).fillRect(rect(), style::veil(10));
     }
 
 private:
@@ -113,7 +113,7 @@ private:
 HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QWidget* parent)
     : QWidget(parent), scaler_(scaler) {
     setObjectName(QStringLiteral("homeView"));
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

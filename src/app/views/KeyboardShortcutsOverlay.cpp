@@ -2,7 +2,7 @@
 
 #include "app/ShortcutTable.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,8 +19,7 @@ QLabel* keyCap(const QString& key, TextScaler* scaler, QWidget* parent) {
     scaler->apply(cap, 12, QFont::Medium, FontDesign::rounded);
     cap->setObjectName(QStringLiteral("keyCap"));
     cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    cap->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
-                                      "rgba(255,255,255,0.18);border-radius:5px;padding:3px 6px;color:white;}"));
+    view_style::setLook(cap, view_style::Look::keyCap);
     return cap;
 }
 

@@ -12,7 +12,7 @@
 #include "app/views/HelpWindow.h"
 #include "app/views/ProjectPlaceholderView.h"
 #include "app/views/ProjectSetupView.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "app/views/WelcomeCardView.h"
 #include "import/views/ImportSheetPresenter.h"
 #include "model/Project.h"

@@ -1,8 +1,9 @@
 #include "app/views/ProjectPlaceholderView.h"
 
+#include "app/Styling.h"
 #include "app/HomeTexts.h"
 #include "app/views/KeyboardShortcutsOverlay.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ namespace dorvik {
 ProjectPlaceholderView::ProjectPlaceholderView(TextScaler* scaler, QWidget* parent) : QWidget(parent), scaler_(scaler) {
     setObjectName(QStringLiteral("projectView"));
     setFocusPolicy(Qt::StrongFocus);
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(10);

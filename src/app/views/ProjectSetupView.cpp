@@ -1,8 +1,8 @@
 #include "app/views/ProjectSetupView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -46,8 +46,7 @@ QLineEdit* textField(const QString& placeholder, TextScaler* scaler, QWidget* pa
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
     scaler->apply(field, 13);
-    field->setStyleSheet(QStringLiteral("QLineEdit{background:#1f1f1f;border:1px solid rgba(255,255,255,0.18);"
-                                        "border-radius:5px;padding:4px 6px;color:white;}"));
+    view_style::setLook(field, view_style::Look::textField);
     return field;
 }
 
@@ -55,7 +54,7 @@ QLineEdit* textField(const QString& placeholder, TextScaler* scaler, QWidget* pa
 
 ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("projectSetupView"));
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -68,7 +67,7 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     back->setFlat(true);
     back->setAutoDefault(false);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:white;}"));
+    view_style::setLook(back, view_style::Look::backButton);
     scaler->apply(back, 13);
     connect(back, &QPushButton::clicked, this, &ProjectSetupView::dismissRequested);
     header->addWidget(back);
@@ -137,8 +136,7 @@ ProjectSetupView::ProjectSetupView(TextScaler* scaler, QWidget* parent) : QWidge
     notes->setMinimumHeight(96);
     notes->setFixedHeight(96);
     scaler->apply(notes, 14);
-    notes->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#1f1f1f;border:none;border-radius:4px;padding:6px;"
-                                        "color:white;}"));
+    view_style::setLook(notes, view_style::Look::notesField);
     notesGroup->addWidget(notes);
     fields->addLayout(notesGroup);
 

@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TabTip.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ TabTipBanner::TabTipBanner(DorvikMode mode, TextScaler* scaler, QWidget* parent)
     dismiss->setObjectName(QStringLiteral("dismissTip"));
     dismiss->setAccessibleName(QStringLiteral("Dismiss tip"));
     dismiss->setFixedSize(22, 22);
-    dismiss->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:11px;background:rgba(255,255,255,0.06);}"));
+    view_style::setLook(dismiss, view_style::Look::roundSymbolButton);
     connect(dismiss, &QToolButton::clicked, this, &TabTipBanner::dismissRequested);
     row->addWidget(dismiss, 0, Qt::AlignTop);
 }
@@ -41,7 +41,7 @@ void TabTipBanner::paintEvent(QPaintEvent*) {
     QColor background = dorvik::style::appAccentColor();
     background.setAlphaF(0.1f);
     p.fillRect(rect(), background);
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 20));
+    p.fillRect(QRect(0, height() - 1, width(), 1), style::veil(20));
 }
 
 }  // namespace dorvik

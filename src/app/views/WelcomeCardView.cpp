@@ -1,8 +1,8 @@
 #include "app/views/WelcomeCardView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

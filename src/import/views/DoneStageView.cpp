@@ -1,9 +1,9 @@
 #include "import/views/DoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportStageTexts.h"
 #include "import/ImportViewModel.h"
 
@@ -28,10 +28,10 @@ struct RowLook {
 
 RowLook look(Kind kind) {
     switch (kind) {
-    case Kind::succeeded: return {"succeededRow", "checkmark.circle.fill", QColor(52, 199, 89)};
+    case Kind::succeeded: return {"succeededRow", "checkmark.circle.fill", style::successColor()};
     case Kind::sidecars: return {"sidecarsRow", "doc.badge.plus", style::appAccentColor()};
     case Kind::skipped: return {"skippedRow", "minus.circle", view_style::secondaryText()};
-    case Kind::failed: return {"failedRow", "xmark.circle.fill", QColor(255, 59, 48)};
+    case Kind::failed: return {"failedRow", "xmark.circle.fill", style::failureColor()};
     }
     return {};
 }
@@ -145,7 +145,7 @@ DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWid
     // The content wraps to its width; wrapped labels would otherwise make the area offer a sideways scroll.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
-    view_style::fillBackground(page, Qt::black);
+    view_style::fillBackground(page, style::canvas());
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(32, 32, 32, 32);
     auto* content = new QWidget(page);

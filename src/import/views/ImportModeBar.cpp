@@ -1,7 +1,8 @@
 #include "import/views/ImportModeBar.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(r, kPillRadius, kPillRadius);
-        p.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.18f));
+        p.fillPath(shape, style::veilF(0.18f));
         view_style::paintControlBorder(p, r, kPillRadius, 0.3);
     }
 };
@@ -35,7 +36,7 @@ protected:
 
 ImportModeBar::ImportModeBar(TextScaler* scaler, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("importModeBar"));
-    view_style::fillBackground(this, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(this, style::barGround());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->addStretch();

@@ -1,7 +1,8 @@
 #include "import/views/ImportStageFrame.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/views/ImportModeBar.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@
 namespace dorvik {
 
 ImportStageFrame::ImportStageFrame(const QString& pageTitle, TextScaler* scaler, QWidget* parent) : QWidget(parent) {
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

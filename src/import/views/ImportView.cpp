@@ -1,7 +1,8 @@
 #include "import/views/ImportView.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportViewModel.h"
 #include "import/views/DoneStageView.h"
 #include "import/views/ImportStageFrame.h"
@@ -16,7 +17,7 @@ namespace dorvik {
 ImportView::ImportView(std::shared_ptr<ImportViewModel> vm, TextScaler* scaler, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)), scaler_(scaler) {
     setObjectName(QStringLiteral("importView"));
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

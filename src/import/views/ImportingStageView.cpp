@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportStageTexts.h"
 #include "import/ImportViewModel.h"
 

@@ -1,12 +1,12 @@
 #include "import/views/PreviewRowView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "import/ImportPreviewTexts.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "platform/base/NumberFormat.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

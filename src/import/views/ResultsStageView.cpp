@@ -1,15 +1,15 @@
 #include "import/views/ResultsStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/ImportViewModel.h"
 #include "import/views/PreviewRowView.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "import/views/StageLayout.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -71,8 +71,8 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     pageRow->addStretch();
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
-    view_style::fillBackground(scroll->viewport(), Qt::black);
-    view_style::fillBackground(page, Qt::black);
+    view_style::fillBackground(scroll->viewport(), style::canvas());
+    view_style::fillBackground(page, style::canvas());
     setBody(scroll);
 
     summary_ = quiet(QString(), 14, scaler, holder);
@@ -154,7 +154,7 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     includedCount_->setObjectName(QStringLiteral("includedCount"));
     previewHeading->addWidget(includedCount_);
     preview->addLayout(previewHeading);
-    list_ = new RoundedFill(QColor(255, 255, 255, 8), 6, holder);
+    list_ = new RoundedFill(style::veil(8), 6, holder);
     list_->setObjectName(QStringLiteral("previewList"));
     rowsLayout_ = new QVBoxLayout(list_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);

@@ -2,14 +2,14 @@
 
 #include "app/FilePanels.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "import/ImportPreviewTexts.h"
 #include "import/ImportViewModel.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "import/views/StageLayout.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -60,8 +60,8 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     pageRow->addStretch(0);
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
-    view_style::fillBackground(scroll->viewport(), Qt::black);
-    view_style::fillBackground(page, Qt::black);
+    view_style::fillBackground(scroll->viewport(), style::canvas());
+    view_style::fillBackground(page, style::canvas());
     setBody(scroll);
 
     auto* heading = new QLabel(QStringLiteral("Sources"), contentHolder);
@@ -163,7 +163,7 @@ void SourcesStageView::rebuildSources() {
         return;
     }
     for (const auto& url : vm_.sourceURLs()) {
-        auto* row = new RoundedFill(QColor(255, 255, 255, 10), 4, holder);
+        auto* row = new RoundedFill(style::veil(10), 4, holder);
         row->setObjectName(QStringLiteral("sourceRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);

@@ -1,7 +1,8 @@
 #include "output_ui/views/DoneStagePanel.h"
 
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/views/OutputSheetParts.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@ namespace dorvik {
 
 DoneStagePanel::DoneStagePanel(const QString& againText, TextScaler* scaler, QWidget* parent)
     : QWidget(parent), scaler_(scaler) {
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

@@ -1,16 +1,17 @@
 #include "output_ui/views/ExportConfigureStageView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
-#include "import/views/RoundedFill.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/OutputSheetParts.h"
 #include "output_ui/views/SegmentedPicker.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     folder_ = new ElidedLabel(1, Qt::ElideMiddle, body);
     if (scaler) scaler->apply(folder_, 13, QFont::Normal, FontDesign::monospaced);
     view_style::setTextColor(folder_, view_style::secondaryText());
-    folder_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,15); border-radius: 4px; padding: 5px 9px;"));
+    view_style::setLook(folder_, view_style::Look::pathChip);
     choose_ = new QPushButton(QStringLiteral("Choose…"), body);
     view_style::styleBorderedButton(choose_);
     folderRow->addWidget(folder_, 1);
@@ -56,7 +57,7 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     mode_ = new SegmentedPicker(segmentsOf(ec::modeChoices()), scaler, 13, body);
     modeCaption_ = caption(scaler, body);
     warning_ = caption(scaler, body);
-    QColor caution(255, 214, 10);
+    QColor caution = style::cautionColor();
     caution.setAlphaF(0.85f);
     view_style::setTextColor(warning_, caution);
     QVBoxLayout* modeSection = addSection(QStringLiteral("Mode"), scaler, body, sections);
@@ -200,7 +201,7 @@ void ExportConfigureStageView::refresh() {
         previewRows_->addWidget(empty);
     }
     for (const ExportRowJob& job : ec::previewOrder(jobs)) {
-        auto* row = new RoundedFill(QColor(255, 255, 255, 10), 4, preview_);
+        auto* row = new RoundedFill(style::veil(10), 4, preview_);
         row->setObjectName(QStringLiteral("previewRow"));
         row->setProperty("rowId", QString::fromStdString(job.id));
         auto* layout = new QHBoxLayout(row);

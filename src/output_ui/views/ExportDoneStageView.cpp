@@ -1,12 +1,12 @@
 #include "output_ui/views/ExportDoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +60,7 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
             items->addWidget(listSection(export_done::succeededTitle(*result), scaler_, content, &rows));
             for (const ExportRowOutcome& outcome : result->succeeded) {
                 QHBoxLayout* layout;
-                QWidget* row = rowBox(content, QColor(255, 255, 255, 10), 5, &layout);
+                QWidget* row = rowBox(content, style::veil(10), 5, &layout);
                 row->setProperty("rowId", QString::fromStdString(outcome.rowId));
                 layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
                 layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);

@@ -1,16 +1,16 @@
 #include "output_ui/views/HandoffConfigureStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/HandoffConfigureTexts.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ HandoffConfigureStageView::HandoffConfigureStageView(std::shared_ptr<SelectsHand
     destination_ = new ElidedLabel(1, Qt::ElideMiddle, body);
     if (scaler) scaler->apply(destination_, 13, QFont::Normal, FontDesign::monospaced);
     view_style::setTextColor(destination_, view_style::secondaryText());
-    destination_->setStyleSheet(QStringLiteral("background: rgba(255,255,255,15); border-radius: 4px; padding: 5px 9px;"));
+    view_style::setLook(destination_, view_style::Look::pathChip);
     recent_ = new QToolButton(body);
     recent_->setText(QStringLiteral("Recent"));
     recent_->setIcon(symbols::icon(QStringLiteral("clock"), view_style::secondaryText()));
@@ -73,8 +73,7 @@ HandoffConfigureStageView::HandoffConfigureStageView(std::shared_ptr<SelectsHand
     name_ = new QLineEdit(body);
     name_->setPlaceholderText(hc::kNamePlaceholder);
     name_->setMaximumWidth(360);
-    name_->setStyleSheet(QStringLiteral("QLineEdit{background:#1f1f1f;border:1px solid rgba(255,255,255,0.18);"
-                                        "border-radius:5px;padding:4px 6px;color:white;}"));
+    view_style::setLook(name_, view_style::Look::textField);
     if (scaler) scaler->apply(name_, 13);
     QVBoxLayout* nameSection = addSection(QStringLiteral("Project name"), scaler, body, sections);
     nameSection->addWidget(name_);
@@ -220,7 +219,7 @@ void HandoffConfigureStageView::refresh() {
     } else {
         for (const HandoffClip& clip : plan->clips) {
             QHBoxLayout* layout;
-            QWidget* row = rowBox(clips_, QColor(255, 255, 255, 10), 6, &layout);
+            QWidget* row = rowBox(clips_, style::veil(10), 6, &layout);
             row->setObjectName(QStringLiteral("clipRow"));
             row->setProperty("videoId", QString::fromStdString(clip.video.id));
             const bool whole = hc::showsWholeClipIcon(clip);

@@ -1,10 +1,10 @@
 #include "output_ui/views/HandoffDoneStageView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "output_ui/HandoffDoneTexts.h"
 #include "output_ui/views/OutputSheetParts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +67,7 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         items->addWidget(listSection(handoff_done::succeededTitle(*result), scaler_, content, &rows));
         for (const HandoffRowOutcome& outcome : result->succeeded) {
             QHBoxLayout* layout;
-            QWidget* row = rowBox(content, QColor(255, 255, 255, 10), 5, &layout);
+            QWidget* row = rowBox(content, style::veil(10), 5, &layout);
             row->setProperty("videoId", QString::fromStdString(outcome.videoId));
             layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
             layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);

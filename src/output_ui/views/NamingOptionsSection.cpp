@@ -1,7 +1,8 @@
 #include "output_ui/views/NamingOptionsSection.h"
 
-#include "app/views/Style.h"
-#include "import/views/RoundedFill.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/NamingSectionTexts.h"
 #include "output_ui/views/SegmentedPicker.h"
 
@@ -53,7 +54,7 @@ NamingOptionsSection::NamingOptionsSection(Binding binding, TextScaler* scaler, 
         refresh();
     });
 
-    panel_ = new RoundedFill(QColor(255, 255, 255, 10), 6, this);
+    panel_ = new RoundedFill(style::veil(10), 6, this);
     auto* options = new QVBoxLayout(panel_);
     options->setContentsMargins(12, 12, 12, 12);
     options->setSpacing(8);

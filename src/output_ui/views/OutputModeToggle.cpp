@@ -1,6 +1,7 @@
 #include "output_ui/views/OutputModeToggle.h"
 
-#include "app/views/Style.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "output_ui/OutputModeSegment.h"
 #include "output_ui/views/SegmentedPicker.h"
 
@@ -9,7 +10,7 @@
 namespace dorvik {
 
 OutputModeToggle::OutputModeToggle(OutputSubMode mode, TextScaler* scaler, QWidget* parent) : QWidget(parent) {
-    view_style::fillBackground(this, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(this, style::barGround());
     std::vector<SegmentedPicker::Segment> segments;
     for (const auto& segment : outputModeSegments()) segments.push_back({segment.text, segment.symbol});
     picker_ = new SegmentedPicker(segments, scaler, 13, this);

@@ -1,14 +1,15 @@
 #include "output_ui/views/OutputSheetParts.h"
 
-#include "app/views/Symbols.h"
-#include "app/views/WizardHeaderBar.h"
+#include "app/Styling.h"
+#include "kit/views/Symbols.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "model/Project.h"
 #include "platform/Background.h"
 #include "store/ProjectStore.h"
 #include "output_ui/views/OutputModeToggle.h"
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportDoneTexts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ namespace dorvik::output_sheet {
 ConfigurePage buildConfigurePage(QWidget* owner, const QString& title, OutputSubMode mode, const QString& primaryText,
                                  TextScaler* scaler) {
     ConfigurePage page{};
-    view_style::fillBackground(owner, Qt::black);
+    view_style::fillBackground(owner, style::canvas());
     auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -128,7 +129,7 @@ QWidget* rowBox(QWidget* parent, const QColor& background, int vertical, QHBoxLa
 
 QWidget* warningRow(const QString& message, TextScaler* scaler, QWidget* parent) {
     QHBoxLayout* layout;
-    QWidget* row = rowBox(parent, QColor(255, 214, 10, 26), 6, &layout);
+    QWidget* row = rowBox(parent, style::withAlpha(style::cautionColor(), 26), 6, &layout);
     layout->addWidget(icon(QStringLiteral("exclamationmark.triangle.fill"), kYellow, row));
     auto* label = text(message, scaler, row);
     label->setWordWrap(true);
@@ -143,7 +144,7 @@ QWidget* chip(const QString& label, int64_t count, const QColor& color, TextScal
     layout->setSpacing(6);
     auto* dot = new QLabel(box);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    view_style::styleDot(dot, color, 4);
     layout->addWidget(dot);
     layout->addWidget(text(export_done::chipText(label, count), scaler, box));
     return box;
@@ -163,7 +164,7 @@ QWidget* countsRow(const export_done::SummaryCounts& counts, TextScaler* scaler,
 
 QWidget* failureRow(const QString& name, const QString& error, bool cancelled, TextScaler* scaler, QWidget* parent) {
     QHBoxLayout* layout;
-    QWidget* row = rowBox(parent, QColor(255, 255, 255, 10), 5, &layout);
+    QWidget* row = rowBox(parent, style::veil(10), 5, &layout);
     row->setProperty("cancelled", cancelled);
     layout->addWidget(cancelled ? icon(QStringLiteral("xmark.circle"), kYellow, row)
                                 : icon(QStringLiteral("exclamationmark.triangle.fill"), kRed, row));

@@ -2,7 +2,8 @@
 // The building blocks the export and hand-off sheets share, so that both look alike: configure sections
 // with their titles and captions, segmented pickers over a table of choices, and the done screens' rows,
 // badges, warnings and list sections.
-#include "app/views/Style.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "model/OutputSubMode.h"
 #include "output_ui/ExportDoneTexts.h"
 #include "output_ui/views/SegmentedPicker.h"
@@ -29,9 +30,9 @@ class WizardHeaderBar;
 
 namespace output_sheet {
 
-inline const QColor kGreen(52, 199, 89);
-inline const QColor kRed(255, 69, 58);
-inline const QColor kYellow(255, 214, 10);
+inline const QColor kGreen = style::successColor();
+inline const QColor kRed = style::errorColor();
+inline const QColor kYellow = style::cautionColor();
 
 // A configure screen on black: the "Output" header, a divider, the output-mode toggle, a divider and the
 // scrolling sections (20 points apart, at most 720 points wide, inset 32 by 20 points), then a divider and

@@ -1,10 +1,10 @@
 #include "output_ui/views/RunningStagePanel.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
 #include "output_ui/ExportRunningTexts.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +24,7 @@ constexpr int kBarSteps = 1000;
 RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& heading, double headingSize,
                                      TextScaler* scaler, QWidget* parent)
     : QWidget(parent) {
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -64,10 +64,7 @@ RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& he
     overall_ = new QProgressBar(block_);
     overall_->setRange(0, kBarSteps);
     overall_->setTextVisible(false);
-    overall_->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,30); border: none;"
-                                           " border-radius: 3px; max-height: 6px; }"
-                                           " QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                                .arg(style::appAccentColor().name()));
+    view_style::setLook(overall_, view_style::Look::progressBar);
     overallPercent_ = new QLabel(block_);
     overallPercent_->setFixedWidth(48);
     overallPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,8 +1,8 @@
 #include "output_ui/views/SegmentedPicker.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -48,12 +48,9 @@ void SegmentedPicker::restyle() {
         const bool current = static_cast<int>(i) == current_;
         QPushButton* button = buttons_[i];
         button->setChecked(current);
-        const QColor content = current ? QColor(Qt::black) : view_style::primaryText();
+        const QColor content = current ? style::inkOnAccent() : view_style::primaryText();
         if (!symbols_[i].isEmpty()) button->setIcon(symbols::icon(symbols_[i], content));
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 7px 14px; border: none; border-radius: 6px;"
-                                             " color: %1; background: %2; }")
-                                  .arg(content.name(QColor::HexArgb),
-                                       current ? style::appAccentColor().name() : QStringLiteral("transparent")));
+        view_style::styleSegment(button, current);
     }
 }
 
@@ -63,7 +60,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(bounds, 9, 9);
-    painter.fillPath(shape, QColor(255, 255, 255, qRound(0.18 * 255)));
+    painter.fillPath(shape, style::veil(qRound(0.18 * 255)));
     view_style::paintControlBorder(painter, bounds, 9, 0.3);
 }
 

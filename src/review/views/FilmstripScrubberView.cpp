@@ -1,6 +1,7 @@
 #include "review/views/FilmstripScrubberView.h"
 
-#include "app/views/Style.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "review/FilmstripScrubberLayout.h"
 #include "review/SeekFraction.h"
 
@@ -38,7 +39,7 @@ void FilmstripScrubberView::paintEvent(QPaintEvent*) {
     QPainterPath rounded;
     rounded.addRoundedRect(strip, kCornerRadius, kCornerRadius);
     painter.setClipPath(rounded);
-    painter.fillRect(strip, QColor::fromRgbF(0, 0, 0, kBackgroundOpacity));
+    painter.fillRect(strip, style::scrimF(kBackgroundOpacity));
 
     if (pictures_.count() == 0) {
         const QString text = emptyText(isGenerating_);
@@ -53,7 +54,7 @@ void FilmstripScrubberView::paintEvent(QPaintEvent*) {
         const QRectF& cell = cells[static_cast<std::size_t>(i)];
         const QImage& image = pictures_.image(i);
         if (image.isNull()) {
-            painter.fillRect(cell, Qt::black);
+            painter.fillRect(cell, style::canvas());
             continue;
         }
         painter.drawImage(cell, image, fillSource(image.size(), cell.size()));

@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/FilterBarModel.h"
 #include "review/ReviewState.h"
 
@@ -89,7 +89,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(r, radius, radius);
         p.fillPath(shape, background_);
-        if (isDown()) p.fillPath(shape, QColor(255, 255, 255, 20));
+        if (isDown()) p.fillPath(shape, style::veil(20));
 
         const QFont font = textFont();
         const QFontMetricsF fm(font);
@@ -122,11 +122,11 @@ private:
     TextScaler* scaler_;
     QString symbol_;
     QColor foreground_ = view_style::primaryText();
-    QColor background_ = QColor(255, 255, 255, 20);
+    QColor background_ = style::veil(20);
 };
 
 QColor white(double opacity) {
-    QColor c(Qt::white);
+    QColor c = style::ink();
     c.setAlphaF(static_cast<float>(opacity));
     return c;
 }
@@ -138,7 +138,7 @@ const LabelButton::Look kBulk{12, QFont::Medium, 9, 4, -1, 9, std::nullopt};
 
 // Chips and the rating label: black on the accent colour when on, else the primary colour on 8% white.
 void paintSwitch(QToolButton* button, bool active) {
-    static_cast<LabelButton*>(button)->setColors(active ? QColor(Qt::black) : view_style::primaryText(),
+    static_cast<LabelButton*>(button)->setColors(active ? style::inkOnAccent() : view_style::primaryText(),
                                                  active ? dorvik::style::appAccentColor() : white(0.08));
     // Chips report their state to assistive tools as checked; the rating menu only looks active.
     if (button->isCheckable()) button->setChecked(active);
@@ -148,7 +148,7 @@ void paintSwitch(QToolButton* button, bool active) {
 // The menus keep the look of the application's other popups; no entry is marked as the current one.
 QMenu* popupMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->setStyleSheet(QStringLiteral("QMenu{padding:4px;}QMenu::item{padding:4px 18px;}"));
+    view_style::setLook(menu, view_style::Look::compactMenu);
     return menu;
 }
 
@@ -164,7 +164,7 @@ FilterBar::FilterBar(ReviewState& state, int visibleCount, int totalCount, std::
       onRemoveFromSelects_(std::move(onRemoveFromSelects)) {
     setObjectName(QStringLiteral("filterBar"));
     // The dark band the bar sits on: sRGB white 0.08, opaque.
-    view_style::fillBackground(this, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(this, style::barGround());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 6, 16, 6);
@@ -210,7 +210,7 @@ FilterBar::FilterBar(ReviewState& state, int visibleCount, int totalCount, std::
     searchBox->setMaximumWidth(260);
     // As wide as it may be (260 points) while the row has room; the trailing space gives way first.
     searchBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    searchBox->setStyleSheet(QStringLiteral("QFrame#searchBox{background:rgba(255,255,255,0.06);border-radius:4px;}"));
+    view_style::setLook(searchBox, view_style::Look::searchBox);
     auto* searchInner = new QHBoxLayout(searchBox);
     searchInner->setContentsMargins(10, 6, 10, 6);
     searchInner->setSpacing(6);
@@ -223,7 +223,7 @@ FilterBar::FilterBar(ReviewState& state, int visibleCount, int totalCount, std::
     search_->setAccessibleName(QStringLiteral("Search"));
     search_->setPlaceholderText(filter_bar::kSearchPlaceholder);
     search_->setFrame(false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
+    view_style::setLook(search_, view_style::Look::plainField);
     scaler->apply(search_, 13);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { state_.setSearchQuery(text.toStdString()); });
@@ -233,7 +233,7 @@ FilterBar::FilterBar(ReviewState& state, int visibleCount, int totalCount, std::
     clearSearch_->setObjectName(QStringLiteral("clearSearch"));
     clearSearch_->setAccessibleName(QStringLiteral("Clear search"));
     clearSearch_->setIcon(symbols::icon(QStringLiteral("xmark.circle.fill"), view_style::secondaryText()));
-    clearSearch_->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}"));
+    view_style::setLook(clearSearch_, view_style::Look::plainSymbolButton);
     connect(clearSearch_, &QToolButton::clicked, this, [this] { state_.setSearchQuery({}); });
     searchInner->addWidget(clearSearch_);
     searchBox->setMinimumWidth(160);

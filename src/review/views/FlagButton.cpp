@@ -1,7 +1,8 @@
 #include "review/views/FlagButton.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ReviewControlRules.h"
 
 #include <QPainter>
@@ -55,11 +56,11 @@ void FlagButton::paintEvent(QPaintEvent*) {
     const QRectF r = rect();
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    QColor fill = on_ ? activeColor_ : QColor(255, 255, 255, qRound(255 * 0.08));
+    QColor fill = on_ ? activeColor_ : style::veil(qRound(255 * 0.08));
     p.fillPath(capsule, fill);
     p.setClipPath(capsule);
 
-    const QColor ink = on_ ? QColor(Qt::black) : view_style::primaryText();
+    const QColor ink = on_ ? style::inkOnAccent() : view_style::primaryText();
     const double icon = iconSize();
     const QFontMetricsF fm(titleFont());
     const double content = icon + kGap + fm.horizontalAdvance(text());

@@ -2,12 +2,12 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/InspectorActions.h"
 #include "review/InspectorText.h"
 #include "review/views/FlagButton.h"
 #include "review/views/FlowLayout.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "review/views/StarRating.h"
 #include "review/views/TagsEditor.h"
 #include "store/ProjectStore.h"
@@ -30,9 +30,9 @@
 namespace dorvik {
 namespace {
 
-const QColor kPanelBackground = QColor::fromRgbF(0.06f, 0.06f, 0.06f);
+const QColor kPanelBackground = style::panelGround();
 // The system red of a dark interface, for the reject flag.
-const QColor kRejectRed = QColor(255, 69, 58);
+const QColor kRejectRed = style::errorColor();
 
 constexpr int kRowLabelWidth = 60;
 
@@ -154,8 +154,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     notes_->setObjectName(QStringLiteral("notes"));
     notes_->setFrameShape(QFrame::NoFrame);
     notes_->document()->setDocumentMargin(6);
-    notes_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:rgba(255,255,255,0.05);border-radius:4px;color:%1;}")
-                              .arg(view_style::primaryText().name(QColor::HexArgb)));
+    view_style::setLook(notes_, view_style::Look::panelNotesField);
     scaler_->apply(notes_, 13);
     notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     notes_->setFixedHeight(70);
@@ -187,7 +186,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     auto* colorRow = row(14);
     colorRow->addWidget(rowLabel(QStringLiteral("Color"), content));
     color_ = borderedButton(QStringLiteral("colorSummary"), inspector_text::kColorButtonHelp, content);
-    color_->setStyleSheet(color_->styleSheet() + QStringLiteral("QPushButton{padding:4px 8px;}"));
+    view_style::tightenBorderedButton(color_, false);
     color_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The summary sits in a label of its own so that a long one ends in an ellipsis instead of
     // widening the panel.
@@ -196,8 +195,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     colorSummary_ = new ElidedLabel(1, Qt::ElideRight, color_);
     colorSummary_->setObjectName(QStringLiteral("colorSummaryText"));
     colorSummary_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    colorSummary_->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent;}")
-                                     .arg(view_style::primaryText().name(QColor::HexArgb)));
+    view_style::setLook(colorSummary_, view_style::Look::transparentLabel);
     scaler_->apply(colorSummary_, 12);
     colorLayout->addWidget(colorSummary_);
     color_->setMinimumHeight(colorSummary_->minimumSizeHint().height() + 8);
@@ -211,7 +209,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     auto* rotationRow = row(14);
     rotationRow->addWidget(rowLabel(QStringLiteral("Rotation"), content));
     rotation_ = borderedButton(QStringLiteral("rotation"), inspector_text::kRotationButtonHelp, content);
-    rotation_->setStyleSheet(rotation_->styleSheet() + QStringLiteral("QPushButton{padding:4px 8px;}"));
+    view_style::tightenBorderedButton(rotation_, false);
     rotation_->setMinimumWidth(96);
     scaler_->apply(rotation_, 13, QFont::Medium);
     connect(rotation_, &QPushButton::clicked, this, [this] { store_.apply(inspector_actions::cycleRotation(video_)); });
@@ -219,7 +217,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     rotationControls->addWidget(rotation_);
     resetRotation_ = borderedButton(QStringLiteral("resetRotation"), inspector_text::kRotationResetHelp, content);
     resetRotation_->setText(QStringLiteral("Reset"));
-    resetRotation_->setStyleSheet(resetRotation_->styleSheet() + QStringLiteral("QPushButton{padding:2px 10px;}"));
+    view_style::tightenBorderedButton(resetRotation_, true);
     scaler_->apply(resetRotation_, 11);
     connect(resetRotation_, &QPushButton::clicked, this,
             [this] { store_.apply(inspector_actions::resetRotation(video_)); });
@@ -237,9 +235,7 @@ InspectorView::InspectorView(ProjectStore& store, TextScaler* scaler, QWidget* p
     sourceBadge_ = new QLabel(content);
     sourceBadge_->setObjectName(QStringLiteral("sourceBadge"));
     scaler_->apply(sourceBadge_, 12, QFont::Medium);
-    sourceBadge_->setStyleSheet(
-        QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border-radius:9px;padding:2px 7px;color:%1;}")
-            .arg(view_style::primaryText().name(QColor::HexArgb)));
+    view_style::setLook(sourceBadge_, view_style::Look::sourceBadge);
     sourceHead->addWidget(sourceBadge_);
     sourceHead->addStretch();
     sourceBlock->addLayout(sourceHead);

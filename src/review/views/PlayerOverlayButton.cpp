@@ -1,8 +1,8 @@
 #include "review/views/PlayerOverlayButton.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/PlayerControls.h"
 
 #include <QEasingCurve>
@@ -24,7 +24,7 @@ QEasingCurve easeInOut() {
 }
 
 QIcon symbolFor(bool isPlaying) {
-    QColor ink(Qt::white);
+    QColor ink = style::ink();
     ink.setAlphaF(static_cast<float>(player_controls::kOverlaySymbolOpacity));
     return symbols::icon(player_controls::playPauseSymbol(isPlaying), ink);
 }
@@ -104,7 +104,7 @@ void PlayerOverlayButton::paintEvent(QPaintEvent*) {
     painter.scale(look.scale, look.scale);
     painter.translate(-centre);
     painter.setPen(Qt::NoPen);
-    QColor fill(Qt::black);
+    QColor fill = style::scrim(255);
     fill.setAlphaF(static_cast<float>(pc::kOverlayFillOpacity));
     painter.setBrush(fill);
     painter.drawEllipse(frame);

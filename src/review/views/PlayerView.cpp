@@ -1,5 +1,6 @@
 #include "review/views/PlayerView.h"
 
+#include "app/Styling.h"
 #include "platform/media/VideoOutput.h"
 #include "review/PlayerControls.h"
 
@@ -41,7 +42,7 @@ void PlayerView::resizeEvent(QResizeEvent* event) {
 
 void PlayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), style::canvas());
     if (!output_) return;
     // Implicitly shared: this holds a reference to the player's pixels, it does not copy them.
     const QImage frame = output_->frame();

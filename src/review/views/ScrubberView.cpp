@@ -49,7 +49,7 @@ void ScrubberView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    fillCapsule(painter, l.track, QColor::fromRgbF(1, 1, 1, scrub_bar::kTrackOpacity));
+    fillCapsule(painter, l.track, style::veilF(scrub_bar::kTrackOpacity));
     fillCapsule(painter, l.played, accent);
     painter.setBrush(accent);
     painter.drawEllipse(l.playhead);

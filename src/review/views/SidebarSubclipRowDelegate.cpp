@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ThumbnailCache.h"
 #include "review/SubclipText.h"
 #include "review/SubclipThumbnailLoader.h"
@@ -196,7 +196,7 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
             const QRectF target(g.thumbnail.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
             painter->drawImage(target, shown);
         } else {
-            painter->fillRect(g.thumbnail, QColor(255, 255, 255, qRound(0.06 * 255)));
+            painter->fillRect(g.thumbnail, style::veil(qRound(0.06 * 255)));
             const QRectF glyph(g.thumbnail.center() - QPointF(6, 6), QSizeF(12, 12));
             symbols::icon(QStringLiteral("scissors"), view_style::tertiaryText()).paint(painter, glyph.toRect());
         }
@@ -258,7 +258,7 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
         if (entry.exportMark) {
             const QRectF tile(x, mid - kExportTile / 2, kExportTile, kExportTile);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(255, 255, 255, qRound(0.12 * 255)));
+            painter->setBrush(style::veil(qRound(0.12 * 255)));
             painter->drawRoundedRect(tile, 3, 3);
             painter->setFont(scaler_->font(12, QFont::Bold, FontDesign::monospaced));
             painter->setPen(view_style::primaryText());
@@ -267,11 +267,11 @@ void SidebarSubclipRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     }
 
     if (!g.deleteButton.isEmpty())
-        symbols::icon(QStringLiteral("xmark.circle.fill"), QColor(255, 255, 255, qRound(0.85 * 255)))
+        symbols::icon(QStringLiteral("xmark.circle.fill"), style::veil(qRound(0.85 * 255)))
             .paint(painter, g.deleteButton.toRect());
 
     if (entry.inMultiSelection) {
-        QPen pen(QColor::fromRgbF(1.0f, 0.84f, 0.2f), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(style::rangeColor(), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(rowRect.adjusted(1, 0, -1, 0));

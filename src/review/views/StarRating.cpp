@@ -1,8 +1,8 @@
 #include "review/views/StarRating.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ReviewControlRules.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ QToolButton* plainButton(QWidget* parent) {
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}"));
+    view_style::setLook(b, view_style::Look::plainSymbolButton);
     return b;
 }
 

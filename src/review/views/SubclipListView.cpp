@@ -1,6 +1,6 @@
 #include "review/views/SubclipListView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/SubclipListModel.h"
 #include "review/views/SubclipRow.h"
 #include "store/DebounceClock.h"
@@ -40,7 +40,7 @@ SubclipListView::SubclipListView(ProjectStore& store, std::shared_ptr<DebounceCl
     count_->setObjectName(QStringLiteral("subclipCount"));
     scaler_->apply(count_, 12, QFont::Normal, FontDesign::monospaced);
     count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    count_->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,0.10);padding:1px 6px;border-radius:8px;}"));
+    view_style::setLook(count_, view_style::Look::countBadge);
     header->addWidget(title);
     header->addWidget(count_);
     header->addStretch();

@@ -2,8 +2,8 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/SubclipListModel.h"
 #include "review/SubclipText.h"
 #include "review/SubclipThumbnailLoader.h"
@@ -51,7 +51,7 @@ QToolButton* plainSymbolButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}"));
+    view_style::setLook(b, view_style::Look::plainSymbolButton);
     return b;
 }
 
@@ -89,7 +89,7 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 3, 3);
         p.setClipPath(clip);
         if (image_.isNull()) {
-            p.fillRect(rect(), QColor(255, 255, 255, qRound(0.06 * 255)));
+            p.fillRect(rect(), style::veil(qRound(0.06 * 255)));
             return;
         }
         const QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
@@ -126,7 +126,7 @@ SubclipRow::SubclipRow(ProjectStore& store, std::shared_ptr<DebounceClock> clock
     labelField_ = new QLineEdit(this);
     labelField_->setObjectName(QStringLiteral("subclipLabelField"));
     labelField_->setFrame(false);
-    labelField_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
+    view_style::setLook(labelField_, view_style::Look::plainField);
     scaler_->apply(labelField_, 12, QFont::Medium);
     labelField_->installEventFilter(this);
     labelField_->hide();
@@ -221,17 +221,7 @@ void SubclipRow::refresh() {
     favorite_->setIcon(subclip_.favorite ? symbols::icon(QStringLiteral("heart.fill"), accent)
                                          : symbols::icon(QStringLiteral("heart"), view_style::secondaryText()));
     favorite_->setAccessibleName(subclip_.favorite ? QStringLiteral("Favorite") : QStringLiteral("Not favorite"));
-    const QColor secondary = view_style::secondaryText();
-    exportMark_->setStyleSheet(
-        subclip_.selectedForExport
-            ? QStringLiteral("QPushButton{border:none;border-radius:3px;color:black;background:%1;padding:0;}")
-                  .arg(accent.name())
-            : QStringLiteral("QPushButton{border:none;border-radius:3px;color:rgba(%1,%2,%3,%4);"
-                             "background:rgba(255,255,255,0.10);padding:0;}")
-                  .arg(secondary.red())
-                  .arg(secondary.green())
-                  .arg(secondary.blue())
-                  .arg(secondary.alphaF()));
+    view_style::styleExportMark(exportMark_, subclip_.selectedForExport);
     refreshThumbnail();
     update();
 }
@@ -269,7 +259,7 @@ void SubclipRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(isActive_ ? withOpacity(style::appAccentColor(), 0.16) : QColor(255, 255, 255, qRound(0.03 * 255)));
+    p.setBrush(isActive_ ? withOpacity(style::appAccentColor(), 0.16) : style::veil(qRound(0.03 * 255)));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
 }
 

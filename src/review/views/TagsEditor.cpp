@@ -1,7 +1,8 @@
 #include "review/views/TagsEditor.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/ReviewControlRules.h"
 #include "review/views/FlowLayout.h"
 
@@ -33,7 +34,7 @@ public:
         close->setObjectName(QStringLiteral("removeTag"));
         close->setAutoRaise(true);
         close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}"));
+        view_style::setLook(close, view_style::Look::plainSymbolButton);
         close->setIcon(symbols::icon(QStringLiteral("xmark"), view_style::secondaryText()));
         const int size = qRound(9 * scaler->scale());
         close->setIconSize(QSize(size, size));
@@ -48,7 +49,7 @@ protected:
         QPainterPath capsule;
         const QRectF r = rect();
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(capsule, QColor(255, 255, 255, qRound(255 * 0.10)));
+        p.fillPath(capsule, style::veil(qRound(255 * 0.10)));
     }
 };
 
@@ -77,7 +78,7 @@ TagsEditor::TagsEditor(TextScaler* scaler, QWidget* parent) : QWidget(parent), s
     add_->setAutoDefault(false);
     scaler_->apply(add_, 11);
     view_style::styleBorderedButton(add_);
-    add_->setStyleSheet(add_->styleSheet() + QStringLiteral("QPushButton{padding:2px 10px;}"));
+    view_style::tightenBorderedButton(add_, true);
     row->addWidget(add_);
     row->addStretch();
     stack->addLayout(row);

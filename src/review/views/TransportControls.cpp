@@ -1,8 +1,8 @@
 #include "review/views/TransportControls.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/PlayerControls.h"
 
 #include <QHBoxLayout>

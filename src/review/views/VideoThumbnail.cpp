@@ -1,7 +1,8 @@
 #include "review/views/VideoThumbnail.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "platform/Background.h"
 #include "review/ThumbnailCache.h"
 #include "review/ThumbnailGeometry.h"
@@ -97,7 +98,7 @@ void VideoThumbnail::paint(QPainter& painter, const QRectF& bounds, const QImage
         painter.drawRoundedRect(target, geometry::kCornerRadius, geometry::kCornerRadius);
     } else {
         const QRectF target = geometry::placeholderRect(bounds);
-        QColor fill(Qt::white);
+        QColor fill = style::ink();
         fill.setAlphaF(static_cast<float>(geometry::kPlaceholderOpacity));
         painter.setBrush(fill);
         painter.drawRoundedRect(target, geometry::kCornerRadius, geometry::kCornerRadius);

@@ -1,6 +1,6 @@
 #include "workspace/views/ClipListDelegate.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
 #include "review/views/SidebarSubclipRowDelegate.h"
 #include "store/ProjectStore.h"

@@ -1,6 +1,6 @@
 #include "workspace/views/ClipListView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
 #include "review/views/SidebarSubclipRowDelegate.h"
 #include "store/ProjectStore.h"
@@ -66,12 +66,7 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
     list_->viewport()->setAttribute(Qt::WA_Hover);
     list_->viewport()->setAutoFillBackground(false);
     // A slim scroll bar: every point of the narrow column is wanted by the rows.
-    list_->setStyleSheet(QStringLiteral(
-        "QListView{background:transparent;}"
-        "QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
-        "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;min-height:24px;margin:1px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
-        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
+    view_style::setLook(list_, view_style::Look::slimScrollList);
     list_->viewport()->installEventFilter(this);
 
     empty_ = new QWidget(this);

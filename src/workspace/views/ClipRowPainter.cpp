@@ -1,8 +1,8 @@
 #include "workspace/views/ClipRowPainter.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/VideoThumbnail.h"
 
 #include <QFontMetricsF>
@@ -103,7 +103,7 @@ void ClipRowPainter::paint(QPainter& painter, const QRectF& row, const clip_row:
 
     if (display.isCurrent) painter.fillRect(row, withOpacity(accent, 0.18));
     if (display.inMultiSelection) {
-        QPen pen(QColor::fromRgbF(1.0f, 0.84f, 0.2f), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(style::rangeColor(), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -111,17 +111,17 @@ void ClipRowPainter::paint(QPainter& painter, const QRectF& row, const clip_row:
     }
     if (display.isCurrent) {
         painter.setBrush(withOpacity(accent, 0.1));
-        painter.setPen(QPen(QColor(255, 255, 255, qRound(0.55 * 255)), 1));
+        painter.setPen(QPen(style::veil(qRound(0.55 * 255)), 1));
         painter.drawRoundedRect(g.content.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 
     VideoThumbnail::paint(painter, g.thumbnail, image);
     const double labelRadius = display.large ? 3 : 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, qRound(0.72 * 255)));
+    painter.setBrush(style::scrim(qRound(0.72 * 255)));
     painter.drawRoundedRect(g.duration, labelRadius, labelRadius);
     painter.setFont(scaler_->font(12, QFont::Medium, FontDesign::monospaced));
-    painter.setPen(Qt::white);
+    painter.setPen(style::ink());
     painter.drawText(g.duration, Qt::AlignCenter, qs(display.duration));
 
     const QFont nameFont = scaler_->font(13);
@@ -226,10 +226,10 @@ void ClipRowPainter::paintBadges(QPainter& painter, const QRectF& area,
             case Kind::hd: {
                 const bool hd = badge.kind == Kind::hd;
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(hd ? accent : QColor(255, 255, 255, qRound(0.12 * 255)));
+                painter.setBrush(hd ? accent : style::veil(qRound(0.12 * 255)));
                 painter.drawRoundedRect(r, 3, 3);
                 painter.setFont(scaler_->font(12, QFont::Bold, FontDesign::monospaced));
-                painter.setPen(hd ? QColor(Qt::black) : view_style::primaryText());
+                painter.setPen(hd ? style::inkOnAccent() : view_style::primaryText());
                 painter.drawText(r, Qt::AlignCenter, qs(badge.text));
                 break;
             }

@@ -1,8 +1,8 @@
 #include "workspace/views/PlayerPaneView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/PlayerControls.h"
 #include "review/views/PlayerOverlayButton.h"
@@ -25,7 +25,7 @@ namespace dorvik {
 PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, SubclipEditor& editor,
                                std::shared_ptr<DebounceClock> clock, TextScaler* scaler, QWidget* parent)
     : QWidget(parent), view_(view), transportPlayer_(player) {
-    view_style::fillBackground(this, Qt::black);
+    view_style::fillBackground(this, style::canvas());
     pages_ = new QStackedLayout(this);
     placeholder_ = makePlaceholder(scaler);
     pages_->addWidget(placeholder_);
@@ -130,7 +130,7 @@ QWidget* PlayerPaneView::makeFailureMessage(TextScaler* scaler) {
 
 QWidget* PlayerPaneView::makeDefaultStrip(SubclipEditor& editor, TextScaler* scaler) {
     auto* panel = new QWidget(content_);
-    view_style::fillBackground(panel, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(panel, style::barGround());
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

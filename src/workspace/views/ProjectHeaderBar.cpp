@@ -1,10 +1,10 @@
 #include "workspace/views/ProjectHeaderBar.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "platform/Background.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "store/ProjectStore.h"
 #include "workspace/ProjectHeaderTexts.h"
 
@@ -57,7 +57,7 @@ ProjectHeaderBar::ProjectHeaderBar(ProjectStore& store, TextScaler* scaler, std:
     title_->setFlat(true);
     title_->setCursor(Qt::PointingHandCursor);
     title_->setToolTip(ph::kTitleToolTip);
-    title_->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}"));
+    view_style::setLook(title_, view_style::Look::plainTextButton);
     scaler->apply(title_, 14, QFont::DemiBold);
     view_style::setTextColor(title_, view_style::primaryText());
     // The store flushes a pending save before it lets the project go; the bar does not wait for it.
@@ -114,7 +114,7 @@ void ProjectHeaderBar::showProjectName() {
 }
 
 void ProjectHeaderBar::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), QColor::fromRgbF(0.06f, 0.06f, 0.06f));
+    QPainter(this).fillRect(rect(), style::panelGround());
 }
 
 }  // namespace dorvik

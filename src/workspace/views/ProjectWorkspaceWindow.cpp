@@ -2,7 +2,7 @@
 
 #include "app/views/KeyboardShortcutsOverlay.h"
 #include "model/Project.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "app/views/TabTipBanner.h"
 #include "review/ThumbnailCache.h"
 #include "store/ProjectStore.h"

@@ -1,6 +1,7 @@
 #include "workspace/views/ReviewScrubberStrip.h"
 
-#include "app/views/Style.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/views/ScrubberView.h"
 #include "review/views/SubclipBarsView.h"
@@ -32,7 +33,7 @@ ReviewScrubberStrip::ReviewScrubberStrip(ProjectLoadedView& view, KeyPlayer& pla
                                          QWidget* parent)
     : QWidget(parent), view_(view), player_(player) {
     setObjectName(QStringLiteral("reviewScrubberStrip"));
-    view_style::fillBackground(this, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(this, style::barGround());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -1,7 +1,7 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/FilterBar.h"
 #include "review/views/InspectorView.h"
 #include "store/ProjectStore.h"
@@ -172,9 +172,7 @@ void ReviewWorkspaceView::refresh() {
                                      look.enabled ? view_style::primaryText() : view_style::secondaryText()));
         info_->setAccessibleName(QString::fromLatin1(look.accessibilityLabel));
         info_->setToolTip(QString::fromLatin1(look.help));
-        info_->setStyleSheet(
-            QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
-                .arg(look.enabled ? 20 : 10));
+        view_style::setLook(info_, look.enabled ? view_style::Look::infoButton : view_style::Look::infoButtonOff);
     }
     placeInfoButton();
 }

@@ -1,7 +1,8 @@
 #include "workspace/views/SubclipDrawerView.h"
 
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "review/views/SubclipListView.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEditor.h"
@@ -31,7 +32,7 @@ SubclipDrawerView::SubclipDrawerView(ProjectLoadedView& view, SubclipEditor& edi
     layout->addWidget(view_style::divider(this, 0.4));
 
     header_ = new QWidget(this);
-    view_style::fillBackground(header_, QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    view_style::fillBackground(header_, style::barGround());
     header_->installEventFilter(this);
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(12, 6, 12, 6);
@@ -46,7 +47,7 @@ SubclipDrawerView::SubclipDrawerView(ProjectLoadedView& view, SubclipEditor& edi
     toggle_ = new QToolButton(header_);
     toggle_->setAutoRaise(true);
     toggle_->setFixedSize(28, 22);
-    toggle_->setStyleSheet("QToolButton { background: rgba(255,255,255,26); border: none; border-radius: 11px; }");
+    view_style::setLook(toggle_, view_style::Look::roundToggleButton);
     scaler_->apply(toggle_, 12, QFont::DemiBold);
     connect(toggle_, &QToolButton::clicked, this, [this] { toggle(); });
     row->addWidget(toggle_);
@@ -56,7 +57,7 @@ SubclipDrawerView::SubclipDrawerView(ProjectLoadedView& view, SubclipEditor& edi
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view_style::fillBackground(scroll_->viewport(), QColor::fromRgbF(0.06f, 0.06f, 0.06f));
+    view_style::fillBackground(scroll_->viewport(), style::panelGround());
     auto* inset = new QWidget;
     auto* insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(16, 8, 16, 8);

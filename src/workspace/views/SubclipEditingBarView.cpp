@@ -1,8 +1,8 @@
 #include "workspace/views/SubclipEditingBarView.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "store/ProjectStore.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEditor.h"

@@ -1,8 +1,8 @@
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 #include "workspace/WorkspaceTabs.h"
 
 #include <QAbstractButton>
@@ -46,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor foreground = current_ ? QColor(Qt::black) : view_style::primaryText();
+        const QColor foreground = current_ ? style::inkOnAccent() : view_style::primaryText();
         if (current_) {
             p.setPen(Qt::NoPen);
             p.setBrush(style::appAccentColor());
@@ -78,7 +78,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, qRound(0.18 * 255)));
+        p.setBrush(style::veil(qRound(0.18 * 255)));
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.drawRoundedRect(r, 9, 9);
         view_style::paintControlBorder(p, r, 9, 0.3);
@@ -151,7 +151,7 @@ void WorkspaceModeBar::setHasSelects(bool hasSelects) {
 
 void WorkspaceModeBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgbF(0.08f, 0.08f, 0.08f));
+    p.fillRect(rect(), style::barGround());
 }
 
 }  // namespace dorvik

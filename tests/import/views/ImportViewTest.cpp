@@ -1,6 +1,6 @@
 #include "import/views/ImportView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "import/ImportRig.h"
 #include "import/ImportStageTexts.h"
 #include "import/views/ImportStageFrame.h"

@@ -2,7 +2,7 @@
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/ShotHelpers.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The export sheet over a real store and engine: configure, run on generated clips, cancel, done.
 #include "output_ui/views/ExportView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
@@ -10,7 +10,7 @@
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/SegmentedPicker.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "review/views/ShotHelpers.h"
 #include "store/StoreFakes.h"
 #include "support/MediaFixtures.h"

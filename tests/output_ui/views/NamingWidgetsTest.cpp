@@ -4,7 +4,7 @@
 #include "output_ui/views/SegmentedPicker.h"
 
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/ShotHelpers.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // screen's spinner, progress and cancel labels, and the done report, with pictures of each.
 #include "output_ui/views/SelectsHandoffView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/HandoffDoneStageView.h"
 #include "output_ui/views/HandoffRunningStageView.h"
@@ -10,7 +10,7 @@
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/SegmentedPicker.h"
 #include "platform/Settings.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "review/views/ShotHelpers.h"
 #include "store/StoreFakes.h"
 #include "support/Samples.h"

@@ -1,6 +1,6 @@
 #include "review/views/FilterBar.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/ReviewState.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "review/ReviewTestClips.h"
 #include "review/views/ShotHelpers.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/FlagButton.h"
 #include "review/views/InspectorView.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 #include "review/views/StarRating.h"
 #include "store/StoreFakes.h"
 

@@ -1,7 +1,7 @@
 // Plays a graded clip in a real window built from the player widgets, the way the review workspace wires them,
 // and checks that what the window shows is the graded picture. With DORVIK_SCREENSHOTS=<folder> it saves the
 // window (under a real display server the screen's own pixels) for a person to look at.
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/WorkerPool.h"
 #include "platform/Settings.h"

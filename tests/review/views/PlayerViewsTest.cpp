@@ -1,4 +1,4 @@
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "platform/media/VideoOutput.h"
 #include "review/PlayerControls.h"
 #include "review/views/PlayerOverlayButton.h"

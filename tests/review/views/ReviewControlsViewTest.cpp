@@ -1,6 +1,6 @@
 #include "review/views/ShotHelpers.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/FlagButton.h"
 #include "review/views/StarRating.h"
 #include "review/views/TagsEditor.h"

@@ -1,5 +1,5 @@
 #include "app/Styling.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/FilmstripScrubberLayout.h"
 #include "review/FilmstripService.h"
 #include "review/views/FilmstripScrubberView.h"

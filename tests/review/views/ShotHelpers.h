@@ -1,6 +1,6 @@
 #pragma once
 // Renders a review widget offscreen; with DORVIK_SCREENSHOTS set the picture is kept there for a look.
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "review/views/SidebarSubclipRowDelegate.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/ReviewTestClips.h"
 #include "review/ThumbnailCache.h"
 #include "store/ManualClock.h"

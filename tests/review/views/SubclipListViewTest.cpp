@@ -1,7 +1,7 @@
 #include "review/views/SubclipListView.h"
 #include "review/views/SubclipRow.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "model/Project.h"
 #include "store/ManualClock.h"
 #include "store/ProjectStore.h"

@@ -4,7 +4,7 @@
 #include "review/views/SubclipListView.h"
 #include "review/views/SubclipRow.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "model/Project.h"
 #include "review/ThumbnailCache.h"
 #include "store/DebounceClock.h"

@@ -1,6 +1,6 @@
 #include "review/views/VideoThumbnail.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
 #include "support/TempFiles.h"
 

@@ -1,6 +1,6 @@
 #include "workspace/views/ClipRowPainter.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include <QFontMetricsF>
 

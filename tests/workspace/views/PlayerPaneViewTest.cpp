@@ -1,6 +1,6 @@
 #include "workspace/views/PlayerPaneView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/WorkerPool.h"
 #include "review/views/FilmstripScrubberView.h"

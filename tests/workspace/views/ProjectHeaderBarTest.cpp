@@ -1,7 +1,7 @@
 #include "workspace/views/ProjectHeaderBar.h"
 
-#include "app/views/Style.h"
-#include "review/views/ElidedLabel.h"
+#include "kit/views/Style.h"
+#include "kit/views/ElidedLabel.h"
 #include "review/views/ShotHelpers.h"
 #include "store/ClipEdits.h"
 #include "store/StoreFakes.h"

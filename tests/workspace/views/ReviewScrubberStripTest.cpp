@@ -2,7 +2,7 @@
 
 #include "../FakeKeyPlayer.h"
 #include "../WorkspaceRig.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/views/ScrubberView.h"
 #include "review/views/ShotHelpers.h"

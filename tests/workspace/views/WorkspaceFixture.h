@@ -2,7 +2,7 @@
 // A shoot of generated clips (thumbnails written into the project's cache folder, a few subclips, ratings,
 // flags and marks) in a store, and the workspace window over it, shown offscreen.
 #include "app/CommandBus.h"
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
 #include "store/ManualClock.h"

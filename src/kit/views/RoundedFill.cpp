@@ -1,4 +1,4 @@
-#include "import/views/RoundedFill.h"
+#include "kit/views/RoundedFill.h"
 
 #include <QPainter>
 

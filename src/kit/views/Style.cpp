@@ -1,7 +1,7 @@
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 
 #include "app/Styling.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Symbols.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -178,8 +178,103 @@ QPushButton* quietTextButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+namespace {
+QString sheetOf(Look look) {
+    switch (look) {
+        case Look::plainSymbolButton: return QStringLiteral("QToolButton{border:none;background:transparent;padding:0;}");
+        case Look::plainTextButton: return QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}");
+        case Look::crumbButton:
+            return QStringLiteral("QPushButton{border:none;background:transparent;padding:0;text-align:left;}");
+        case Look::backButton: return QStringLiteral("QPushButton{border:none;background:transparent;color:white;}");
+        case Look::plainField: return QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}");
+        case Look::searchField: return QStringLiteral("QLineEdit{background:transparent;border:none;color:white;}");
+        case Look::textField:
+            return QStringLiteral("QLineEdit{background:#1f1f1f;border:1px solid rgba(255,255,255,0.18);"
+                                  "border-radius:5px;padding:4px 6px;color:white;}");
+        case Look::notesField:
+            return QStringLiteral("QPlainTextEdit{background:#1f1f1f;border:none;border-radius:4px;padding:6px;"
+                                  "color:white;}");
+        case Look::panelNotesField:
+            return QStringLiteral("QPlainTextEdit{background:rgba(255,255,255,0.05);border-radius:4px;color:%1;}")
+                .arg(primaryText().name(QColor::HexArgb));
+        case Look::roundSymbolButton:
+            return QStringLiteral("QToolButton{border:none;border-radius:11px;background:rgba(255,255,255,0.06);}");
+        case Look::roundToggleButton:
+            return QStringLiteral("QToolButton { background: rgba(255,255,255,26); border: none; border-radius: 11px; }");
+        case Look::keyCap:
+            return QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border:1px solid "
+                                  "rgba(255,255,255,0.18);border-radius:5px;padding:3px 6px;color:white;}");
+        case Look::verticalRule: return QStringLiteral("background:rgba(255,255,255,0.15);");
+        case Look::toolbarRule: return QStringLiteral("background:rgba(255,255,255,0.12);");
+        case Look::helpPage: return QStringLiteral("QTextBrowser{background:#121212;}");
+        case Look::errorText: return QStringLiteral("color: rgb(255, 69, 58);");
+        case Look::pathChip:
+            return QStringLiteral("background: rgba(255,255,255,15); border-radius: 4px; padding: 5px 9px;");
+        case Look::compactMenu: return QStringLiteral("QMenu{padding:4px;}QMenu::item{padding:4px 18px;}");
+        case Look::searchBox:
+            return QStringLiteral("QFrame#searchBox{background:rgba(255,255,255,0.06);border-radius:4px;}");
+        case Look::countBadge:
+            return QStringLiteral("QLabel{background:rgba(255,255,255,0.10);padding:1px 6px;border-radius:8px;}");
+        case Look::sourceBadge:
+            return QStringLiteral("QLabel{background:rgba(255,255,255,0.10);border-radius:9px;padding:2px 7px;color:%1;}")
+                .arg(primaryText().name(QColor::HexArgb));
+        case Look::transparentLabel:
+            return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(primaryText().name(QColor::HexArgb));
+        case Look::slimScrollList:
+            return QStringLiteral(
+                "QListView{background:transparent;}"
+                "QScrollBar:vertical{width:8px;background:transparent;margin:0;}"
+                "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;min-height:24px;margin:1px;}"
+                "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+                "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}");
+        case Look::progressBar:
+            return QStringLiteral("QProgressBar { background: rgba(255,255,255,30); border: none;"
+                                  " border-radius: 3px; max-height: 6px; }"
+                                  " QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                .arg(style::appAccentColor().name());
+        case Look::infoButton:
+        case Look::infoButtonOff:
+            return QStringLiteral("QToolButton{border:none;border-radius:4px;padding:6px;background:rgba(255,255,255,%1);}")
+                .arg(look == Look::infoButton ? 20 : 10);
+    }
+    return {};
+}
+}  // namespace
+
+void setLook(QWidget* widget, Look look) { widget->setStyleSheet(sheetOf(look)); }
+
+void tightenBorderedButton(QPushButton* button, bool small) {
+    button->setStyleSheet(button->styleSheet() + (small ? QStringLiteral("QPushButton{padding:2px 10px;}")
+                                                        : QStringLiteral("QPushButton{padding:4px 8px;}")));
+}
+
+void styleSegment(QPushButton* button, bool current) {
+    const QColor content = current ? style::inkOnAccent() : primaryText();
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 7px 14px; border: none; border-radius: 6px;"
+                                         " color: %1; background: %2; }")
+                              .arg(content.name(QColor::HexArgb),
+                                   current ? style::appAccentColor().name() : QStringLiteral("transparent")));
+}
+
+void styleExportMark(QPushButton* button, bool chosen) {
+    const QColor secondary = secondaryText();
+    button->setStyleSheet(
+        chosen ? QStringLiteral("QPushButton{border:none;border-radius:3px;color:black;background:%1;padding:0;}")
+                     .arg(style::appAccentColor().name())
+               : QStringLiteral("QPushButton{border:none;border-radius:3px;color:rgba(%1,%2,%3,%4);"
+                                "background:rgba(255,255,255,0.10);padding:0;}")
+                     .arg(secondary.red())
+                     .arg(secondary.green())
+                     .arg(secondary.blue())
+                     .arg(secondary.alphaF()));
+}
+
+void styleDot(QWidget* dot, const QColor& color, int radius) {
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(radius));
+}
+
 QPalette darkPalette() {
-    const QColor window(18, 18, 18), base(31, 31, 31), button(45, 45, 45);
+    const QColor window(18, 18, 18), base = style::fieldGround(), button(45, 45, 45);
     // Built from the button and window colours so that the shades styles draw bevels and frames
     // with (light, mid, dark, shadow) are dark as well.
     QPalette p(button, window);

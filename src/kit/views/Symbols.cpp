@@ -1,4 +1,4 @@
-#include "app/views/Symbols.h"
+#include "kit/views/Symbols.h"
 
 #include <QHash>
 #include <QPainter>

@@ -50,6 +50,45 @@ void fillBackground(QWidget* widget, const QColor& color);
 QWidget* divider(QWidget* parent, double opacity = 1.0);
 // A borderless text button in the secondary colour ("Skip", "Take a tour").
 QPushButton* quietTextButton(const QString& text, QWidget* parent);
+// The looks of single controls, by role: a widget names its look here instead of carrying a style sheet
+// of its own, so that every colour, border and padding of a control comes from this one module.
+enum class Look {
+    plainSymbolButton,  // a tool button showing only its symbol: no border, ground or padding
+    plainTextButton,    // a push button reading as text: no border, ground or padding
+    crumbButton,        // a plain text button whose text starts at its left edge (breadcrumbs)
+    backButton,         // a borderless text button in the primary ink ("Back")
+    plainField,         // a line edit drawn into its row: no border, ground or padding
+    searchField,        // a line edit on a search bar's ground, in the primary ink
+    textField,          // a bordered line edit on the field ground
+    notesField,         // a plain text edit on the field ground
+    panelNotesField,    // a plain text edit on a faint rounded veil, in the primary ink
+    roundSymbolButton,  // a round 22-point tool button on a faint veil (remove, dismiss)
+    roundToggleButton,  // the same, on a stronger veil (the drawer's toggle)
+    keyCap,             // a key of the shortcuts overlay
+    verticalRule,       // a 1-point rule between toolbar groups
+    toolbarRule,        // a hairline under a toolbar
+    helpPage,           // the help window's page
+    errorText,          // a label in the error colour
+    pathChip,           // a chosen folder shown on a faint rounded veil
+    compactMenu,        // a popup menu with tight item padding
+    searchBox,          // the rounded ground of the filter bar's search
+    countBadge,         // a small rounded count beside a title
+    sourceBadge,        // a rounded badge in the primary ink (the clip's source)
+    transparentLabel,   // a label over a button, in the primary ink, with no ground of its own
+    slimScrollList,     // a list on its parent's ground with a slim scroll bar
+    progressBar,        // a thin accent progress bar on a faint track
+    infoButton,         // the player's info button, enabled
+    infoButtonOff,      // the player's info button, disabled
+};
+void setLook(QWidget* widget, Look look);
+// Tighter padding for a button already styled by styleBorderedButton (`small`: 2 × 10, else 4 × 8).
+void tightenBorderedButton(QPushButton* button, bool small);
+// A segment of a segmented picker: the accent ground and black ink when current, else no ground.
+void styleSegment(QPushButton* button, bool current);
+// A subclip's export mark: the accent ground and black ink when chosen, else a faint veil and quiet ink.
+void styleExportMark(QPushButton* button, bool chosen);
+// A round dot of one colour (the done sheet's count chips).
+void styleDot(QWidget* dot, const QColor& color, int radius);
 // The dark palette of the whole application, with dimmed text in disabled controls.
 QPalette darkPalette();
 // The application's one look, set once on the application object so that every window, menu, dialog,

@@ -1,9 +1,9 @@
-#include "app/views/WizardHeaderBar.h"
+#include "kit/views/WizardHeaderBar.h"
 
 #include "app/HomeTexts.h"
 #include "app/Styling.h"
-#include "app/views/Style.h"
-#include "app/views/Symbols.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ QPushButton* crumb(const QString& text, const QString& toolTip, QWidget* parent)
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(toolTip);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;text-align:left;}"));
+    view_style::setLook(b, view_style::Look::crumbButton);
     return b;
 }
 
@@ -80,7 +80,7 @@ void WizardHeaderBar::setProjectName(const std::optional<QString>& name) {
 }
 
 void WizardHeaderBar::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), QColor::fromRgbF(0.06f, 0.06f, 0.06f));
+    QPainter(this).fillRect(rect(), style::panelGround());
 }
 
 }  // namespace dorvik

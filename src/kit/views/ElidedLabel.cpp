@@ -1,4 +1,4 @@
-#include "review/views/ElidedLabel.h"
+#include "kit/views/ElidedLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
