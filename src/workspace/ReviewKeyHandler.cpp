@@ -47,11 +47,11 @@ ReviewKeyHandler::Result ReviewKeyHandler::handleKeyPress(const KeyStroke& key) 
     if (key.isAutoRepeat || isTextInputFocused()) return Result::ignored;
     // The sheet's own key comes before every modifier test.
     if (key.characters == QStringLiteral("?")) {
-        view_.setShowShortcuts(!view_.showShortcuts());
+        view_.flags().showShortcuts.set(!view_.flags().showShortcuts());
         return Result::handled;
     }
-    if (view_.showShortcuts() && key.key == Qt::Key_Escape) {
-        view_.setShowShortcuts(false);
+    if (view_.flags().showShortcuts() && key.key == Qt::Key_Escape) {
+        view_.flags().showShortcuts.set(false);
         return Result::handled;
     }
     const KeyModifiers& m = key.modifiers;
@@ -89,17 +89,17 @@ ReviewKeyHandler::Result ReviewKeyHandler::handleReviewKey(const KeyStroke& key,
             if (shift)
                 call(hooks_.nudgeDraftIn);
             else
-                view_.setDraftMarks(player_.currentSeconds(), view_.draftOut());
+                view_.draft().setMarks(player_.currentSeconds(), view_.draft().out());
             return Result::handled;
         case Qt::Key_O:
             if (shift)
                 call(hooks_.nudgeDraftOut);
             else
-                view_.setDraftMarks(view_.draftIn(), player_.currentSeconds());
+                view_.draft().setMarks(view_.draft().in(), player_.currentSeconds());
             return Result::handled;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
-            const std::optional<std::string> active = view_.activeSubclipId();
+            const std::optional<std::string> active = view_.selection().activeSubclipId();
             const ClipList::Ptr clip = view_.selectedVideo();
             if (active && clip) {
                 if (hooks_.applyDraftRange) hooks_.applyDraftRange(*clip, *active);
@@ -112,7 +112,7 @@ ReviewKeyHandler::Result ReviewKeyHandler::handleReviewKey(const KeyStroke& key,
             if (view_.isEditingSubclip())
                 view_.exitSubclip();
             else
-                view_.setDraftMarks(std::nullopt, std::nullopt);
+                view_.draft().setMarks(std::nullopt, std::nullopt);
             return Result::handled;
         case Qt::Key_BracketLeft: call(hooks_.seekToDraftIn); return Result::handled;
         case Qt::Key_BracketRight: call(hooks_.seekToDraftOut); return Result::handled;
