@@ -1,5 +1,5 @@
 #pragma once
-// The keyboard shortcuts of the application, grouped by task, as the shortcuts overlay lists them.
+// A group of rows of the keyboard shortcuts sheet (workspace/ShortcutSheet fills it from the key tables).
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +16,5 @@ struct ShortcutGroup {
     QString title;
     std::vector<ShortcutRow> items;
 };
-
-const std::vector<ShortcutGroup>& keyboardShortcutGroups();
 
 }  // namespace dorvik

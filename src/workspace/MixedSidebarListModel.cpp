@@ -34,7 +34,8 @@ MixedSidebarListModel::MixedSidebarListModel(ProjectLoadedView& view, QObject* p
     : QAbstractListModel(parent), view_(view) {
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &MixedSidebarListModel::reload);
     connect(&view_, &ProjectLoadedView::rowsPatched, this, &MixedSidebarListModel::takePatchedRows);
-    connect(&view_, &ProjectLoadedView::changed, this, &MixedSidebarListModel::refreshSelection);
+    connect(&view_.selection(), &ListSelection::changed, this, &MixedSidebarListModel::refreshSelection);
+    connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &MixedSidebarListModel::refreshSelection);
     reload();
 }
 
@@ -81,10 +82,10 @@ QVariant MixedSidebarListModel::data(const QModelIndex& index, int role) const {
     case CreationIndexRole:
         return subclip ? QVariant(qlonglong(subclip->creationIndex)) : QVariant();
     case IsCurrentRole:
-        return subclip ? view_.activeSubclipId() == subclip->id : view_.reviewState().selectedVideoId() == clip.id;
+        return subclip ? view_.selection().activeSubclipId() == subclip->id : view_.reviewState().selectedVideoId() == clip.id;
     case InMultiSelectionRole:
-        return subclip ? view_.multiSelectedSubclipIds().contains(subclip->id)
-                       : view_.multiSelectedClipIds().contains(clip.id);
+        return subclip ? view_.selection().multiSelectedSubclipIds().contains(subclip->id)
+                       : view_.selection().multiSelectedClipIds().contains(clip.id);
     default:
         return {};
     }

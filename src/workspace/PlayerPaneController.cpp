@@ -85,7 +85,7 @@ PlayerPaneController::PlayerPaneController(ProjectLoadedView& view, CompositionM
 
 PlayerPaneController::~PlayerPaneController() {
     view_.setPlayerPaneHooks({});
-    if (view_.filmstripTask()) view_.filmstripTask()->requestStop();
+    if (view_.filmstrip().task()) view_.filmstrip().task()->requestStop();
 }
 
 PlayerPaneController::CompositionMaker PlayerPaneController::previewCompositions(const AppPreferences& preferences,
@@ -166,14 +166,14 @@ std::filesystem::path PlayerPaneController::cacheRoot() const {
 }
 
 void PlayerPaneController::startFilmstrip(const VideoItem& clip) {
-    view_.setFilmstripVideoId(clip.id);
+    view_.filmstrip().videoId.set(clip.id);
     const std::filesystem::path source = clip.sourcePath;
-    if (view_.filmstripTask()) view_.filmstripTask()->requestStop();
-    view_.setFilmstripURLs({});
-    view_.setFilmstripSourceURLs({});
-    view_.setFilmstripGenerating(false);
+    if (view_.filmstrip().task()) view_.filmstrip().task()->requestStop();
+    view_.filmstrip().framePaths.set({});
+    view_.filmstrip().sourceFramePaths.set({});
+    view_.filmstrip().generating.set(false);
     StopFlagPtr stop = StopFlag::make();
-    view_.setFilmstripTask(stop);
+    view_.filmstrip().task.set(stop);
     background::detach(generateFilmstrip(clip, source, std::move(stop)), "workspace");
 }
 
@@ -184,16 +184,16 @@ QCoro::Task<> PlayerPaneController::generateFilmstrip(VideoItem clip, std::files
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     if (ec || !isUuidString(clip.id)) {
-        view_.setFilmstripGenerating(false);
+        view_.filmstrip().generating.set(false);
         co_return;
     }
-    view_.setFilmstripGenerating(true);
+    view_.filmstrip().generating.set(true);
     std::vector<std::filesystem::path> frames;
     try {
         frames = co_await frames_.generateFrames(source, clip.id, root, stop);
     } catch (...) {
         // A cancelled task leaves the flag to the filmstrip that replaced it.
-        if (self && !stop->stopRequested()) view_.setFilmstripGenerating(false);
+        if (self && !stop->stopRequested()) view_.filmstrip().generating.set(false);
         co_return;
     }
     if (!self) co_return;
@@ -204,22 +204,22 @@ QCoro::Task<> PlayerPaneController::generateFilmstrip(VideoItem clip, std::files
     }
     if (stop->stopRequested()) co_return;
     if (isSelected(clip.id)) {
-        view_.setFilmstripURLs(shownFrames(frames, gradeOn));
-        view_.setFilmstripSourceURLs(std::move(frames));
+        view_.filmstrip().framePaths.set(shownFrames(frames, gradeOn));
+        view_.filmstrip().sourceFramePaths.set(std::move(frames));
     }
-    view_.setFilmstripGenerating(false);
+    view_.filmstrip().generating.set(false);
 }
 
 void PlayerPaneController::ensureFilmstripForSelection() {
     const ClipList::Ptr selected = view_.selectedVideo();
     if (!selected) return;
-    if (view_.filmstripVideoId() != selected->id) startFilmstrip(*selected);
+    if (view_.filmstrip().videoId() != selected->id) startFilmstrip(*selected);
 }
 
 void PlayerPaneController::refreshFilmstripColor() {
     const ClipList::Ptr selected = view_.selectedVideo();
-    if (!selected || view_.filmstripSourceURLs().empty()) return;
-    background::detach(applyFilmstripColor(gradeIsOn(*selected), *selected, view_.filmstripSourceURLs()),
+    if (!selected || view_.filmstrip().sourceFramePaths().empty()) return;
+    background::detach(applyFilmstripColor(gradeIsOn(*selected), *selected, view_.filmstrip().sourceFramePaths()),
                        "workspace");
 }
 
@@ -230,7 +230,7 @@ QCoro::Task<> PlayerPaneController::applyFilmstripColor(bool gradeOn, VideoItem 
         co_await frames_.colorizeFrames(frames, clip.colorAdjustment, StopFlagPtr());
         if (!self) co_return;
     }
-    if (isSelected(clip.id)) view_.setFilmstripURLs(shownFrames(frames, gradeOn));
+    if (isSelected(clip.id)) view_.filmstrip().framePaths.set(shownFrames(frames, gradeOn));
 }
 
 void PlayerPaneController::selectionUpdated() {

@@ -209,6 +209,12 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
       engine_(std::make_unique<PlayerEngine>(playerOptions)),
       reviewState_(std::make_unique<ReviewState>()),
       transcriptionService_(std::make_unique<DroppingTranscriptionService>()),
+      selection_(std::make_unique<ListSelection>()),
+      draft_(std::make_unique<SubclipDraft>()),
+      filmstrip_(std::make_unique<FilmstripState>()),
+      flags_(std::make_unique<WorkspaceFlags>()),
+      panels_(std::make_unique<PanelFlags>()),
+      hover_(std::make_unique<PlayerHover>()),
       rows_(std::make_unique<Rows>()) {
     connect(&store_, &ProjectStore::projectChanged, this, &ProjectLoadedView::followProject);
     ReviewState* state = reviewState_.get();
@@ -221,19 +227,11 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
     }
     connect(state, &ReviewState::selectedVideoIdChanged, this, [this] {
         if (!steering_) departures_.clear();
-        emit changed();
     });
 }
 
 ProjectLoadedView::~ProjectLoadedView() {
     if (reframeKeyMonitor_) keyMonitors_.removeMonitor(*reframeKeyMonitor_);
-}
-
-template <class T>
-void ProjectLoadedView::assign(T& field, T value) {
-    if (field == value) return;
-    field = std::move(value);
-    emit changed();
 }
 
 TranscriptionQueue& ProjectLoadedView::transcriptionService() const { return *transcriptionService_; }
@@ -243,52 +241,17 @@ void ProjectLoadedView::setBackfillLogFormatsIfNeeded(std::function<void()> requ
     backfillLogFormatsIfNeeded_ = std::move(request);
 }
 
-void ProjectLoadedView::setFilmstripURLs(std::vector<std::filesystem::path> urls) { assign(filmstripURLs_, std::move(urls)); }
-void ProjectLoadedView::setFilmstripSourceURLs(std::vector<std::filesystem::path> urls) {
-    assign(filmstripSourceURLs_, std::move(urls));
-}
-void ProjectLoadedView::setFilmstripGenerating(bool on) { assign(filmstripGenerating_, on); }
-void ProjectLoadedView::setFilmstripTask(std::shared_ptr<StopFlag> task) { assign(filmstripTask_, std::move(task)); }
-void ProjectLoadedView::setFilmstripVideoId(std::optional<std::string> id) { assign(filmstripVideoId_, std::move(id)); }
-void ProjectLoadedView::setIsImporting(bool on) { assign(isImporting_, on); }
-void ProjectLoadedView::setIsExporting(bool on) { assign(isExporting_, on); }
-void ProjectLoadedView::setOutputSubMode(OutputSubMode mode) { assign(outputSubMode_, mode); }
-void ProjectLoadedView::setShowShortcuts(bool on) { assign(showShortcuts_, on); }
-void ProjectLoadedView::setTabTipNonce(int nonce) { assign(tabTipNonce_, nonce); }
-void ProjectLoadedView::setHoveringPlayer(bool on) { assign(hoveringPlayer_, on); }
-void ProjectLoadedView::setInspectorPanelOpen(bool on) { assign(inspectorPanelOpen_, on); }
-void ProjectLoadedView::setSubclipDrawerOpen(bool on) { assign(subclipDrawerOpen_, on); }
-void ProjectLoadedView::setDraftMarks(std::optional<double> in, std::optional<double> out) {
-    if (draftIn_ == in && draftOut_ == out) return;
-    draftIn_ = in;
-    draftOut_ = out;
-    emit changed();
-}
-void ProjectLoadedView::setActiveSubclipId(std::optional<std::string> id) { assign(activeSubclipId_, std::move(id)); }
-void ProjectLoadedView::setKeyboardFocused(bool on) { assign(keyboardFocused_, on); }
-void ProjectLoadedView::setMultiSelectedSubclipIds(std::set<std::string> ids) {
-    assign(multiSelectedSubclipIds_, std::move(ids));
-}
-void ProjectLoadedView::setSubclipMultiSelectAnchor(std::optional<std::string> id) {
-    assign(subclipMultiSelectAnchor_, std::move(id));
-}
-void ProjectLoadedView::setMultiSelectedClipIds(std::set<std::string> ids) { assign(multiSelectedClipIds_, std::move(ids)); }
-void ProjectLoadedView::setClipMultiSelectAnchor(std::optional<std::string> id) {
-    assign(clipMultiSelectAnchor_, std::move(id));
-}
-
 // Lifecycle.
 
 void ProjectLoadedView::onAppear() {
-    setKeyboardFocused(true);
+    selection_->keyboardFocused.set(true);
     if (!reframeKeyMonitor_) {
         reframeKeyMonitor_ = keyMonitors_.addKeyDownMonitor();
-        if (reframeKeyMonitor_) emit changed();
     }
     if (backfillLogFormatsIfNeeded_) backfillLogFormatsIfNeeded_();
     if (store_.pendingImportOnLoad()) {
         store_.setPendingImportOnLoad(false);
-        setIsImporting(true);
+        flags_->isImporting.set(true);
     }
 }
 
@@ -296,7 +259,6 @@ void ProjectLoadedView::onDisappear() {
     if (reframeKeyMonitor_) {
         keyMonitors_.removeMonitor(*reframeKeyMonitor_);
         reframeKeyMonitor_.reset();
-        emit changed();
     }
     transcriptionService_->cancelAll();
     // The reframe queue is cancelled here too once it exists.
@@ -309,7 +271,6 @@ void ProjectLoadedView::invalidateRows() {
     // Taken now, so that the rows as they stood can be rebuilt after the next change even if nobody read them.
     if (const Project* project = store_.project()) rows_->source = project->videos;
     emit rowsChanged();
-    emit changed();
 }
 
 void ProjectLoadedView::followProject() {
@@ -328,18 +289,17 @@ void ProjectLoadedView::followProject() {
         emit rowsPatched(int(patched[i]), int(patched[last]));
         i = last + 1;
     }
-    emit changed();
 }
 
 void ProjectLoadedView::keepSelectionListed(Rows& before) {
     const std::optional<std::string> clipId = reviewState_->selectedVideoId();
     if (!clipId || !before.source) return;
     const std::vector<MixedSidebarRow>& was = currentRows(before);
-    const std::optional<std::size_t> at = currentRowIn(was, clipId, activeSubclipId_);
+    const std::optional<std::size_t> at = currentRowIn(was, clipId, selection_->activeSubclipId());
     if (at && !currentRowIndex()) {
         // Hidden, not gone: a clip that left the project, or a subclip that was deleted, leaves the
         // selection to the rules for missing ids.
-        if (!selectedVideo() || (activeSubclipId_ && !activeSubclip())) return;
+        if (!selectedVideo() || (selection_->activeSubclipId() && !activeSubclip())) return;
         const std::vector<MixedSidebarRow>& now = currentRows();
         const auto next = successorRow(was, *at, now);
         if (!next) return;
@@ -526,7 +486,7 @@ const std::vector<SidebarRowId>& ProjectLoadedView::visibleRowIds() const {
 }
 
 std::optional<std::size_t> ProjectLoadedView::currentRowIndex() const {
-    return currentRowIn(currentRows(), reviewState_->selectedVideoId(), activeSubclipId_);
+    return currentRowIn(currentRows(), reviewState_->selectedVideoId(), selection_->activeSubclipId());
 }
 
 // Derived values.
@@ -540,11 +500,11 @@ ClipList::Ptr ProjectLoadedView::selectedVideo() const {
 }
 
 std::optional<Subclip> ProjectLoadedView::activeSubclip() const {
-    if (!activeSubclipId_) return std::nullopt;
+    if (!selection_->activeSubclipId()) return std::nullopt;
     ClipList::Ptr clip = selectedVideo();
     if (!clip) return std::nullopt;
     for (const Subclip& subclip : clip->subclips) {
-        if (subclip.id == *activeSubclipId_) return subclip;
+        if (subclip.id == *selection_->activeSubclipId()) return subclip;
     }
     return std::nullopt;
 }
@@ -567,20 +527,20 @@ double ProjectLoadedView::activeRangePosition() const {
 
 bool ProjectLoadedView::playerOverlayVisible() const {
     // A clip that cannot be played offers no play button: its message takes the button's place.
-    return !engine_->failure() && (engine_->rate() == 0 || hoveringPlayer_);
+    return !engine_->failure() && (engine_->rate() == 0 || hover_->hoveringPlayer());
 }
 
 std::optional<SidebarRowId> ProjectLoadedView::rangeAnchorRowId() const {
     const Project* project = store_.project();
-    if (subclipMultiSelectAnchor_) {
-        if (const VideoItem* clip = clipHoldingSubclip(project, *subclipMultiSelectAnchor_)) {
-            return SidebarRowId::subclip(*subclipMultiSelectAnchor_, clip->id);
+    if (selection_->subclipMultiSelectAnchor()) {
+        if (const VideoItem* clip = clipHoldingSubclip(project, *selection_->subclipMultiSelectAnchor())) {
+            return SidebarRowId::subclip(*selection_->subclipMultiSelectAnchor(), clip->id);
         }
     }
-    if (clipMultiSelectAnchor_) return SidebarRowId::clip(*clipMultiSelectAnchor_);
-    if (activeSubclipId_) {
-        if (const VideoItem* clip = clipHoldingSubclip(project, *activeSubclipId_)) {
-            return SidebarRowId::subclip(*activeSubclipId_, clip->id);
+    if (selection_->clipMultiSelectAnchor()) return SidebarRowId::clip(*selection_->clipMultiSelectAnchor());
+    if (selection_->activeSubclipId()) {
+        if (const VideoItem* clip = clipHoldingSubclip(project, *selection_->activeSubclipId())) {
+            return SidebarRowId::subclip(*selection_->activeSubclipId(), clip->id);
         }
     }
     if (const auto& selected = reviewState_->selectedVideoId()) return SidebarRowId::clip(*selected);
@@ -588,7 +548,7 @@ std::optional<SidebarRowId> ProjectLoadedView::rangeAnchorRowId() const {
 }
 
 bool ProjectLoadedView::hasMultiSelection() const {
-    return !multiSelectedSubclipIds_.empty() || !multiSelectedClipIds_.empty();
+    return !selection_->multiSelectedSubclipIds().empty() || !selection_->multiSelectedClipIds().empty();
 }
 
 int ProjectLoadedView::visibleRowCount() const {
@@ -611,7 +571,7 @@ int ProjectLoadedView::totalRowCount() const {
 }
 
 std::optional<MultiSelectOutline> ProjectLoadedView::multiSelectOutline(const std::string& clipId) const {
-    if (!multiSelectedClipIds_.contains(clipId)) return std::nullopt;
+    if (!selection_->multiSelectedClipIds().contains(clipId)) return std::nullopt;
     return MultiSelectOutline{};
 }
 
@@ -619,15 +579,15 @@ std::optional<MultiSelectOutline> ProjectLoadedView::multiSelectOutline(const st
 
 void ProjectLoadedView::selectClip(const VideoItem& clip) {
     if (reviewState_->selectedVideoId() == clip.id) {
-        if (activeSubclipId_) exitSubclip();
-        setKeyboardFocused(true);
+        if (selection_->activeSubclipId()) exitSubclip();
+        selection_->keyboardFocused.set(true);
         return;
     }
     const VideoItem chosen = clip;  // the caller's reference may point into a project replaced below
     reviewState_->setSelectedVideoId(chosen.id);
-    setKeyboardFocused(true);
-    setDraftMarks(std::nullopt, std::nullopt);
-    setActiveSubclipId(std::nullopt);
+    selection_->keyboardFocused.set(true);
+    draft_->setMarks(std::nullopt, std::nullopt);
+    selection_->activeSubclipId.set(std::nullopt);
     if (hooks_.loadClipIntoPlayer) hooks_.loadClipIntoPlayer(chosen);
     if (hooks_.startFilmstrip) hooks_.startFilmstrip(chosen);
 }
@@ -636,10 +596,10 @@ void ProjectLoadedView::handleClipRowTap(const VideoItem& clip, RowClickModifier
     if (modifiers.shift) {
         extendSelection(SidebarRowId::clip(clip.id));
     } else if (modifiers.command) {
-        auto ids = multiSelectedClipIds_;
+        auto ids = selection_->multiSelectedClipIds();
         if (!ids.erase(clip.id)) ids.insert(clip.id);
-        setMultiSelectedClipIds(std::move(ids));
-        setClipMultiSelectAnchor(clip.id);
+        selection_->multiSelectedClipIds.set(std::move(ids));
+        selection_->clipMultiSelectAnchor.set(clip.id);
     } else {
         const VideoItem chosen = clip;
         clearMultiSelection();
@@ -662,16 +622,16 @@ void ProjectLoadedView::handleSubclipModifierTap(const std::string& subclipId, b
         if (const VideoItem* clip = clipHoldingSubclip(store_.project(), id)) {
             extendSelection(SidebarRowId::subclip(id, clip->id));
         } else {
-            auto ids = multiSelectedSubclipIds_;
+            auto ids = selection_->multiSelectedSubclipIds();
             ids.insert(id);
-            setMultiSelectedSubclipIds(std::move(ids));
+            selection_->multiSelectedSubclipIds.set(std::move(ids));
         }
     } else {
-        auto ids = multiSelectedSubclipIds_;
+        auto ids = selection_->multiSelectedSubclipIds();
         if (!ids.erase(id)) ids.insert(id);
-        setMultiSelectedSubclipIds(std::move(ids));
+        selection_->multiSelectedSubclipIds.set(std::move(ids));
     }
-    setSubclipMultiSelectAnchor(id);
+    selection_->subclipMultiSelectAnchor.set(id);
 }
 
 void ProjectLoadedView::selectSubclipFromRow(const VideoItem& parent, const Subclip& subclip) {
@@ -703,26 +663,26 @@ void ProjectLoadedView::extendSelection(const SidebarRowId& target) {
     const auto anchor = rangeAnchorRowId().value_or(target);
     auto anchorAt = std::find(ids.begin(), ids.end(), anchor);
     if (anchorAt == ids.end()) anchorAt = targetAt;
-    auto clips = multiSelectedClipIds_;
-    auto subclips = multiSelectedSubclipIds_;
+    auto clips = selection_->multiSelectedClipIds();
+    auto subclips = selection_->multiSelectedSubclipIds();
     for (auto it = std::min(anchorAt, targetAt), last = std::max(anchorAt, targetAt); it <= last; ++it) {
         (it->isSubclip() ? subclips : clips).insert(it->id);
     }
     const SidebarRowId reached = *targetAt;  // copied before the sets' signals could rebuild the rows
-    setMultiSelectedClipIds(std::move(clips));
-    setMultiSelectedSubclipIds(std::move(subclips));
+    selection_->multiSelectedClipIds.set(std::move(clips));
+    selection_->multiSelectedSubclipIds.set(std::move(subclips));
     if (reached.isSubclip()) {
-        setSubclipMultiSelectAnchor(reached.id);
+        selection_->subclipMultiSelectAnchor.set(reached.id);
     } else {
-        setClipMultiSelectAnchor(reached.id);
+        selection_->clipMultiSelectAnchor.set(reached.id);
     }
 }
 
 void ProjectLoadedView::clearMultiSelection() {
-    setMultiSelectedSubclipIds({});
-    setMultiSelectedClipIds({});
-    setSubclipMultiSelectAnchor(std::nullopt);
-    setClipMultiSelectAnchor(std::nullopt);
+    selection_->multiSelectedSubclipIds.set({});
+    selection_->multiSelectedClipIds.set({});
+    selection_->subclipMultiSelectAnchor.set(std::nullopt);
+    selection_->clipMultiSelectAnchor.set(std::nullopt);
 }
 
 void ProjectLoadedView::selectAllVisible() {
@@ -742,21 +702,21 @@ void ProjectLoadedView::selectAllVisible() {
             for (const Subclip& subclip : clip->subclips) subclips.insert(subclip.id);
         }
     }
-    setMultiSelectedClipIds(std::move(clips));
-    setMultiSelectedSubclipIds(std::move(subclips));
+    selection_->multiSelectedClipIds.set(std::move(clips));
+    selection_->multiSelectedSubclipIds.set(std::move(subclips));
 }
 
 void ProjectLoadedView::enterSubclip(const Subclip& subclip) {
     const Subclip chosen = subclip;
-    setActiveSubclipId(chosen.id);
-    setDraftMarks(chosen.inSeconds, chosen.outSeconds);
+    selection_->activeSubclipId.set(chosen.id);
+    draft_->setMarks(chosen.inSeconds, chosen.outSeconds);
     engine_->clearPlaybackConstraint();
     engine_->seek(chosen.inSeconds);
 }
 
 void ProjectLoadedView::exitSubclip() {
-    setActiveSubclipId(std::nullopt);
-    setDraftMarks(std::nullopt, std::nullopt);
+    selection_->activeSubclipId.set(std::nullopt);
+    draft_->setMarks(std::nullopt, std::nullopt);
     engine_->clearPlaybackConstraint();
 }
 
@@ -764,24 +724,26 @@ void ProjectLoadedView::deleteSubclip(const VideoItem& clip, const std::string& 
     const std::string clipId = clip.id;
     const std::string id = subclipId;
     store_.apply(subclip_edits::deleteSubclip(clipId, id));
-    if (multiSelectedSubclipIds_.contains(id)) {
-        auto ids = multiSelectedSubclipIds_;
+    if (selection_->multiSelectedSubclipIds().contains(id)) {
+        auto ids = selection_->multiSelectedSubclipIds();
         ids.erase(id);
-        setMultiSelectedSubclipIds(std::move(ids));
+        selection_->multiSelectedSubclipIds.set(std::move(ids));
     }
-    if (activeSubclipId_ == id) exitSubclip();
+    if (selection_->activeSubclipId() == id) exitSubclip();
 }
 
 void ProjectLoadedView::setDraftIn(double seconds) {
-    const double in = draftOut_ ? std::max(0.0, std::min(seconds, *draftOut_ - kMinimumRange)) : std::max(0.0, seconds);
-    setDraftMarks(in, draftOut_);
+    const std::optional<double>& out = draft_->out();
+    const double in = out ? std::max(0.0, std::min(seconds, *out - kMinimumRange)) : std::max(0.0, seconds);
+    draft_->setMarks(in, out);
 }
 
 void ProjectLoadedView::setDraftOut(double seconds, const VideoItem& clip) {
     // A clip whose duration is not known yet is bounded by what the player found instead.
     const double end = clip.durationSeconds > 0 ? clip.durationSeconds : engine_->duration().seconds();
-    const double lower = draftIn_ ? *draftIn_ + kMinimumRange : kMinimumRange;
-    setDraftMarks(draftIn_, std::max(lower, std::min(seconds, end)));
+    const std::optional<double>& in = draft_->in();
+    const double lower = in ? *in + kMinimumRange : kMinimumRange;
+    draft_->setMarks(in, std::max(lower, std::min(seconds, end)));
 }
 
 std::function<void(double)> ProjectLoadedView::draftOutSetter() {

@@ -4,38 +4,41 @@
 // reads and writes, its lifecycle (appear / disappear, key monitor), and the clip list's rows, selection
 // and subclip editing. Widgets and the other workspace controllers take it by reference. GUI thread only.
 //
-// Every setter notifies `changed` only when the value really changes. The list rows are computed from the
-// store's project and the review state; they are cached per project and filter revision, so reading them
-// repeatedly between two changes costs nothing. An edit that leaves every row where it was (a rating or a
+// The plain view state lives in state objects (selection, draft marks, filmstrip, window flags, panels, the
+// player's hover), each notifying its own listeners only when one of its values really changes. The list
+// rows are computed from the store's project and the review state; they are cached per project and filter
+// revision, so reading them repeatedly between two changes costs nothing. An edit that leaves every row where it was (a rating or a
 // flag under the name sort) patches the cached rows of the clips it changed instead of rebuilding them.
 #include "model/ClipList.h"
-#include "model/OutputSubMode.h"
 #include "model/Subclip.h"
 #include "platform/media/MediaPlayer.h"
 #include "review/PlayerEngine.h"
 #include "review/FileNameSortKeys.h"
 #include "review/ReviewState.h"
 #include "review/SubclipSort.h"
+#include "workspace/FilmstripState.h"
 #include "workspace/KeyMonitorHost.h"
+#include "workspace/ListSelection.h"
 #include "workspace/MixedSidebarRow.h"
+#include "workspace/PanelFlags.h"
+#include "workspace/PlayerHover.h"
 #include "workspace/SidebarRowId.h"
+#include "workspace/SubclipDraft.h"
+#include "workspace/WorkspaceFlags.h"
 
 #include <QColor>
 #include <QObject>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace dorvik {
 
 class ProjectStore;
-class StopFlag;
 class TranscriptionQueue;
 class DroppingTranscriptionService;
 
@@ -81,51 +84,15 @@ public:
     // Asked on every appearance: the log-format back-fill of the open project (runs in the background).
     void setBackfillLogFormatsIfNeeded(std::function<void()> request);
 
-    // Plain view state.
+    // The window's state, one object per concern, each with its own change signal: a widget connects to
+    // the objects whose state it shows.
+    ListSelection& selection() const { return *selection_; }
+    SubclipDraft& draft() const { return *draft_; }
+    FilmstripState& filmstrip() const { return *filmstrip_; }
+    WorkspaceFlags& flags() const { return *flags_; }
+    PanelFlags& panels() const { return *panels_; }
+    PlayerHover& hover() const { return *hover_; }
     const std::optional<KeyMonitorHost::Token>& reframeKeyMonitor() const { return reframeKeyMonitor_; }
-    const std::vector<std::filesystem::path>& filmstripURLs() const { return filmstripURLs_; }
-    void setFilmstripURLs(std::vector<std::filesystem::path> urls);
-    const std::vector<std::filesystem::path>& filmstripSourceURLs() const { return filmstripSourceURLs_; }
-    void setFilmstripSourceURLs(std::vector<std::filesystem::path> urls);
-    bool filmstripGenerating() const { return filmstripGenerating_; }
-    void setFilmstripGenerating(bool on);
-    // The stop flag of the running filmstrip task; raised when another clip is selected.
-    const std::shared_ptr<StopFlag>& filmstripTask() const { return filmstripTask_; }
-    void setFilmstripTask(std::shared_ptr<StopFlag> task);
-    const std::optional<std::string>& filmstripVideoId() const { return filmstripVideoId_; }
-    void setFilmstripVideoId(std::optional<std::string> id);
-    bool isImporting() const { return isImporting_; }
-    void setIsImporting(bool on);
-    bool isExporting() const { return isExporting_; }
-    void setIsExporting(bool on);
-    OutputSubMode outputSubMode() const { return outputSubMode_; }
-    void setOutputSubMode(OutputSubMode mode);
-    bool showShortcuts() const { return showShortcuts_; }
-    void setShowShortcuts(bool on);
-    int tabTipNonce() const { return tabTipNonce_; }
-    void setTabTipNonce(int nonce);
-    bool hoveringPlayer() const { return hoveringPlayer_; }
-    void setHoveringPlayer(bool on);
-    bool inspectorPanelOpen() const { return inspectorPanelOpen_; }
-    void setInspectorPanelOpen(bool on);
-    bool subclipDrawerOpen() const { return subclipDrawerOpen_; }
-    void setSubclipDrawerOpen(bool on);
-    const std::optional<double>& draftIn() const { return draftIn_; }
-    const std::optional<double>& draftOut() const { return draftOut_; }
-    // Raw writes of the marks (the clamped ones are setDraftIn / setDraftOut).
-    void setDraftMarks(std::optional<double> in, std::optional<double> out);
-    const std::optional<std::string>& activeSubclipId() const { return activeSubclipId_; }
-    void setActiveSubclipId(std::optional<std::string> id);
-    bool keyboardFocused() const { return keyboardFocused_; }
-    void setKeyboardFocused(bool on);
-    const std::set<std::string>& multiSelectedSubclipIds() const { return multiSelectedSubclipIds_; }
-    void setMultiSelectedSubclipIds(std::set<std::string> ids);
-    const std::optional<std::string>& subclipMultiSelectAnchor() const { return subclipMultiSelectAnchor_; }
-    void setSubclipMultiSelectAnchor(std::optional<std::string> id);
-    const std::set<std::string>& multiSelectedClipIds() const { return multiSelectedClipIds_; }
-    void setMultiSelectedClipIds(std::set<std::string> ids);
-    const std::optional<std::string>& clipMultiSelectAnchor() const { return clipMultiSelectAnchor_; }
-    void setClipMultiSelectAnchor(std::optional<std::string> id);
 
     // Lifecycle of the workspace content.
     void onAppear();
@@ -171,7 +138,6 @@ public:
     std::function<void(double)> draftOutSetter();
 
 signals:
-    void changed();
     // The rows of the list (any mode) may have changed: the project, a filter, the order or the mode.
     void rowsChanged();
     // Rows first..last of currentRows() show new values of the same records; no row came, went or moved.
@@ -179,8 +145,6 @@ signals:
     void rowsPatched(int first, int last);
 
 private:
-    template <class T>
-    void assign(T& field, T value);
     struct Rows;
     // A row the selection left because an edit hid it, and the clip it moved to.
     struct Departure {
@@ -211,28 +175,13 @@ private:
     PlayerPaneHooks hooks_;
     std::function<void()> backfillLogFormatsIfNeeded_;
 
+    std::unique_ptr<ListSelection> selection_;
+    std::unique_ptr<SubclipDraft> draft_;
+    std::unique_ptr<FilmstripState> filmstrip_;
+    std::unique_ptr<WorkspaceFlags> flags_;
+    std::unique_ptr<PanelFlags> panels_;
+    std::unique_ptr<PlayerHover> hover_;
     std::optional<KeyMonitorHost::Token> reframeKeyMonitor_;
-    std::vector<std::filesystem::path> filmstripURLs_;
-    std::vector<std::filesystem::path> filmstripSourceURLs_;
-    bool filmstripGenerating_ = false;
-    std::shared_ptr<StopFlag> filmstripTask_;
-    std::optional<std::string> filmstripVideoId_;
-    bool isImporting_ = false;
-    bool isExporting_ = false;
-    OutputSubMode outputSubMode_ = OutputSubMode::export_;
-    bool showShortcuts_ = false;
-    int tabTipNonce_ = 0;
-    bool hoveringPlayer_ = false;
-    bool inspectorPanelOpen_ = false;
-    bool subclipDrawerOpen_ = false;
-    std::optional<double> draftIn_;
-    std::optional<double> draftOut_;
-    std::optional<std::string> activeSubclipId_;
-    bool keyboardFocused_ = false;
-    std::set<std::string> multiSelectedSubclipIds_;
-    std::optional<std::string> subclipMultiSelectAnchor_;
-    std::set<std::string> multiSelectedClipIds_;
-    std::optional<std::string> clipMultiSelectAnchor_;
 
     mutable std::unique_ptr<Rows> rows_;
     // Newest last; dropped when the user picks another clip.

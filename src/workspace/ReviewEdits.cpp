@@ -42,7 +42,7 @@ ReviewEdits::ReviewEdits(ProjectLoadedView& view, AlertPresenter& alerts) : view
 void ReviewEdits::applyRating(int rating, const std::string& clipId) {
     if (view_.hasMultiSelection()) {
         applyRatingToMultiSelection(rating);
-    } else if (const auto& subclipId = view_.activeSubclipId()) {
+    } else if (const auto& subclipId = view_.selection().activeSubclipId()) {
         view_.store().apply(subclip_edits::setSubclipRating(clipId, *subclipId, rating));
     } else {
         view_.store().apply(clip_edits::setRating(clipId, rating));
@@ -56,7 +56,7 @@ void ReviewEdits::applyRatingToMultiSelection(int rating) {
     forEachSelectedSubclip([&](const std::string& clipId, const std::string& subclipId) {
         batch.add(subclip_edits::setSubclipRating(clipId, subclipId, rating));
     });
-    for (const std::string& clipId : view_.multiSelectedClipIds()) {
+    for (const std::string& clipId : view_.selection().multiSelectedClipIds()) {
         if (project->videos.find(clipId)) batch.add(clip_edits::setRating(clipId, rating));
     }
     view_.store().apply(batch);
@@ -67,7 +67,7 @@ void ReviewEdits::toggleFlag(ReviewFlag flag, const std::string& clipId) {
         toggleFlagOnMultiSelection(flag);
         return;
     }
-    const auto& subclipId = view_.activeSubclipId();
+    const auto& subclipId = view_.selection().activeSubclipId();
     if (subclipId && flag == ReviewFlag::favorite) {
         view_.store().apply(subclip_edits::toggleSubclipFavorite(clipId, *subclipId));
     } else if (subclipId && flag == ReviewFlag::select) {
@@ -95,7 +95,7 @@ void ReviewEdits::toggleFlagOnMultiSelection(ReviewFlag flag) {
                                                    : subclip_edits::toggleSubclipSelected(clipId, subclipId));
         });
     }
-    for (const std::string& clipId : view_.multiSelectedClipIds()) {
+    for (const std::string& clipId : view_.selection().multiSelectedClipIds()) {
         if (!project->videos.find(clipId) || toggledClips.contains(clipId)) continue;
         batch.add(clipFlagEdit(flag, clipId));
     }
@@ -105,7 +105,7 @@ void ReviewEdits::toggleFlagOnMultiSelection(ReviewFlag flag) {
 void ReviewEdits::forEachSelectedSubclip(
     const std::function<void(const std::string&, const std::string&)>& body) const {
     const Project* project = view_.store().project();
-    const auto& selected = view_.multiSelectedSubclipIds();
+    const auto& selected = view_.selection().multiSelectedSubclipIds();
     if (!project || selected.empty()) return;
     for (const VideoItem& clip : project->videos) {
         for (const Subclip& subclip : clip.subclips) {
@@ -116,7 +116,7 @@ void ReviewEdits::forEachSelectedSubclip(
 
 void ReviewEdits::forEachParentOfSelectedSubclips(const std::function<void(const std::string&)>& body) const {
     const Project* project = view_.store().project();
-    const auto& selected = view_.multiSelectedSubclipIds();
+    const auto& selected = view_.selection().multiSelectedSubclipIds();
     if (!project || selected.empty()) return;
     for (const VideoItem& clip : project->videos) {
         for (const Subclip& subclip : clip.subclips) {
@@ -134,7 +134,7 @@ void ReviewEdits::confirmDeleteOrReject() {
         return;
     }
     const ClipList::Ptr clip = view_.selectedVideo();
-    if (const auto& subclipId = view_.activeSubclipId()) {
+    if (const auto& subclipId = view_.selection().activeSubclipId()) {
         if (!clip) return;
         for (const Subclip& subclip : clip->subclips) {
             if (subclip.id == *subclipId) {
@@ -166,9 +166,9 @@ void ReviewEdits::confirmRemoveMultiSelection() {
     const Project* current = view_.store().project();
     if (!current || !view_.hasMultiSelection()) return;
     const Project project = *current;  // the value the texts are built from, and the removal applies to
-    const int subclipCount = int(view_.multiSelectedSubclipIds().size());
+    const int subclipCount = int(view_.selection().multiSelectedSubclipIds().size());
     std::vector<ClipList::Ptr> clipsToReject;
-    for (const std::string& clipId : view_.multiSelectedClipIds()) {
+    for (const std::string& clipId : view_.selection().multiSelectedClipIds()) {
         const auto index = project.videos.indexOf(clipId);
         if (index && !project.videos[*index].rejected) clipsToReject.push_back(project.videos.shared(*index));
     }
@@ -179,7 +179,7 @@ void ReviewEdits::confirmRemoveMultiSelection() {
     }
     if (!alerts_.confirm(removeMultiSelectionAlert(subclipCount, clipCount))) return;
     removeMultiSelection(subclipCount, project, clipsToReject);
-    if (const auto& active = view_.activeSubclipId(); active && view_.multiSelectedSubclipIds().contains(*active)) {
+    if (const auto& active = view_.selection().activeSubclipId(); active && view_.selection().multiSelectedSubclipIds().contains(*active)) {
         view_.exitSubclip();
     }
     view_.clearMultiSelection();
@@ -190,7 +190,7 @@ void ReviewEdits::removeMultiSelection(int subclipCount, const Project& project,
     ProjectEditBatch batch;
     if (subclipCount >= 1) {
         std::vector<subclip_edits::SubclipRef> refs;
-        const auto& selected = view_.multiSelectedSubclipIds();
+        const auto& selected = view_.selection().multiSelectedSubclipIds();
         for (const VideoItem& clip : project.videos) {
             for (const Subclip& subclip : clip.subclips) {
                 if (selected.contains(subclip.id)) refs.emplace_back(clip.id, subclip.id);

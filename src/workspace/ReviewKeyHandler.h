@@ -4,8 +4,10 @@
 // (transport, marks, subclips, ratings, flags) or the reframe table. The key monitor sees every key-down of
 // the application first, auto-repeats included, and may swallow it: the Delete keys and Escape over a
 // multi-selection in review, and the reframe workflow's keys. Both step aside while the user types into a
-// text control. The handler keeps no state; it acts on the window, its edits and the player.
+// text control. What each key does comes from the workspaces' key tables (WorkspaceKeys), which the
+// shortcuts sheet lists too. The handler keeps no state; it acts on the window, its edits and the player.
 #include "workspace/KeyStroke.h"
+#include "workspace/KeyTable.h"
 #include "workspace/ReviewFlag.h"
 
 #include <functional>
@@ -57,7 +59,8 @@ public:
 private:
     Result handleReviewKey(const KeyStroke& key, const std::string& clipId);
     Result handleReframeKey(const KeyStroke& key);
-    Result toggle(ReviewFlag flag, const std::string& clipId);
+    // Runs a row's command; false when it does not apply.
+    bool run(const KeyBinding& binding, const std::string& clipId);
     void post(std::function<void()> action);
 
     ProjectLoadedView& view_;

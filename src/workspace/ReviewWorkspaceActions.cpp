@@ -9,8 +9,8 @@
 namespace dorvik {
 
 void ReviewWorkspaceActions::toggleInfoPanel() {
-    const bool wasOpen = view_.inspectorPanelOpen();
-    view_.setInspectorPanelOpen(!wasOpen);
+    const bool wasOpen = view_.panels().inspectorPanelOpen();
+    view_.panels().inspectorPanelOpen.set(!wasOpen);
     if (!wasOpen) return;
     const Project* project = view_.store().project();
     const ClipList::Ptr clip = view_.selectedVideo();
@@ -32,14 +32,14 @@ void ReviewWorkspaceActions::jumpToColorMode(const VideoItem& clip) {
 
 ReviewWorkspaceActions::InfoButton ReviewWorkspaceActions::infoButton() const {
     const bool selected = view_.selectedVideo() != nullptr;
-    const bool open = view_.inspectorPanelOpen() && selected;
-    const char* label = view_.inspectorPanelOpen() ? "Back to clip list" : "Show clip info";
+    const bool open = view_.panels().inspectorPanelOpen() && selected;
+    const char* label = view_.panels().inspectorPanelOpen() ? "Back to clip list" : "Show clip info";
     return {selected, open ? "chevron.right" : "info.circle", label,
             selected ? label : "Select a clip to view its info"};
 }
 
 bool ReviewWorkspaceActions::showsInfoPanel() const {
-    return view_.inspectorPanelOpen() && view_.selectedVideo() != nullptr;
+    return view_.panels().inspectorPanelOpen() && view_.selectedVideo() != nullptr;
 }
 
 }  // namespace dorvik

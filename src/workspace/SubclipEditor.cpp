@@ -26,7 +26,7 @@ SubclipEditor::SubclipEditor(ProjectLoadedView& view, Playhead& playhead, Thumbn
       playhead_(playhead),
       startThumbnail_(startThumbnail ? std::move(startThumbnail) : ThumbnailStarter(&startOnPool)) {}
 
-void SubclipEditor::toggleSubclipDrawer() { view_.setSubclipDrawerOpen(!view_.subclipDrawerOpen()); }
+void SubclipEditor::toggleSubclipDrawer() { view_.panels().subclipDrawerOpen.set(!view_.panels().subclipDrawerOpen()); }
 
 void SubclipEditor::setDraftInHere() { view_.setDraftIn(playhead_.currentTime()); }
 
@@ -35,20 +35,20 @@ void SubclipEditor::setDraftOutHere(const VideoItem& clip) { view_.setDraftOut(p
 double SubclipEditor::frameDuration() const { return subclip_editor_rules::frameDuration(playhead_.fps()); }
 
 void SubclipEditor::nudgeDraftIn() {
-    view_.setDraftMarks(
-        subclip_editor_rules::nudged(view_.draftIn(), playhead_.currentTime(), frameDuration(), playhead_.duration()),
-        view_.draftOut());
+    view_.draft().setMarks(
+        subclip_editor_rules::nudged(view_.draft().in(), playhead_.currentTime(), frameDuration(), playhead_.duration()),
+        view_.draft().out());
 }
 
 void SubclipEditor::nudgeDraftOut() {
-    view_.setDraftMarks(view_.draftIn(), subclip_editor_rules::nudged(view_.draftOut(), playhead_.currentTime(),
+    view_.draft().setMarks(view_.draft().in(), subclip_editor_rules::nudged(view_.draft().out(), playhead_.currentTime(),
                                                                       frameDuration(), playhead_.duration()));
 }
 
 void SubclipEditor::addSubclipFromDraft() {
     const ClipList::Ptr clip = view_.selectedVideo();
     if (!clip) return;
-    const auto range = subclip_editor_rules::newSubclipRange(view_.draftIn(), view_.draftOut(),
+    const auto range = subclip_editor_rules::newSubclipRange(view_.draft().in(), view_.draft().out(),
                                                              clip->durationSeconds, playhead_.duration());
     if (!range) return;
     // Copied before the edit replaces the project the clip belongs to.
@@ -60,14 +60,14 @@ void SubclipEditor::addSubclipFromDraft() {
     if (const Project* project = view_.store().project()) {
         startThumbnail_(*added, source, transcript_sidecar::cacheFolder(project->filePath), range->first);
     }
-    view_.setDraftMarks(std::nullopt, std::nullopt);
+    view_.draft().setMarks(std::nullopt, std::nullopt);
 }
 
 void SubclipEditor::applyDraftRange(const VideoItem& clip, const std::string& subclipId) {
-    const std::optional<double> in = view_.draftIn(), out = view_.draftOut();
+    const std::optional<double> in = view_.draft().in(), out = view_.draft().out();
     if (!subclip_editor_rules::canApply(in, out)) return;
     view_.store().apply(subclip_edits::setSubclipRange(clip.id, subclipId, *in, *out));
-    view_.setDraftMarks(in, out);
+    view_.draft().setMarks(in, out);
     playhead_.seek(*in);
 }
 
@@ -76,7 +76,7 @@ void SubclipEditor::seekToDraftIn() { seekToMarkOrNewest(true); }
 void SubclipEditor::seekToDraftOut() { seekToMarkOrNewest(false); }
 
 void SubclipEditor::seekToMarkOrNewest(bool in) {
-    if (const std::optional<double> mark = in ? view_.draftIn() : view_.draftOut()) {
+    if (const std::optional<double> mark = in ? view_.draft().in() : view_.draft().out()) {
         playhead_.seek(*mark);
         return;
     }

@@ -27,8 +27,8 @@ std::optional<row::Entry> SubclipEntryProxyModel::entry(int r) const {
     const Subclip& subclip = *listRow.subclip;
     row::EntryState state;
     state.isSelected =
-        view_.activeSubclipId() == subclip.id && view_.reviewState().selectedVideoId() == parent.id;
-    state.inMultiSelection = view_.multiSelectedSubclipIds().contains(subclip.id);
+        view_.selection().activeSubclipId() == subclip.id && view_.reviewState().selectedVideoId() == parent.id;
+    state.inMultiSelection = view_.selection().multiSelectedSubclipIds().contains(subclip.id);
     state.deletable = true;
     return row::makeEntry(view_.store().project(), parent, subclip, style(), state);
 }

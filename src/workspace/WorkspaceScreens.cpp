@@ -11,7 +11,7 @@ namespace dorvik {
 WorkspaceScreens::WorkspaceScreens(ProjectLoadedView& view, AppPreferences& preferences,
                                    std::shared_ptr<DebounceClock> clock, QObject* parent)
     : QObject(parent), view_(view), store_(view.store()), preferences_(preferences), clock_(std::move(clock)) {
-    connect(&view_, &ProjectLoadedView::changed, this, &WorkspaceScreens::changed);
+    connect(&view_.flags(), &WorkspaceFlags::changed, this, &WorkspaceScreens::changed);
     connect(&view_.reviewState(), &ReviewState::dorvikModeChanged, this, &WorkspaceScreens::changed);
     connect(&store_, &ProjectStore::projectChanged, this, &WorkspaceScreens::changed);
 }
@@ -19,27 +19,27 @@ WorkspaceScreens::WorkspaceScreens(ProjectLoadedView& view, AppPreferences& pref
 WorkspaceScreens::~WorkspaceScreens() { observeCommands(nullptr); }
 
 WorkspaceScreens::Screen WorkspaceScreens::screen() const {
-    if (view_.isImporting()) return Screen::import;
-    if (view_.isExporting()) return Screen::output;
+    if (view_.flags().isImporting()) return Screen::import;
+    if (view_.flags().isExporting()) return Screen::output;
     return Screen::workspace;
 }
 
 bool WorkspaceScreens::hasSelects() const { return menu::hasSelects(store_.project()); }
 
 void WorkspaceScreens::handleImportRequest() {
-    if (view_.isImporting() || view_.isExporting()) return;
-    view_.setIsImporting(true);
+    if (view_.flags().isImporting() || view_.flags().isExporting()) return;
+    view_.flags().isImporting.set(true);
 }
 
 void WorkspaceScreens::handleOutputRequest(OutputSubMode mode) {
-    if (view_.isImporting() || view_.isExporting() || !hasSelects()) return;
-    view_.setOutputSubMode(mode);
-    view_.setIsExporting(true);
+    if (view_.flags().isImporting() || view_.flags().isExporting() || !hasSelects()) return;
+    view_.flags().outputSubMode.set(mode);
+    view_.flags().isExporting.set(true);
 }
 
 void WorkspaceScreens::openExport() {
-    view_.setOutputSubMode(OutputSubMode::export_);
-    view_.setIsExporting(true);
+    view_.flags().outputSubMode.set(OutputSubMode::export_);
+    view_.flags().isExporting.set(true);
 }
 
 void WorkspaceScreens::switchWorkspace(DorvikMode mode) { view_.reviewState().setDorvikMode(mode); }
@@ -48,7 +48,7 @@ bool WorkspaceScreens::showsTabTip() const { return !preferences_.hasSeenTabTip(
 
 void WorkspaceScreens::dismissTabTip() {
     preferences_.markTabTipSeen(view_.reviewState().dorvikMode());
-    view_.setTabTipNonce(view_.tabTipNonce() + 1);
+    view_.flags().tabTipNonce.set(view_.flags().tabTipNonce() + 1);
 }
 
 void WorkspaceScreens::dismissStatusMessage() { store_.setStatusMessage(std::nullopt); }

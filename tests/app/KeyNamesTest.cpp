@@ -2,7 +2,7 @@
 // other platform's glyphs or key words; and key combinations written one way: joined with "+", Shift
 // before Ctrl ("Ctrl+E", "Shift+Ctrl+Z"), while a modified click keeps its hyphen ("Shift-click").
 #include "app/MenuModel.h"
-#include "app/ShortcutTable.h"
+#include "workspace/ShortcutSheet.h"
 #include "app/TabTip.h"
 #include "support/Fixtures.h"
 

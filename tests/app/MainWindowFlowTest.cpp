@@ -576,14 +576,14 @@ TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
     // The mode bar's keys: Export needs a select first.
     press(Qt::Key_E, Qt::ControlModifier);
     QTest::qWait(300);  // a button's key clicks it after a short press animation
-    EXPECT_FALSE(view.isExporting());
+    EXPECT_FALSE(view.flags().isExporting());
     press(Qt::Key_S);
     press(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(settle([&] { return view.isExporting(); }));
-    view.setIsExporting(false);
+    ASSERT_TRUE(settle([&] { return view.flags().isExporting(); }));
+    view.flags().isExporting.set(false);
     ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
     press(Qt::Key_I, Qt::ControlModifier);
-    ASSERT_TRUE(settle([&] { return view.isImporting() && sheetPresenter.sheet(); }));
+    ASSERT_TRUE(settle([&] { return view.flags().isImporting() && sheetPresenter.sheet(); }));
     sheetPresenter.sheet()->currentStageView()->findChild<QAbstractButton*>("cancel")->click();
     ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
 

@@ -4,7 +4,7 @@
 #include "app/OpenProjectFlow.h"
 #include "app/QuitGuard.h"
 #include "app/RootRouter.h"
-#include "app/ShortcutTable.h"
+#include "workspace/ShortcutSheet.h"
 #include "app/TabTip.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
@@ -211,10 +211,12 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
 
 TEST(ShellTexts, TablesAndSmallTexts) {
     const auto& groups = keyboardShortcutGroups();
-    ASSERT_EQ(groups.size(), 6u);
+    // The reframe keys (they collide with review's and no workspace answers them yet) and the transcript
+    // search (no key answers it) are not listed.
+    ASSERT_EQ(groups.size(), 5u);
     std::size_t rows = 0;
     for (const auto& g : groups) rows += g.items.size();
-    EXPECT_EQ(rows, 31u);
+    EXPECT_EQ(rows, 28u);
     EXPECT_EQ(groups[1].items[1].keys, (QStringList{"1", QString(QChar(0x2013)), "5"}));
     EXPECT_EQ(tabTipFor(DorvikMode::review).text,
               "Rate and flag your clips. Press 1 to 5 to star, S to keep one for export, X to cut it.");

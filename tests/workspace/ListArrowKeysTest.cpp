@@ -13,7 +13,7 @@ using namespace workspace_test;
 std::vector<VideoItem> shoot() { return {clip("A", {sub("a1", 1), sub("a2", 2)}), clip("B"), clip("C", {sub("c1", 1)})}; }
 
 std::string selectedRowId(const ProjectLoadedView& view) {
-    if (view.activeSubclipId()) return "sub-" + *view.activeSubclipId();
+    if (view.selection().activeSubclipId()) return "sub-" + *view.selection().activeSubclipId();
     return view.reviewState().selectedVideoId() ? "clip-" + *view.reviewState().selectedVideoId() : "";
 }
 
@@ -29,7 +29,7 @@ TEST(ListArrowKeys, DownAndUpWalkEveryVisibleRowAndStopAtTheEnds) {
     EXPECT_EQ(list_arrow_keys::moveSelection(w.view, 1), std::nullopt) << "the last row stays";
     EXPECT_EQ(list_arrow_keys::moveSelection(w.view, -1), std::optional<std::size_t>(4));
     EXPECT_EQ(selectedRowId(w.view), "clip-C") << "leaving a subclip row for its clip";
-    EXPECT_FALSE(w.view.activeSubclipId());
+    EXPECT_FALSE(w.view.selection().activeSubclipId());
 }
 
 TEST(ListArrowKeys, UpWithoutAVisibleSelectionTakesTheLastRowAndAMultiSelectionCollapses) {
@@ -41,10 +41,10 @@ TEST(ListArrowKeys, UpWithoutAVisibleSelectionTakesTheLastRowAndAMultiSelectionC
     WorkspaceRig plain(shoot());
     plain.view.handleClipRowTap(plain.clipById("A"), {});
     plain.view.handleClipRowTap(plain.clipById("B"), {true, false});
-    ASSERT_EQ(plain.view.multiSelectedClipIds().size(), 2u);
+    ASSERT_EQ(plain.view.selection().multiSelectedClipIds().size(), 2u);
     ASSERT_TRUE(list_arrow_keys::moveSelection(plain.view, 1));
     EXPECT_EQ(selectedRowId(plain.view), "sub-a1") << "from A, the row the range started at";
-    EXPECT_TRUE(plain.view.multiSelectedClipIds().size() <= 1u) << "a plain move is a plain click";
+    EXPECT_TRUE(plain.view.selection().multiSelectedClipIds().size() <= 1u) << "a plain move is a plain click";
 
     WorkspaceRig empty({});
     EXPECT_EQ(list_arrow_keys::moveSelection(empty.view, 1), std::nullopt);

@@ -68,12 +68,36 @@ TEST(MixedSidebarListModel, ResetsWhenRowsChangeOrMoveAndRefreshesDataAndSelecti
 
     marks.clear();
     w.view.reviewState().setSelectedVideoId("A");
-    w.view.setMultiSelectedSubclipIds({"s2"});
+    w.view.selection().multiSelectedSubclipIds.set({"s2"});
     EXPECT_GE(marks.count(), 2);
     EXPECT_EQ(at(model, 0, Model::IsCurrentRole), true);
     EXPECT_EQ(at(model, 3, Model::IsCurrentRole), false);
     EXPECT_EQ(at(model, 2, Model::InMultiSelectionRole), true);
     EXPECT_EQ(at(model, 1, Model::InMultiSelectionRole), false);
+}
+
+// The list listens to the selection only: hovering the player, moving the draft marks, the filmstrip's
+// progress and the panels notify their own listeners and leave the list's rows alone.
+TEST(MixedSidebarListModel, StateOutsideTheSelectionDoesNotTouchTheList) {
+    WorkspaceRig w(twoClips());
+    Model model(w.view);
+    QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy selection(&w.view.selection(), &ListSelection::changed);
+    w.view.hover().hoveringPlayer.set(true);
+    w.view.draft().setMarks(1.0, 2.5);
+    w.view.filmstrip().generating.set(true);
+    w.view.panels().subclipDrawerOpen.set(true);
+    w.view.flags().showShortcuts.set(true);
+    EXPECT_EQ(data.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(selection.count(), 0);
+
+    w.view.selection().multiSelectedClipIds.set({"B"});
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(data.count(), 1) << "a selection change repaints the marks";
+    w.view.selection().multiSelectedClipIds.set({"B"});
+    EXPECT_EQ(data.count(), 1) << "the same value again notifies nobody";
 }
 
 }  // namespace

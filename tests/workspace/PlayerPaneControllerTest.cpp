@@ -216,21 +216,21 @@ TEST_F(PlayerPaneControllerTest, ASubclipOfAnotherClipIsEnteredOnceThatClipHasLo
     ws.view.selectSubclipFromRow(b, b.subclips[0]);
     // The player still holds A, ready: waiting for readiness alone would enter B's subclip on A's times.
     EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(ws.view.activeSubclipId(), std::nullopt);
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), std::nullopt);
     slowB.open();
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
     pauseGate = nullptr;
     gate.open();
     EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), "SB");
     ws.view.exitSubclip();
 
     // Once the clip is in the player the subclip is entered at once.
     pauses = 0;
     await(controller.enterSubclipWhenReady(b, b.subclips[0]));
     EXPECT_EQ(pauses, 0);
-    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
-    EXPECT_EQ(ws.view.draftIn(), 0.5);
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), "SB");
+    EXPECT_EQ(ws.view.draft().in(), 0.5);
 }
 
 TEST_F(PlayerPaneControllerTest, AClipThatNeverLoadsHasItsSubclipEnteredAfterTwentyWaits) {
@@ -241,39 +241,39 @@ TEST_F(PlayerPaneControllerTest, AClipThatNeverLoadsHasItsSubclipEnteredAfterTwe
     pauses = 0;
     await(controller.enterSubclipWhenReady(b, b.subclips[0]));
     EXPECT_EQ(pauses, 20);
-    EXPECT_EQ(ws.view.activeSubclipId(), "SB");
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), "SB");
 
     // Not once another clip has been selected meanwhile.
     ws.view.exitSubclip();
     select(kA);
     await(controller.enterSubclipWhenReady(b, b.subclips[0]));
-    EXPECT_EQ(ws.view.activeSubclipId(), std::nullopt);
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), std::nullopt);
 }
 
 TEST_F(PlayerPaneControllerTest, TheFilmstripOfAClipOvertakenBeforeItsFramesCameIsNeverShown) {
     Latch heldA;
     frames.held[kA] = &heldA;
     select(kA);
-    EXPECT_EQ(ws.view.filmstripVideoId(), kA);
-    EXPECT_TRUE(ws.view.filmstripGenerating());
-    EXPECT_TRUE(ws.view.filmstripURLs().empty());
+    EXPECT_EQ(ws.view.filmstrip().videoId(), kA);
+    EXPECT_TRUE(ws.view.filmstrip().generating());
+    EXPECT_TRUE(ws.view.filmstrip().framePaths().empty());
 
     select(kB);
     settle();
     const auto bFrames = FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kB);
-    EXPECT_EQ(ws.view.filmstripURLs(), bFrames);
-    EXPECT_EQ(ws.view.filmstripSourceURLs(), bFrames);
-    EXPECT_FALSE(ws.view.filmstripGenerating());
+    EXPECT_EQ(ws.view.filmstrip().framePaths(), bFrames);
+    EXPECT_EQ(ws.view.filmstrip().sourceFramePaths(), bFrames);
+    EXPECT_FALSE(ws.view.filmstrip().generating());
 
     Latch heldB;
     frames.held[kB] = &heldB;
     select(kA);  // A's first task is still waiting; a second one starts
-    EXPECT_TRUE(ws.view.filmstripURLs().empty());
-    EXPECT_TRUE(ws.view.filmstripGenerating());
+    EXPECT_TRUE(ws.view.filmstrip().framePaths().empty());
+    EXPECT_TRUE(ws.view.filmstrip().generating());
     heldA.open();  // both A tasks end: the cancelled one quietly, leaving the flag to the newer one
     settle();
-    EXPECT_EQ(ws.view.filmstripURLs(), FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kA));
-    EXPECT_FALSE(ws.view.filmstripGenerating());
+    EXPECT_EQ(ws.view.filmstrip().framePaths(), FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kA));
+    EXPECT_FALSE(ws.view.filmstrip().generating());
     heldB.open();
     settle();
     EXPECT_EQ(frames.generated, (std::vector<std::string>{kA, kB, kA}));
@@ -282,9 +282,9 @@ TEST_F(PlayerPaneControllerTest, TheFilmstripOfAClipOvertakenBeforeItsFramesCame
 TEST_F(PlayerPaneControllerTest, AClipWhoseIdIsNoUuidGetsNoFilmstrip) {
     select("not-a-uuid");
     settle();
-    EXPECT_EQ(ws.view.filmstripVideoId(), "not-a-uuid");
-    EXPECT_FALSE(ws.view.filmstripGenerating());
-    EXPECT_TRUE(ws.view.filmstripURLs().empty());
+    EXPECT_EQ(ws.view.filmstrip().videoId(), "not-a-uuid");
+    EXPECT_FALSE(ws.view.filmstrip().generating());
+    EXPECT_TRUE(ws.view.filmstrip().framePaths().empty());
     EXPECT_TRUE(frames.generated.empty());
     // Not tried again for the same clip.
     controller.ensureFilmstripForSelection();
@@ -301,17 +301,17 @@ TEST_F(PlayerPaneControllerTest, TheFilmstripFollowsTheGrade) {
     const auto plain = FakeFrames::framesFor(project.path() / ".qvdorvik-cache", kA);
     std::vector<fs::path> graded;
     for (const auto& f : plain) graded.push_back(FilmstripService::colorCopy(f));
-    EXPECT_EQ(ws.view.filmstripURLs(), graded);
-    EXPECT_EQ(ws.view.filmstripSourceURLs(), plain);
+    EXPECT_EQ(ws.view.filmstrip().framePaths(), graded);
+    EXPECT_EQ(ws.view.filmstrip().sourceFramePaths(), plain);
 
     editClip(kA, [](VideoItem& v) { v.colorAdjustment->enabled = false; });
     settle();
-    EXPECT_EQ(ws.view.filmstripURLs(), plain);
+    EXPECT_EQ(ws.view.filmstrip().framePaths(), plain);
     EXPECT_TRUE(fs::exists(graded[0]));  // the graded copies stay on disk
 
     editClip(kA, [](VideoItem& v) { v.colorAdjustment->enabled = true; });
     settle();
-    EXPECT_EQ(ws.view.filmstripURLs(), graded);
+    EXPECT_EQ(ws.view.filmstrip().framePaths(), graded);
     EXPECT_EQ(frames.colorized, 2);
 }
 

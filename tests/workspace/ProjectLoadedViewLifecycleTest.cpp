@@ -13,12 +13,12 @@ TEST(ProjectLoadedViewLifecycle, StartsWithTheDocumentedState) {
     WorkspaceRig w({clip("A")});
     const ProjectLoadedView& v = w.view;
     EXPECT_FALSE(v.reviewState().selectedVideoId());
-    EXPECT_FALSE(v.keyboardFocused());
+    EXPECT_FALSE(v.selection().keyboardFocused());
     EXPECT_FALSE(v.reframeKeyMonitor());
-    EXPECT_FALSE(v.isImporting() || v.isExporting() || v.showShortcuts() || v.inspectorPanelOpen() ||
-                 v.subclipDrawerOpen() || v.hoveringPlayer() || v.filmstripGenerating());
-    EXPECT_EQ(v.outputSubMode(), OutputSubMode::export_);
-    EXPECT_FALSE(v.draftIn() || v.draftOut() || v.activeSubclipId());
+    EXPECT_FALSE(v.flags().isImporting() || v.flags().isExporting() || v.flags().showShortcuts() || v.panels().inspectorPanelOpen() ||
+                 v.panels().subclipDrawerOpen() || v.hover().hoveringPlayer() || v.filmstrip().generating());
+    EXPECT_EQ(v.flags().outputSubMode(), OutputSubMode::export_);
+    EXPECT_FALSE(v.draft().in() || v.draft().out() || v.selection().activeSubclipId());
     EXPECT_FALSE(v.hasMultiSelection());
     EXPECT_EQ(w.monitors.live.size(), 0u);
 }
@@ -28,16 +28,16 @@ TEST(ProjectLoadedViewLifecycle, LeavingForTheImportScreenAndComingBackKeepsOneM
     int backfills = 0;
     w.view.setBackfillLogFormatsIfNeeded([&] { ++backfills; });
     w.view.onAppear();
-    EXPECT_TRUE(w.view.keyboardFocused());
+    EXPECT_TRUE(w.view.selection().keyboardFocused());
     w.view.onAppear();
     EXPECT_EQ(w.monitors.live.size(), 1u);
 
-    w.view.setIsImporting(true);
+    w.view.flags().isImporting.set(true);
     w.view.onDisappear();
     EXPECT_TRUE(w.monitors.live.empty());
     EXPECT_FALSE(w.view.reframeKeyMonitor());
     w.view.onDisappear();  // removing twice is harmless
-    w.view.setIsImporting(false);
+    w.view.flags().isImporting.set(false);
     w.view.onAppear();
     EXPECT_EQ(w.monitors.live.size(), 1u);
     EXPECT_EQ(backfills, 3);
@@ -59,13 +59,13 @@ TEST(ProjectLoadedViewLifecycle, APendingImportOpensTheImportScreenOnce) {
     WorkspaceRig w({clip("A")});
     w.rig.store.setPendingImportOnLoad(true);
     w.view.onAppear();
-    EXPECT_TRUE(w.view.isImporting());
+    EXPECT_TRUE(w.view.flags().isImporting());
     EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
 
     w.view.onDisappear();
-    w.view.setIsImporting(false);
+    w.view.flags().isImporting.set(false);
     w.view.onAppear();
-    EXPECT_FALSE(w.view.isImporting());
+    EXPECT_FALSE(w.view.flags().isImporting());
 }
 
 TEST(ProjectLoadedViewLifecycle, ClosingTheWindowRemovesItsMonitor) {

@@ -177,8 +177,8 @@ TEST(MultiSelection, ShiftCtrlAndPlainClicks) {
         WithHooks w;
         setMode(w.view.reviewState(), c.mode);
         c.clicks(w);
-        EXPECT_EQ(w.view.multiSelectedClipIds(), c.clips) << c.name;
-        EXPECT_EQ(w.view.multiSelectedSubclipIds(), c.subclips) << c.name;
+        EXPECT_EQ(w.view.selection().multiSelectedClipIds(), c.clips) << c.name;
+        EXPECT_EQ(w.view.selection().multiSelectedSubclipIds(), c.subclips) << c.name;
     }
 }
 
@@ -186,11 +186,11 @@ TEST(MultiSelection, RangesMoveTheAnchorOfTheirKindAndLeaveTheCurrentClip) {
     WithHooks w;
     w.view.selectClip(w.clipById("A"));
     w.view.handleClipRowTap(w.clipById("B"), {true, false});
-    EXPECT_EQ(w.view.clipMultiSelectAnchor(), "B");
-    EXPECT_FALSE(w.view.subclipMultiSelectAnchor());
+    EXPECT_EQ(w.view.selection().clipMultiSelectAnchor(), "B");
+    EXPECT_FALSE(w.view.selection().subclipMultiSelectAnchor());
     w.view.handleSubclipModifierTap("c1", true);
-    EXPECT_EQ(w.view.subclipMultiSelectAnchor(), "c1");
-    EXPECT_EQ(w.view.clipMultiSelectAnchor(), "B");
+    EXPECT_EQ(w.view.selection().subclipMultiSelectAnchor(), "c1");
+    EXPECT_EQ(w.view.selection().clipMultiSelectAnchor(), "B");
     EXPECT_EQ(w.view.reviewState().selectedVideoId(), "A");
     EXPECT_EQ(w.loads, std::vector<std::string>{"A"});
     ASSERT_TRUE(w.view.multiSelectOutline("B"));
@@ -210,13 +210,13 @@ TEST(MultiSelection, SelectAllVisibleReplacesBothSetsPerMode) {
     };
     for (const Case& c : cases) {
         WorkspaceRig w(shoot());
-        w.view.setMultiSelectedClipIds({"A", "gone"});
-        w.view.setClipMultiSelectAnchor("A");
+        w.view.selection().multiSelectedClipIds.set({"A", "gone"});
+        w.view.selection().clipMultiSelectAnchor.set("A");
         setMode(w.view.reviewState(), c.mode);
         w.view.selectAllVisible();
-        EXPECT_EQ(w.view.multiSelectedClipIds(), c.clips);
-        EXPECT_EQ(w.view.multiSelectedSubclipIds(), c.subclips);
-        EXPECT_EQ(w.view.clipMultiSelectAnchor(), "A");
+        EXPECT_EQ(w.view.selection().multiSelectedClipIds(), c.clips);
+        EXPECT_EQ(w.view.selection().multiSelectedSubclipIds(), c.subclips);
+        EXPECT_EQ(w.view.selection().clipMultiSelectAnchor(), "A");
     }
 }
 
@@ -227,18 +227,18 @@ TEST(SubclipEditing, ClickingTheCurrentClipLeavesEditingWithoutReloading) {
     EXPECT_EQ(w.loads, std::vector<std::string>{"A"});
     EXPECT_EQ(w.filmstrips, std::vector<std::string>{"A"});
     w.view.enterSubclip(a.subclips[1]);
-    EXPECT_EQ(w.view.activeSubclipId(), "a1");
+    EXPECT_EQ(w.view.selection().activeSubclipId(), "a1");
     EXPECT_TRUE(w.view.isEditingSubclip());
-    EXPECT_EQ(w.view.draftIn(), 1.0);
-    EXPECT_EQ(w.view.draftOut(), 2.0);
+    EXPECT_EQ(w.view.draft().in(), 1.0);
+    EXPECT_EQ(w.view.draft().out(), 2.0);
 
-    w.view.setKeyboardFocused(false);
+    w.view.selection().keyboardFocused.set(false);
     w.view.handleClipRowTap(a, {});
-    EXPECT_FALSE(w.view.activeSubclipId() || w.view.draftIn() || w.view.draftOut());
-    EXPECT_TRUE(w.view.keyboardFocused());
-    w.view.setKeyboardFocused(false);
+    EXPECT_FALSE(w.view.selection().activeSubclipId() || w.view.draft().in() || w.view.draft().out());
+    EXPECT_TRUE(w.view.selection().keyboardFocused());
+    w.view.selection().keyboardFocused.set(false);
     w.view.handleClipRowTap(a, {});
-    EXPECT_TRUE(w.view.keyboardFocused());
+    EXPECT_TRUE(w.view.selection().keyboardFocused());
     EXPECT_EQ(w.loads.size(), 1u);
 }
 
@@ -249,18 +249,18 @@ TEST(SubclipEditing, APlainClickOnASubclipOfAnotherClipSelectsItThenEntersWhenLo
                                [&](const VideoItem& c, const Subclip& s) { waits.push_back(c.id + "/" + s.id); }});
     w.view.selectClip(w.clipById("A"));
     w.view.enterSubclip(w.clipById("A").subclips[0]);
-    w.view.setMultiSelectedClipIds({"B"});
+    w.view.selection().multiSelectedClipIds.set({"B"});
     const VideoItem& c = w.clipById("C");
     w.view.handleSubclipRowTap(c, c.subclips[0], {});
     EXPECT_EQ(w.view.reviewState().selectedVideoId(), "C");
     EXPECT_EQ(w.loads, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(waits, std::vector<std::string>{"C/c1"});
-    EXPECT_FALSE(w.view.activeSubclipId());  // entered by the player pane once C has loaded
+    EXPECT_FALSE(w.view.selection().activeSubclipId());  // entered by the player pane once C has loaded
     EXPECT_FALSE(w.view.hasMultiSelection());
 
     // On the current clip it enters at once.
     w.view.handleSubclipRowTap(c, c.subclips[0], {});
-    EXPECT_EQ(w.view.activeSubclipId(), "c1");
+    EXPECT_EQ(w.view.selection().activeSubclipId(), "c1");
     EXPECT_EQ(w.view.activeSubclip()->id, "c1");
     EXPECT_EQ(waits.size(), 1u);
 }
@@ -269,10 +269,10 @@ TEST(SubclipEditing, DeletingTheActiveSubclipEndsEditingAndLeavesTheMultiSelecti
     WithHooks w;
     w.view.selectClip(w.clipById("A"));
     w.view.enterSubclip(w.clipById("A").subclips[1]);
-    w.view.setMultiSelectedSubclipIds({"a1", "c1"});
+    w.view.selection().multiSelectedSubclipIds.set({"a1", "c1"});
     w.view.deleteSubclip(w.clipById("A"), "a1");
-    EXPECT_FALSE(w.view.activeSubclipId() || w.view.draftIn() || w.view.draftOut());
-    EXPECT_EQ(w.view.multiSelectedSubclipIds(), set({"c1"}));
+    EXPECT_FALSE(w.view.selection().activeSubclipId() || w.view.draft().in() || w.view.draft().out());
+    EXPECT_EQ(w.view.selection().multiSelectedSubclipIds(), set({"c1"}));
     EXPECT_EQ(w.clipById("A").subclips.size(), 2u);
     w.rig.store.undo();
     EXPECT_EQ(w.clipById("A").subclips.size(), 3u);
@@ -295,19 +295,19 @@ TEST(DraftMarks, InAndOutAreClampedToEachOtherAndTheClip) {
     };
     for (const Case& c : cases) {
         WorkspaceRig w(shoot());
-        w.view.setDraftMarks(c.in, c.out);
+        w.view.draft().setMarks(c.in, c.out);
         if (c.setsIn) {
             w.view.setDraftIn(c.t);
         } else {
             w.view.setDraftOut(c.t, w.clipById("A"));
         }
-        ASSERT_EQ(w.view.draftIn().has_value(), c.expectIn.has_value()) << c.name;
-        ASSERT_EQ(w.view.draftOut().has_value(), c.expectOut.has_value()) << c.name;
+        ASSERT_EQ(w.view.draft().in().has_value(), c.expectIn.has_value()) << c.name;
+        ASSERT_EQ(w.view.draft().out().has_value(), c.expectOut.has_value()) << c.name;
         if (c.expectIn) {
-            EXPECT_NEAR(*w.view.draftIn(), *c.expectIn, 1e-9) << c.name;
+            EXPECT_NEAR(*w.view.draft().in(), *c.expectIn, 1e-9) << c.name;
         }
         if (c.expectOut) {
-            EXPECT_NEAR(*w.view.draftOut(), *c.expectOut, 1e-9) << c.name;
+            EXPECT_NEAR(*w.view.draft().out(), *c.expectOut, 1e-9) << c.name;
         }
     }
 }
@@ -319,7 +319,7 @@ TEST(DraftMarks, TheSetterNeedsASelectedClip) {
     auto setOut = w.view.draftOutSetter();
     ASSERT_TRUE(setOut);
     setOut(30);
-    EXPECT_EQ(w.view.draftOut(), 10.0);
+    EXPECT_EQ(w.view.draft().out(), 10.0);
 }
 
 TEST(DraftMarks, AnUnknownDurationFallsBackToThePlayersDuration) {
@@ -333,17 +333,17 @@ TEST(DraftMarks, AnUnknownDurationFallsBackToThePlayersDuration) {
     const double playerEnd = w.view.engine().duration().seconds();
     ASSERT_GT(playerEnd, 0.2);
     w.view.setDraftOut(30, w.clipById("U"));
-    EXPECT_NEAR(*w.view.draftOut(), playerEnd, 1e-9);
+    EXPECT_NEAR(*w.view.draft().out(), playerEnd, 1e-9);
 }
 
 TEST(ActiveRange, MeasuresTheSubclipWhileEditing) {
     WorkspaceRig w(shoot());
     EXPECT_EQ(w.view.activeRangeDuration(), 0);  // nothing loaded
     w.view.reviewState().setSelectedVideoId("A");
-    w.view.setActiveSubclipId("a2");
+    w.view.selection().activeSubclipId.set("a2");
     EXPECT_EQ(w.view.activeRangeDuration(), 1.0);
     EXPECT_EQ(w.view.activeRangePosition(), 0.0);  // the player at 0 clamps to the subclip's start
-    w.view.setActiveSubclipId("c1");               // not a subclip of the current clip
+    w.view.selection().activeSubclipId.set("c1");               // not a subclip of the current clip
     EXPECT_FALSE(w.view.isEditingSubclip());
     EXPECT_TRUE(w.view.playerOverlayVisible());
 }

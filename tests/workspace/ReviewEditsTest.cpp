@@ -45,8 +45,8 @@ struct EditsRig : WorkspaceRig {
 
 TEST(ReviewEdits, RatingAMultiSelectionRatesEveryMemberInOneUndoStep) {
     EditsRig r;
-    r.view.setMultiSelectedSubclipIds({"a1", "b1", "gone"});
-    r.view.setMultiSelectedClipIds({"C", "D", "E", "gone"});
+    r.view.selection().multiSelectedSubclipIds.set({"a1", "b1", "gone"});
+    r.view.selection().multiSelectedClipIds.set({"C", "D", "E", "gone"});
     const auto depth = r.rig.store.undoDepth();
     r.edits.applyRating(4, "A");
     for (auto [clipId, id] : {std::pair{"A", "a1"}, {"B", "b1"}}) EXPECT_EQ(r.subclip(clipId, id).rating, 4);
@@ -73,12 +73,12 @@ TEST(ReviewEdits, SingleEditsGoToTheActiveSubclipOnlyForItsOwnFlags) {
     for (const Case& c : cases) {
         EditsRig r;
         r.view.reviewState().setSelectedVideoId("A");
-        r.view.setActiveSubclipId("a1");
+        r.view.selection().activeSubclipId.set("a1");
         r.edits.toggleFlag(c.flag, "A");
         EXPECT_TRUE(c.changed(r)) << int(c.flag);
     }
     EditsRig r;
-    r.view.setActiveSubclipId("a1");
+    r.view.selection().activeSubclipId.set("a1");
     r.edits.applyRating(3, "A");
     EXPECT_EQ(r.subclip("A", "a1").rating, 3);
     EXPECT_EQ(r.clipById("A").rating, 0);
@@ -87,14 +87,14 @@ TEST(ReviewEdits, SingleEditsGoToTheActiveSubclipOnlyForItsOwnFlags) {
 TEST(ReviewEdits, AFlagOnAMultiSelectionInvertsEachMemberOnce) {
     // X on a rejected and an unrejected clip swaps them.
     EditsRig r;
-    r.view.setMultiSelectedClipIds({"C", "D"});
+    r.view.selection().multiSelectedClipIds.set({"C", "D"});
     r.edits.toggleFlag(ReviewFlag::reject, "D");
     EXPECT_FALSE(r.clipById("C").rejected);
     EXPECT_TRUE(r.clipById("D").rejected);
 
     // R on two subclips of one clip toggles that clip once.
     EditsRig two;
-    two.view.setMultiSelectedSubclipIds({"a1", "a2"});
+    two.view.selection().multiSelectedSubclipIds.set({"a1", "a2"});
     two.edits.toggleFlag(ReviewFlag::reviewed, "A");
     EXPECT_TRUE(two.clipById("A").reviewed);
 }
@@ -102,8 +102,8 @@ TEST(ReviewEdits, AFlagOnAMultiSelectionInvertsEachMemberOnce) {
 TEST(ReviewEdits, AClipSelectedAndParentOfASelectedSubclipIsToggledOnce) {
     for (ReviewFlag flag : {ReviewFlag::reviewed, ReviewFlag::reject, ReviewFlag::speech}) {
         EditsRig r;
-        r.view.setMultiSelectedClipIds({"A", "D"});
-        r.view.setMultiSelectedSubclipIds({"a2", "b1"});
+        r.view.selection().multiSelectedClipIds.set({"A", "D"});
+        r.view.selection().multiSelectedSubclipIds.set({"a2", "b1"});
         const auto depth = r.rig.store.undoDepth();
         r.edits.toggleFlagOnMultiSelection(flag);
         for (const char* id : {"A", "B", "D"}) {
@@ -118,8 +118,8 @@ TEST(ReviewEdits, AClipSelectedAndParentOfASelectedSubclipIsToggledOnce) {
 
 TEST(ReviewEdits, SubclipFlagsOnAMultiSelectionTouchSubclipsThenClips) {
     EditsRig r;
-    r.view.setMultiSelectedClipIds({"D"});
-    r.view.setMultiSelectedSubclipIds({"a2", "b1"});
+    r.view.selection().multiSelectedClipIds.set({"D"});
+    r.view.selection().multiSelectedSubclipIds.set({"a2", "b1"});
     r.edits.toggleFlagOnMultiSelection(ReviewFlag::favorite);
     EXPECT_TRUE(r.subclip("A", "a2").favorite && r.subclip("B", "b1").favorite && r.clipById("D").favorite);
     EXPECT_FALSE(r.subclip("A", "a1").favorite || r.clipById("A").favorite);
@@ -172,16 +172,16 @@ TEST(RemovalAlerts, TextsForEachCase) {
 TEST(RemovalAlerts, ApplyingTheMultiSelectionRemovalIsOneUndoStep) {
     EditsRig r;
     r.view.reviewState().setSelectedVideoId("A");
-    r.view.setActiveSubclipId("a2");
-    r.view.setMultiSelectedSubclipIds({"a1", "a2", "b1"});
-    r.view.setMultiSelectedClipIds({"D", "E", "C"});  // C is already rejected
+    r.view.selection().activeSubclipId.set("a2");
+    r.view.selection().multiSelectedSubclipIds.set({"a1", "a2", "b1"});
+    r.view.selection().multiSelectedClipIds.set({"D", "E", "C"});  // C is already rejected
     const auto depth = r.rig.store.undoDepth();
     r.edits.confirmDeleteOrReject();
     ASSERT_EQ(r.alerts.shown.size(), 1u);
     EXPECT_EQ(r.alerts.shown[0].messageText, "Delete 3 subclips and reject 2 clips?");
     EXPECT_TRUE(r.clipById("A").subclips.empty() && r.clipById("B").subclips.empty());
     EXPECT_TRUE(r.clipById("D").rejected && r.clipById("E").rejected && r.clipById("C").rejected);
-    EXPECT_FALSE(r.view.hasMultiSelection() || r.view.activeSubclipId());
+    EXPECT_FALSE(r.view.hasMultiSelection() || r.view.selection().activeSubclipId());
     EXPECT_EQ(r.rig.store.undoDepth(), depth + 1);
     r.rig.store.undo();
     EXPECT_EQ(r.clipById("A").subclips.size(), 2u);
@@ -195,20 +195,20 @@ TEST(RemovalAlerts, WhichAlertTheDeleteKeyShows) {
         std::function<void(EditsRig&)> setup;
         std::optional<QString> message;  // none: no alert
     } cases[] = {
-        {"only rejected clips selected", [](EditsRig& r) { r.view.setMultiSelectedClipIds({"C"}); }, {}},
+        {"only rejected clips selected", [](EditsRig& r) { r.view.selection().multiSelectedClipIds.set({"C"}); }, {}},
         {"the active subclip by its label",
          [](EditsRig& r) {
              r.view.reviewState().setSelectedVideoId("A");
-             r.view.setActiveSubclipId("a2");
+             r.view.selection().activeSubclipId.set("a2");
          },
          "Delete subclip?"},
         {"an active subclip of another clip falls back to the clip",
          [](EditsRig& r) {
              r.view.reviewState().setSelectedVideoId("D");
-             r.view.setActiveSubclipId("a2");
+             r.view.selection().activeSubclipId.set("a2");
          },
          "Reject this clip?"},
-        {"an active subclip without a selected clip", [](EditsRig& r) { r.view.setActiveSubclipId("a2"); }, {}},
+        {"an active subclip without a selected clip", [](EditsRig& r) { r.view.selection().activeSubclipId.set("a2"); }, {}},
         {"a rejected selected clip", [](EditsRig& r) { r.view.reviewState().setSelectedVideoId("C"); }, {}},
         {"nothing selected", [](EditsRig&) {}, {}},
     };
@@ -217,7 +217,7 @@ TEST(RemovalAlerts, WhichAlertTheDeleteKeyShows) {
         r.alerts.answer = false;
         c.setup(r);
         const Project before = r.project();
-        const auto active = r.view.activeSubclipId();
+        const auto active = r.view.selection().activeSubclipId();
         r.edits.confirmDeleteOrReject();
         if (c.message) {
             ASSERT_EQ(r.alerts.shown.size(), 1u) << c.name;
@@ -226,10 +226,10 @@ TEST(RemovalAlerts, WhichAlertTheDeleteKeyShows) {
             EXPECT_TRUE(r.alerts.shown.empty()) << c.name;
         }
         EXPECT_EQ(r.project(), before) << c.name;  // Cancel, or no alert, changes nothing
-        EXPECT_EQ(r.view.activeSubclipId(), active) << c.name;
+        EXPECT_EQ(r.view.selection().activeSubclipId(), active) << c.name;
     }
     EditsRig rejected;
-    rejected.view.setMultiSelectedClipIds({"C"});
+    rejected.view.selection().multiSelectedClipIds.set({"C"});
     rejected.edits.confirmDeleteOrReject();
     EXPECT_FALSE(rejected.view.hasMultiSelection());
 }
@@ -237,10 +237,10 @@ TEST(RemovalAlerts, WhichAlertTheDeleteKeyShows) {
 TEST(RemovalAlerts, ConfirmingRemovesWhatTheAlertNamed) {
     EditsRig r;
     r.view.reviewState().setSelectedVideoId("A");
-    r.view.setActiveSubclipId("a2");
+    r.view.selection().activeSubclipId.set("a2");
     r.edits.confirmDeleteOrReject();
     EXPECT_EQ(r.clipById("A").subclips.size(), 1u);
-    EXPECT_FALSE(r.view.activeSubclipId());
+    EXPECT_FALSE(r.view.selection().activeSubclipId());
 
     r.edits.confirmRejectClip(r.clipById("D"));
     EXPECT_TRUE(r.clipById("D").rejected);

@@ -151,15 +151,15 @@ TEST_F(KeysFixture, WithoutASelectedClipOnlyTheSheetAndUndoAct) {
 
     // "?" toggles the sheet before any modifier or selection test; Esc closes it; other keys still act.
     EXPECT_EQ(keys.handleKeyPress(press(Qt::Key_Question, "?", kShift)), Result::handled);
-    EXPECT_TRUE(w.view.showShortcuts());
+    EXPECT_TRUE(w.view.flags().showShortcuts());
     selectA();
     EXPECT_EQ(keys.handleKeyPress(press(Qt::Key_Space, " ")), Result::handled);
-    EXPECT_TRUE(w.view.showShortcuts());
+    EXPECT_TRUE(w.view.flags().showShortcuts());
     EXPECT_EQ(keys.handleKeyPress(press(Qt::Key_Escape)), Result::handled);
-    EXPECT_FALSE(w.view.showShortcuts());
+    EXPECT_FALSE(w.view.flags().showShortcuts());
     keys.handleKeyPress(press(Qt::Key_Question, "?", kShift));
     keys.handleKeyPress(press(Qt::Key_Question, "?", kShift));
-    EXPECT_FALSE(w.view.showShortcuts());
+    EXPECT_FALSE(w.view.flags().showShortcuts());
 }
 
 TEST_F(KeysFixture, UndoAndRedoInEveryWorkspaceAndSelectAllOnlyInReview) {
@@ -180,8 +180,8 @@ TEST_F(KeysFixture, UndoAndRedoInEveryWorkspaceAndSelectAllOnlyInReview) {
     EXPECT_EQ(keys.handleKeyPress(letter('a', {.command = true, .shift = true})), Result::ignored);
     EXPECT_FALSE(w.view.hasMultiSelection());
     EXPECT_EQ(keys.handleKeyPress(letter('a', kCtrl)), Result::handled);
-    EXPECT_EQ(w.view.multiSelectedClipIds(), (std::set<std::string>{"A", "B"}));
-    EXPECT_EQ(w.view.multiSelectedSubclipIds(), (std::set<std::string>{"a1", "a2"}));
+    EXPECT_EQ(w.view.selection().multiSelectedClipIds(), (std::set<std::string>{"A", "B"}));
+    EXPECT_EQ(w.view.selection().multiSelectedSubclipIds(), (std::set<std::string>{"a1", "a2"}));
     EXPECT_EQ(keys.handleKeyPress(letter('k', kCtrl)), Result::ignored);
 }
 
@@ -194,24 +194,24 @@ TEST_F(KeysFixture, MarksEnterAndEscape) {
     keys.handleKeyPress(letter('o'));
     player.time = 7;
     keys.handleKeyPress(letter('i'));
-    EXPECT_EQ(w.view.draftIn(), 7);
-    EXPECT_EQ(w.view.draftOut(), 5);
+    EXPECT_EQ(w.view.draft().in(), 7);
+    EXPECT_EQ(w.view.draft().out(), 5);
 
     // Esc without an active subclip clears both marks.
     keys.handleKeyPress(press(Qt::Key_Escape));
-    EXPECT_FALSE(w.view.draftIn());
-    EXPECT_FALSE(w.view.draftOut());
+    EXPECT_FALSE(w.view.draft().in());
+    EXPECT_FALSE(w.view.draft().out());
 
     // While editing a subclip, Enter writes the marks into it and Esc leaves it.
     w.view.enterSubclip(w.clipById("A").subclips[1]);
     keys.handleKeyPress(press(Qt::Key_Return, "\r"));
     EXPECT_EQ(takeLog(), std::vector<std::string>{"applyDraftRange A a2"});
     keys.handleKeyPress(press(Qt::Key_Escape));
-    EXPECT_FALSE(w.view.activeSubclipId());
-    EXPECT_FALSE(w.view.draftIn());
+    EXPECT_FALSE(w.view.selection().activeSubclipId());
+    EXPECT_FALSE(w.view.draft().in());
 
     // A stale active id (its clip is not the selected one) makes a new subclip instead.
-    w.view.setActiveSubclipId("gone");
+    w.view.selection().activeSubclipId.set("gone");
     w.view.reviewState().setSelectedVideoId("nothing-matches");
     keys.handleKeyPress(press(Qt::Key_Return, "\r"));
     EXPECT_EQ(takeLog(), std::vector<std::string>{"addSubclipFromDraft"});
@@ -227,7 +227,7 @@ TEST_F(KeysFixture, TextControlsAndAutoRepeatKeepKeysFromTheHandler) {
     }
     w.view.reviewState().setDorvikMode(DorvikMode::reframe);
     EXPECT_FALSE(keys.handleMonitoredKeyDown(letter('j')));
-    EXPECT_FALSE(w.view.showShortcuts());
+    EXPECT_FALSE(w.view.flags().showShortcuts());
     EXPECT_TRUE(takeLog().empty());
     EXPECT_TRUE(posted.empty());
 
@@ -256,7 +256,7 @@ TEST_F(KeysFixture, TheMonitorTakesDeleteAlwaysAndEscapeOverAMultiSelectionInRev
     takeLog();
 
     EXPECT_FALSE(keys.handleMonitoredKeyDown(press(Qt::Key_Escape)));
-    w.view.setMultiSelectedClipIds({"B"});
+    w.view.selection().multiSelectedClipIds.set({"B"});
     selectA();
     w.view.enterSubclip(w.clipById("A").subclips[0]);
     EXPECT_TRUE(keys.handleMonitoredKeyDown(press(Qt::Key_Escape)));
@@ -264,14 +264,14 @@ TEST_F(KeysFixture, TheMonitorTakesDeleteAlwaysAndEscapeOverAMultiSelectionInRev
     runPosted();
     EXPECT_FALSE(w.view.hasMultiSelection());
     // The first Esc only cleared the multi-selection; the next one reaches the handler and leaves the subclip.
-    EXPECT_EQ(w.view.activeSubclipId(), "a1");
+    EXPECT_EQ(w.view.selection().activeSubclipId(), "a1");
     EXPECT_FALSE(keys.handleMonitoredKeyDown(press(Qt::Key_Escape)));
     keys.handleKeyPress(press(Qt::Key_Escape));
-    EXPECT_FALSE(w.view.activeSubclipId());
+    EXPECT_FALSE(w.view.selection().activeSubclipId());
 
     for (DorvikMode mode : {DorvikMode::transcript, DorvikMode::color}) {
         w.view.reviewState().setDorvikMode(mode);
-        w.view.setMultiSelectedClipIds({"B"});
+        w.view.selection().multiSelectedClipIds.set({"B"});
         for (const KeyStroke& k : {press(Qt::Key_Backspace), press(Qt::Key_Escape), press(Qt::Key_Space, " ")})
             EXPECT_FALSE(keys.handleMonitoredKeyDown(k));
     }

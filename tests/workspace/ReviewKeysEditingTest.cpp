@@ -79,8 +79,8 @@ TEST_F(KeyEditsFixture, RatingAndFlagKeysOnTheClipTheSubclipAndTheMultiSelection
     EXPECT_NE(w.clipById("A").reviewed, reviewed);
 
     // A multi-selection of B, C and subclip a1: one rating key rates all three, one Ctrl+Z undoes all three.
-    w.view.setMultiSelectedClipIds({"B", "C"});
-    w.view.setMultiSelectedSubclipIds({"a1"});
+    w.view.selection().multiSelectedClipIds.set({"B", "C"});
+    w.view.selection().multiSelectedSubclipIds.set({"a1"});
     const std::size_t depth = w.rig.store.undoDepth();
     type(key(Qt::Key_5, "5"));
     EXPECT_EQ(w.rig.store.undoDepth(), depth + 1);
@@ -97,7 +97,7 @@ TEST_F(KeyEditsFixture, RatingAndFlagKeysOnTheClipTheSubclipAndTheMultiSelection
     // X with clip A selected and its subclip a1 in the set rejects A once, not twice over. (Rejects stay
     // listed here, so the selection stays on A for the Esc steps below.)
     w.view.reviewState().setIncludeRejects(true);
-    w.view.setMultiSelectedClipIds({"A"});
+    w.view.selection().multiSelectedClipIds.set({"A"});
     type(key(Qt::Key_X, "x"));
     EXPECT_TRUE(w.clipById("A").rejected);
     EXPECT_FALSE(w.clipById("B").rejected);
@@ -105,9 +105,9 @@ TEST_F(KeyEditsFixture, RatingAndFlagKeysOnTheClipTheSubclipAndTheMultiSelection
     // Esc clears the multi-selection first (the monitor), then leaves the subclip (the handler).
     type(key(Qt::Key_Escape, "\x1b"));
     EXPECT_FALSE(w.view.hasMultiSelection());
-    EXPECT_EQ(w.view.activeSubclipId(), "a2");
+    EXPECT_EQ(w.view.selection().activeSubclipId(), "a2");
     type(key(Qt::Key_Escape, "\x1b"));
-    EXPECT_FALSE(w.view.activeSubclipId());
+    EXPECT_FALSE(w.view.selection().activeSubclipId());
 }
 
 TEST_F(KeyEditsFixture, DeleteAsksAboutTheActiveSubclipAndRemovesIt) {
@@ -116,7 +116,7 @@ TEST_F(KeyEditsFixture, DeleteAsksAboutTheActiveSubclipAndRemovesIt) {
     EXPECT_EQ(alerts.shown, std::vector<std::string>{"Delete subclip?"});
     ASSERT_EQ(w.clipById("A").subclips.size(), 1u);
     EXPECT_EQ(subclipOf("A", 0).id, "a2");
-    EXPECT_FALSE(w.view.activeSubclipId());
+    EXPECT_FALSE(w.view.selection().activeSubclipId());
     type(key(Qt::Key_Z, "z", {.command = true}));
     EXPECT_EQ(w.clipById("A").subclips.size(), 2u);
 }
@@ -136,7 +136,7 @@ struct TriageFixture : ::testing::Test {
     void press(const KeyStroke& k) { keys.handleKeyPress(k); }
     void pick(const char* id) { w.view.handleClipRowTap(w.clipById(id), {}); }
     std::string current() const {
-        if (w.view.activeSubclipId()) return "sub-" + *w.view.activeSubclipId();
+        if (w.view.selection().activeSubclipId()) return "sub-" + *w.view.selection().activeSubclipId();
         return w.view.reviewState().selectedVideoId() ? "clip-" + *w.view.reviewState().selectedVideoId() : "";
     }
     const KeyStroke x = key(Qt::Key_X, "x");
@@ -195,7 +195,7 @@ TEST_F(TriageFixture, EditsThatHideTheCurrentRowMoveToTheNextListedRow) {
         for (const Subclip& s : r.clipById(c.pick).subclips)
             if (c.subclip && s.id == c.subclip) r.view.enterSubclip(s);
         rowKeys.handleKeyPress(c.press);
-        const std::string now = r.view.activeSubclipId() ? "sub-" + *r.view.activeSubclipId()
+        const std::string now = r.view.selection().activeSubclipId() ? "sub-" + *r.view.selection().activeSubclipId()
                                                          : "clip-" + r.view.reviewState().selectedVideoId().value_or("");
         EXPECT_EQ(now, c.then) << c.name;
         EXPECT_EQ(r.view.currentRowIndex().has_value(), std::string(c.name).find("no other row") == std::string::npos)
@@ -233,11 +233,11 @@ TEST_F(TriageFixture, DownGoesOnFromTheNextClipAndUndoReturnsToTheRejectedOne) {
 
 TEST_F(TriageFixture, RejectingTheMultiSelectionWithTheCurrentClipMovesPastItAndOneUndoReturns) {
     pick("B");
-    w.view.setMultiSelectedClipIds({"B", "C"});
+    w.view.selection().multiSelectedClipIds.set({"B", "C"});
     press(x);
     EXPECT_TRUE(w.clipById("C").rejected);
     EXPECT_EQ(current(), "clip-D");
-    EXPECT_EQ(w.view.multiSelectedClipIds(), (std::set<std::string>{"B", "C"})) << "the multi-selection is kept";
+    EXPECT_EQ(w.view.selection().multiSelectedClipIds(), (std::set<std::string>{"B", "C"})) << "the multi-selection is kept";
     press(undo);
     EXPECT_EQ(current(), "clip-B");
 }

@@ -161,8 +161,8 @@ TEST(RowPatch, EditsThatKeepEveryRowInPlacePatchThemAndOthersRebuild) {
         if (c.before) c.before(w.rig.store);
         Model model(w.view);
         w.view.reviewState().setSelectedVideoId("C");
-        w.view.setMultiSelectedClipIds({"A", "D"});
-        w.view.setMultiSelectedSubclipIds({"c1"});
+        w.view.selection().multiSelectedClipIds.set({"A", "D"});
+        w.view.selection().multiSelectedSubclipIds.set({"c1"});
         // Every list cached, so each is patched or dropped.
         (void)w.view.visibleVideos(), (void)w.view.visibleSubclipRows(), (void)w.view.selectsViewRows();
         (void)w.view.visibleRowIds(), (void)w.view.totalRowCount();
@@ -191,8 +191,8 @@ TEST(RowPatch, EditsThatKeepEveryRowInPlacePatchThemAndOthersRebuild) {
         ASSERT_EQ(model.rowCount(), int(fresh.currentRows().size()));
         for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(model.rowAt(row), fresh.currentRows()[std::size_t(row)]);
         EXPECT_EQ(w.view.reviewState().selectedVideoId(), c.current);
-        EXPECT_EQ(w.view.multiSelectedClipIds(), (std::set<std::string>{"A", "D"}));
-        EXPECT_EQ(w.view.multiSelectedSubclipIds(), (std::set<std::string>{"c1"}));
+        EXPECT_EQ(w.view.selection().multiSelectedClipIds(), (std::set<std::string>{"A", "D"}));
+        EXPECT_EQ(w.view.selection().multiSelectedSubclipIds(), (std::set<std::string>{"c1"}));
     }
 }
 

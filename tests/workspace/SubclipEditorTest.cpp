@@ -77,7 +77,7 @@ TEST_F(SubclipEditorTest, ReturnAddsASubclipFromTheMarks) {
         int started = 0;
         SubclipEditor ed{rig.view, head, [&](const Subclip&, const fs::path&, const fs::path&, double) { ++started; }};
         rig.view.selectClip(rig.clipById("Z"));
-        rig.view.setDraftMarks(c.in, c.out);
+        rig.view.draft().setMarks(c.in, c.out);
         ed.addSubclipFromDraft();
         const auto& subclips = rig.clipById("Z").subclips;
         if (c.added) {
@@ -85,14 +85,14 @@ TEST_F(SubclipEditorTest, ReturnAddsASubclipFromTheMarks) {
             EXPECT_DOUBLE_EQ(subclips[0].inSeconds, c.added->first);
             EXPECT_DOUBLE_EQ(subclips[0].outSeconds, c.added->second);
             EXPECT_TRUE(subclips[0].selectedForExport);
-            EXPECT_EQ(rig.view.draftIn(), none);
-            EXPECT_EQ(rig.view.draftOut(), none);
-            EXPECT_EQ(rig.view.activeSubclipId(), none);  // a new subclip is not entered
+            EXPECT_EQ(rig.view.draft().in(), none);
+            EXPECT_EQ(rig.view.draft().out(), none);
+            EXPECT_EQ(rig.view.selection().activeSubclipId(), none);  // a new subclip is not entered
             EXPECT_EQ(started, 1);
         } else {
             EXPECT_TRUE(subclips.empty());
-            EXPECT_EQ(rig.view.draftIn(), c.in);  // the marks stay
-            EXPECT_EQ(rig.view.draftOut(), c.out);
+            EXPECT_EQ(rig.view.draft().in(), c.in);  // the marks stay
+            EXPECT_EQ(rig.view.draft().out(), c.out);
             EXPECT_EQ(started, 0);
         }
     }
@@ -100,7 +100,7 @@ TEST_F(SubclipEditorTest, ReturnAddsASubclipFromTheMarks) {
 
 TEST_F(SubclipEditorTest, ANewSubclipStartsItsThumbnailAtItsInPointInTheCacheFolder) {
     select("A");
-    ws.view.setDraftMarks(8.0, 6.0);
+    ws.view.draft().setMarks(8.0, 6.0);
     editor.addSubclipFromDraft();
     ASSERT_EQ(thumbnails.size(), 1u);
     EXPECT_EQ(thumbnails[0].subclipId, a().subclips.back().id);
@@ -111,7 +111,7 @@ TEST_F(SubclipEditorTest, ANewSubclipStartsItsThumbnailAtItsInPointInTheCacheFol
 }
 
 TEST_F(SubclipEditorTest, NothingIsAddedWithoutASelectedClip) {
-    ws.view.setDraftMarks(1.0, 3.0);
+    ws.view.draft().setMarks(1.0, 3.0);
     editor.addSubclipFromDraft();
     EXPECT_EQ(a().subclips.size(), 2u);
     EXPECT_TRUE(thumbnails.empty());
@@ -121,24 +121,24 @@ TEST_F(SubclipEditorTest, ApplyWritesTheMarksOverTheActiveSubclipAndSeeksToTheIn
     select("A");
     ws.view.enterSubclip(a().subclips[0]);
     const auto undoBefore = ws.rig.store.undoDepth();
-    ws.view.setDraftMarks(1.5, 2.75);
+    ws.view.draft().setMarks(1.5, 2.75);
     editor.applyDraftRange(a(), "SA");
     EXPECT_EQ(a().subclips[0].inSeconds, 1.5);
     EXPECT_EQ(a().subclips[0].outSeconds, 2.75);
-    EXPECT_EQ(ws.view.draftIn(), 1.5);
-    EXPECT_EQ(ws.view.draftOut(), 2.75);
+    EXPECT_EQ(ws.view.draft().in(), 1.5);
+    EXPECT_EQ(ws.view.draft().out(), 2.75);
     EXPECT_EQ(playhead.seeks.back(), 1.5);
     EXPECT_EQ(ws.rig.store.undoDepth(), undoBefore);  // a range change takes no undo step
     EXPECT_TRUE(thumbnails.empty());                   // nor a new thumbnail
 
     // Not more than 0.05 s apart, or in reverse: nothing is stored and nothing moves.
     for (auto [in, out] : {std::pair(5.0, 5.05), std::pair(6.0, 5.0)}) {
-        ws.view.setDraftMarks(in, out);
+        ws.view.draft().setMarks(in, out);
         playhead.seeks.clear();
         editor.applyDraftRange(a(), "SA");
         EXPECT_EQ(a().subclips[0].inSeconds, 1.5);
         EXPECT_TRUE(playhead.seeks.empty());
-        EXPECT_EQ(ws.view.draftIn(), in);
+        EXPECT_EQ(ws.view.draft().in(), in);
     }
 }
 
@@ -161,39 +161,39 @@ TEST_F(SubclipEditorTest, MarksFromThePlayhead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ws.view.setDraftMarks(c.in, c.out);
+        ws.view.draft().setMarks(c.in, c.out);
         playhead.now = c.now;
         playhead.rate = c.fps;
         (editor.*c.op)();
-        ASSERT_EQ(ws.view.draftIn().has_value(), c.expectedIn.has_value());
-        ASSERT_EQ(ws.view.draftOut().has_value(), c.expectedOut.has_value());
+        ASSERT_EQ(ws.view.draft().in().has_value(), c.expectedIn.has_value());
+        ASSERT_EQ(ws.view.draft().out().has_value(), c.expectedOut.has_value());
         if (c.expectedIn) {
-            EXPECT_NEAR(*ws.view.draftIn(), *c.expectedIn, 1e-9);
+            EXPECT_NEAR(*ws.view.draft().in(), *c.expectedIn, 1e-9);
         }
         if (c.expectedOut) {
-            EXPECT_NEAR(*ws.view.draftOut(), *c.expectedOut, 1e-9);
+            EXPECT_NEAR(*ws.view.draft().out(), *c.expectedOut, 1e-9);
         }
     }
 }
 
 TEST_F(SubclipEditorTest, OutHereBeforeTheInMarkLandsJustAfterIt) {
     select("A");
-    ws.view.setDraftMarks(6.0, none);
+    ws.view.draft().setMarks(6.0, none);
     playhead.now = 2.0;
     editor.setDraftOutHere(a());
-    EXPECT_NEAR(*ws.view.draftOut(), 6.05, 1e-9);
+    EXPECT_NEAR(*ws.view.draft().out(), 6.05, 1e-9);
     playhead.now = 30.0;  // past the clip's 10 s
     editor.setDraftOutHere(a());
-    EXPECT_EQ(ws.view.draftOut(), 10.0);
+    EXPECT_EQ(ws.view.draft().out(), 10.0);
 }
 
 TEST_F(SubclipEditorTest, BracketKeysSeekToTheMarkOrTheNewestSubclip) {
     select("A");
     ws.view.enterSubclip(a().subclips[0]);  // A (index 1) is active; B (index 2) is newer
-    ws.view.setDraftMarks(none, none);
+    ws.view.draft().setMarks(none, none);
     editor.seekToDraftIn();
     editor.seekToDraftOut();
-    ws.view.setDraftMarks(1.25, 7.5);
+    ws.view.draft().setMarks(1.25, 7.5);
     editor.seekToDraftIn();
     editor.seekToDraftOut();
     EXPECT_EQ(playhead.seeks, (std::vector<double>{3, 4, 1.25, 7.5}));
@@ -225,7 +225,7 @@ TEST(SubclipEditorThumbnail, ANewSubclipGetsItsThumbnailInTheProjectCache) {
                                  "test");
                          }};
     ws.view.selectClip(ws.clipById("T"));
-    ws.view.setDraftMarks(0.5, 1.5);
+    ws.view.draft().setMarks(0.5, 1.5);
     editor.addSubclipFromDraft();
     ASSERT_EQ(ws.clipById("T").subclips.size(), 1u);
     const fs::path thumbnail =
@@ -238,11 +238,11 @@ TEST(SubclipEditorThumbnail, ANewSubclipGetsItsThumbnailInTheProjectCache) {
 }
 
 TEST_F(SubclipEditorTest, TheDrawerToggles) {
-    EXPECT_FALSE(ws.view.subclipDrawerOpen());
+    EXPECT_FALSE(ws.view.panels().subclipDrawerOpen());
     editor.toggleSubclipDrawer();
-    EXPECT_TRUE(ws.view.subclipDrawerOpen());
+    EXPECT_TRUE(ws.view.panels().subclipDrawerOpen());
     editor.toggleSubclipDrawer();
-    EXPECT_FALSE(ws.view.subclipDrawerOpen());
+    EXPECT_FALSE(ws.view.panels().subclipDrawerOpen());
 }
 
 }  // namespace

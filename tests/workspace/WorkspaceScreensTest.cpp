@@ -55,19 +55,19 @@ TEST_F(ScreensFixture, OutputCommandsNeedSelectsAndAreDroppedWhileAnotherScreenI
     EXPECT_TRUE(screens.hasSelects()) << "one subclip marked is enough";
     bus.post(command::kSelectsHandoff);
     EXPECT_EQ(screens.screen(), Screen::output);
-    EXPECT_EQ(ws.view.outputSubMode(), OutputSubMode::handoff);
+    EXPECT_EQ(ws.view.flags().outputSubMode(), OutputSubMode::handoff);
     bus.post(command::kImport);
     EXPECT_EQ(screens.screen(), Screen::output) << "import is dropped while an output screen is up";
 
-    ws.view.setIsExporting(false);
+    ws.view.flags().isExporting.set(false);
     screens.openExport();
-    EXPECT_EQ(ws.view.outputSubMode(), OutputSubMode::export_) << "the Export button always opens export";
-    ws.view.setIsExporting(false);
+    EXPECT_EQ(ws.view.flags().outputSubMode(), OutputSubMode::export_) << "the Export button always opens export";
+    ws.view.flags().isExporting.set(false);
 
     bus.post(command::kImport);
     EXPECT_EQ(screens.screen(), Screen::import);
     bus.post(command::kExport);
-    EXPECT_TRUE(!ws.view.isExporting()) << "output commands are dropped while the import screen is up";
+    EXPECT_TRUE(!ws.view.flags().isExporting()) << "output commands are dropped while the import screen is up";
 }
 
 TEST_F(ScreensFixture, CommandsCountOnlyWhileObserved) {
@@ -82,31 +82,31 @@ TEST_F(ScreensFixture, CommandsCountOnlyWhileObserved) {
     screens.observeCommands(&bus);  // observing again does not double the reactions
     bus.post(command::kImport);
     EXPECT_EQ(screens.screen(), Screen::import);
-    EXPECT_TRUE(ws.view.isExporting() == false);
+    EXPECT_TRUE(ws.view.flags().isExporting() == false);
 }
 
 TEST_F(ScreensFixture, ImportScreenWinsWhenBothFlagsAreSet) {
-    ws.view.setIsExporting(true);
-    ws.view.setIsImporting(true);
+    ws.view.flags().isExporting.set(true);
+    ws.view.flags().isImporting.set(true);
     EXPECT_EQ(screens.screen(), Screen::import);
 }
 
 TEST_F(ScreensFixture, SwitchingTheWorkspaceKeepsSelectionAndMarks) {
     ws.view.selectClip(ws.clipById("a"));
     ws.view.enterSubclip(ws.clipById("a").subclips.front());
-    ws.view.setMultiSelectedClipIds({"b"});
+    ws.view.selection().multiSelectedClipIds.set({"b"});
     screens.switchWorkspace(DorvikMode::color);
     EXPECT_EQ(ws.view.reviewState().dorvikMode(), DorvikMode::color);
     EXPECT_EQ(ws.view.reviewState().selectedVideoId(), "a");
-    EXPECT_EQ(ws.view.activeSubclipId(), "s1");
-    EXPECT_EQ(ws.view.multiSelectedClipIds(), std::set<std::string>{"b"});
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), "s1");
+    EXPECT_EQ(ws.view.selection().multiSelectedClipIds(), std::set<std::string>{"b"});
 }
 
 TEST_F(ScreensFixture, DismissedTipStaysDismissedForItsWorkspaceOnly) {
     EXPECT_TRUE(screens.showsTabTip());
     screens.dismissTabTip();
     EXPECT_FALSE(screens.showsTabTip());
-    EXPECT_EQ(ws.view.tabTipNonce(), 1);
+    EXPECT_EQ(ws.view.flags().tabTipNonce(), 1);
     AppPreferences reread{settings};
     EXPECT_TRUE(reread.hasSeenTabTip(DorvikMode::review));
     screens.switchWorkspace(DorvikMode::transcript);

@@ -1,6 +1,6 @@
 #include "app/views/KeyboardShortcutsOverlay.h"
 
-#include "app/ShortcutTable.h"
+#include "workspace/ShortcutSheet.h"
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 

@@ -26,8 +26,8 @@ ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, E
     return [&store, engineServices, &preferences, scaler, handoffServices](
                ProjectWorkspaceWindow& window, std::function<void()> dismiss) -> QWidget* {
         ProjectLoadedView& state = window.state();
-        auto setOutputMode = [&state](OutputSubMode mode) { state.setOutputSubMode(mode); };
-        if (state.outputSubMode() == OutputSubMode::handoff) {
+        auto setOutputMode = [&state](OutputSubMode mode) { state.flags().outputSubMode.set(mode); };
+        if (state.flags().outputSubMode() == OutputSubMode::handoff) {
             SelectsHandoffView::Actions actions;
             actions.setOutputMode = setOutputMode;
             actions.onDismiss = std::move(dismiss);

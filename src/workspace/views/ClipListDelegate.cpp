@@ -65,7 +65,7 @@ clip_row::Display ClipListDelegate::display(int r) const {
     const MixedSidebarRow& listRow = rows_.rowAt(r);
     clip_row::RowState state;
     state.selectedVideoId = view_.reviewState().selectedVideoId();
-    state.subclipActive = view_.activeSubclipId().has_value();
+    state.subclipActive = view_.selection().activeSubclipId().has_value();
     state.inMultiSelection = view_.multiSelectOutline(listRow.video->id).has_value();
     state.large = view_.reviewState().useLargeThumbnails();
     return clip_row::makeDisplay(view_.store().project(), *listRow.video, state);

@@ -93,7 +93,7 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
 
     // The rows' content, selection marks and heights follow the window; the model follows the rows.
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] { rowsReplaced_ = true; });
-    connect(&view_, &ProjectLoadedView::changed, list_->viewport(), qOverload<>(&QWidget::update));
+    connect(&view_.selection(), &ListSelection::changed, list_->viewport(), qOverload<>(&QWidget::update));
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &ClipListView::refresh);
     connect(&view_.reviewState(), &ReviewState::useLargeThumbnailsChanged, this, &ClipListView::relayout);
     connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, list_->viewport(),

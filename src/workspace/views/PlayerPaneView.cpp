@@ -52,7 +52,9 @@ PlayerPaneView::PlayerPaneView(ProjectLoadedView& view, KeyPlayer& player, Subcl
     connect(&engine, &PlayerEngine::currentTimeChanged, this, &PlayerPaneView::refreshPlayback);
     connect(&engine, &PlayerEngine::durationChanged, this, &PlayerPaneView::refreshPlayback);
     connect(&engine, &PlayerEngine::failureChanged, this, &PlayerPaneView::refreshPlayback);
-    connect(&view_, &ProjectLoadedView::changed, this, &PlayerPaneView::refresh);
+    connect(&view_.selection(), &ListSelection::changed, this, &PlayerPaneView::refresh);
+    connect(&view_.filmstrip(), &FilmstripState::changed, this, &PlayerPaneView::refresh);
+    connect(&view_.hover(), &PlayerHover::changed, this, &PlayerPaneView::refreshPlayback);
     connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &PlayerPaneView::refresh);
     connect(&view_.store(), &ProjectStore::projectChanged, this, &PlayerPaneView::refresh);
     refresh();
@@ -164,8 +166,8 @@ bool PlayerPaneView::showsPlaceholder() const { return pages_->currentWidget() =
 
 bool PlayerPaneView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == player_) {
-        if (event->type() == QEvent::Enter) view_.setHoveringPlayer(true);
-        if (event->type() == QEvent::Leave) view_.setHoveringPlayer(false);
+        if (event->type() == QEvent::Enter) view_.hover().hoveringPlayer.set(true);
+        if (event->type() == QEvent::Leave) view_.hover().hoveringPlayer.set(false);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -174,7 +176,7 @@ void PlayerPaneView::refresh() {
     const ClipList::Ptr clip = view_.selectedVideo();
     pages_->setCurrentWidget(clip ? content_ : placeholder_);
     if (clip) drawer_->setVideo(*clip);
-    if (filmstrip_) filmstrip_->setFrames(view_.filmstripURLs(), view_.filmstripGenerating());
+    if (filmstrip_) filmstrip_->setFrames(view_.filmstrip().framePaths(), view_.filmstrip().generating());
     refreshPlayback();
 }
 

@@ -69,7 +69,7 @@ QWidget* plainHeader(ProjectLoadedView& view, TextScaler* scaler, QWidget* paren
     shortcuts->setFocusPolicy(Qt::NoFocus);
     view_style::styleBorderedButton(shortcuts);
     scaler->apply(shortcuts, 12);
-    QObject::connect(shortcuts, &QPushButton::clicked, header, [&view] { view.setShowShortcuts(true); });
+    QObject::connect(shortcuts, &QPushButton::clicked, header, [&view] { view.flags().showShortcuts.set(true); });
     row->addWidget(name);
     row->addStretch(1);
     row->addWidget(shortcuts);
@@ -145,7 +145,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     rows_->setSpacing(0);
     if (services_.shell) {
         ProjectLoadedView* view = view_.get();
-        header_ = new ProjectHeaderBar(services_.store, scaler, [view] { view->setShowShortcuts(true); },
+        header_ = new ProjectHeaderBar(services_.store, scaler, [view] { view->flags().showShortcuts.set(true); },
                                        services_.openUserGuide ? services_.openUserGuide : std::function<void()>([] {}),
                                        content_);
     } else {
@@ -194,7 +194,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     rows_->addWidget(otherWorkspace_, 1);
     stack_->addWidget(content_);
 
-    connect(modeBar_, &WorkspaceModeBar::importRequested, this, [this] { view_->setIsImporting(true); });
+    connect(modeBar_, &WorkspaceModeBar::importRequested, this, [this] { view_->flags().isImporting.set(true); });
     connect(modeBar_, &WorkspaceModeBar::exportRequested, this, [this] { screens_->openExport(); });
     connect(modeBar_, &WorkspaceModeBar::workspaceRequested, this,
             [this](DorvikMode mode) { screens_->switchWorkspace(mode); });
@@ -209,7 +209,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     connect(&services_.store, &ProjectStore::pendingImportOnLoadChanged, this, [this] {
         if (!contentShown_ || !services_.store.pendingImportOnLoad()) return;
         services_.store.setPendingImportOnLoad(false);
-        view_->setIsImporting(true);
+        view_->flags().isImporting.set(true);
     });
     refresh();
 }
@@ -273,7 +273,7 @@ void ProjectWorkspaceWindow::refresh() {
         refreshAgain_ = false;
         showScreen();
         refreshRows();
-        setShortcutsOverlay(view_->showShortcuts() && contentShown_);
+        setShortcutsOverlay(view_->flags().showShortcuts() && contentShown_);
     } while (refreshAgain_);
     refreshing_ = false;
 }
@@ -281,7 +281,7 @@ void ProjectWorkspaceWindow::refresh() {
 void ProjectWorkspaceWindow::showScreen() {
     const WorkspaceScreens::Screen screen = screens_->screen();
     // The output-mode toggle swaps the export screen for the hand-off screen: a new screen, with a new model.
-    const bool handoff = screen == WorkspaceScreens::Screen::output && view_->outputSubMode() == OutputSubMode::handoff;
+    const bool handoff = screen == WorkspaceScreens::Screen::output && view_->flags().outputSubMode() == OutputSubMode::handoff;
     const int shown = int(screen) * 2 + (handoff ? 1 : 0);
     if (shown != shownScreen_) {
         shownScreen_ = shown;
@@ -292,12 +292,12 @@ void ProjectWorkspaceWindow::showScreen() {
         replacing_ = nullptr;
         // A replacing screen is made afresh, with a new model, every time it opens.
         if (screen == WorkspaceScreens::Screen::import) {
-            auto dismiss = [this] { view_->setIsImporting(false); };
+            auto dismiss = [this] { view_->flags().isImporting.set(false); };
             replacing_ = services_.importScreen ? services_.importScreen(*this, dismiss)
                                                 : placeholderScreen(QStringLiteral("Import"), services_.scaler, dismiss);
         } else if (screen == WorkspaceScreens::Screen::output) {
-            auto dismiss = [this] { view_->setIsExporting(false); };
-            const QString title = view_->outputSubMode() == OutputSubMode::handoff ? QStringLiteral("Selects Handoff")
+            auto dismiss = [this] { view_->flags().isExporting.set(false); };
+            const QString title = view_->flags().outputSubMode() == OutputSubMode::handoff ? QStringLiteral("Selects Handoff")
                                                                                    : QStringLiteral("Export");
             // A factory without a screen for the current sub-mode leaves it to the placeholder.
             replacing_ = services_.outputScreen ? services_.outputScreen(*this, dismiss) : nullptr;
@@ -415,7 +415,7 @@ void ProjectWorkspaceWindow::setShortcutsOverlay(bool shown) {
     if (shown == (overlay_ != nullptr)) return;
     if (shown) {
         overlay_ = new KeyboardShortcutsOverlay(services_.scaler, content_);
-        connect(overlay_, &KeyboardShortcutsOverlay::dismissRequested, this, [this] { view_->setShowShortcuts(false); });
+        connect(overlay_, &KeyboardShortcutsOverlay::dismissRequested, this, [this] { view_->flags().showShortcuts.set(false); });
         overlay_->show();
         overlay_->raise();
     } else {

@@ -64,7 +64,9 @@ ReviewScrubberStrip::ReviewScrubberStrip(ProjectLoadedView& view, KeyPlayer& pla
     transport_->setOnStepForward([this] { transport::stepPlayerFrames(player_, 1); });
     column->addWidget(transport_);
 
-    connect(&view_, &ProjectLoadedView::changed, this, &ReviewScrubberStrip::refresh);
+    connect(&view_.selection(), &ListSelection::changed, this, &ReviewScrubberStrip::refresh);
+    connect(&view_.draft(), &SubclipDraft::changed, this, &ReviewScrubberStrip::refresh);
+    connect(&view_.filmstrip(), &FilmstripState::changed, this, &ReviewScrubberStrip::refresh);
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &ReviewScrubberStrip::refresh);
     connect(&view_.store(), &ProjectStore::projectChanged, this, &ReviewScrubberStrip::refresh);
     connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &ReviewScrubberStrip::refresh);
@@ -91,9 +93,9 @@ scrubber_strip::Rows ReviewScrubberStrip::currentRows() const {
     scrubber_strip::Inputs in;
     in.selectedVideo = clip.get();
     in.activeSubclip = active ? &*active : nullptr;
-    in.activeSubclipId = view_.activeSubclipId();
-    in.draftIn = view_.draftIn();
-    in.draftOut = view_.draftOut();
+    in.activeSubclipId = view_.selection().activeSubclipId();
+    in.draftIn = view_.draft().in();
+    in.draftOut = view_.draft().out();
     in.currentTime = player_.currentSeconds();
     in.duration = player_.durationSeconds();
     in.rate = player_.observedRate();
@@ -111,7 +113,7 @@ void ReviewScrubberStrip::display(const scrubber_strip::Rows& rows, bool whole) 
     if (rows.showMarkers) markers_->setSubclips(rows.markers, rows.markerDuration, rows.activeSubclipId);
     // The out bracket keeps within the selected clip; it is dragged only while there is one.
     scrubber_->setOnDraftOutChanged(rows.outBracketDraggable ? view_.draftOutSetter() : std::function<void(double)>());
-    filmstrip_->setFrames(view_.filmstripURLs(), view_.filmstripGenerating());
+    filmstrip_->setFrames(view_.filmstrip().framePaths(), view_.filmstrip().generating());
     transport_->setPlaying(rows.isPlaying);
 }
 

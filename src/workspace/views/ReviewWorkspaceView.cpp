@@ -125,7 +125,7 @@ ReviewWorkspaceView::ReviewWorkspaceView(ProjectLoadedView& view, ReviewEdits& e
     split_->installEventFilter(this);
     connect(split_, &QSplitter::splitterMoved, this, [this] { columnSizedByUser_ = true; });
 
-    connect(&view_, &ProjectLoadedView::changed, this, &ReviewWorkspaceView::refresh);
+    connect(&view_.panels(), &PanelFlags::changed, this, &ReviewWorkspaceView::refresh);
     connect(&view_, &ProjectLoadedView::rowsChanged, this, &ReviewWorkspaceView::refresh);
     connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &ReviewWorkspaceView::refresh);
     connect(&view_.reviewState(), &ReviewState::useLargeThumbnailsChanged, this, &ReviewWorkspaceView::refresh);

@@ -74,7 +74,8 @@ SubclipDrawerView::SubclipDrawerView(ProjectLoadedView& view, SubclipEditor& edi
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& height) { scroll_->setMaximumHeight(height.toInt()); });
 
-    connect(&view_, &ProjectLoadedView::changed, this, &SubclipDrawerView::refresh);
+    connect(&view_.panels(), &PanelFlags::changed, this, &SubclipDrawerView::refresh);
+    connect(&view_.selection(), &ListSelection::changed, this, &SubclipDrawerView::refresh);
     refresh();
 }
 
@@ -86,7 +87,7 @@ void SubclipDrawerView::setVideo(const VideoItem& clip) {
     refresh();
 }
 
-bool SubclipDrawerView::isListShown() const { return !clip_.subclips.empty() && view_.subclipDrawerOpen(); }
+bool SubclipDrawerView::isListShown() const { return !clip_.subclips.empty() && view_.panels().subclipDrawerOpen(); }
 
 void SubclipDrawerView::toggle() {
     if (clip_.subclips.empty()) return;
@@ -104,7 +105,7 @@ bool SubclipDrawerView::eventFilter(QObject* watched, QEvent* event) {
 
 void SubclipDrawerView::refresh() {
     const auto count = static_cast<long long>(clip_.subclips.size());
-    const bool open = view_.subclipDrawerOpen();
+    const bool open = view_.panels().subclipDrawerOpen();
     title_->setText(QString::fromStdString(rules::drawerTitle(count)));
     toggle_->setIcon(symbols::icon(open ? "chevron.down" : "chevron.up"));
     toggle_->setToolTip(QString::fromStdString(rules::drawerToggleHelp(open)));
@@ -115,7 +116,7 @@ void SubclipDrawerView::refresh() {
         toggle_->setGraphicsEffect(dim);
     }
     dim->setOpacity(count > 0 ? 1.0 : 0.3);
-    list_->setActiveSubclipId(view_.activeSubclipId());
+    list_->setActiveSubclipId(view_.selection().activeSubclipId());
 
     const int target = isListShown() ? rules::kDrawerListMaxHeight : 0;
     const int current = scroll_->maximumHeight();

@@ -74,7 +74,9 @@ SubclipEditingBarView::SubclipEditingBarView(ProjectLoadedView& view, SubclipEdi
         if (clip && subclip) editor_.applyDraftRange(*clip, subclip->id);
     });
     connect(exit_, &QToolButton::clicked, this, [this] { view_.exitSubclip(); });
-    connect(&view_, &ProjectLoadedView::changed, this, &SubclipEditingBarView::refresh);
+    connect(&view_.selection(), &ListSelection::changed, this, &SubclipEditingBarView::refresh);
+    connect(&view_.draft(), &SubclipDraft::changed, this, &SubclipEditingBarView::refresh);
+    connect(&view_.reviewState(), &ReviewState::selectedVideoIdChanged, this, &SubclipEditingBarView::refresh);
     connect(&view_.store(), &ProjectStore::projectChanged, this, &SubclipEditingBarView::refresh);
     refresh();
 }
@@ -83,7 +85,7 @@ void SubclipEditingBarView::refresh() {
     const std::optional<Subclip> subclip = view_.activeSubclip();
     setVisible(subclip.has_value());
     if (!subclip) return;
-    const auto bar = subclip_editor_rules::editingBar(*subclip, view_.draftIn(), view_.draftOut());
+    const auto bar = subclip_editor_rules::editingBar(*subclip, view_.draft().in(), view_.draft().out());
     // One line, shortened in the middle so that both ends of a long label stay readable.
     const QString label = QString::fromStdString(bar.label);
     label_->setText(label_->fontMetrics().elidedText(label, Qt::ElideMiddle, kLabelMaxWidth));

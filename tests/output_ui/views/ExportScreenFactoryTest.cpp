@@ -39,7 +39,7 @@ TEST(ExportScreenFactory, TheWindowShowsAFreshSheetForEachMode) {
 
     // The toggle swaps in the hand-off sheet, prepared for the open project, and back to a new export sheet.
     QTest::mouseClick(sheet->configureStage()->toggle()->segments()->segment(1), Qt::LeftButton);
-    EXPECT_EQ(w->window->state().outputSubMode(), OutputSubMode::handoff);
+    EXPECT_EQ(w->window->state().flags().outputSubMode(), OutputSubMode::handoff);
     QPointer<SelectsHandoffView> handoff = qobject_cast<SelectsHandoffView*>(w->window->replacingScreen());
     ASSERT_TRUE(handoff);
     EXPECT_EQ(handoff->model().projectName(), "Harbour Shoot - Selects");
@@ -54,6 +54,6 @@ TEST(ExportScreenFactory, TheWindowShowsAFreshSheetForEachMode) {
 
     // Cancel closes the sheet and gives the workspace back.
     QTest::keyClick(sheet->configureStage(), Qt::Key_Escape);
-    EXPECT_FALSE(w->window->state().isExporting());
+    EXPECT_FALSE(w->window->state().flags().isExporting());
     EXPECT_TRUE(w->window->contentShown());
 }

@@ -84,7 +84,7 @@ protected:
     ~PlayerPaneViewTest() override {
         // A filmstrip still being made resumes on this thread: let it end before its objects go.
         EXPECT_TRUE(waitUntil([&] {
-            return !ws.view.filmstripGenerating() && pane.filmstrip()->pictures().pendingReads() == 0 &&
+            return !ws.view.filmstrip().generating() && pane.filmstrip()->pictures().pendingReads() == 0 &&
                    controller.loadsInFlight() == 0;
         }));
     }
@@ -131,7 +131,7 @@ TEST_F(PlayerPaneViewTest, ShowsThePlaceholderUntilAClipIsSelected) {
 TEST_F(PlayerPaneViewTest, PlaysTheSelectedClipWithItsFilmstrip) {
     ws.view.selectClip(ws.clipById(kTakes));
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kTakes); }));
-    ASSERT_TRUE(waitUntil([&] { return ws.view.filmstripURLs().size() == 15 && !ws.view.filmstripGenerating(); }));
+    ASSERT_TRUE(waitUntil([&] { return ws.view.filmstrip().framePaths().size() == 15 && !ws.view.filmstrip().generating(); }));
     ASSERT_TRUE(waitUntil([&] { const auto& p = pane.filmstrip()->pictures();
         return p.count() == 15 && p.pendingReads() == 0; }));
     ws.view.engine().seek(1.0);
@@ -144,13 +144,13 @@ TEST_F(PlayerPaneViewTest, PlaysTheSelectedClipWithItsFilmstrip) {
     click(pane.overlayButton());
     EXPECT_EQ(ws.view.engine().player().rate(), 1.0f);
     ASSERT_TRUE(waitUntil([&] { return !pane.overlayButton()->isOverlayVisible(); }, 2000))
-        << ws.view.engine().rate() << " " << ws.view.hoveringPlayer() << " " << ws.view.playerOverlayVisible();
+        << ws.view.engine().rate() << " " << ws.view.hover().hoveringPlayer() << " " << ws.view.playerOverlayVisible();
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(pane.playerView(), &enter);
-    EXPECT_TRUE(ws.view.hoveringPlayer());
+    EXPECT_TRUE(ws.view.hover().hoveringPlayer());
     EXPECT_TRUE(pane.overlayButton()->isOverlayVisible());
     QApplication::sendEvent(pane.playerView(), &leave);
-    EXPECT_FALSE(ws.view.hoveringPlayer());
+    EXPECT_FALSE(ws.view.hover().hoveringPlayer());
     ws.view.engine().player().setRate(0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(PlayerPaneViewTest, TheDrawerCountsAndOpensOnlyWithSubclips) {
     EXPECT_EQ(drawer->title()->text(), "No subclips");
     EXPECT_FALSE(drawer->toggleButton()->isEnabled());
     click(drawer->title()->parentWidget());
-    EXPECT_FALSE(ws.view.subclipDrawerOpen());
+    EXPECT_FALSE(ws.view.panels().subclipDrawerOpen());
 
     ws.view.selectClip(ws.clipById(kTakes));
     QApplication::processEvents();
@@ -194,13 +194,13 @@ TEST_F(PlayerPaneViewTest, TheDrawerCountsAndOpensOnlyWithSubclips) {
     EXPECT_TRUE(drawer->toggleButton()->isEnabled());
     EXPECT_EQ(drawer->toggleButton()->toolTip(), "Show subclip list");
     click(drawer->title()->parentWidget());  // the whole header reacts
-    EXPECT_TRUE(ws.view.subclipDrawerOpen());
+    EXPECT_TRUE(ws.view.panels().subclipDrawerOpen());
     EXPECT_TRUE(drawer->isListShown());
     EXPECT_EQ(drawer->toggleButton()->toolTip(), "Collapse subclip list");
     ASSERT_TRUE(waitUntil([&] { return drawer->height() > 120; }));
     shoot(pane, "player-pane-drawer-open");
     drawer->toggleButton()->click();
-    EXPECT_FALSE(ws.view.subclipDrawerOpen());
+    EXPECT_FALSE(ws.view.panels().subclipDrawerOpen());
 }
 
 TEST_F(PlayerPaneViewTest, TheEditingBarEditsTheActiveSubclip) {
@@ -217,7 +217,7 @@ TEST_F(PlayerPaneViewTest, TheEditingBarEditsTheActiveSubclip) {
     EXPECT_FALSE(bar->applyButton()->isVisible());
     EXPECT_TRUE(bar->inHereButton()->isVisible());
 
-    ws.view.setDraftMarks(0.5, 1.25);
+    ws.view.draft().setMarks(0.5, 1.25);
     QApplication::processEvents();
     EXPECT_EQ(bar->range()->text(), QStringLiteral("in 0.50s \u00b7 out 1.25s"));
     EXPECT_TRUE(bar->applyButton()->isVisible());
@@ -229,7 +229,7 @@ TEST_F(PlayerPaneViewTest, TheEditingBarEditsTheActiveSubclip) {
     EXPECT_FALSE(bar->applyButton()->isVisible());
 
     bar->exitButton()->click();
-    EXPECT_EQ(ws.view.activeSubclipId(), std::nullopt);
+    EXPECT_EQ(ws.view.selection().activeSubclipId(), std::nullopt);
     QApplication::processEvents();
     EXPECT_FALSE(bar->isVisible());
 }

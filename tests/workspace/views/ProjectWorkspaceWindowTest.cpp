@@ -63,7 +63,7 @@ TEST(ProjectWorkspaceWindow, ListFollowsEachListModeWithItsDividersAndScreenshot
         {"workspace-large-cards", false, false, true},
     };
     state.selectClip(w.rig.store.project()->videos[0]);
-    state.setMultiSelectedClipIds({"clip2"});
+    state.selection().multiSelectedClipIds.set({"clip2"});
     for (const auto& m : modes) {
         review.setSelectedOnly(m.selectedOnly);
         review.setSubclipsView(m.subclipsView);
@@ -124,18 +124,18 @@ TEST(ProjectWorkspaceWindow, RowClicksReachTheSelectionRules) {
     clickRow(w, rowOf(w, "clip-clip1"));
     EXPECT_EQ(state.reviewState().selectedVideoId(), "clip1");
     clickRow(w, rowOf(w, "clip-clip3"), Qt::ControlModifier);
-    EXPECT_EQ(state.multiSelectedClipIds(), std::set<std::string>{"clip3"});
+    EXPECT_EQ(state.selection().multiSelectedClipIds(), std::set<std::string>{"clip3"});
     EXPECT_EQ(state.reviewState().selectedVideoId(), "clip1") << "a modified click leaves the current clip";
     clickRow(w, rowOf(w, "clip-clip5"), Qt::ShiftModifier);
-    EXPECT_EQ(state.multiSelectedClipIds(), (std::set<std::string>{"clip3", "clip4", "clip5"}));
-    EXPECT_EQ(state.multiSelectedSubclipIds().size(), 4u) << "the range takes in the subclips of clip3 and clip4";
+    EXPECT_EQ(state.selection().multiSelectedClipIds(), (std::set<std::string>{"clip3", "clip4", "clip5"}));
+    EXPECT_EQ(state.selection().multiSelectedSubclipIds().size(), 4u) << "the range takes in the subclips of clip3 and clip4";
 
     clickRow(w, rowOf(w, "sub-clip1-s0") == -1 ? rowOf(w, "sub-clip0-s0") : rowOf(w, "sub-clip1-s0"));
-    EXPECT_TRUE(state.multiSelectedClipIds().empty()) << "a plain click clears the multi-selection";
+    EXPECT_TRUE(state.selection().multiSelectedClipIds().empty()) << "a plain click clears the multi-selection";
     EXPECT_EQ(state.reviewState().selectedVideoId(), "clip0");
-    EXPECT_EQ(state.activeSubclipId(), "clip0-s0");
+    EXPECT_EQ(state.selection().activeSubclipId(), "clip0-s0");
     clickRow(w, rowOf(w, "sub-clip4-s2"), Qt::ControlModifier);
-    EXPECT_EQ(state.multiSelectedSubclipIds(), std::set<std::string>{"clip4-s2"});
+    EXPECT_EQ(state.selection().multiSelectedSubclipIds(), std::set<std::string>{"clip4-s2"});
 }
 
 TEST(ProjectWorkspaceWindow, ImportAndOutputScreensReplaceTheWorkspaceAndGiveItBack) {
@@ -147,21 +147,21 @@ TEST(ProjectWorkspaceWindow, ImportAndOutputScreensReplaceTheWorkspaceAndGiveItB
     EXPECT_TRUE(bar->exportButton()->isEnabled()) << "the shoot has selects";
 
     QTest::mouseClick(bar->importButton(), Qt::LeftButton);
-    EXPECT_TRUE(state.isImporting());
+    EXPECT_TRUE(state.flags().isImporting());
     EXPECT_FALSE(w.window->contentShown());
     ASSERT_NE(w.window->replacingScreen(), nullptr);
     w.bus.post(command::kExport);
-    EXPECT_FALSE(state.isExporting()) << "commands are not observed while the import screen is up";
-    state.setIsImporting(false);
+    EXPECT_FALSE(state.flags().isExporting()) << "commands are not observed while the import screen is up";
+    state.flags().isImporting.set(false);
     EXPECT_TRUE(w.window->contentShown());
     EXPECT_EQ(w.window->replacingScreen(), nullptr);
 
     w.bus.post(command::kSelectsHandoff);
-    EXPECT_TRUE(state.isExporting());
-    EXPECT_EQ(state.outputSubMode(), OutputSubMode::handoff);
-    state.setIsExporting(false);
+    EXPECT_TRUE(state.flags().isExporting());
+    EXPECT_EQ(state.flags().outputSubMode(), OutputSubMode::handoff);
+    state.flags().isExporting.set(false);
     QTest::mouseClick(bar->exportButton(), Qt::LeftButton);
-    EXPECT_EQ(state.outputSubMode(), OutputSubMode::export_);
+    EXPECT_EQ(state.flags().outputSubMode(), OutputSubMode::export_);
 }
 
 TEST(ProjectWorkspaceWindow, ExportButtonWaitsForSelects) {
@@ -176,7 +176,7 @@ TEST(ProjectWorkspaceWindow, ExportButtonWaitsForSelects) {
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), "Mark clips with S in Review first, then Export or Handoff");
     w.bus.post(command::kExport);
-    EXPECT_FALSE(w.window->state().isExporting());
+    EXPECT_FALSE(w.window->state().flags().isExporting());
 }
 
 TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
@@ -186,7 +186,7 @@ TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
     w.rig.store.setStatusMessage(QStringLiteral("Marked 3 clips for export"));
     EXPECT_TRUE(w.window->statusBanner()->isVisible());
     EXPECT_EQ(w.window->statusBanner()->message(), "Marked 3 clips for export");
-    w.window->state().setShowShortcuts(true);
+    w.window->state().flags().showShortcuts.set(true);
     w.shot("workspace-banner-and-shortcuts");
     ASSERT_NE(w.window->shortcutsOverlay(), nullptr);
     w.clock->advanceBy(2800ms);
@@ -286,23 +286,23 @@ TEST(ProjectWorkspaceWindow, PendingImportOpensTheImportScreenOnceWhenOrAfterThe
         WindowRig w;
         w.rig.store.setPendingImportOnLoad(true);
         w.show();
-        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_TRUE(w.window->state().flags().isImporting());
         EXPECT_FALSE(w.window->contentShown());
         EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
-        w.window->state().setIsImporting(false);
+        w.window->state().flags().isImporting.set(false);
         EXPECT_TRUE(w.window->contentShown());
-        EXPECT_FALSE(w.window->state().isImporting()) << "coming back does not open the import again";
+        EXPECT_FALSE(w.window->state().flags().isImporting()) << "coming back does not open the import again";
     }
     {
         // The creation of a new project sets the flag once more after the window has appeared.
         WindowRig w;
         w.show();
         w.rig.store.setPendingImportOnLoad(true);
-        EXPECT_TRUE(w.window->state().isImporting());
+        EXPECT_TRUE(w.window->state().flags().isImporting());
         EXPECT_FALSE(w.rig.store.pendingImportOnLoad());
-        w.window->state().setIsImporting(false);
+        w.window->state().flags().isImporting.set(false);
         EXPECT_TRUE(w.window->contentShown());
-        EXPECT_FALSE(w.window->state().isImporting());
+        EXPECT_FALSE(w.window->state().flags().isImporting());
     }
 }
 
@@ -318,14 +318,14 @@ TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhe
     // The arrows walk the list, which keeps no focus of its own.
     const int row = rowOf(w, "clip-" + w.rig.store.project()->videos[1].id);
     QTest::keyClick(w.window->content(), Qt::Key_Down);
-    const std::string selectedRow = state.activeSubclipId() ? "sub-" + *state.activeSubclipId()
+    const std::string selectedRow = state.selection().activeSubclipId() ? "sub-" + *state.selection().activeSubclipId()
                                                             : "clip-" + state.reviewState().selectedVideoId().value_or("");
     EXPECT_EQ(selectedRow, listOf(w).rows().rowAt(row + 1).id());
     QTest::keyClick(w.window->content(), Qt::Key_Up);
     EXPECT_EQ(state.reviewState().selectedVideoId(), w.rig.store.project()->videos[1].id);
-    EXPECT_FALSE(state.activeSubclipId());
+    EXPECT_FALSE(state.selection().activeSubclipId());
 
-    state.setIsImporting(true);
+    state.flags().isImporting.set(true);
     QTest::keyClick(w.window.get(), Qt::Key_2);
     EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
 }

@@ -74,8 +74,8 @@ TEST_F(StripFixture, ControlsSeekMarkAndPlayThroughTheWindowAndThePlayer) {
     const std::vector<QRectF> bars = strip.markers()->bars();
     ASSERT_EQ(bars.size(), 2u);
     QTest::mouseClick(strip.markers(), Qt::LeftButton, {}, centre(bars[0]));
-    EXPECT_EQ(w.view.activeSubclipId(), "a1");
-    EXPECT_EQ(w.view.draftIn(), 8);
+    EXPECT_EQ(w.view.selection().activeSubclipId(), "a1");
+    EXPECT_EQ(w.view.draft().in(), 8);
 
     // Dragging the in bracket past the out bracket stops 0.05 s before it.
     ScrubberView* scrubber = strip.scrubber();
@@ -84,7 +84,7 @@ TEST_F(StripFixture, ControlsSeekMarkAndPlayThroughTheWindowAndThePlayer) {
     QTest::mousePress(scrubber, Qt::LeftButton, {}, centre(layout.inBracket->handle));
     QTest::mouseMove(scrubber, QPoint(scrubber->width() - 2, scrubber->height() / 2));
     QTest::mouseRelease(scrubber, Qt::LeftButton, {}, QPoint(scrubber->width() - 2, scrubber->height() / 2));
-    EXPECT_NEAR(*w.view.draftIn(), 14 - 0.05, 1e-9);
+    EXPECT_NEAR(*w.view.draft().in(), 14 - 0.05, 1e-9);
 
     // The track seeks over the whole clip; the filmstrip at three quarters seeks to 45 of 60 s.
     player.moves.clear();
