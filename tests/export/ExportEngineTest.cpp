@@ -1,7 +1,7 @@
 #include "export/ExportEngine.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"

@@ -3,7 +3,7 @@
 
 #include "app/views/Style.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
