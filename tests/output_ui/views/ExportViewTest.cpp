@@ -34,7 +34,7 @@ namespace {
 struct SheetFixture : ::testing::Test {
     test::TempDir dir;
     test::StoreRig rig;
-    ProjectStore& store = rig.store;
+    TestProjectStore& store = rig.store;
     TextScaler scaler;
     WorkerPool pool{2};
     ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
