@@ -26,7 +26,7 @@ bool isCacheFolderName(const fs::path& component) {
 }  // namespace
 
 Violation::Violation(fs::path resolved)
-    : std::runtime_error("Export blocked: " + resolved.string() +
+    : KindedError(Kind::sourcePathResolvesUnderProxiesCache, "Export blocked: " + resolved.string() +
                          " resolves under a cache /proxies/ directory. Exports must read source bytes, never proxies."),
       path_(std::move(resolved)) {}
 

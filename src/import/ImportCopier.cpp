@@ -31,8 +31,7 @@ std::string describe(CopyError::Kind kind, const std::filesystem::path& url, con
 }  // namespace
 
 CopyError::CopyError(Kind kind, std::filesystem::path url, std::string underlying)
-    : std::runtime_error(describe(kind, url, underlying)),
-      kind_(kind),
+    : KindedError(kind, describe(kind, url, underlying)),
       url_(std::move(url)),
       underlying_(std::move(underlying)) {}
 
