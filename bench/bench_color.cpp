@@ -12,7 +12,7 @@
 #include "color/engine/CubeLUTParser.h"
 #include "color/engine/GradeLUT.h"
 #include "color/engine/LUTStore.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/GradeLUT.h"
 #include "color/engine/QImageGrading.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/ImageIOHelper.h"
 #include "platform/JPEGBandReader.h"
 #include "review/ColorThumbnails.h"

@@ -9,7 +9,7 @@
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "export/ExportEngine.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoOutput.h"
 

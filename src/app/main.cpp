@@ -6,7 +6,7 @@
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "handoff/SelectsHandoffEngine.h"
 #include "output_ui/views/ExportScreenFactory.h"
 #include "review/FilmstripService.h"

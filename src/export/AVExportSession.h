@@ -4,6 +4,7 @@
 // successful export, so the destination is the old file or the whole new one; a request may also forbid
 // replacing what is there.
 #include "model/ColorAdjustment.h"
+#include "platform/base/KindedError.h"
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaExportSession.h"
 #include "platform/media/VideoFrame.h"
@@ -23,19 +24,17 @@ class ColorRenderService;
 
 namespace AVExportSession {
 
-class SessionError : public std::runtime_error {
+enum class SessionErrorKind { cannotCreateSession, exportFailed, timeRangeInvalid };
+
+class SessionError : public KindedError<SessionErrorKind> {
 public:
-    enum class Kind { cannotCreateSession, exportFailed, timeRangeInvalid };
 
     static SessionError cannotCreateSession(const std::filesystem::path& source);
     static SessionError exportFailed(const std::string& message);
     static SessionError timeRangeInvalid(double in, double out);
 
-    Kind kind() const { return kind_; }
-
 private:
-    SessionError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
-    Kind kind_;
+    SessionError(Kind kind, const std::string& text) : KindedError(kind, text) {}
 };
 
 // Builds the per-frame filter that bakes a grade into the picture (ColorRenderService::makeGradeFilter); an

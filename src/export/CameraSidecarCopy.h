@@ -4,6 +4,8 @@
 // file that CameraSidecarRule accepts as the clip's sidecar, inside the clip's folder, and writes only a new file
 // inside the export folder, never through a symbolic link and never over anything already there. Each refusal is
 // a SidecarCopyError with its code and sentence.
+#include "platform/base/KindedError.h"
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -14,15 +16,13 @@ namespace dorvik {
 namespace CameraSidecarCopy {
 
 // A refusal of the sidecar copy: the error domain "ExportEngine", a code from 1 to 9 and the sentence as what().
-class SidecarCopyError : public std::runtime_error {
+// Its kind is the numbered code of the refusal.
+class SidecarCopyError : public KindedError<int> {
 public:
     static constexpr const char* domain = "ExportEngine";
 
-    SidecarCopyError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
+    SidecarCopyError(int code, const std::string& message) : KindedError(code, message) {}
+    int code() const { return kind(); }
 };
 
 // Throws the code-3 error unless `child` lies strictly below `parent` (the parent itself is not inside). Plain

@@ -1,32 +1,20 @@
 #pragma once
-// The settings of one export run, as the export screen hands them to the engine (and the manifest records).
+// The settings of one export run, as the export screen hands them to the engine (and the manifest records): the
+// batch as the project will record it. Its id names the manifest, createdAt is when the run started, and the
+// engine sets completedAt when the run ends, before it writes the manifest; the outcome counts are filled in when
+// the run is recorded.
 #include "model/ExportBatch.h"
-#include "model/ExportNamingOptions.h"
 #include "model/Hasher.h"
-#include "model/Iso8601Date.h"
-#include "model/OutputMode.h"
-
-#include <string>
 
 namespace dorvik {
 
 struct ExportBatchInput {
-    std::string batchId;       // names the manifest file
-    std::string outputFolder;  // absolute; "HD" inside it takes the HD copies
-    ExportBatch::Mode mode = ExportBatch::Mode::fastCopy;
-    OutputMode outputMode = OutputMode::primaryOnly;
-    Date completedAt{};
-    ExportNamingOptions namingOptions;  // how the rows were named
-    double subclipHandleSeconds = 0;    // already applied to the rows' ranges
-    bool includeWholeVideoSelects = true;
-    bool includeSubclipSelects = true;
+    ExportBatch batch;
 
     friend bool operator==(const ExportBatchInput&, const ExportBatchInput&) = default;
 };
 
-BOOST_DESCRIBE_STRUCT(ExportBatchInput, (),
-                      (batchId, outputFolder, mode, outputMode, completedAt, namingOptions, subclipHandleSeconds,
-                       includeWholeVideoSelects, includeSubclipSelects))
+BOOST_DESCRIBE_STRUCT(ExportBatchInput, (), (batch))
 
 }  // namespace dorvik
 

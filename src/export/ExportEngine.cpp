@@ -10,6 +10,7 @@
 #include "platform/Background.h"
 #include "store/MediaSourceGuard.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace dorvik {
@@ -54,7 +55,7 @@ std::optional<std::pair<double, double>> rangeOf(const ExportRowJob& job) {
 // Every row failed with the same sentence, for the two exits before any row runs.
 ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
                                const std::string& error, std::string manifestError) {
-    const bool hdOnly = input.outputMode == OutputMode::hdOnly;
+    const bool hdOnly = input.batch.outputMode == OutputMode::hdOnly;
     std::vector<ExportRowFailure> failed;
     for (const auto& job : jobs) {
         failed.push_back(failureOf(job, error, false, hdOnly ? std::nullopt : job.hdDestinationPath));
@@ -131,9 +132,9 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     }
 
     std::error_code folderError;
-    fs::create_directories(input.outputFolder, folderError);
-    if (!folderError && input.outputMode == OutputMode::primaryAndHd) {
-        fs::create_directories(fs::path(input.outputFolder) / "HD", folderError);
+    fs::create_directories(input.batch.outputFolder, folderError);
+    if (!folderError && input.batch.outputMode == OutputMode::primaryAndHd) {
+        fs::create_directories(fs::path(input.batch.outputFolder) / "HD", folderError);
     }
     if (folderError) {
         setRunning(false);
@@ -141,8 +142,8 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
                                "skipped manifest — output folder unwritable");
     }
 
-    const bool hdOnly = input.outputMode == OutputMode::hdOnly;
-    const std::string runMode = hdOnly ? "hd" : modeText(input.mode);
+    const bool hdOnly = input.batch.outputMode == OutputMode::hdOnly;
+    const std::string runMode = hdOnly ? "hd" : modeText(input.batch.mode);
     const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
 
     Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), {},
@@ -179,6 +180,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 
     std::optional<std::string> manifestPath;
     std::optional<std::string> manifestError;
+    input.batch.completedAt = std::chrono::system_clock::now();
     try {
         if (!services_.writeManifest) throw std::runtime_error("no manifest writer");
         fs::path written = co_await services_.writeManifest(input, succeeded, failed);
@@ -199,17 +201,17 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
     const auto& job = row.job;
     if (!MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
         const MediaSourceGuard::Rejection rejection(MediaSourceGuard::Rejection::Kind::notApproved, job.proposedName);
-        const bool hdOnly = row.input.outputMode == OutputMode::hdOnly;
+        const bool hdOnly = row.input.batch.outputMode == OutputMode::hdOnly;
         co_return failureOf(job, rejection.what(), false, hdOnly ? std::nullopt : job.hdDestinationPath);
     }
-    if (row.input.outputMode == OutputMode::hdOnly) co_return co_await runHdOnlyRow(row);
+    if (row.input.batch.outputMode == OutputMode::hdOnly) co_return co_await runHdOnlyRow(row);
 
     RowResult primary = co_await transferPrimary(row);
     if (std::holds_alternative<ExportRowFailure>(primary)) co_return primary;
     auto outcome = std::get<ExportRowOutcome>(std::move(primary));
 
     const bool sidecarStep = job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination;
-    const bool hdStep = row.input.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath.has_value();
+    const bool hdStep = row.input.batch.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath.has_value();
     // A byte copy waits to land with the next ones, unless its sidecar or HD copy follows: those come after
     // the primary file is in place.
     if (!row.rows.copies.empty() && (sidecarStep || hdStep || row.rows.copies.size() >= kWaitingCopies)) {
@@ -231,7 +233,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         try {
             if (!services_.copySidecar) throw std::runtime_error("no sidecar copier");
             services_.copySidecar(*job.sidecarSource, sidecarBeside(job, outcome.destinationPath), job.sourcePath,
-                                  row.input.outputFolder, job.originalSourcePath);
+                                  row.input.batch.outputFolder, job.originalSourcePath);
         } catch (const std::exception& e) {
             co_return keptFile(fs::path(outcome.destinationPath).filename().string() +
                                    " was written; sidecar copy: " + e.what(),
@@ -308,8 +310,8 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     const auto& job = row.job;
     const bool subclip = job.kind == ExportRowKind::subclip;
     if (subclip && !rangeOf(job)) co_return failureOf(job, "subclip job missing range", false, job.hdDestinationPath);
-    const bool transcode = row.input.mode == ExportBatch::Mode::accurateTranscode;
-    const std::string mode = modeText(row.input.mode);
+    const bool transcode = row.input.batch.mode == ExportBatch::Mode::accurateTranscode;
+    const std::string mode = modeText(row.input.batch.mode);
     ExportRowOutcome outcome = outcomeOf(job);
     try {
         if (!subclip && !transcode) {

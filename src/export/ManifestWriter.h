@@ -5,6 +5,7 @@
 #include "export/ExportBatchInput.h"
 #include "export/ExportRowFailure.h"
 #include "export/ExportRowOutcome.h"
+#include "platform/base/KindedError.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,19 +18,16 @@ namespace dorvik {
 
 namespace ManifestWriter {
 
-class WriteError : public std::runtime_error {
-public:
-    enum class Kind { invalidBatchId, serializationFailed, ioFailed };
+enum class WriteErrorKind { invalidBatchId, serializationFailed, ioFailed };
 
+class WriteError : public KindedError<WriteErrorKind> {
+public:
     static WriteError invalidBatchId(const std::string& id);
     static WriteError serializationFailed(const std::string& reason);
     static WriteError ioFailed(const std::filesystem::path& file, const std::string& reason);
 
-    Kind kind() const { return kind_; }
-
 private:
-    WriteError(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
-    Kind kind_;
+    WriteError(Kind kind, const std::string& text) : KindedError(kind, text) {}
 };
 
 // True for a non-empty id of ASCII letters, digits, "-" and "_" only, so the manifest's name stays one plain

@@ -1,5 +1,6 @@
 #include "export/ProxyInvariant.h"
 
+#include "model/ProjectCache.h"
 #include "platform/base/StandardPath.h"
 
 #include <array>
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The current cache folder and the legacy one.
-constexpr std::array<std::string_view, 2> kCacheFolderNames{".qvdorvik-cache", ".quivane-cache"};
+constexpr std::array<std::string_view, 2> kCacheFolderNames{project_cache::kFolderName,
+                                                             project_cache::kLegacyFolderName};
 
 bool isCacheFolderName(const fs::path& component) {
     for (auto name : kCacheFolderNames) {
@@ -24,7 +26,7 @@ bool isCacheFolderName(const fs::path& component) {
 }  // namespace
 
 Violation::Violation(fs::path resolved)
-    : std::runtime_error("Export blocked: " + resolved.string() +
+    : KindedError(Kind::sourcePathResolvesUnderProxiesCache, "Export blocked: " + resolved.string() +
                          " resolves under a cache /proxies/ directory. Exports must read source bytes, never proxies."),
       path_(std::move(resolved)) {}
 
@@ -34,7 +36,8 @@ void check(const fs::path& source) {
     const fs::path resolved = paths::standardized(fs::absolute(source).lexically_normal());
     fs::path previous;
     for (const auto& component : resolved) {
-        if (component == "proxies" && isCacheFolderName(previous)) throw Violation(resolved);
+        if (component == project_cache::folderOf(project_cache::Kind::proxies) && isCacheFolderName(previous))
+            throw Violation(resolved);
         previous = component;
     }
 }

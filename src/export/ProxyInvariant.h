@@ -1,13 +1,17 @@
 #pragma once
 // Deliverables are made from the camera's media, never from the reduced proxies a project keeps in its cache
 // folder. Stateless; callable from any thread.
+#include "platform/base/KindedError.h"
+
 #include <filesystem>
 #include <stdexcept>
 
 namespace dorvik::ProxyInvariant {
 
 // A source whose real location is inside a cache folder's "proxies" folder. what() is the sentence shown.
-class Violation : public std::runtime_error {
+enum class ViolationKind { sourcePathResolvesUnderProxiesCache };
+
+class Violation : public KindedError<ViolationKind> {
 public:
     explicit Violation(std::filesystem::path resolved);
     // The path that was judged: standardised, links resolved.

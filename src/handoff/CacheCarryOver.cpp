@@ -3,6 +3,7 @@
 #include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "model/FileNameSafety.h"
+#include "model/ProjectCache.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/NoReplaceRename.h"
 #include "platform/base/Uuid.h"
@@ -122,7 +123,7 @@ bool isContainedDirectory(const fs::path& url, const fs::path& root) {
 void copyTranscriptSidecar(const std::string& clipId, const fs::path& sourceCacheRoot,
                            const fs::path& destinationCacheRoot) {
     if (!isSafeIdentifier(clipId)) return;
-    const fs::path relative = fs::path("transcripts") / (clipId + ".json");
+    const fs::path relative = project_cache::transcript(clipId);
     copyCacheFile(lexicallyStandardised(sourceCacheRoot / relative),
                   lexicallyStandardised(destinationCacheRoot / relative), lexicallyStandardised(sourceCacheRoot),
                   lexicallyStandardised(destinationCacheRoot), kTranscriptCap);
@@ -138,15 +139,9 @@ void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
     const auto carry = [&](const fs::path& relative) {
         copyCacheFileWithin(from / relative, to / relative, fromRoot, toRoot, kCacheFileCap);
     };
-    const auto carrySubclipThumbnails = [&](const std::string& suffix) {
-        for (const Subclip& subclip : clip.subclips)
-            if (isSafeIdentifier(subclip.id)) carry(fs::path("subclip-thumbs") / (subclip.id + suffix));
-    };
-
-    carry(fs::path("thumbnails") / (clip.id + ".jpg"));
-
-    const fs::path filmstrip = fs::path(clip.id) / "filmstrip";
-    if (isContainedDirectory(from / filmstrip, from)) {
+    const auto carryFilmstrip = [&] {
+        const fs::path filmstrip = project_cache::filmstripFolder(clip.id);
+        if (!isContainedDirectory(from / filmstrip, from)) return;
         std::error_code ec;
         fs::create_directories(to / filmstrip, ec);
         // Hidden entries are listed too; sub-folders are not entered.
@@ -158,13 +153,31 @@ void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (extension == "jpg") carry(filmstrip / name);
         }
-    }
+    };
 
-    carrySubclipThumbnails(".jpg");
-    if (clip.transcriptPath && !clip.transcriptPath->empty())
-        copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot);
-    carry(fs::path("thumbnails") / (clip.id + ".color.jpg"));
-    carrySubclipThumbnails(".color.jpg");
+    for (const project_cache::KindLayout& layout : project_cache::kKinds) {
+        if (!layout.carriedByHandoff) continue;
+        switch (layout.kind) {
+            case project_cache::Kind::thumbnails:
+                for (const auto variant : project_cache::kCarriedVariants)
+                    carry(project_cache::thumbnail(clip.id, variant));
+                break;
+            case project_cache::Kind::subclipThumbnails:
+                for (const auto variant : project_cache::kCarriedVariants)
+                    for (const Subclip& subclip : clip.subclips)
+                        if (isSafeIdentifier(subclip.id)) carry(project_cache::subclipThumbnail(subclip.id, variant));
+                break;
+            case project_cache::Kind::filmstrips:
+                carryFilmstrip();
+                break;
+            case project_cache::Kind::transcripts:
+                if (clip.transcriptPath && !clip.transcriptPath->empty())
+                    copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot);
+                break;
+            case project_cache::Kind::proxies:
+                break;
+        }
+    }
 }
 
 std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath) {

@@ -32,8 +32,8 @@ bool isContainedDirectory(const std::filesystem::path& url, const std::filesyste
 void copyTranscriptSidecar(const std::string& clipId, const std::filesystem::path& sourceCacheRoot,
                            const std::filesystem::path& destinationCacheRoot);
 
-// The clip's cached thumbnail, filmstrip frames, subclip thumbnails, transcript and colour variants, each to the
-// same place under the destination cache root.
+// The clip's files of every kind that project_cache lists as carried (its thumbnail and subclip thumbnails with
+// their colour variants, filmstrip frames, transcript), each to the same place under the destination cache root.
 void copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sourceCacheRoot,
                         const std::filesystem::path& destinationCacheRoot);
 

@@ -1,11 +1,10 @@
 #include "handoff/PackageCopies.h"
 
 #include "platform/Background.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
-#include <thread>
 
 namespace dorvik {
 
@@ -13,19 +12,12 @@ namespace {
 
 // Runs every job, on up to 8 threads; a job that throws is skipped.
 void runTogether(const std::vector<std::function<void()>*>& jobs) {
-    std::atomic<std::size_t> next{0};
-    const auto runSome = [&] {
-        for (std::size_t i; (i = next++) < jobs.size();) {
-            try {
-                (*jobs[i])();
-            } catch (...) {
-            }
+    forEach(jobs.size(), 8, [&jobs](std::size_t i) {
+        try {
+            (*jobs[i])();
+        } catch (...) {
         }
-    };
-    std::vector<std::jthread> helpers;
-    const std::size_t threads = std::min<std::size_t>(jobs.size(), 8);
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(runSome);
-    runSome();
+    });
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "handoff/SelectsHandoffEngine.h"
 
 #include "color/engine/LUTStore.h"
-#include "handoff/HandoffRowSteps.h"
 #include "handoff/HandoffRows.h"
+#include "handoff/HandoffRowSteps.h"
 #include "handoff/HandoffRunState.h"
 #include "handoff/LutCarryOver.h"
 #include "handoff/PackageFolder.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/Uuid.h"
 
@@ -64,8 +65,9 @@ void writeProject(const Project& project, const fs::path& file) {
 
 // The package's folders, in order; the first failure throws.
 void makeSkeleton(const HandoffRunState& state) {
-    std::vector<fs::path> folders{state.mediaFolder, state.cacheFolder, state.cacheFolder / "thumbnails",
-                                  state.cacheFolder / "subclip-thumbs"};
+    std::vector<fs::path> folders{state.mediaFolder, state.cacheFolder,
+                                  state.cacheFolder / project_cache::folderOf(project_cache::Kind::thumbnails),
+                                  state.cacheFolder / project_cache::folderOf(project_cache::Kind::subclipThumbnails)};
     if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) folders.push_back(state.hdFolder);
     for (const auto& folder : folders) {
         std::error_code error;
@@ -157,7 +159,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.projectFile = state.packageFolder / (state.plan.projectName + ".qvdorvik");
     state.mediaFolder = state.packageFolder / "media";
     state.hdFolder = state.mediaFolder / "HD";
-    state.cacheFolder = state.packageFolder / ".qvdorvik-cache";
+    state.cacheFolder = state.packageFolder / project_cache::kFolderName;
     state.approvedRoots = std::move(approvedRoots);
     state.progress = std::move(progress);
     state.services = &services_;

@@ -5,11 +5,10 @@
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -32,8 +31,7 @@ std::string describe(CopyError::Kind kind, const std::filesystem::path& url, con
 }  // namespace
 
 CopyError::CopyError(Kind kind, std::filesystem::path url, std::string underlying)
-    : std::runtime_error(describe(kind, url, underlying)),
-      kind_(kind),
+    : KindedError(kind, describe(kind, url, underlying)),
       url_(std::move(url)),
       underlying_(std::move(underlying)) {}
 
@@ -64,22 +62,14 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
 std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,
                                                        const std::function<NextName(std::size_t)>& nextName) {
     std::vector<Landed> landed(copies.size());
-    std::atomic<std::size_t> nextToSync{0};
-    const auto syncSome = [&] {
-        for (std::size_t i; (i = nextToSync++) < copies.size();) {
-            try {
-                copies[i]->out_->sync();
-            } catch (const FileError& e) {
-                landed[i].error = CopyError(CopyError::Kind::renameFailed, copies[i]->out_->target(), e.reason()).what();
-            }
+    // Each sync waits on the disk, so several run at once.
+    forEach(copies.size(), 8, [&](std::size_t i) {
+        try {
+            copies[i]->out_->sync();
+        } catch (const FileError& e) {
+            landed[i].error = CopyError(CopyError::Kind::renameFailed, copies[i]->out_->target(), e.reason()).what();
         }
-    };
-    {
-        std::vector<std::jthread> syncers;
-        const std::size_t threads = std::min<std::size_t>(copies.size(), 8);
-        for (std::size_t t = 1; t < threads; ++t) syncers.emplace_back(syncSome);
-        syncSome();
-    }
+    });
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (!landed[i].error.empty()) continue;
         try {

@@ -3,6 +3,7 @@
 // synced before it takes the destination's name: the destination is the old file or the whole new one.
 // A run of many copies writes them all first (copyPending) and settles them afterwards: by then the disk has
 // written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
+#include "platform/base/KindedError.h"
 #include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
@@ -27,17 +28,16 @@ inline constexpr std::size_t kChunkSize = 1'048'576;
 // Whether the copy may take the place of a file already at the destination.
 enum class Existing { replace, refuse };
 
-class CopyError : public std::runtime_error {
+enum class CopyErrorKind { sourceUnreadable, destinationUnwritable, writeFailed, renameFailed };
+
+class CopyError : public KindedError<CopyErrorKind> {
 public:
-    enum class Kind { sourceUnreadable, destinationUnwritable, writeFailed, renameFailed };
     CopyError(Kind kind, std::filesystem::path url, std::string underlying);
-    Kind kind() const { return kind_; }
     const std::filesystem::path& url() const { return url_; }
     // The underlying error's description, the part after ": ".
     const std::string& underlying() const { return underlying_; }
 
 private:
-    Kind kind_;
     std::filesystem::path url_;
     std::string underlying_;
 };

@@ -7,6 +7,7 @@
 #include "platform/base/StopFlag.h"
 #include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
+#include "platform/WorkerPool.h"
 #include "platform/media/MediaType.h"
 
 #include <boost/json.hpp>
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <map>
 #include <system_error>
-#include <thread>
 #include <memory>
 
 namespace dorvik {
@@ -72,20 +72,8 @@ uint64_t fileSize(const std::filesystem::path& path) {
 // once, so a long list is shared among a few threads.
 void fillSizes(std::vector<ScannedVideo>& videos) {
     constexpr std::size_t kPerThread = 512;
-    const std::size_t threads =
-        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), 1 + videos.size() / kPerThread});
-    auto fill = [&videos, threads](std::size_t part) {
-        for (std::size_t i = part; i < videos.size(); i += threads) videos[i].fileSizeBytes = fileSize(videos[i].url);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t part = 1; part < threads; ++part) helpers.emplace_back(fill, part);
-    } catch (const std::system_error&) {
-        // Without more threads, this one does the rest.
-        for (std::size_t part = helpers.size() + 1; part < threads; ++part) fill(part);
-    }
-    fill(0);
-    for (std::thread& helper : helpers) helper.join();
+    const std::size_t threads = std::min<std::size_t>(4, 1 + videos.size() / kPerThread);
+    forEach(videos.size(), threads, [&videos](std::size_t i) { videos[i].fileSizeBytes = fileSize(videos[i].url); });
 }
 
 // The folder key that sidecar discovery computes for a file inside `folder`.

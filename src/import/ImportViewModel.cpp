@@ -8,6 +8,7 @@
 #include "model/ContentHasher.h"
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
 #include "model/UnreadableMedia.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
@@ -533,7 +534,7 @@ VideoItem ImportViewModel::makeInPlaceItem(const ImportPreviewRow& row) const {
 QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<VideoItem>& clips,
                                                     StopFlagPtr stop) {
     if (!run.bound()) co_return;
-    const fs::path cacheFolder = fs::path(run.projectFile).parent_path() / ".qvdorvik-cache";
+    const fs::path cacheFolder = project_cache::folder(run.projectFile);
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
     const auto probe = services_.probe;

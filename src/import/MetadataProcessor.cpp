@@ -1,6 +1,7 @@
 #include "import/MetadataProcessor.h"
 
 #include "model/FileNameSafety.h"
+#include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/ImageIOHelper.h"
 #include "platform/media/FrameGrabber.h"
@@ -27,12 +28,13 @@ double thumbnailTime(double durationSeconds) {
 std::optional<std::string> makeThumbnail(const MediaAsset& asset, const std::string& clipId,
                                          const std::filesystem::path& cacheRoot, double durationSeconds) {
     if (!(durationSeconds > 0) || !isSafeIdentifier(clipId) || clipId.size() > kMaxIdBytes) return std::nullopt;
-    const auto folder = cacheRoot / "thumbnails";
+    const std::filesystem::path relativeFile = project_cache::thumbnail(clipId);
+    const auto file = cacheRoot / relativeFile;
+    const auto folder = file.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::nullopt;
-    const std::string relative = "thumbnails/" + clipId + ".jpg";
-    const auto file = folder / (clipId + ".jpg");
+    const std::string relative = relativeFile.generic_string();
     // Any file there counts, even an empty one: thumbnails are never regenerated.
     if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec)
         return relative;

@@ -3,6 +3,7 @@
 // Reads one capped file, screens the raw bytes before parsing, and keeps every clip path inside the
 // folder that holds the file. Writes nothing.
 #include "model/VideoItem.h"
+#include "platform/base/KindedError.h"
 
 #include <cstdint>
 #include <exception>
@@ -24,26 +25,20 @@ public:
         int64_t undecidedCount = 0;
     };
 
-    class ImportError : public std::exception {
+    enum class ImportErrorKind {
+        readFailed,
+        notSelectsFile,
+        unsupportedVersion,
+        manifestTooLarge,
+        tooManyClips,
+        noResolvableClips,
+        tooDeeplyNested,
+        tooManyNodes,
+        exceedsProjectLimits,  // the clips would make a project the reader refuses (detail: the limit)
+    };
+    class ImportError : public KindedError<ImportErrorKind> {
     public:
-        enum class Kind {
-            readFailed,
-            notSelectsFile,
-            unsupportedVersion,
-            manifestTooLarge,
-            tooManyClips,
-            noResolvableClips,
-            tooDeeplyNested,
-            tooManyNodes,
-            exceedsProjectLimits,  // the clips would make a project the reader refuses (detail: the limit)
-        };
-        ImportError(Kind kind, std::string description) : kind_(kind), description_(std::move(description)) {}
-        Kind kind() const { return kind_; }
-        const char* what() const noexcept override { return description_.c_str(); }
-
-    private:
-        Kind kind_;
-        std::string description_;
+        ImportError(Kind kind, const std::string& description) : KindedError(kind, description) {}
     };
 
     static constexpr std::uint64_t kMaxFileBytes = 16'777'216;

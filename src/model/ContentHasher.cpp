@@ -72,7 +72,7 @@ std::size_t readFully(int fd, char* buffer, std::size_t size, off_t offset, cons
 
 ContentHasher::HashError::HashError(Kind kind, std::filesystem::path path, std::error_code code,
                                     const std::string& reason)
-    : std::runtime_error(sentence(kind, path, reason)), kind_(kind), path_(std::move(path)), code_(code) {}
+    : KindedError(kind, sentence(kind, path, reason)), path_(std::move(path)), code_(code) {}
 
 std::string ContentHasher::sha256Hex(const std::filesystem::path& path) {
     const FileDescriptor fd = openForHashing(path);

@@ -1,6 +1,8 @@
 #pragma once
 // Content hashes of media files as 64 lower-case hex characters: the full SHA-256, and the quick fingerprint
 // (the whole file up to 2 MiB, else its first and last MiB, followed by the size) used to spot re-imports.
+#include "platform/base/KindedError.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -16,17 +18,15 @@ class ContentHasher {
 public:
     using Digest = std::array<std::uint8_t, 32>;
 
-    class HashError : public std::runtime_error {
+    enum class HashErrorKind { statFailed, readFailed };
+    class HashError : public KindedError<HashErrorKind> {
     public:
-        enum class Kind { statFailed, readFailed };
         // `reason` is the description of the underlying error.
         HashError(Kind kind, std::filesystem::path path, std::error_code code, const std::string& reason);
-        Kind kind() const { return kind_; }
         const std::filesystem::path& path() const { return path_; }
         std::error_code code() const { return code_; }
 
     private:
-        Kind kind_;
         std::filesystem::path path_;
         std::error_code code_;
     };

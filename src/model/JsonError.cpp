@@ -30,6 +30,6 @@ void JsonDecodeError::rebuildMessage() {
 }
 
 JsonEncodeError::JsonEncodeError(std::string detail)
-    : detail_(std::move(detail)), message_("The JSON data could not be written: " + detail_ + ".") {}
+    : KindedError(Kind::notWritable, "The JSON data could not be written: " + detail + "."), detail_(std::move(detail)) {}
 
 }  // namespace dorvik

@@ -35,15 +35,15 @@ private:
     std::string path_;
 };
 
-class JsonEncodeError : public std::exception {
+enum class JsonEncodeErrorKind { notWritable };
+
+class JsonEncodeError : public KindedError<JsonEncodeErrorKind> {
 public:
     explicit JsonEncodeError(std::string detail);
     const std::string& detail() const { return detail_; }
-    const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string detail_;
-    std::string message_;
 };
 
 }  // namespace dorvik

@@ -47,9 +47,35 @@ void JsonWriter::beginObject() {
     ++structuralTokens_;
     deepestNesting_ = std::max(deepestNesting_, ++depth_);
     first_ = true;
+    if (layout_ == Layout::sorted) openObjects_.emplace_back();
+}
+
+// Puts the members of the object just finished in key order. Each member's text already holds its own
+// indentation and its nested objects sorted; only the commas between members move.
+void JsonWriter::sortMembers() {
+    auto& members = openObjects_.back().members;
+    if (members.size() > 1) {
+        std::vector<std::pair<std::string_view, std::string>> texts;
+        texts.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            std::size_t begin = members[i].second;
+            const std::size_t end = i + 1 < members.size() ? members[i + 1].second : out_.size();
+            if (out_[begin] == ',') ++begin;
+            texts.emplace_back(members[i].first, out_.substr(begin, end - begin));
+        }
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        out_.resize(members.front().second);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i) out_ += ',';
+            out_ += texts[i].second;
+        }
+    }
+    openObjects_.pop_back();
 }
 
 void JsonWriter::endObject() {
+    if (layout_ == Layout::sorted) sortMembers();
     --depth_;
     if (!first_) newline();
     out_ += '}';
@@ -72,9 +98,10 @@ void JsonWriter::endArray() {
 }
 
 void JsonWriter::key(std::string_view key) {
+    if (layout_ == Layout::sorted) openObjects_.back().members.emplace_back(std::string(key), out_.size());
     beforeValue();
     appendString(key);
-    out_ += ": ";
+    out_ += layout_ == Layout::sorted ? " : " : ": ";
     afterKey_ = true;
 }
 
@@ -97,6 +124,10 @@ void JsonWriter::value(int64_t v) {
 
 void JsonWriter::value(double v) {
     if (!std::isfinite(v)) throw JsonEncodeError("a number is not finite");
+    if (layout_ == Layout::sorted && v == std::trunc(v) && std::fabs(v) < 1e15) {
+        value(static_cast<int64_t>(v));
+        return;
+    }
     beforeValue();
     char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -131,7 +162,7 @@ void JsonWriter::appendString(std::string_view v) {
             i = next - 1;
             continue;
         }
-        if (!needsEscape(c)) continue;
+        if (!needsEscape(c) && !(c == '/' && layout_ == Layout::sorted)) continue;
         out_.append(v.data() + start, i - start);
         start = i + 1;
         switch (c) {
@@ -140,6 +171,9 @@ void JsonWriter::appendString(std::string_view v) {
                 break;
             case '\\':
                 out_ += "\\\\";
+                break;
+            case '/':
+                out_ += "\\/";
                 break;
             case '\n':
                 out_ += "\\n";

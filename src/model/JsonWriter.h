@@ -2,6 +2,9 @@
 // The shared document encoder: a streaming, pretty-printing JSON writer. Keys come out in the order the
 // caller writes them (described records write their fields in declaration order), "/" is not escaped, dates are
 // ISO-8601 with milliseconds, and a number that is not finite makes writing throw JsonEncodeError.
+// The sorted layout is the export manifest's: every object's keys in ascending byte order, " : " between a key
+// and its value, "/" escaped as "\/" and a whole double below 1e15 written without a fraction, so that two
+// manifests of one batch compare equal byte for byte.
 //
 //   std::string text;
 //   JsonWriter w(text);
@@ -18,13 +21,16 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace dorvik {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : out_(out) {}
+    enum class Layout { asWritten, sorted };
+
+    explicit JsonWriter(std::string& out, Layout layout = Layout::asWritten) : out_(out), layout_(layout) {}
 
     void beginObject();
     void endObject();
@@ -95,8 +101,17 @@ private:
     void beforeValue();
     void appendString(std::string_view v);
     void newline();
+    void sortMembers();
+
+    // An object being written in the sorted layout: where its members begin in the output and each member's key
+    // and start (at the comma that separates it from the one before, if any).
+    struct OpenObject {
+        std::vector<std::pair<std::string, std::size_t>> members;
+    };
 
     std::string& out_;
+    Layout layout_;
+    std::vector<OpenObject> openObjects_;
     int depth_ = 0;
     int deepestNesting_ = 0;
     std::size_t structuralTokens_ = 0;

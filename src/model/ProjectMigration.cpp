@@ -103,7 +103,7 @@ const std::vector<Step>& steps() {
 }  // namespace
 
 ProjectMigration::MigrationError::MigrationError(std::int64_t version)
-    : std::runtime_error("Project file uses schema version " + std::to_string(version) + ", which is newer " +
+    : KindedError(Kind::unknownFutureSchema, "Project file uses schema version " + std::to_string(version) + ", which is newer " +
                          "than this build of Quivane Dorvik (" + std::to_string(currentSchemaVersion) + ") " +
                          "supports. Update Quivane Dorvik to open this file."),
       version_(version) {}

@@ -4,7 +4,7 @@
 #include <boost/json/object.hpp>
 
 #include <cstdint>
-#include <stdexcept>
+#include "platform/base/KindedError.h"
 
 namespace dorvik {
 
@@ -12,11 +12,10 @@ class ProjectMigration {
 public:
     static constexpr std::int64_t currentSchemaVersion = 10;
 
-    class MigrationError : public std::runtime_error {
+    enum class MigrationErrorKind { unknownFutureSchema };
+    class MigrationError : public KindedError<MigrationErrorKind> {
     public:
-        enum class Kind { unknownFutureSchema };
         explicit MigrationError(std::int64_t version);
-        Kind kind() const { return Kind::unknownFutureSchema; }
         std::int64_t version() const { return version_; }
 
     private:

@@ -16,7 +16,7 @@ std::string quoted(const std::string& identifier) {
 }  // namespace
 
 ProjectValidationError::ProjectValidationError(Kind kind, std::string value, const std::string& text)
-    : std::runtime_error(text), kind_(kind), value_(std::move(value)) {}
+    : KindedError(kind, text), value_(std::move(value)) {}
 
 ProjectValidationError ProjectValidationError::unsafeIdentifier(const std::string& identifier) {
     return {Kind::unsafeIdentifier, identifier, "contains an unsafe clip/subclip id " + quoted(identifier)};

@@ -4,6 +4,7 @@
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
+#include "model/ProjectCache.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
@@ -17,11 +18,11 @@ TranscriptSidecarError::TranscriptSidecarError(Kind kind, std::filesystem::path 
 namespace transcript_sidecar {
 
 std::filesystem::path cacheFolder(const std::filesystem::path& projectFile) {
-    return projectFile.parent_path() / ".qvdorvik-cache";
+    return project_cache::folder(projectFile);
 }
 
 std::string relativePath(std::string_view clipId) {
-    return "transcripts/" + std::string(clipId) + ".json";
+    return project_cache::transcript(clipId);
 }
 
 bool isUsableClipId(std::string_view clipId) {

@@ -39,7 +39,7 @@ constexpr std::size_t kMaxDepth = 100;
 constexpr std::size_t kMaxTokens = 8'000'000;
 constexpr std::size_t kMaxIdBytes = 128;
 
-// ".qvdorvik-cache" in the project file's folder.
+// The project's cache folder (project_cache::folder).
 std::filesystem::path cacheFolder(const std::filesystem::path& projectFile);
 // "transcripts/<clip id>.json", what a clip's transcriptPath holds.
 std::string relativePath(std::string_view clipId);

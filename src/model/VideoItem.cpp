@@ -1,6 +1,7 @@
 #include "model/VideoItem.h"
 
 #include "model/FileNameSafety.h"
+#include "model/ProjectCache.h"
 
 #include <system_error>
 
@@ -17,13 +18,13 @@ bool existsQuietly(const std::filesystem::path& p) {
 
 std::optional<std::filesystem::path> VideoItem::resolvedThumbnailPath(const std::filesystem::path& cacheFolder) const {
     if (!isSafeIdentifier(id)) return std::nullopt;
-    const std::filesystem::path thumbnails = cacheFolder / "thumbnails";
+    using project_cache::Variant;
     if (manualRotationDegrees && *manualRotationDegrees != 0) {
-        auto rotated = thumbnails / (id + ".rotated.jpg");
+        auto rotated = cacheFolder / project_cache::thumbnail(id, Variant::rotated);
         if (existsQuietly(rotated)) return rotated;
     }
     if (colorAdjustment && colorAdjustment->enabled) {
-        auto graded = thumbnails / (id + ".color.jpg");
+        auto graded = cacheFolder / project_cache::thumbnail(id, Variant::color);
         if (existsQuietly(graded)) return graded;
     }
     if (thumbnailPath && !thumbnailPath->empty()) {

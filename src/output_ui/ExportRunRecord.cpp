@@ -32,21 +32,13 @@ ProjectEdit<> markExported(const ExportBatchResult& result) {
 
 ExportBatch makeBatch(const std::string& batchId, const ExportBatchInput& input, const ExportBatchResult& result,
                       Date completedAt) {
-    ExportBatch batch;
+    ExportBatch batch = input.batch;
     batch.id = batchId;
-    batch.outputFolder = input.outputFolder;
-    batch.mode = input.mode;
-    batch.includeWholeVideoSelects = input.includeWholeVideoSelects;
-    batch.includeSubclipSelects = input.includeSubclipSelects;
-    batch.subclipHandleSeconds = input.subclipHandleSeconds;
-    batch.namingOptions = input.namingOptions;
-    batch.createdAt = input.completedAt;
     batch.completedAt = completedAt;
     batch.succeededCount = int64_t(result.succeeded.size());
     batch.failedCount = int64_t(result.failed.size()) - result.cancelledCount;
     batch.cancelledCount = result.cancelledCount;
     batch.cancelled = result.cancelled;
-    batch.outputMode = input.outputMode;
     return batch;
 }
 

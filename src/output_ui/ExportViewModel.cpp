@@ -147,15 +147,15 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     if (rows.empty()) return;
 
     ExportBatchInput input;
-    input.batchId = newUuidString();
-    input.outputFolder = outputFolder_->string();
-    input.mode = mode_;
-    input.outputMode = outputMode_;
-    input.completedAt = now();
-    input.namingOptions = naming_;
-    input.subclipHandleSeconds = subclipHandleSeconds_;
-    input.includeWholeVideoSelects = includeWholeVideoSelects_;
-    input.includeSubclipSelects = includeSubclipSelects_;
+    input.batch.id = newUuidString();
+    input.batch.outputFolder = outputFolder_->string();
+    input.batch.mode = mode_;
+    input.batch.outputMode = outputMode_;
+    input.batch.createdAt = now();
+    input.batch.namingOptions = naming_;
+    input.batch.subclipHandleSeconds = subclipHandleSeconds_;
+    input.batch.includeWholeVideoSelects = includeWholeVideoSelects_;
+    input.batch.includeSubclipSelects = includeSubclipSelects_;
 
     engine_ = std::make_shared<ExportEngine>(engineServices_);
     setProgress(std::nullopt);
@@ -212,7 +212,7 @@ void ExportViewModel::finish(ProjectStore* store, const Owner& owner, const Expo
     const Project* open = store ? store->project() : nullptr;
     if (open && open->id == owner.projectId && open->filePath == owner.projectFile) {
         store->apply(ExportRunRecord::markExported(result));
-        store->apply(ExportRunRecord::appendBatch(input.batchId, input, result));
+        store->apply(ExportRunRecord::appendBatch(input.batch.id, input, result));
     }
     setResult(std::move(result));
     setStage(Stage::done);

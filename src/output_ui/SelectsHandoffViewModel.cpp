@@ -3,6 +3,7 @@
 #include "export/ExportNaming.h"
 #include "handoff/SelectsHandoffEngine.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
 #include "output_ui/ExportJobPlanner.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
@@ -120,7 +121,7 @@ std::optional<HandoffPlan> SelectsHandoffViewModel::makePlan(const Project& proj
     if (!destinationFolder_) return std::nullopt;
     HandoffPlan plan;
     plan.sourceProjectFilePath = project.filePath;
-    plan.sourceCacheRoot = fs::path(project.filePath).parent_path() / ".qvdorvik-cache";
+    plan.sourceCacheRoot = project_cache::folder(project.filePath);
     plan.destinationFolder = *destinationFolder_;
     plan.projectName = packageName(projectName_);
     plan.shootDate = project.shootDate;

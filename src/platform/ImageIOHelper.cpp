@@ -26,7 +26,7 @@ std::string describe(WriteError::Kind kind, const std::filesystem::path& target)
 }  // namespace
 
 WriteError::WriteError(Kind kind, std::filesystem::path target)
-    : std::runtime_error(describe(kind, target)), kind_(kind), target_(std::move(target)) {}
+    : KindedError(kind, describe(kind, target)), target_(std::move(target)) {}
 
 void writeJPEG(const QImage& image, const std::filesystem::path& target, double quality) {
     std::error_code ec;

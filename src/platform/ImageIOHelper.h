@@ -1,6 +1,8 @@
 #pragma once
 // Writes images as JPEG files that appear all at once: encoded into a hidden temporary file beside the
 // target, synced, then renamed over it.
+#include "platform/base/KindedError.h"
+
 #include <QImage>
 
 #include <filesystem>
@@ -10,15 +12,14 @@ namespace dorvik {
 
 namespace ImageIOHelper {
 
-class WriteError : public std::runtime_error {
+enum class WriteErrorKind { destinationCreateFailed, finalizeFailed };
+
+class WriteError : public KindedError<WriteErrorKind> {
 public:
-    enum class Kind { destinationCreateFailed, finalizeFailed };
     WriteError(Kind kind, std::filesystem::path target);
-    Kind kind() const { return kind_; }
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    Kind kind_;
     std::filesystem::path target_;
 };
 

@@ -1,8 +1,9 @@
 #include "review/ColorThumbnails.h"
 
 #include "color/engine/QImageGrading.h"
-#include "platform/ImageIOHelper.h"
+#include "model/ProjectCache.h"
 #include "platform/base/Uuid.h"
+#include "platform/ImageIOHelper.h"
 #include "review/FilmstripService.h"
 #include "review/ThumbnailCache.h"
 
@@ -49,22 +50,22 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 }  // namespace
 
 fs::path plainThumbnail(const fs::path& cache, const std::string& clipId) {
-    return cache / "thumbnails" / (clipId + ".jpg");
+    return cache / project_cache::thumbnail(clipId);
 }
 fs::path colorThumbnail(const fs::path& cache, const std::string& clipId) {
-    return cache / "thumbnails" / (clipId + ".color.jpg");
+    return cache / project_cache::thumbnail(clipId, project_cache::Variant::color);
 }
 fs::path rotatedThumbnail(const fs::path& cache, const std::string& clipId) {
-    return cache / "thumbnails" / (clipId + ".rotated.jpg");
+    return cache / project_cache::thumbnail(clipId, project_cache::Variant::rotated);
 }
 fs::path plainSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
-    return cache / "subclip-thumbs" / (subclipId + ".jpg");
+    return cache / project_cache::subclipThumbnail(subclipId);
 }
 fs::path colorSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
-    return cache / "subclip-thumbs" / (subclipId + ".color.jpg");
+    return cache / project_cache::subclipThumbnail(subclipId, project_cache::Variant::color);
 }
 fs::path rotatedSubclipThumbnail(const fs::path& cache, const std::string& subclipId) {
-    return cache / "subclip-thumbs" / (subclipId + ".rotated.jpg");
+    return cache / project_cache::subclipThumbnail(subclipId, project_cache::Variant::rotated);
 }
 
 std::vector<fs::path> filmstripFrames(const fs::path& cache, const std::string& clipId) {

@@ -1,10 +1,11 @@
 #include "review/FilmstripService.h"
 
 #include "color/engine/QImageGrading.h"
+#include "model/ProjectCache.h"
 #include "platform/Background.h"
-#include "platform/ImageIOHelper.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/Uuid.h"
+#include "platform/ImageIOHelper.h"
 #include "platform/media/FrameGrabber.h"
 #include "platform/media/MediaAsset.h"
 
@@ -137,7 +138,7 @@ std::filesystem::path folder(const std::filesystem::path& cacheRoot, const std::
     if (!isUuidString(clipId)) throw std::invalid_argument("not a UUID: " + clipId);
     std::string name = clipId;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return cacheRoot / name / "filmstrip";
+    return cacheRoot / project_cache::filmstripFolder(name);
 }
 
 std::vector<std::filesystem::path> frameFiles(const std::filesystem::path& folder) {

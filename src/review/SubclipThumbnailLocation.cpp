@@ -1,6 +1,6 @@
 #include "review/SubclipThumbnailLocation.h"
 
-#include "model/TranscriptSidecar.h"
+#include "model/ProjectCache.h"
 
 #include <system_error>
 
@@ -14,23 +14,25 @@ bool fileExists(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path folder(const std::filesystem::path& cacheFolder) { return cacheFolder / "subclip-thumbs"; }
+std::filesystem::path folder(const std::filesystem::path& cacheFolder) {
+    return cacheFolder / project_cache::folderOf(project_cache::Kind::subclipThumbnails);
+}
 
 Location locate(const Project* project, const VideoItem& parent, const Subclip& subclip) {
     if (!project) return {};
-    const std::filesystem::path cache = transcript_sidecar::cacheFolder(project->filePath);
-    const std::filesystem::path thumbs = folder(cache);
+    using project_cache::Variant;
+    const std::filesystem::path cache = project_cache::folder(project->filePath);
     Location location;
     location.fallback = parent.resolvedThumbnailPath(cache);
     if (parent.manualRotationDegrees && *parent.manualRotationDegrees != 0) {
-        auto rotated = thumbs / (subclip.id + ".rotated.jpg");
+        auto rotated = cache / project_cache::subclipThumbnail(subclip.id, Variant::rotated);
         if (fileExists(rotated)) location.primary = std::move(rotated);
     }
     if (!location.primary && parent.colorAdjustment && parent.colorAdjustment->enabled) {
-        auto graded = thumbs / (subclip.id + ".color.jpg");
+        auto graded = cache / project_cache::subclipThumbnail(subclip.id, Variant::color);
         if (fileExists(graded)) location.primary = std::move(graded);
     }
-    if (!location.primary) location.primary = thumbs / (subclip.id + ".jpg");
+    if (!location.primary) location.primary = cache / project_cache::subclipThumbnail(subclip.id);
     return location;
 }
 

@@ -37,7 +37,7 @@ bool isBackupTimestamp(std::string_view s) {
 }  // namespace
 
 BackupService::BackupError::BackupError(fs::path location, std::string underlying)
-    : std::runtime_error("Backup write failed at " + location.string() + ": " + underlying),
+    : KindedError(Kind::writeFailed, "Backup write failed at " + location.string() + ": " + underlying),
       location_(std::move(location)),
       underlying_(std::move(underlying)) {}
 

@@ -4,6 +4,7 @@
 // by a save. An actor: calls run one at a time on its own thread, write and pruning together.
 #include "model/Iso8601Date.h"
 #include "platform/SerialExecutor.h"
+#include "platform/base/KindedError.h"
 #include "store/ProjectStoreServices.h"
 
 #include <filesystem>
@@ -19,11 +20,10 @@ struct Project;
 class BackupService : public ProjectStoreServices::Backups {
 public:
     // A backup could not be encoded or written; earlier backups are untouched.
-    class BackupError : public std::runtime_error {
+    enum class BackupErrorKind { writeFailed };
+    class BackupError : public KindedError<BackupErrorKind> {
     public:
-        enum class Kind { writeFailed };
         BackupError(std::filesystem::path location, std::string underlying);
-        Kind kind() const { return Kind::writeFailed; }
         const std::filesystem::path& location() const { return location_; }
         const std::string& underlying() const { return underlying_; }
 

@@ -35,7 +35,7 @@ std::string sentence(Rejection::Kind kind, const std::string& name) {
 }  // namespace
 
 Rejection::Rejection(Kind kind, std::string clipName)
-    : std::runtime_error(sentence(kind, clipName)), kind_(kind), clipName_(std::move(clipName)) {}
+    : KindedError(kind, sentence(kind, clipName)), clipName_(std::move(clipName)) {}
 
 bool isUnderApprovedRoot(const std::filesystem::path& file, const std::vector<std::string>& roots) {
     const std::string path = paths::standardized(file).string();

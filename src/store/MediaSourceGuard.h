@@ -3,6 +3,8 @@
 // clip's source before they read or copy it: it must lie under a folder (or be a file) approved for the
 // project, be a regular file, look like video and hold a readable video or audio track. Stateless;
 // callable from any thread.
+#include "platform/base/KindedError.h"
+
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
@@ -13,16 +15,15 @@
 namespace dorvik::MediaSourceGuard {
 
 // A refused source. what() is the full sentence naming the clip, with the remedy.
-class Rejection : public std::runtime_error {
+enum class RejectionKind { notAFile, notApproved, notMediaType, noPlayableTrack };
+
+class Rejection : public KindedError<RejectionKind> {
 public:
-    enum class Kind { notAFile, notApproved, notMediaType, noPlayableTrack };
 
     Rejection(Kind kind, std::string clipName);
-    Kind kind() const { return kind_; }
     const std::string& clipName() const { return clipName_; }
 
 private:
-    Kind kind_;
     std::string clipName_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectStore.h"
 
@@ -41,7 +42,7 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
     // is what the status line says when the starter returns, and the progress follows from here.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!bound()) co_return;
-    const fs::path cacheFolder = fs::path(self->project()->filePath).parent_path() / ".qvdorvik-cache";
+    const fs::path cacheFolder = project_cache::folder(self->project()->filePath);
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
 

@@ -41,11 +41,8 @@ public:
     // Observed state. Setters notify only when the value differs; lastError notifies on every
     // assignment.
     const Project* project() const;  // null when no project is open
-    void setProject(std::optional<Project> project);
     const std::optional<std::filesystem::path>& filePath() const;
-    void setFilePath(std::optional<std::filesystem::path> url);
     bool isDirty() const;
-    void setDirty(bool dirty);
     bool isSaving() const;
     const std::optional<TimePoint>& lastSavedAt() const;
     const std::optional<ProjectStoreError>& lastError() const;
@@ -56,7 +53,6 @@ public:
     bool pendingImportOnLoad() const;
     void setPendingImportOnLoad(bool pending);
     const std::vector<ProjectSummary>& recentProjects() const;
-    void setRecentProjects(std::vector<ProjectSummary> rows);
 
     // The services, for the screens that use them directly (the new-project form, imports, runs).
     ProjectStoreServices::FileIO& io() const;
@@ -128,6 +124,13 @@ signals:
     void pendingImportOnLoadChanged();
     // The undo or redo stack changed (menus enable Undo and Redo from canUndo and canRedo).
     void historyChanged();
+
+protected:
+    // Placing a state directly, for tests (a test subclass makes these public) and for the store's own steps.
+    void setProject(std::optional<Project> project);
+    void setFilePath(std::optional<std::filesystem::path> url);
+    void setDirty(bool dirty);
+    void setRecentProjects(std::vector<ProjectSummary> rows);
 
 private:
     void applyChange(bool undoable, bool removesContent, const std::function<void(Project&, TimePoint)>& change);

@@ -35,8 +35,7 @@ std::string describeCurrentException() {
 }  // namespace
 
 SampleError::SampleError(Kind kind, fs::path stagedFolder)
-    : std::runtime_error("No .qvdorvik file found in the sample project at " + stagedFolder.string() + "."),
-      kind_(kind),
+    : KindedError(kind, "No .qvdorvik file found in the sample project at " + stagedFolder.string() + "."),
       stagedFolder_(std::move(stagedFolder)) {}
 
 fs::path bundledSampleLocation() {

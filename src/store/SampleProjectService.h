@@ -2,6 +2,7 @@
 // Opens the ready-made sample project: the application's "SampleProject" resource is staged once into
 // the application-support folder, its clips are pointed at the staged media, and the store opens it
 // with the staged media folder approved.
+#include "platform/base/KindedError.h"
 #include "store/ProjectStoreServices.h"
 
 #include <QCoro/QCoroTask>
@@ -18,15 +19,14 @@ struct Project;
 
 namespace sample_project {
 
-class SampleError : public std::runtime_error {
+enum class SampleErrorKind { noProjectFile };
+
+class SampleError : public KindedError<SampleErrorKind> {
 public:
-    enum class Kind { noProjectFile };
     SampleError(Kind kind, std::filesystem::path stagedFolder);
-    Kind kind() const { return kind_; }
     const std::filesystem::path& stagedFolder() const { return stagedFolder_; }
 
 private:
-    Kind kind_;
     std::filesystem::path stagedFolder_;
 };
 

@@ -8,7 +8,7 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/LogFormatDetectionService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
 #include "import/views/ImportSheetPresenter.h"

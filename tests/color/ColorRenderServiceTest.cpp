@@ -1,7 +1,7 @@
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/InputTransformCubes.h"
 #include "color/engine/LUTStore.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "store/LogCapture.h"
 #include "support/Fixtures.h"
 #include "support/PerturbedValue.h"

@@ -2,7 +2,7 @@
 
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/TrackComposition.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/media/MediaAsset.h"
 #include "support/MediaFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "color/engine/QImageGrading.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

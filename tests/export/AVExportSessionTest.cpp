@@ -2,7 +2,7 @@
 
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/QImageGrading.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/media/FrameGrabber.h"
 
 #include "platform/base/TaskCancelled.h"

@@ -1,7 +1,7 @@
 #include "export/ExportEngine.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
@@ -119,10 +119,10 @@ struct Fixture {
     ExportBatchInput input(ExportBatch::Mode mode = ExportBatch::Mode::fastCopy,
                            OutputMode outputMode = OutputMode::primaryOnly) const {
         ExportBatchInput in;
-        in.batchId = "B1";
-        in.outputFolder = out.string();
-        in.mode = mode;
-        in.outputMode = outputMode;
+        in.batch.id = "B1";
+        in.batch.outputFolder = out.string();
+        in.batch.mode = mode;
+        in.batch.outputMode = outputMode;
         return in;
     }
 };
@@ -130,6 +130,7 @@ struct Fixture {
 // Records what the engine hands its services.
 struct Recorder {
     int manifestWrites = 0;
+    std::optional<ExportBatchInput> manifestInput;
     std::vector<ExportRowOutcome> manifestSucceeded;
     std::vector<ExportRowFailure> manifestFailed;
     std::vector<std::string> sidecarCalls;
@@ -149,10 +150,11 @@ struct Recorder {
         s.writeManifest = [this](ExportBatchInput input, std::vector<ExportRowOutcome> ok,
                                  std::vector<ExportRowFailure> failed) -> QCoro::Task<fs::path> {
             ++manifestWrites;
+            manifestInput = input;
             manifestSucceeded = ok;
             manifestFailed = failed;
             if (manifestFailure) throw std::runtime_error(*manifestFailure);
-            co_return fs::path(input.outputFolder) / ("manifest-" + input.batchId + ".json");
+            co_return fs::path(input.batch.outputFolder) / ("manifest-" + input.batch.id + ".json");
         };
         return s;
     }
@@ -632,7 +634,7 @@ TEST(ExportEngineTest, EarlyExitsFailEveryRowAndWriteNothing) {
         Recorder recorder;
         ExportEngine engine(recorder.services());
         auto input = f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd);
-        input.outputFolder = c.outputFolder;
+        input.batch.outputFolder = c.outputFolder;
         const auto result = runEngine(engine, input, c.jobs, f.approved, recorder);
         EXPECT_TRUE(result.succeeded.empty());
         ASSERT_EQ(result.failed.size(), c.jobs.size());
@@ -724,6 +726,27 @@ TEST(ExportEngineTest, EmptyBatchesAndUnapprovedSources) {
     }
 }
 
+// The manifest records when the run ended; the batch keeps when it started.
+TEST(ExportEngineTest, TheManifestIsStampedWithTheRunsEnd) {
+    Fixture f;
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    ExportBatchInput input = f.input();
+    const Date started = std::chrono::system_clock::now() - std::chrono::hours(1);
+    input.batch.createdAt = started;
+    input.batch.completedAt = started;
+    const Date before = std::chrono::system_clock::now();
+    runEngine(engine, input, {f.whole("1", "A001.mp4")}, f.approved, recorder);
+    const Date after = std::chrono::system_clock::now();
+
+    ASSERT_TRUE(recorder.manifestInput);
+    const ExportBatch& written = recorder.manifestInput->batch;
+    EXPECT_EQ(written.createdAt, started);
+    ASSERT_TRUE(written.completedAt);
+    EXPECT_GE(*written.completedAt, before);
+    EXPECT_LE(*written.completedAt, after);
+}
+
 // The engine with the application's own sidecar copy, manifest writer and grade filters.
 TEST(ExportEngineTest, StandardServicesCopySidecarsAndWriteTheManifest) {
     Fixture f;
@@ -742,7 +765,7 @@ TEST(ExportEngineTest, StandardServicesCopySidecarsAndWriteTheManifest) {
     ExportEngine engine(ExportEngine::standardServices(colors));
     Recorder recorder;
     auto input = f.input(ExportBatch::Mode::accurateTranscode);
-    input.batchId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    input.batch.id = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
     const auto result = runEngine(engine, input, {wholeJob, gradedJob}, f.approved, recorder);
     ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
     EXPECT_EQ(readAll(f.out / "Day_001.xml"), readAll(f.media / "A001M01.xml"));

@@ -67,9 +67,9 @@ TEST(ExportRecordsTest, RecordsHashOverTheFieldsTheirEqualityCompares) {
     job.parentVideoId = "1";
     job.colorAdjustment = ColorAdjustment{};
     ExportBatchInput input;
-    input.batchId = "B1";
-    input.outputFolder = "/out";
-    input.subclipHandleSeconds = 0.5;
+    input.batch.id = "B1";
+    input.batch.outputFolder = "/out";
+    input.batch.subclipHandleSeconds = 0.5;
     const ExportBatchResult result = ExportBatchResult::make({outcome}, {failure}, "/out/manifest.json", {});
 
     test::expectHashFollowsEquality(progress);

@@ -20,14 +20,14 @@ namespace {
 
 ExportBatchInput batch(OutputMode outputMode = OutputMode::primaryOnly) {
     ExportBatchInput input;
-    input.batchId = "5F1C2A9E-0B7D-4C3E-9A21-7D7E3B1C0F42";
-    input.outputFolder = "/media/out/Day 1";
-    input.mode = ExportBatch::Mode::accurateTranscode;
-    input.outputMode = outputMode;
-    input.completedAt = Date(1741064767089ms);  // 2025-03-04T05:06:07.089Z
-    input.subclipHandleSeconds = 1.5;
-    input.includeWholeVideoSelects = true;
-    input.includeSubclipSelects = false;
+    input.batch.id = "5F1C2A9E-0B7D-4C3E-9A21-7D7E3B1C0F42";
+    input.batch.outputFolder = "/media/out/Day 1";
+    input.batch.mode = ExportBatch::Mode::accurateTranscode;
+    input.batch.outputMode = outputMode;
+    input.batch.completedAt = Date(1741064767089ms);  // 2025-03-04T05:06:07.089Z
+    input.batch.subclipHandleSeconds = 1.5;
+    input.batch.includeWholeVideoSelects = true;
+    input.batch.includeSubclipSelects = false;
     return input;
 }
 
@@ -89,8 +89,8 @@ TEST(ManifestWriter, AnEmptyBatchIsWrittenSortedWithEscapedSlashes) {
 
 TEST(ManifestWriter, RowsAndCounts) {
     ExportBatchInput input = batch();
-    input.namingOptions.baseName = "Ep/01";
-    input.namingOptions.numberingMode = ExportNamingOptions::NumberingMode::originalFileNumber;
+    input.batch.namingOptions.baseName = "Ep/01";
+    input.batch.namingOptions.numberingMode = ExportNamingOptions::NumberingMode::originalFileNumber;
     const json::object m = manifest(input, {outcome("A"), outcome("B")}, {failure("C", false), failure("D", true)});
     EXPECT_EQ(m.at("succeededCount"), 2);
     EXPECT_EQ(m.at("failedCount"), 1);
@@ -158,7 +158,7 @@ TEST(ManifestWriter, HdKeysFollowTheOutputMode) {
 TEST(ManifestWriter, RefusesBatchIdsThatAreNotPlainNames) {
     for (const std::string id : {"", "a b", "a.b", "a/b", "..", "caf\xC3\xA9"}) {
         ExportBatchInput input = batch();
-        input.batchId = id;
+        input.batch.id = id;
         try {
             ManifestWriter::encode(input, {}, {});
             ADD_FAILURE() << id;
@@ -172,10 +172,10 @@ TEST(ManifestWriter, RefusesBatchIdsThatAreNotPlainNames) {
 
 TEST(ManifestWriter, AnOddNumberOrTextIsASerializationFailure) {
     ExportBatchInput input = batch();
-    input.subclipHandleSeconds = std::nan("");
+    input.batch.subclipHandleSeconds = std::nan("");
     EXPECT_THROW(ManifestWriter::encode(input, {}, {}), ManifestWriter::WriteError);
     input = batch();
-    input.outputFolder = "/media/\xFF";
+    input.batch.outputFolder = "/media/\xFF";
     try {
         ManifestWriter::encode(input, {}, {});
         ADD_FAILURE();
@@ -188,8 +188,8 @@ TEST(ManifestWriter, AnOddNumberOrTextIsASerializationFailure) {
 TEST(ManifestWriter, WritesTheNamedFileWholeIntoTheOutputFolder) {
     test::TempDir dir;
     ExportBatchInput input = batch();
-    input.outputFolder = dir.path().string();
-    const fs::path expected = dir / ("manifest-" + input.batchId + ".json");
+    input.batch.outputFolder = dir.path().string();
+    const fs::path expected = dir / ("manifest-" + input.batch.id + ".json");
     test::writeFile(expected, "an older manifest");
 
     const fs::path written = test::await(ManifestWriter::write(input, {outcome("A")}, {}));
@@ -198,13 +198,13 @@ TEST(ManifestWriter, WritesTheNamedFileWholeIntoTheOutputFolder) {
     EXPECT_EQ(json::parse(test::readFile(written)).at("outputFolder"), json::value(dir.path().string()));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
-    input.outputFolder = (dir / "missing").string();
+    input.batch.outputFolder = (dir / "missing").string();
     try {
         test::await(ManifestWriter::write(input, {}, {}));
         ADD_FAILURE();
     } catch (const ManifestWriter::WriteError& e) {
         EXPECT_EQ(e.kind(), ManifestWriter::WriteError::Kind::ioFailed);
-        EXPECT_EQ(std::string(e.what()), "manifest write failed at " + input.outputFolder + "/manifest-" +
-                                             input.batchId + ".json: No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "manifest write failed at " + input.batch.outputFolder + "/manifest-" +
+                                             input.batch.id + ".json: No such file or directory");
     }
 }

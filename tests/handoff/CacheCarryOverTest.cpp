@@ -52,7 +52,8 @@ TEST(CacheCarryOver, CarriesEachCacheFileOfTheClipToTheSamePlace) {
                              "subclip-thumbs/S1.jpg", "subclip-thumbs/S1.color.jpg", "transcripts/C1.json",
                              "C1/filmstrip/frame-00.jpg", "C1/filmstrip/frame-00.color.jpg",
                              "C1/filmstrip/FRAME-01.JPG", "C1/filmstrip/.hidden.jpg", "C1/filmstrip/notes.png",
-                             "C1/filmstrip/nested/frame-02.jpg", "C1/proxy.mp4", "thumbnails/OTHER.jpg"})
+                             "C1/filmstrip/nested/frame-02.jpg", "C1/proxy.mp4", "thumbnails/OTHER.jpg",
+                             "proxies/C1.mov"})
         scene.put(file, file);
     scene.carry();
 
@@ -66,7 +67,7 @@ TEST(CacheCarryOver, CarriesEachCacheFileOfTheClipToTheSamePlace) {
                           {"C1/filmstrip/frame-00.color.jpg", true}, {"C1/filmstrip/FRAME-01.JPG", true},
                           {"C1/filmstrip/.hidden.jpg", true}, {"thumbnails/C1.rotated.jpg", false},
                           {"C1/filmstrip/notes.png", false}, {"C1/filmstrip/nested", false},
-                          {"C1/proxy.mp4", false}, {"thumbnails/OTHER.jpg", false}}) {
+                          {"C1/proxy.mp4", false}, {"thumbnails/OTHER.jpg", false}, {"proxies/C1.mov", false}}) {
         EXPECT_EQ(scene.carried(c.file), c.carried) << c.file;
         if (c.carried) EXPECT_EQ(test::readFile(scene.to / c.file), c.file);
     }

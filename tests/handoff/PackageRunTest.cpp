@@ -3,7 +3,7 @@
 
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "model/ProjectFile.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"

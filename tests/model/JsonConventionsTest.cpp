@@ -104,6 +104,40 @@ TEST(JsonWriter, PrettyPrintsInWriteOrderWithoutEscapingSlashes) {
     EXPECT_EQ(parseJsonText(out).at("text").as_string(), std::string("q\"\\\n\x01\xC3\xA9"));
 }
 
+TEST(JsonWriter, TheSortedLayoutOrdersEveryObjectsKeys) {
+    std::string out;
+    JsonWriter w(out, JsonWriter::Layout::sorted);
+    w.beginObject();
+    w.field("zeta", "/a/b");
+    w.key("list");
+    w.beginArray();
+    w.beginObject();
+    w.field("b", 2.0);
+    w.field("a", -0.5);
+    w.endObject();
+    w.beginObject();
+    w.endObject();
+    w.endArray();
+    w.key("inner");
+    w.beginObject();
+    w.field("y", true);
+    w.key("x");
+    w.nullValue();
+    w.endObject();
+    w.field("Zulu", 1e15);
+    w.field("alpha", 3);
+    w.endObject();
+    EXPECT_EQ(out,
+              "{\n"
+              "  \"Zulu\" : 1e+15,\n"
+              "  \"alpha\" : 3,\n"
+              "  \"inner\" : {\n    \"x\" : null,\n    \"y\" : true\n  },\n"
+              "  \"list\" : [\n    {\n      \"a\" : -0.5,\n      \"b\" : 2\n    },\n    {}\n  ],\n"
+              "  \"zeta\" : \"\\/a\\/b\"\n"
+              "}");
+    EXPECT_EQ(parseJsonText(out).at("zeta").as_string(), "/a/b");
+}
+
 TEST(JsonWriter, RefusesWhatCouldNotBeReadBack) {
     for (double bad :
          {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {

@@ -72,7 +72,7 @@ struct SheetRig {
                            const std::optional<std::string>&) {};
         s.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
                              std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
-            co_return fs::path(input.outputFolder) / "manifest.json";
+            co_return fs::path(input.batch.outputFolder) / "manifest.json";
         };
         return s;
     }

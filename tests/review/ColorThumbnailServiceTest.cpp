@@ -1,7 +1,7 @@
 #include "review/ColorThumbnailService.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "review/ColorThumbnails.h"
 #include "review/FilmstripService.h"
 #include "store/ManualClock.h"

@@ -1,7 +1,7 @@
 #include "review/FilmstripService.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaError.h"
 #include "support/Await.h"

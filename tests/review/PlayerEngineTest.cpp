@@ -1,7 +1,7 @@
 #include "review/PlayerEngine.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
 

@@ -1,4 +1,4 @@
-#include "store/ProjectStore.h"
+#include "store/TestProjectStore.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@ namespace dorvik {
 namespace {
 
 TEST(ProjectStoreObservation, FieldsNotifyOnlyOnChangeButErrorsOnEveryAssignment) {
-    ProjectStore store{ProjectStoreServices{}};
+    TestProjectStore store{ProjectStoreServices{}};
     QSignalSpy status(&store, &ProjectStore::statusMessageChanged);
     QSignalSpy error(&store, &ProjectStore::lastErrorChanged);
     QSignalSpy dirty(&store, &ProjectStore::isDirtyChanged);

@@ -7,6 +7,7 @@
 #include "store/MetadataRefresh.h"
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
+#include "store/TestProjectStore.h"
 #include "store/ProjectSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -203,7 +204,7 @@ struct StoreRig {
     std::shared_ptr<SaverLog> saver = std::make_shared<SaverLog>();
     std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
     std::shared_ptr<FakeDetection> detection = std::make_shared<FakeDetection>();
-    ProjectStore store{services()};
+    TestProjectStore store{services()};
 
     MetadataRefresh refresh() const { return MetadataRefresh(probe, detection); }
 

@@ -29,7 +29,7 @@ struct ScreensFixture : ::testing::Test {
     WorkspaceScreens screens{ws.view, preferences, clock};
     CommandBus bus;
 
-    ProjectStore& store() { return ws.rig.store; }
+    TestProjectStore& store() { return ws.rig.store; }
     void markClipSelected(const std::string& id) {
         Project p = ws.project();
         p.videos.editById(id, [](VideoItem& c) { c.selectedForExport = true; });

@@ -1,6 +1,6 @@
 #include "color/engine/GradeLUT.h"
 
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "color/engine/QImageGrading.h"
 
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/JPEGBandReader.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // The signed update feed: a JSON object {"payload": <base64>, "signature": <base64>} whose payload is
 // a JSON object {"version", "notes", "page"} signed with Ed25519. A feed only ever tells that a newer
 // version exists; nothing is downloaded or run from it.
+#include "platform/base/KindedError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -16,14 +18,11 @@ struct UpdateFeedEntry {
     QUrl page;  // where the user can read about and get the new version
 };
 
-class UpdateFeedError : public std::runtime_error {
-public:
-    enum class Kind { tooLarge, malformed, badKey, badSignature };
-    UpdateFeedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
-    Kind kind() const { return kind_; }
+enum class UpdateFeedErrorKind { tooLarge, malformed, badKey, badSignature };
 
-private:
-    Kind kind_;
+class UpdateFeedError : public KindedError<UpdateFeedErrorKind> {
+public:
+    UpdateFeedError(Kind kind, const std::string& what) : KindedError(kind, what) {}
 };
 
 namespace update_feed {

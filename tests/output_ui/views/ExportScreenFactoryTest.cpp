@@ -3,7 +3,7 @@
 #include "output_ui/views/ExportScreenFactory.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportView.h"
 #include "output_ui/views/OutputModeToggle.h"

@@ -3,7 +3,7 @@
 
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
@@ -34,7 +34,7 @@ namespace {
 struct SheetFixture : ::testing::Test {
     test::TempDir dir;
     test::StoreRig rig;
-    ProjectStore& store = rig.store;
+    TestProjectStore& store = rig.store;
     TextScaler scaler;
     WorkerPool pool{2};
     ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};

@@ -34,7 +34,7 @@ struct HandoffSheet : ::testing::Test {
     test::TempDir dir;
     Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
     test::StoreRig rig;
-    ProjectStore& store = rig.store;
+    TestProjectStore& store = rig.store;
     TextScaler scaler;
     std::shared_ptr<SelectsHandoffViewModel> vm;
     std::vector<OutputSubMode> modes;

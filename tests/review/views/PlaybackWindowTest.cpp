@@ -3,7 +3,7 @@
 // window (under a real display server the screen's own pixels) for a person to look at.
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "platform/Settings.h"
 #include "platform/media/VideoOutput.h"
 #include "review/PlayerControls.h"

@@ -4,7 +4,7 @@
 #include "kit/views/Style.h"
 #include "model/Project.h"
 #include "store/ManualClock.h"
-#include "store/ProjectStore.h"
+#include "store/TestProjectStore.h"
 #include "store/SubclipEdits.h"
 #include "support/TempFiles.h"
 
@@ -40,7 +40,7 @@ Subclip made(std::string id, int64_t creationIndex, std::optional<std::string> l
 // change the store publishes.
 struct ListFixture : ::testing::Test {
     test::TempDir dir;
-    ProjectStore store{ProjectStoreServices{}};
+    TestProjectStore store{ProjectStoreServices{}};
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     TextScaler scaler;
     SubclipListView list{store, clock, &scaler};

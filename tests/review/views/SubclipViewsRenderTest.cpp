@@ -8,7 +8,7 @@
 #include "model/Project.h"
 #include "review/ThumbnailCache.h"
 #include "store/DebounceClock.h"
-#include "store/ProjectStore.h"
+#include "store/TestProjectStore.h"
 #include "support/Rendering.h"
 #include "support/TempFiles.h"
 
@@ -86,7 +86,7 @@ struct Shoot {
 
 TEST(SubclipViewsRender, SubclipList) {
     Shoot shoot;
-    ProjectStore store{ProjectStoreServices{}};
+    TestProjectStore store{ProjectStoreServices{}};
     store.setProject(shoot.project);
     TextScaler scaler;
     QWidget frame;

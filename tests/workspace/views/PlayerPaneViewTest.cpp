@@ -2,7 +2,7 @@
 
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
 #include "review/views/FilmstripScrubberView.h"
 #include "review/views/PlayerOverlayButton.h"
 #include "review/views/TransportControls.h"

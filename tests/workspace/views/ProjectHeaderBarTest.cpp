@@ -20,7 +20,7 @@ namespace {
 
 struct HeaderBarFixture : ::testing::Test {
     test::StoreRig rig;
-    ProjectStore& store = rig.store;
+    TestProjectStore& store = rig.store;
     TextScaler scaler;
     int shortcutsShown = 0;
     int guidesOpened = 0;

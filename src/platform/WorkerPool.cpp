@@ -1,8 +1,12 @@
-#include "color/engine/WorkerPool.h"
+#include "platform/WorkerPool.h"
+
+#include "platform/base/StopFlag.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -45,6 +49,39 @@ bool spinUntil(Done done, std::chrono::microseconds limit) {
 }
 
 }  // namespace
+
+void forEach(std::size_t count, std::size_t maxThreads, const std::function<void(std::size_t)>& body,
+             const StopFlag* stop) {
+    if (count == 0) return;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::exception_ptr firstFailure;
+    const auto work = [&] {
+        while (!failed.load(std::memory_order_acquire) && !(stop && stop->stopRequested())) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) return;
+            try {
+                body(i);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!firstFailure) firstFailure = std::current_exception();
+                failed.store(true, std::memory_order_release);
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t threads = std::min(count, std::max<std::size_t>(1, maxThreads));
+        try {
+            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Without more threads, the ones there are do the rest.
+        }
+        work();
+    }
+    if (firstFailure) std::rethrow_exception(firstFailure);
+}
 
 WorkerPool::WorkerPool() : WorkerPool(std::max(1, static_cast<int>(std::thread::hardware_concurrency())) - 1) {}
 

@@ -1,9 +1,11 @@
 #pragma once
-// A pool of worker threads for data-parallel loops. Several callers may run loops at once;
-// each caller works on its own loop too, so a loop never waits for a free worker to make progress.
+// Parallel loops. WorkerPool keeps worker threads for short CPU-bound loops that run often (grading a
+// picture); forEach fans a one-off list of items out over a few threads of its own, for work that mostly waits
+// (stat, fsync, small copies). Nothing else in the application starts threads for a loop.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,6 +15,16 @@
 
 namespace dorvik {
 
+class StopFlag;
+
+// Runs `body(i)` for every i in [0, count), each item once, on at most `maxThreads` threads (the caller's
+// included; fewer when the system refuses more), and returns when every started item is done. Once `stop` is
+// requested or an item has thrown, no further item starts; the first exception thrown is rethrown here.
+void forEach(std::size_t count, std::size_t maxThreads, const std::function<void(std::size_t)>& body,
+             const StopFlag* stop = nullptr);
+
+// A pool of worker threads for data-parallel loops. Several callers may run loops at once;
+// each caller works on its own loop too, so a loop never waits for a free worker to make progress.
 class WorkerPool {
 public:
     // One worker per hardware thread besides the caller's.
