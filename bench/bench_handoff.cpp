@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
                 auto task = engine.run(plan, {media.string()}, {});
                 const HandoffResult result = QCoro::waitFor(std::move(task));
                 succeeded = result.succeeded.size();
-                if (!result.projectFileURL) throw std::runtime_error(result.generalError.value_or("no project file"));
+                if (!result.projectFilePath) throw std::runtime_error(result.generalError.value_or("no project file"));
             }));
         }
         if (succeeded != std::size_t(kClips)) {

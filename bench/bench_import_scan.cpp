@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             const auto found = dorvik::ImportScanner::scan({root}, true);
             videos = found.size();
             paired = 0;
-            for (const auto& video : found) paired += video.sidecarURL.has_value();
+            for (const auto& video : found) paired += video.sidecarPath.has_value();
         };
         scan();  // warms the cache
         const std::string find = "find " + bench::quoted(root) + " -type f > /dev/null";

@@ -114,9 +114,9 @@ void copyCacheFile(const fs::path& source, const fs::path& destination, const fs
     copyCacheFileWithin(source, destination, Root(sourceRoot), Root(destinationRoot), maxBytes);
 }
 
-bool isContainedDirectory(const fs::path& url, const fs::path& root) {
-    if (!insideAlsoResolved(url, root)) return false;
-    const auto facts = linkFacts(url);
+bool isContainedDirectory(const fs::path& path, const fs::path& root) {
+    if (!insideAlsoResolved(path, root)) return false;
+    const auto facts = linkFacts(path);
     return facts && S_ISDIR(facts->st_mode);
 }
 

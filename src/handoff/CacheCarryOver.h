@@ -26,7 +26,7 @@ void copyCacheFile(const std::filesystem::path& source, const std::filesystem::p
                    std::uint64_t maxBytes);
 
 // True for a real folder (not a link) strictly inside `root`, lexically and with links resolved.
-bool isContainedDirectory(const std::filesystem::path& url, const std::filesystem::path& root);
+bool isContainedDirectory(const std::filesystem::path& path, const std::filesystem::path& root);
 
 // "transcripts/<id>.json" from one cache root to the other, up to kTranscriptCap.
 void copyTranscriptSidecar(const std::string& clipId, const std::filesystem::path& sourceCacheRoot,

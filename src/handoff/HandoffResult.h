@@ -13,7 +13,7 @@ namespace dorvik {
 
 struct HandoffResult {
     std::optional<std::filesystem::path> packageFolder;   // none when no folder could be reserved
-    std::optional<std::filesystem::path> projectFileURL;  // set only when the final project file was written
+    std::optional<std::filesystem::path> projectFilePath;  // set only when the final project file was written
     std::vector<HandoffRowOutcome> succeeded;
     std::vector<HandoffRowFailure> failed;  // cancelled rows included
     int64_t cancelledCount = 0;             // entries of failed marked cancelled

@@ -218,7 +218,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     result.droppedSidecars = std::move(state.droppedSidecars);
     try {
         writeProject(finalProject(state), state.projectFile);
-        result.projectFileURL = state.projectFile;
+        result.projectFilePath = state.projectFile;
     } catch (const std::exception& e) {
         result.generalError = "Could not write project file: " + messageOf(e);
     }

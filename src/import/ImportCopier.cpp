@@ -17,7 +17,7 @@ namespace dorvik::ImportCopier {
 
 namespace {
 
-std::string describe(CopyError::Kind kind, const std::filesystem::path& url, const std::string& underlying) {
+std::string describe(CopyError::Kind kind, const std::filesystem::path& path, const std::string& underlying) {
     const char* lead = "";
     switch (kind) {
         case CopyError::Kind::sourceUnreadable: lead = "Cannot read "; break;
@@ -25,14 +25,14 @@ std::string describe(CopyError::Kind kind, const std::filesystem::path& url, con
         case CopyError::Kind::writeFailed: lead = "Write failed for "; break;
         case CopyError::Kind::renameFailed: lead = "Rename failed for "; break;
     }
-    return lead + url.filename().string() + ": " + underlying;
+    return lead + path.filename().string() + ": " + underlying;
 }
 
 }  // namespace
 
-CopyError::CopyError(Kind kind, std::filesystem::path url, std::string underlying)
-    : KindedError(kind, describe(kind, url, underlying)),
-      url_(std::move(url)),
+CopyError::CopyError(Kind kind, std::filesystem::path path, std::string underlying)
+    : KindedError(kind, describe(kind, path, underlying)),
+      path_(std::move(path)),
       underlying_(std::move(underlying)) {}
 
 std::string temporaryName(const std::filesystem::path& destination) {

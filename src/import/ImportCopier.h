@@ -32,13 +32,13 @@ enum class CopyErrorKind { sourceUnreadable, destinationUnwritable, writeFailed,
 
 class CopyError : public KindedError<CopyErrorKind> {
 public:
-    CopyError(Kind kind, std::filesystem::path url, std::string underlying);
-    const std::filesystem::path& url() const { return url_; }
+    CopyError(Kind kind, std::filesystem::path path, std::string underlying);
+    const std::filesystem::path& path() const { return path_; }
     // The underlying error's description, the part after ": ".
     const std::string& underlying() const { return underlying_; }
 
 private:
-    std::filesystem::path url_;
+    std::filesystem::path path_;
     std::string underlying_;
 };
 

@@ -7,9 +7,9 @@
 
 namespace dorvik::import_stage {
 
-const char* sourceSymbol(const std::filesystem::path& url) {
+const char* sourceSymbol(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_directory(url, error) && !error ? "folder" : "doc";
+    return std::filesystem::is_directory(path, error) && !error ? "folder" : "doc";
 }
 
 bool scanEnabled(const std::vector<std::filesystem::path>& sources) { return !sources.empty(); }
@@ -60,7 +60,7 @@ std::optional<std::string> collisionBadge(CollisionStatus status) {
     return std::nullopt;
 }
 
-std::string sourceFileName(const ImportPreviewRow& row) { return row.source.url.filename().string(); }
+std::string sourceFileName(const ImportPreviewRow& row) { return row.source.path.filename().string(); }
 
 std::optional<std::string> shownProposedName(const ImportPreviewRow& row) {
     if (row.proposedName == sourceFileName(row)) return std::nullopt;

@@ -18,7 +18,7 @@ class ImportViewModel;
 namespace dorvik::import_stage {
 
 // "folder" for a directory, else "doc" (also when the kind cannot be read); asked afresh on every call.
-const char* sourceSymbol(const std::filesystem::path& url);
+const char* sourceSymbol(const std::filesystem::path& path);
 bool scanEnabled(const std::vector<std::filesystem::path>& sources);
 
 // The values the results stage derives from the rows on every redraw.

@@ -73,7 +73,7 @@ uint64_t fileSize(const std::filesystem::path& path) {
 void fillSizes(std::vector<ScannedVideo>& videos) {
     constexpr std::size_t kPerThread = 512;
     const std::size_t threads = std::min<std::size_t>(4, 1 + videos.size() / kPerThread);
-    forEach(videos.size(), threads, [&videos](std::size_t i) { videos[i].fileSizeBytes = fileSize(videos[i].url); });
+    forEach(videos.size(), threads, [&videos](std::size_t i) { videos[i].fileSizeBytes = fileSize(videos[i].path); });
 }
 
 // The folder key that sidecar discovery computes for a file inside `folder`.
@@ -212,8 +212,8 @@ private:
                 return;
             }
             const DirectoryEntry& entry = frame.entries[frame.next++];
-            std::filesystem::path url = frame.folder / entry.name;
-            const std::optional<bool> directory = isDirectory(url, entry.type);
+            std::filesystem::path path = frame.folder / entry.name;
+            const std::optional<bool> directory = isDirectory(path, entry.type);
             if (directory.value_or(false)) {
                 if (!recursive) continue;
                 const bool skipped = std::find(ImportScanner::skippedDirectoryNames.begin(),
@@ -221,23 +221,23 @@ private:
                                                entry.name) != ImportScanner::skippedDirectoryNames.end();
                 if (skipped) continue;
                 // An unreadable subfolder is passed over.
-                if (auto entries = listDirectory(url)) enter(std::move(url), std::move(*entries));
+                if (auto entries = listDirectory(path)) enter(std::move(path), std::move(*entries));
                 continue;
             }
-            if (auto record = probeFile(url, entry.name, frame.key))
+            if (auto record = probeFile(path, entry.name, frame.key))
                 found.push_back(std::move(*record));
         }
     }
 
-    // `name` is the url's last component and `key` the folderKey of the url.
-    std::optional<ScannedVideo> probeFile(const std::filesystem::path& url, const std::string& name,
+    // `name` is the path's last component and `key` the folderKey of the path.
+    std::optional<ScannedVideo> probeFile(const std::filesystem::path& path, const std::string& name,
                                           const std::string& key) {
-        if (!isVideo(url, name)) return std::nullopt;
+        if (!isVideo(path, name)) return std::nullopt;
         ScannedVideo record;
         record.id = ids_.next();
-        record.url = url;  // the size follows once the walk is done
-        if (const ImportScanner::ListedEntry* sidecar = findSidecar(url, name, key)) {
-            record.sidecarURL = sidecar->url;
+        record.path = path;  // the size follows once the walk is done
+        if (const ImportScanner::ListedEntry* sidecar = findSidecar(path, name, key)) {
+            record.sidecarPath = sidecar->path;
             record.sidecarType = ImportScanner::sidecarType(sidecar->lowerExtension);
         }
         return record;
@@ -245,13 +245,13 @@ private:
 
     // The type database answers by the name's ending, and a card holds thousands of names with a handful of
     // endings: each ending (from the first dot, so that two-part extensions stay whole) is asked about once.
-    bool isVideo(const std::filesystem::path& url, const std::string& name) {
+    bool isVideo(const std::filesystem::path& path, const std::string& name) {
         const auto dot = name.find('.');
-        if (dot == std::string::npos || dot == 0) return ImportScanner::isVideoFile(url);
+        if (dot == std::string::npos || dot == 0) return ImportScanner::isVideoFile(path);
         const std::string_view ending = std::string_view(name).substr(dot);
         auto known = videoByEnding_.find(ending);
         if (known == videoByEnding_.end())
-            known = videoByEnding_.emplace(std::string(ending), ImportScanner::isVideoFile(url)).first;
+            known = videoByEnding_.emplace(std::string(ending), ImportScanner::isVideoFile(path)).first;
         return known->second;
     }
 

@@ -44,7 +44,7 @@ public:
 
     // One entry of a folder listing, split once so that pairing many videos of a folder stays cheap.
     struct ListedEntry {
-        std::filesystem::path url;
+        std::filesystem::path path;
         std::string stem;
         std::string lowerExtension;
     };

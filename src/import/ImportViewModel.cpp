@@ -66,10 +66,10 @@ bool assign(T& field, T value) {
 }
 
 // The same file reached twice (overlapping sources, a link and its target) has one key.
-std::string fileKey(const fs::path& url) {
+std::string fileKey(const fs::path& path) {
     std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(url, ec);
-    return (ec ? url.lexically_normal() : canonical).string();
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return (ec ? path.lexically_normal() : canonical).string();
 }
 
 }  // namespace
@@ -123,17 +123,17 @@ void ImportViewModel::clearUnreadableFiles() {
 
 // Sources.
 
-void ImportViewModel::addSource(const fs::path& url) {
-    if (std::find(sourceURLs_.begin(), sourceURLs_.end(), url) != sourceURLs_.end()) return;
-    sourceURLs_.push_back(url);
+void ImportViewModel::addSource(const fs::path& path) {
+    if (std::find(sourcePaths_.begin(), sourcePaths_.end(), path) != sourcePaths_.end()) return;
+    sourcePaths_.push_back(path);
     emit sourceURLsChanged();
-    if (store_ && store_->project()) store_->approvedMediaRoots().approveRoot(url, store_->project()->filePath);
+    if (store_ && store_->project()) store_->approvedMediaRoots().approveRoot(path, store_->project()->filePath);
 }
 
-void ImportViewModel::removeSource(const fs::path& url) {
-    const auto end = std::remove(sourceURLs_.begin(), sourceURLs_.end(), url);
-    if (end == sourceURLs_.end()) return;
-    sourceURLs_.erase(end, sourceURLs_.end());
+void ImportViewModel::removeSource(const fs::path& path) {
+    const auto end = std::remove(sourcePaths_.begin(), sourcePaths_.end(), path);
+    if (end == sourcePaths_.end()) return;
+    sourcePaths_.erase(end, sourcePaths_.end());
     emit sourceURLsChanged();
 }
 
@@ -148,18 +148,18 @@ void ImportViewModel::startScan() {
 QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, StopFlagPtr stop) {
     self->scanRunning_ = true;
     self->setStage(Stage::scanning);
-    auto scan = [scanner = self->services_.scan, sources = self->sourceURLs_, recursive = self->recursive_, stop] {
+    auto scan = [scanner = self->services_.scan, sources = self->sourcePaths_, recursive = self->recursive_, stop] {
         std::vector<ScannedVideo> found = scanner(sources, recursive, stop.get());
         // The preview lists the files as a file manager would, by name; the same name in two folders goes by
         // folder. Names are proposed in this order, so the later of two equal names is the one renamed.
-        text::sortByFileName(found, [](const ScannedVideo& v) { return v.url.parent_path().string(); });
-        text::sortByFileName(found, [](const ScannedVideo& v) { return v.url.filename().string(); });
+        text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.parent_path().string(); });
+        text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.filename().string(); });
         return found;
     };
     std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
     for (ScannedVideo& video : videos) {
         if (stop->stopRequested()) break;
-        auto fingerprint = [url = video.url] { return ContentHasher::quickFingerprint(url); };
+        auto fingerprint = [path = video.path] { return ContentHasher::quickFingerprint(path); };
         try {
             video.contentHash = co_await background::run(std::move(fingerprint));
         } catch (const std::exception&) {
@@ -199,14 +199,14 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         ImportPreviewRow row;
         row.id = video.id;
         row.source = video;
-        row.proposedName = video.url.filename().string();
-        if (video.sidecarURL) row.proposedSidecarName = video.sidecarURL->filename().string();
+        row.proposedName = video.path.filename().string();
+        if (video.sidecarPath) row.proposedSidecarName = video.sidecarPath->filename().string();
         if (video.contentHash && known.contains(*video.contentHash)) {
             row.status = CollisionStatus::alreadyImported;
             row.included = false;
         } else if (copying) {
             const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
-                                           video.sidecarURL);
+                                           video.sidecarPath);
             if (claim.name != row.proposedName) row.status = CollisionStatus::renamed;
             row.proposedName = claim.name;
             row.proposedSidecarName = claim.sidecarName;
@@ -271,7 +271,7 @@ void ImportViewModel::beginImport() {
     std::vector<ImportPreviewRow> rows;
     std::set<std::string> seen;
     for (const ImportPreviewRow& row : previewRows_) {
-        if (row.included && seen.insert(fileKey(row.source.url)).second) rows.push_back(row);
+        if (row.included && seen.insert(fileKey(row.source.path)).second) rows.push_back(row);
     }
     if (rows.empty()) return;
     setStage(Stage::importing);
@@ -368,7 +368,7 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
 QCoro::Task<> ImportViewModel::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows) {
     std::vector<std::pair<fs::path, fs::path>> pairs;  // video and sidecar
     for (const ImportPreviewRow& row : rows)
-        if (row.source.sidecarURL) pairs.emplace_back(row.source.url, *row.source.sidecarURL);
+        if (row.source.sidecarPath) pairs.emplace_back(row.source.path, *row.source.sidecarPath);
     if (pairs.empty()) co_return;
     auto judge = [pairs] {
         std::vector<bool> accepted;
@@ -380,9 +380,9 @@ QCoro::Task<> ImportViewModel::leaveOutRefusedSidecars(std::vector<ImportPreview
     std::size_t next = 0;
     bool refused = false;
     for (ImportPreviewRow& row : rows) {
-        if (!row.source.sidecarURL || accepted[next++]) continue;
-        refusedSidecars_.push_back(row.source.sidecarURL->filename().string());
-        row.source.sidecarURL.reset();
+        if (!row.source.sidecarPath || accepted[next++]) continue;
+        refusedSidecars_.push_back(row.source.sidecarPath->filename().string());
+        row.source.sidecarPath.reset();
         row.source.sidecarType.reset();
         row.proposedSidecarName.reset();
         refused = true;
@@ -393,9 +393,9 @@ QCoro::Task<> ImportViewModel::leaveOutRefusedSidecars(std::vector<ImportPreview
 QCoro::Task<> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop) {
     if (!run.destination) co_return;
     const fs::path folder = *run.destination;
-    const std::string ownName = row.source.url.filename().string();
+    const std::string ownName = row.source.path.filename().string();
     const std::optional<fs::path> sidecar =
-        row.proposedSidecarName ? row.source.sidecarURL : std::optional<fs::path>();
+        row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
     ImportTargetNames::Claim claim = run.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
     const int index = progress_ ? progress_->index : 0;
     QPointer<ImportViewModel> guard(this);
@@ -413,7 +413,7 @@ QCoro::Task<> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row,
     const fs::path target = folder / claim.name;
     try {
         QCoro::Task<ImportCopier::PendingCopy> copying =
-            ImportCopier::copyPendingAsync(row.source.url, target, std::move(report), stop);
+            ImportCopier::copyPendingAsync(row.source.path, target, std::move(report), stop);
         ImportCopier::PendingCopy video = co_await std::move(copying);
         run.copied.push_back({row, std::move(claim), std::move(video)});
     } catch (const TaskCancelled&) {
@@ -442,9 +442,9 @@ QCoro::Task<std::vector<VideoItem>> ImportViewModel::settleCopies(Run& run) {
         const auto nextVideoName = [&names, &run, folder](std::size_t i) -> ImportCopier::NextName {
             return [&names, &c = run.copied[i], folder](const fs::path& taken) {
                 const std::optional<fs::path> sidecar =
-                    c.row.proposedSidecarName ? c.row.source.sidecarURL : std::optional<fs::path>();
+                    c.row.proposedSidecarName ? c.row.source.sidecarPath : std::optional<fs::path>();
                 names.reserve(taken.filename().string());
-                c.claim = names.claim(taken.filename().string(), std::nullopt, c.row.source.url.filename().string(),
+                c.claim = names.claim(taken.filename().string(), std::nullopt, c.row.source.path.filename().string(),
                                       sidecar);
                 return folder / c.claim.name;
             };
@@ -459,11 +459,11 @@ QCoro::Task<std::vector<VideoItem>> ImportViewModel::settleCopies(Run& run) {
         std::vector<std::size_t> sidecarRows;
         for (std::size_t i = 0; i < run.copied.size(); ++i) {
             const Run::Copied& c = run.copied[i];
-            if (!settled[i].video || !c.row.proposedSidecarName || !c.row.source.sidecarURL || !c.claim.sidecarName)
+            if (!settled[i].video || !c.row.proposedSidecarName || !c.row.source.sidecarPath || !c.claim.sidecarName)
                 continue;
             try {
                 sidecars.push_back(
-                    ImportCopier::copyPending(*c.row.source.sidecarURL, folder / *c.claim.sidecarName, {}));
+                    ImportCopier::copyPending(*c.row.source.sidecarPath, folder / *c.claim.sidecarName, {}));
                 sidecarRows.push_back(i);
             } catch (const std::exception& e) {
                 settled[i].sidecarError = e.what();
@@ -500,7 +500,7 @@ QCoro::Task<std::vector<VideoItem>> ImportViewModel::settleCopies(Run& run) {
         VideoItem clip = makeInPlaceItem(c.row);
         clip.sourcePath = s.video->string();
         clip.sourceImportMode = SourceImportMode::copied;
-        clip.originalSourcePath = c.row.source.url.string();
+        clip.originalSourcePath = c.row.source.path.string();
         clip.fileName = s.video->filename().string();
         clip.parentFolder = folder.string();
         clip.sidecarPath.reset();
@@ -516,14 +516,14 @@ VideoItem ImportViewModel::makeInPlaceItem(const ImportPreviewRow& row) const {
     const auto now = std::chrono::system_clock::now();
     VideoItem clip;
     clip.id = newUuidString();
-    clip.sourcePath = row.source.url.string();
+    clip.sourcePath = row.source.path.string();
     clip.sourceImportMode = SourceImportMode::inPlace;
-    clip.fileName = row.source.url.filename().string();
-    clip.parentFolder = row.source.url.parent_path().string();
+    clip.fileName = row.source.path.filename().string();
+    clip.parentFolder = row.source.path.parent_path().string();
     clip.fileSizeBytes = int64_t(row.source.fileSizeBytes);
     if (row.hasSpeech) clip.hasSpeech = true;
     if (row.autoTranscribeOnImport) clip.autoTranscribeOnImport = true;
-    if (row.source.sidecarURL) clip.sidecarPath = row.source.sidecarURL->string();
+    if (row.source.sidecarPath) clip.sidecarPath = row.source.sidecarPath->string();
     clip.sidecarType = row.source.sidecarType;
     clip.contentHash = row.source.contentHash;
     clip.createdAt = now;
@@ -587,8 +587,8 @@ void ImportViewModel::enqueueAutoTranscriptions(Run& run, const std::vector<Vide
 
 void ImportViewModel::reset() {
     setStage(Stage::sources);
-    if (!sourceURLs_.empty()) {
-        sourceURLs_.clear();
+    if (!sourcePaths_.empty()) {
+        sourcePaths_.clear();
         emit sourceURLsChanged();
     }
     setScannedVideos({});

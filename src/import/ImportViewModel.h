@@ -59,7 +59,7 @@ public:
 
     Stage stage() const { return stage_; }
     void setStage(Stage stage);
-    const std::vector<std::filesystem::path>& sourceURLs() const { return sourceURLs_; }
+    const std::vector<std::filesystem::path>& sourcePaths() const { return sourcePaths_; }
     bool recursive() const { return recursive_; }
     void setRecursive(bool recursive);
     SourceImportMode mode() const { return mode_; }
@@ -84,8 +84,8 @@ public:
     const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
     // Sources.
-    void addSource(const std::filesystem::path& url);
-    void removeSource(const std::filesystem::path& url);
+    void addSource(const std::filesystem::path& path);
+    void removeSource(const std::filesystem::path& path);
 
     // The scan: cancels a running one and starts another; only the latest publishes.
     void startScan();
@@ -151,7 +151,7 @@ private:
     Services services_;
 
     Stage stage_ = Stage::sources;
-    std::vector<std::filesystem::path> sourceURLs_;
+    std::vector<std::filesystem::path> sourcePaths_;
     bool recursive_ = true;
     SourceImportMode mode_ = SourceImportMode::copied;
     std::vector<ScannedVideo> scannedVideos_;

@@ -11,9 +11,9 @@ namespace dorvik {
 
 struct ScannedVideo {
     std::string id;                 // a fresh upper-case UUID on every scan
-    std::filesystem::path url;      // as the scan reached it; links are not resolved
+    std::filesystem::path path;     // as the scan reached it; links are not resolved
     uint64_t fileSizeBytes = 0;
-    std::optional<std::filesystem::path> sidecarURL;
+    std::optional<std::filesystem::path> sidecarPath;
     std::optional<SidecarType> sidecarType;
     std::optional<std::string> contentHash;  // the quick fingerprint, filled in after the scan
 

@@ -33,8 +33,8 @@ std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
 }
 
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result) {
-    if (!result.projectFileURL) return std::nullopt;
-    return std::filesystem::path(*result.projectFileURL).parent_path();
+    if (!result.projectFilePath) return std::nullopt;
+    return std::filesystem::path(*result.projectFilePath).parent_path();
 }
 
 }  // namespace dorvik::handoff_done

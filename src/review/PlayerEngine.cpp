@@ -63,15 +63,15 @@ void PlayerEngine::fail(std::string why) {
 }
 
 QCoro::Task<std::optional<VideoComposition>> PlayerEngine::makePreviewComposition(
-    std::filesystem::path url, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
+    std::filesystem::path path, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
     const AppPreferences& preferences, ColorRenderService& colors) {
     const bool graded = preferences.colorPreviewEnabled();
     if (!rotation && (!graded || !adjustment || adjustment->isNeutral())) co_return std::nullopt;
     if (!graded) adjustment.reset();
     // Opening the file and baking the grade read from disk: keep them off the GUI thread.
-    auto build = [url = std::move(url), adjustment = std::move(adjustment), rotation,
+    auto build = [path = std::move(path), adjustment = std::move(adjustment), rotation,
                   &colors]() -> std::optional<VideoComposition> {
-        const MediaAsset asset = MediaAsset::open(url);
+        const MediaAsset asset = MediaAsset::open(path);
         if (!rotation) return colors.makeVideoComposition(asset, *adjustment);
         return makeColorPreviewComposition(colors, asset, rotation, adjustment);
     };
@@ -83,12 +83,12 @@ QCoro::Task<std::optional<VideoComposition>> PlayerEngine::makePreviewCompositio
     }
 }
 
-QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<VideoComposition> composition) {
+QCoro::Task<void> PlayerEngine::load(std::filesystem::path path, std::optional<VideoComposition> composition) {
     clearPlaybackConstraint();
-    assign(url_, std::optional<std::filesystem::path>(url), &PlayerEngine::urlChanged);
+    assign(path_, std::optional<std::filesystem::path>(path), &PlayerEngine::pathChanged);
     resetFacts();
 
-    auto item = std::make_shared<MediaPlayerItem>(url, std::move(composition));
+    auto item = std::make_shared<MediaPlayerItem>(path, std::move(composition));
     player_->replaceCurrentItem(item);
     player_->setRate(0);
 
@@ -96,7 +96,7 @@ QCoro::Task<void> PlayerEngine::load(std::filesystem::path url, std::optional<Vi
     std::optional<MediaAsset> asset;
     std::string why;
     try {
-        asset = co_await MediaAsset::load(url);
+        asset = co_await MediaAsset::load(path);
     } catch (const MediaError& e) {
         // The clip stays installed; it never becomes ready.
         why = e.what();

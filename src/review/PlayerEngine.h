@@ -38,10 +38,10 @@ public:
     // the clip has a manual rotation (even 0), graded or not. Nothing when there is nothing to do or the
     // composition cannot be built; the clip then plays as it is stored.
     static QCoro::Task<std::optional<VideoComposition>> makePreviewComposition(
-        std::filesystem::path url, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
+        std::filesystem::path path, std::optional<ColorAdjustment> adjustment, std::optional<int> rotation,
         const AppPreferences& preferences, ColorRenderService& colors);
 
-    const std::optional<std::filesystem::path>& url() const { return url_; }
+    const std::optional<std::filesystem::path>& path() const { return path_; }
     MediaTime duration() const { return duration_; }
     MediaTime currentTime() const { return currentTime_; }
     float rate() const { return rate_; }
@@ -57,7 +57,7 @@ public:
 
     // Installs the clip paused at its start and returns when its facts have arrived or failed to. A load
     // that a later load has overtaken returns without publishing anything.
-    QCoro::Task<void> load(std::filesystem::path url, std::optional<VideoComposition> composition = {});
+    QCoro::Task<void> load(std::filesystem::path path, std::optional<VideoComposition> composition = {});
     // Moves to `seconds`, clamped to the clip and then to the in/out range, frame-exactly.
     void seek(double seconds);
     // Moves `count` frames forward (positive) or back (negative), within the same clamps.
@@ -67,7 +67,7 @@ public:
     void clearPlaybackConstraint();
 
 signals:
-    void urlChanged();
+    void pathChanged();
     void durationChanged();
     void currentTimeChanged();
     void rateChanged();
@@ -83,7 +83,7 @@ private:
     void resetFacts();
     void fail(std::string why);
 
-    std::optional<std::filesystem::path> url_;
+    std::optional<std::filesystem::path> path_;
     MediaTime duration_ = MediaTime::zero();
     MediaTime currentTime_ = MediaTime::zero();
     float rate_ = 0;

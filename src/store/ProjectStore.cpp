@@ -193,8 +193,8 @@ void ProjectStore::setProject(std::optional<Project> project) {
 }
 
 const std::optional<fs::path>& ProjectStore::filePath() const { return d_->filePath; }
-void ProjectStore::setFilePath(std::optional<fs::path> url) {
-    assignNotifying(this, d_->filePath, std::move(url), &ProjectStore::filePathChanged);
+void ProjectStore::setFilePath(std::optional<fs::path> path) {
+    assignNotifying(this, d_->filePath, std::move(path), &ProjectStore::filePathChanged);
 }
 
 bool ProjectStore::isDirty() const { return d_->isDirty; }

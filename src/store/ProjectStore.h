@@ -128,7 +128,7 @@ signals:
 protected:
     // Placing a state directly, for tests (a test subclass makes these public) and for the store's own steps.
     void setProject(std::optional<Project> project);
-    void setFilePath(std::optional<std::filesystem::path> url);
+    void setFilePath(std::optional<std::filesystem::path> path);
     void setDirty(bool dirty);
     void setRecentProjects(std::vector<ProjectSummary> rows);
 

@@ -56,7 +56,7 @@ std::vector<Badge> clipBadges(const VideoItem& clip) {
     return badges;
 }
 
-std::optional<std::filesystem::path> rowThumbnailURL(const Project* project, const VideoItem& clip) {
+std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip) {
     if (!project) return std::nullopt;
     return clip.resolvedThumbnailPath(transcript_sidecar::cacheFolder(project->filePath));
 }
@@ -66,7 +66,7 @@ Display makeDisplay(const Project* project, const VideoItem& clip, const RowStat
     d.fileName = clip.fileName;
     d.duration = formatClipDuration(clip.durationSeconds);
     d.badges = clipBadges(clip);
-    d.thumbnail = rowThumbnailURL(project, clip);
+    d.thumbnail = rowThumbnailPath(project, clip);
     d.isCurrent = state.selectedVideoId == clip.id && !state.subclipActive;
     d.inMultiSelection = state.inMultiSelection;
     d.large = state.large;

@@ -41,7 +41,7 @@ std::vector<Badge> clipBadges(const VideoItem& clip);
 
 // The thumbnail file a row shows for `clip`, found in the cache folder beside the project file; none
 // without a project or when the clip has none that may be shown (the placeholder then).
-std::optional<std::filesystem::path> rowThumbnailURL(const Project* project, const VideoItem& clip);
+std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip);
 
 // Everything a clip row draws, computed when the row is drawn.
 struct Display {

@@ -90,9 +90,9 @@ PlayerPaneController::~PlayerPaneController() {
 
 PlayerPaneController::CompositionMaker PlayerPaneController::previewCompositions(const AppPreferences& preferences,
                                                                                  ColorRenderService& colors) {
-    return [&preferences, &colors](std::filesystem::path url, std::optional<ColorAdjustment> grade,
+    return [&preferences, &colors](std::filesystem::path path, std::optional<ColorAdjustment> grade,
                                    std::optional<int> rotation) {
-        return PlayerEngine::makePreviewComposition(std::move(url), std::move(grade), rotation, preferences, colors);
+        return PlayerEngine::makePreviewComposition(std::move(path), std::move(grade), rotation, preferences, colors);
     };
 }
 
@@ -104,15 +104,15 @@ bool PlayerPaneController::isPlayerShowing(const std::string& clipId) const {
     return loadedVideoId_ == clipId && view_.engine().isReady();
 }
 
-QCoro::Task<> PlayerPaneController::loadClipIntoPlayer(std::filesystem::path url, VideoItem clip) {
+QCoro::Task<> PlayerPaneController::loadClipIntoPlayer(std::filesystem::path path, VideoItem clip) {
     const InFlight counted(loadsInFlight_);
     QPointer<PlayerPaneController> self(this);
     const std::uint64_t ticket = ++loadTicket_;
     std::optional<VideoComposition> composition =
-        co_await makeComposition_(url, clip.colorAdjustment, rotationOf(clip));
+        co_await makeComposition_(path, clip.colorAdjustment, rotationOf(clip));
     if (!self || ticket != loadTicket_ || !isSelected(clip.id)) co_return;
     loadedVideoId_.reset();
-    co_await view_.engine().load(std::move(url), std::move(composition));
+    co_await view_.engine().load(std::move(path), std::move(composition));
     if (!self || ticket != loadTicket_) co_return;
     loadedVideoId_ = clip.id;
 }
@@ -129,12 +129,12 @@ QCoro::Task<> PlayerPaneController::reloadSelectedClipKeepingTime() {
     QPointer<PlayerPaneController> self(this);
     const std::uint64_t ticket = ++loadTicket_;
     const double time = view_.engine().player().currentTime().seconds();
-    const std::filesystem::path url = clip.sourcePath;
+    const std::filesystem::path path = clip.sourcePath;
     std::optional<VideoComposition> composition =
-        co_await makeComposition_(url, clip.colorAdjustment, rotationOf(clip));
+        co_await makeComposition_(path, clip.colorAdjustment, rotationOf(clip));
     if (!self || ticket != loadTicket_ || !isSelected(clip.id)) co_return;
     loadedVideoId_.reset();
-    co_await view_.engine().load(url, std::move(composition));
+    co_await view_.engine().load(path, std::move(composition));
     if (!self || ticket != loadTicket_) co_return;
     loadedVideoId_ = clip.id;
     if (std::isfinite(time)) view_.engine().seek(time);

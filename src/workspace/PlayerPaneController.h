@@ -36,7 +36,7 @@ class PlayerPaneController : public QObject {
     Q_OBJECT
 
 public:
-    // The preview composition of a clip (url, grade, rotation).
+    // The preview composition of a clip (path, grade, rotation).
     using CompositionMaker = std::function<QCoro::Task<std::optional<VideoComposition>>(
         std::filesystem::path, std::optional<ColorAdjustment>, std::optional<int>)>;
     // Waits about the given time (a timer in the application; tests pass one that returns at once).
@@ -54,7 +54,7 @@ public:
     static CompositionMaker previewCompositions(const AppPreferences& preferences, ColorRenderService& colors);
 
     // The selected clip into the player; returns when the load has ended or was dropped.
-    QCoro::Task<> loadClipIntoPlayer(std::filesystem::path url, VideoItem clip);
+    QCoro::Task<> loadClipIntoPlayer(std::filesystem::path path, VideoItem clip);
     // Starts reloadSelectedClipKeepingTime; nobody waits for it.
     void reloadPlayerAfterRotation();
     // Loads the selected clip again (its rotation changed) and returns to the time it was at.

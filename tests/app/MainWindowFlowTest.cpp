@@ -640,9 +640,9 @@ TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
     const HandoffResult result = *sheet->model().result();
     for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
     EXPECT_EQ(sheet->doneStage()->headline(), "Handoff complete");
-    ASSERT_TRUE(result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
     const fs::path package = deliveries / "Harbour - Selects";
-    EXPECT_EQ(*result.projectFileURL, package / "Harbour - Selects.qvdorvik");
+    EXPECT_EQ(*result.projectFilePath, package / "Harbour - Selects.qvdorvik");
     EXPECT_EQ(*store.project(), before) << "the open project is left alone";
 
     // Done, close the project, and open the package through the open panel.
@@ -650,10 +650,10 @@ TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
     ASSERT_TRUE(settle([&] { return workspace()->contentShown(); }));
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
-    panels.answers = {*result.projectFileURL};
+    panels.answers = {*result.projectFilePath};
     window.trigger(MenuCommand::openProject);
     ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
-    EXPECT_EQ(store.filePath(), *result.projectFileURL);
+    EXPECT_EQ(store.filePath(), *result.projectFilePath);
     const Project& opened = *store.project();
     EXPECT_NE(opened.id, before.id);
     EXPECT_EQ(opened.name, "Harbour - Selects");

@@ -77,7 +77,7 @@ TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
 
     ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
     ASSERT_EQ(result.succeeded.size(), 3u);
-    ASSERT_TRUE(result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
     const fs::path package = out / "Trip";
     int mediaFiles = 0;
     for (const fs::path folder : {package / "media", package / "media" / "HD"}) {
@@ -91,7 +91,7 @@ TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
     }
     EXPECT_EQ(mediaFiles, 6);
 
-    const Project project = ProjectFile::load(*result.projectFileURL);
+    const Project project = ProjectFile::load(*result.projectFilePath);
     ASSERT_EQ(project.videos.size(), 3u);
     for (const VideoItem& clip : project.videos) {
         EXPECT_TRUE(fs::exists(clip.sourcePath)) << clip.sourcePath;
@@ -136,10 +136,10 @@ TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
     SelectsHandoffEngine engine(rig.services);
     const HandoffResult result = await(engine.run(plan, {card.string()}, {}));
     ASSERT_EQ(result.succeeded.size(), 2u);
-    ASSERT_TRUE(result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
     EXPECT_EQ(result.droppedSidecars,
               std::vector<std::string>{"C0002M01.XML: its content does not look like camera metadata for the clip"});
-    const Project project = ProjectFile::load(*result.projectFileURL);
+    const Project project = ProjectFile::load(*result.projectFilePath);
     ASSERT_EQ(project.videos.size(), 2u);
     EXPECT_EQ(project.videos[0].sidecarPath, (out / "Trip" / "media" / "C0001.XML").string());
     EXPECT_TRUE(fs::exists(*project.videos[0].sidecarPath));
@@ -191,8 +191,8 @@ TEST(HandoffPackage, AnAccurateTranscodesProjectDescribesTheFilesItShips) {
     SelectsHandoffEngine engine(services);
     const HandoffResult result = await(engine.run(plan, {card.string()}, {}));
     ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
-    ASSERT_TRUE(result.projectFileURL);
-    const Project project = ProjectFile::load(*result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
+    const Project project = ProjectFile::load(*result.projectFilePath);
     ASSERT_EQ(project.videos.size(), 2u);
     EXPECT_EQ(project.videos[0].fileName, "C0006.mp4");
     for (const VideoItem& shipped : project.videos) {

@@ -148,8 +148,8 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     EXPECT_FALSE(rig.thumbnailCarried(clips[2]));
     EXPECT_TRUE(namesStartingWith(rig.media, ".tmp").empty());
 
-    ASSERT_TRUE(result.projectFileURL);
-    const Project project = ProjectFile::load(*result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
+    const Project project = ProjectFile::load(*result.projectFilePath);
     std::vector<std::string> paths;
     for (const auto& clip : project.videos) paths.push_back(fs::path(clip.sourcePath).filename().string());
     EXPECT_EQ(paths, (std::vector<std::string>{"A0001.mp4", "C0002.mp4", "E0004.mp4", wave, "F0005.mp4"}));
@@ -189,7 +189,7 @@ TEST(PackageBatch, ACancelWithCopiesWaitingStillLandsThem) {
         EXPECT_EQ(result.cancelledCount, c.cancelled);
         EXPECT_TRUE(result.cancelled);
         EXPECT_TRUE(namesStartingWith(rig.media, ".tmp").empty());
-        ASSERT_TRUE(result.projectFileURL);
-        EXPECT_EQ(ProjectFile::load(*result.projectFileURL).videos.size(), c.landed.size());
+        ASSERT_TRUE(result.projectFilePath);
+        EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), c.landed.size());
     }
 }

@@ -90,7 +90,7 @@ TEST(PackageRun, TheStubComesFirstAndTheFinalProjectReplacesIt) {
     EXPECT_EQ(stub->schemaVersion, 10);
 
     ASSERT_EQ(result.failed, std::vector<HandoffRowFailure>{});
-    ASSERT_EQ(result.projectFileURL, projectFile);
+    ASSERT_EQ(result.projectFilePath, projectFile);
     const Project final = ProjectFile::load(projectFile);
     EXPECT_NE(final.id, stub->id);
     EXPECT_EQ(final.schemaVersion, 10);
@@ -129,7 +129,7 @@ TEST(PackageRun, ACancelMidRunLeavesOneEntryPerRowAndAProjectOfWhatWasDone) {
         EXPECT_EQ(result.cancelledCount, plan.rowCount() - static_cast<int64_t>(c.succeeded)) << c.what;
         EXPECT_TRUE(result.cancelled) << c.what;
         for (const auto& failure : result.failed) EXPECT_EQ(failure.error, "Cancelled") << c.what;
-        ASSERT_TRUE(result.projectFileURL) << c.what;
-        EXPECT_EQ(ProjectFile::load(*result.projectFileURL).videos.size(), c.succeeded) << c.what;
+        ASSERT_TRUE(result.projectFilePath) << c.what;
+        EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), c.succeeded) << c.what;
     }
 }

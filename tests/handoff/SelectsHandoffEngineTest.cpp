@@ -131,7 +131,7 @@ TEST(SelectsHandoffEngineTest, EmptyPlanMakesTheSkeletonAndAnEmptyProject) {
 
         const fs::path package = rig.destination / "Trip";
         EXPECT_EQ(result.packageFolder, package);
-        EXPECT_EQ(result.projectFileURL, package / "Trip.qvdorvik");
+        EXPECT_EQ(result.projectFilePath, package / "Trip.qvdorvik");
         EXPECT_TRUE(result.succeeded.empty());
         EXPECT_TRUE(result.failed.empty());
         EXPECT_EQ(result.cancelledCount, 0);
@@ -183,8 +183,8 @@ TEST(SelectsHandoffEngineTest, StubFirstThenTheFinalProject) {
         EXPECT_EQ(stub->name, "Trip");
         EXPECT_EQ(stub->projectName, "Trip");
 
-        ASSERT_TRUE(result.projectFileURL);
-        const Project final = ProjectFile::load(*result.projectFileURL);
+        ASSERT_TRUE(result.projectFilePath);
+        const Project final = ProjectFile::load(*result.projectFilePath);
         EXPECT_NE(final.id, stub->id);
         EXPECT_EQ(final.notes, c.notes);
         EXPECT_EQ(final.createdAt, final.updatedAt);
@@ -209,7 +209,7 @@ TEST(SelectsHandoffEngineTest, ATakenNameRenamesFolderFileAndProject) {
     const auto result = rig.run(rig.plan({clipOf(1, true)}, "Trip - Selects"));
     const fs::path package = rig.destination / "Trip - Selects (2)";
     EXPECT_EQ(result.packageFolder, package);
-    EXPECT_EQ(result.projectFileURL, package / "Trip - Selects (2).qvdorvik");
+    EXPECT_EQ(result.projectFilePath, package / "Trip - Selects (2).qvdorvik");
     const Project project = ProjectFile::load(package / "Trip - Selects (2).qvdorvik");
     EXPECT_EQ(project.name, "Trip - Selects (2)");
     EXPECT_EQ(project.projectName, "Trip - Selects (2)");
@@ -273,8 +273,8 @@ TEST(SelectsHandoffEngineTest, CancelRefusesEveryLaterRowWithOneEntryEach) {
         EXPECT_EQ(result.cancelledCount, c.cancelledCount) << c.what;
         EXPECT_TRUE(result.cancelled) << c.what;
         for (const auto& failure : result.failed) EXPECT_EQ(failure.error, "Cancelled") << c.what;
-        ASSERT_TRUE(result.projectFileURL) << c.what;
-        const Project project = ProjectFile::load(*result.projectFileURL);
+        ASSERT_TRUE(result.projectFilePath) << c.what;
+        const Project project = ProjectFile::load(*result.projectFilePath);
         EXPECT_EQ(project.videos.size(), result.succeeded.size()) << c.what;
         EXPECT_EQ(engine.cancelToken(), nullptr);
     }
@@ -325,7 +325,7 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
         plan.destinationFolder = rig.destination / "missing";
         const auto result = rig.run(plan);
         EXPECT_EQ(result.packageFolder, std::nullopt);
-        EXPECT_EQ(result.projectFileURL, std::nullopt);
+        EXPECT_EQ(result.projectFilePath, std::nullopt);
         EXPECT_EQ(result.generalError, "Could not reserve package folder: " +
                                            (rig.destination / "missing" / "Trip").string() +
                                            ": No such file or directory");
@@ -349,7 +349,7 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
         const std::string longName(250, 'n');
         const auto result = rig.run(rig.plan({clipOf(1, true)}, longName));
         EXPECT_EQ(result.packageFolder, rig.destination / longName);
-        EXPECT_EQ(result.projectFileURL, std::nullopt);
+        EXPECT_EQ(result.projectFilePath, std::nullopt);
         ASSERT_TRUE(result.generalError);
         EXPECT_TRUE(result.generalError->starts_with("Could not create package skeleton: ")) << *result.generalError;
         EXPECT_TRUE(result.succeeded.empty() && result.failed.empty());
@@ -367,7 +367,7 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
         };
         const auto result = rig.run(engine, rig.plan({clipOf(1, true), clipOf(2, true)}));
         EXPECT_EQ(result.packageFolder, rig.destination / "Trip");
-        EXPECT_EQ(result.projectFileURL, std::nullopt);
+        EXPECT_EQ(result.projectFilePath, std::nullopt);
         ASSERT_TRUE(result.generalError);
         EXPECT_TRUE(result.generalError->starts_with("Could not write project file: ")) << *result.generalError;
         EXPECT_EQ(idsOf(result), (std::vector<std::string>{"ok " + uuidOf(1), "cancelled " + uuidOf(2)}));
@@ -412,5 +412,5 @@ TEST(SelectsHandoffEngineTest, ARowThatThrowsStillLeavesItsOneEntry) {
     const auto result = rig.run(engine, rig.plan({clipOf(1, true, {2})}));
     EXPECT_EQ(result.failed, (std::vector<HandoffRowFailure>{{uuidOf(1), "C1.mov", "Disk fell off", false},
                                                              {uuidOf(2), "Subclip 2", "bad_function_call", false}}));
-    EXPECT_TRUE(result.projectFileURL);
+    EXPECT_TRUE(result.projectFilePath);
 }

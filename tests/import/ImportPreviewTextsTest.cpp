@@ -12,7 +12,7 @@ using namespace import_stage;
 ImportPreviewRow row(CollisionStatus status, bool included, bool speech = false, bool autoOn = false) {
     ImportPreviewRow r;
     r.id = "R";
-    r.source.url = "/footage/A001.mov";
+    r.source.path = "/footage/A001.mov";
     r.proposedName = "A001.mov";
     r.status = status;
     r.included = included;

@@ -69,10 +69,10 @@ struct ImportRig : StoreRig {
         static int next = 0;
         ScannedVideo v;
         v.id = "V" + std::to_string(++next);
-        v.url = file;
+        v.path = file;
         v.fileSizeBytes = fs::exists(file) ? fs::file_size(file) : 0;
         if (sidecar) {
-            v.sidecarURL = sidecar;
+            v.sidecarPath = sidecar;
             v.sidecarType = SidecarType::xml;
         }
         return v;

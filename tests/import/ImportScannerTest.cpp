@@ -23,7 +23,7 @@ using test::writeFile;
 // The names of the records found, relative to `root`, sorted: the file system's listing order is not ours.
 std::vector<std::string> foundNames(const std::vector<ScannedVideo>& videos, const fs::path& root) {
     std::vector<std::string> names;
-    for (const auto& video : videos) names.push_back(video.url.lexically_relative(root).string());
+    for (const auto& video : videos) names.push_back(video.path.lexically_relative(root).string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -270,14 +270,14 @@ TEST(ImportScannerTest, PairsEachVideoWithTheSidecarBesideItByName) {
         const auto videos = ImportScanner::scan({dir.path()}, false);
         SCOPED_TRACE(c.video);
         const auto it = std::find_if(videos.begin(), videos.end(), [&](const ScannedVideo& v) {
-            return v.url.filename() == c.video;
+            return v.path.filename() == c.video;
         });
         if (!ImportScanner::isVideoFile(c.video)) {
             EXPECT_EQ(it, videos.end());
             continue;
         }
         ASSERT_NE(it, videos.end());
-        EXPECT_EQ(it->sidecarURL, c.sidecar ? std::optional(dir / *c.sidecar) : std::nullopt);
+        EXPECT_EQ(it->sidecarPath, c.sidecar ? std::optional(dir / *c.sidecar) : std::nullopt);
         EXPECT_EQ(it->sidecarType, c.type);
         EXPECT_EQ(it->contentHash, std::nullopt);
         EXPECT_TRUE(isUuidString(it->id));
@@ -301,7 +301,7 @@ TEST(ImportScannerTest, RecursiveScanSkipsHiddenAndToolFoldersAndFlatScanStaysOn
 
     const auto deep = ImportScanner::scan({dir / "a"}, true);
     ASSERT_EQ(deep.size(), 1u);
-    EXPECT_EQ(deep[0].sidecarURL, dir / "a/b/c/deep.json");
+    EXPECT_EQ(deep[0].sidecarPath, dir / "a/b/c/deep.json");
 }
 
 TEST(ImportScannerTest, SingleFileSources) {
@@ -316,17 +316,17 @@ TEST(ImportScannerTest, SingleFileSources) {
         {dir / "clip.mov", dir / "missing.mov", dir / "notes.txt", dir / ".E001.mov", dir / "gone/missing.mp4"},
         false);
     ASSERT_EQ(videos.size(), 4u);
-    EXPECT_EQ(videos[0].url, dir / "clip.mov");
+    EXPECT_EQ(videos[0].path, dir / "clip.mov");
     EXPECT_EQ(videos[0].fileSizeBytes, 1234u);
-    EXPECT_EQ(videos[0].sidecarURL, dir / "clip.xml");
+    EXPECT_EQ(videos[0].sidecarPath, dir / "clip.xml");
     // A file that is not there is a video by its extension alone.
-    EXPECT_EQ(videos[1].url, dir / "missing.mov");
+    EXPECT_EQ(videos[1].path, dir / "missing.mov");
     EXPECT_EQ(videos[1].fileSizeBytes, 0u);
-    EXPECT_EQ(videos[1].sidecarURL, std::nullopt);
+    EXPECT_EQ(videos[1].sidecarPath, std::nullopt);
     // Listings leave hidden names out, so a hidden sidecar never pairs.
-    EXPECT_EQ(videos[2].url, dir / ".E001.mov");
-    EXPECT_EQ(videos[2].sidecarURL, std::nullopt);
-    EXPECT_EQ(videos[3].url, dir / "gone/missing.mp4");
+    EXPECT_EQ(videos[2].path, dir / ".E001.mov");
+    EXPECT_EQ(videos[2].sidecarPath, std::nullopt);
+    EXPECT_EQ(videos[3].path, dir / "gone/missing.mp4");
 }
 
 TEST(ImportScannerTest, LinkedClipRecordsTheSizeOfTheFileItPointsTo) {
@@ -338,11 +338,11 @@ TEST(ImportScannerTest, LinkedClipRecordsTheSizeOfTheFileItPointsTo) {
 
     for (bool recursive : {false, true}) {
         auto videos = ImportScanner::scan({dir / "card"}, recursive);
-        std::sort(videos.begin(), videos.end(), [](auto& a, auto& b) { return a.url < b.url; });
+        std::sort(videos.begin(), videos.end(), [](auto& a, auto& b) { return a.path < b.path; });
         ASSERT_EQ(videos.size(), 2u);
-        EXPECT_EQ(videos[0].url, dir / "card/dangling.mov");
+        EXPECT_EQ(videos[0].path, dir / "card/dangling.mov");
         EXPECT_EQ(videos[0].fileSizeBytes, 0u);
-        EXPECT_EQ(videos[1].url, dir / "card/linked.mov");  // the link, as reached, not what it points to
+        EXPECT_EQ(videos[1].path, dir / "card/linked.mov");  // the link, as reached, not what it points to
         EXPECT_EQ(videos[1].fileSizeBytes, 5000u);
     }
     EXPECT_EQ(ImportScanner::scan({dir / "card/linked.mov"}, false).at(0).fileSizeBytes, 5000u);
@@ -355,7 +355,7 @@ TEST(ImportScannerTest, RecordsFollowSourceOrderAndOverlappingSourcesRepeat) {
 
     const auto videos = ImportScanner::scan({dir / "b", dir / "a", dir / "a/sub"}, true);
     std::vector<std::string> names;
-    for (const auto& video : videos) names.push_back(video.url.lexically_relative(dir.path()).string());
+    for (const auto& video : videos) names.push_back(video.path.lexically_relative(dir.path()).string());
     ASSERT_EQ(names.size(), 7u);
     // Each source's records come together, in source order; a folder's subtree is walked before its next entry.
     EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2), (std::set<std::string>{"b/one.mov", "b/sub/two.mov"}));
@@ -389,7 +389,7 @@ TEST(ImportScannerTest, ReturnsAtMostTheVideoCapSpreadInSourceOrder) {
     const auto videos = ImportScanner::scan(sources, false, nullptr, {.maxVideos = 5});
     EXPECT_EQ(foundNames(videos, dir.path()).size(), 5u);
     EXPECT_EQ(std::count_if(videos.begin(), videos.end(),
-                            [&](const ScannedVideo& v) { return v.url.parent_path() == dir / "first"; }),
+                            [&](const ScannedVideo& v) { return v.path.parent_path() == dir / "first"; }),
               3);
     EXPECT_EQ(ImportScanner::scan(sources, false, nullptr, {.maxVideos = 7}).size(), 7u);
     EXPECT_EQ(ImportScanner::scan(sources, false, nullptr, {.maxVideos = 8}).size(), 8u);

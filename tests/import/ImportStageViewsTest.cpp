@@ -88,7 +88,7 @@ TEST(SourcesStage, PanelsAddInTheirOrderOnceAndRowsRemoveThemselves) {
     for (int left = 3; left >= 0; --left) {
         t.view.findChildren<QAbstractButton*>(QStringLiteral("removeSource")).front()->click();
         QApplication::processEvents();
-        EXPECT_EQ(t.vm->sourceURLs().size(), std::size_t(left));
+        EXPECT_EQ(t.vm->sourcePaths().size(), std::size_t(left));
     }
     EXPECT_EQ(sourcePaths(t.view), std::vector<QString>{});
     EXPECT_TRUE(child<QLabel>(t.view, "emptySources")->isVisible());
@@ -158,7 +158,7 @@ struct ResultsRig : ImportRig {
 std::unique_ptr<ResultsRig> cardRig(TempDir& elsewhere) {
     const auto existing = ImportRig::video(elsewhere / "old.mov", "same bytes");
     VideoItem known = makeClip("k1");
-    known.contentHash = ContentHasher::quickFingerprint(existing.url);
+    known.contentHash = ContentHasher::quickFingerprint(existing.path);
     auto t = std::make_unique<ResultsRig>(makeProject({known}));
     t->preview({
         ImportRig::video(t->footage / "DCIM" / "A001_C003_0412.MOV", std::string(2'400'000, 'a'),

@@ -27,12 +27,12 @@ TEST(ImportSources, AddsEachOnceApprovingItAndRemovesEveryCopy) {
     t.vm->addSource(t.footage / "A");
     t.vm->addSource(t.footage / "A");
     t.vm->addSource(t.footage / "B");
-    EXPECT_EQ(t.vm->sourceURLs(), (std::vector<fs::path>{t.footage / "A", t.footage / "B"}));
+    EXPECT_EQ(t.vm->sourcePaths(), (std::vector<fs::path>{t.footage / "A", t.footage / "B"}));
     ASSERT_EQ(t.roots->approved.size(), 2u);
     EXPECT_EQ(t.roots->approved[0], std::make_pair(t.footage / "A", t.projectFile.string()));
     t.vm->removeSource(t.footage / "A");
     t.vm->removeSource(t.footage / "gone");
-    EXPECT_EQ(t.vm->sourceURLs(), std::vector<fs::path>{t.footage / "B"});
+    EXPECT_EQ(t.vm->sourcePaths(), std::vector<fs::path>{t.footage / "B"});
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(t.roots->approved.size(), 2u) << "removing keeps the approval";
 }
@@ -53,12 +53,12 @@ TEST(ImportScan, FingerprintsEachVideoAndPublishesRowsForTheMediaFolder) {
     ImportRig t;
     auto a = ImportRig::video(t.footage / "A001.MOV", "aaaa");
     auto gone = ImportRig::video(t.footage / "GONE.MOV");
-    fs::remove(gone.url);
+    fs::remove(gone.path);
     QSignalSpy stages(t.vm.get(), &ImportViewModel::stageChanged);
     t.preview({a, gone});
     EXPECT_EQ(t.vm->destinationFolder(), t.media);
     ASSERT_EQ(t.vm->scannedVideos().size(), 2u);
-    EXPECT_EQ(t.vm->scannedVideos()[0].contentHash, ContentHasher::quickFingerprint(a.url));
+    EXPECT_EQ(t.vm->scannedVideos()[0].contentHash, ContentHasher::quickFingerprint(a.path));
     EXPECT_FALSE(t.vm->scannedVideos()[1].contentHash) << "an unreadable file has no fingerprint";
     ASSERT_EQ(t.vm->previewRows().size(), 2u);
     EXPECT_EQ(t.vm->previewRows()[0].id, a.id);
@@ -144,9 +144,9 @@ TEST(ImportPreview, RowsFollowTheFileNames) {
                ImportRig::video(t.footage / "clip2.mov"), ImportRig::video(t.footage / "B.mov"),
                ImportRig::video(t.footage / "x" / "C.MOV"), ImportRig::video(t.footage / "a.mov")});
     EXPECT_EQ(t.rowNames(), (std::vector<std::string>{"a.mov", "B.mov", "C.MOV", "C (2).MOV", "clip2.mov", "clip10.mov"}));
-    EXPECT_EQ(t.vm->previewRows()[2].source.url, t.footage / "x" / "C.MOV");
+    EXPECT_EQ(t.vm->previewRows()[2].source.path, t.footage / "x" / "C.MOV");
     ASSERT_EQ(t.vm->scannedVideos().size(), 6u);
-    EXPECT_EQ(t.vm->scannedVideos()[0].url, t.footage / "a.mov") << "the rows keep the scan's order";
+    EXPECT_EQ(t.vm->scannedVideos()[0].path, t.footage / "a.mov") << "the rows keep the scan's order";
 }
 
 TEST(ImportPreview, RenamedClipsTakeTheirSidecarAlong) {
@@ -168,7 +168,7 @@ TEST(ImportPreview, RenamedClipsTakeTheirSidecarAlong) {
     EXPECT_EQ(rows[2].proposedSidecarName, "C0001 (2)M01.XML");
     EXPECT_EQ(rows[3].proposedName, "D0001 (2).MP4");
     EXPECT_EQ(rows[3].proposedSidecarName, "D0001 (2)M01.XML");
-    EXPECT_EQ(rows[1].source.url, t.footage / "x" / "A0001.MP4");
+    EXPECT_EQ(rows[1].source.path, t.footage / "x" / "A0001.MP4");
     EXPECT_EQ(rows[1].proposedName, "A0001 (2).MP4");
     EXPECT_FALSE(rows[1].proposedSidecarName);
     EXPECT_EQ(rows[4].proposedName, "E0001.MP4");
@@ -179,7 +179,7 @@ TEST(ImportPreview, AlreadyImportedRowsAreLeftOutAndReserveNoName) {
     TempDir elsewhere;
     const auto existing = ImportRig::video(elsewhere / "old.mov", "same bytes");
     VideoItem known = makeClip("k1");
-    known.contentHash = ContentHasher::quickFingerprint(existing.url);
+    known.contentHash = ContentHasher::quickFingerprint(existing.path);
     ImportRig t(makeProject({known}));
     t.preview({ImportRig::video(t.footage / "CLIP.MOV", "same bytes"), ImportRig::video(t.footage / "b" / "CLIP.MOV", "new")});
     const auto& rows = t.vm->previewRows();
@@ -539,7 +539,7 @@ TEST(ImportRun, NoIncludedRowStartsNothingAndResetKeepsTheChoices) {
     t.runImport();
     t.vm->reset();
     EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::sources);
-    EXPECT_TRUE(t.vm->sourceURLs().empty() && t.vm->scannedVideos().empty() && t.vm->previewRows().empty());
+    EXPECT_TRUE(t.vm->sourcePaths().empty() && t.vm->scannedVideos().empty() && t.vm->previewRows().empty());
     EXPECT_FALSE(t.vm->progress());
     EXPECT_EQ(t.vm->succeededCount(), 0);
     EXPECT_EQ(t.vm->mode(), SourceImportMode::inPlace);

@@ -223,7 +223,7 @@ TEST(HandoffDoneTexts, BadgesSplitFailedFromCancelledAndThePackageRowNeedsThePro
 
     r.packageFolder = "/out/P";
     EXPECT_FALSE(handoff_done::packageRowFolder(r));
-    r.projectFileURL = "/out/P/P.qvdorvik";
+    r.projectFilePath = "/out/P/P.qvdorvik";
     EXPECT_EQ(handoff_done::packageRowFolder(r), fs::path("/out/P"));
 }
 

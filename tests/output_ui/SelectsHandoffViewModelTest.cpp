@@ -413,9 +413,9 @@ TEST(SelectsHandoffViewModel, ARunPublishesItsResultThenDoneAndLeavesTheProjectA
     EXPECT_FALSE(run.seenRoots.empty());
     const HandoffResult& result = *run.vm->result();
     EXPECT_EQ(result.succeeded.size(), 2u);
-    ASSERT_TRUE(result.projectFileURL);
-    EXPECT_EQ(result.projectFileURL->parent_path(), run.prefs.dir.path() / "Deliveries" / "Shoot - Selects");
-    EXPECT_TRUE(fs::exists(*result.projectFileURL));
+    ASSERT_TRUE(result.projectFilePath);
+    EXPECT_EQ(result.projectFilePath->parent_path(), run.prefs.dir.path() / "Deliveries" / "Shoot - Selects");
+    EXPECT_TRUE(fs::exists(*result.projectFilePath));
 
     // No backup, no batch, no exported marks, no edit at all.
     EXPECT_EQ(run.open(), before);

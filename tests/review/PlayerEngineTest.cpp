@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(PlayerEngineTest, StartsIdleWithTheDocumentedValues) {
-    EXPECT_FALSE(engine.url());
+    EXPECT_FALSE(engine.path());
     EXPECT_EQ(engine.duration(), MediaTime::zero());
     EXPECT_EQ(engine.rate(), 0.f);
     EXPECT_EQ(engine.fps(), 30.0);
@@ -83,7 +83,7 @@ TEST_F(PlayerEngineTest, StartsIdleWithTheDocumentedValues) {
 
 TEST_F(PlayerEngineTest, LoadPublishesTheClipsFacts) {
     loadReady(clip25_);
-    EXPECT_EQ(engine.url(), clip25_);
+    EXPECT_EQ(engine.path(), clip25_);
     EXPECT_NEAR(engine.duration().seconds(), 2.0, 0.05);
     EXPECT_EQ(engine.fps(), 25.0);
     EXPECT_EQ(engine.naturalSize(), QSizeF(320, 240));
@@ -101,7 +101,7 @@ TEST_F(PlayerEngineTest, UnreadableFileStaysNotReadyAndKeepsItsUrl) {
     const fs::path bogus = makeTextMov(*dir_);
     await(engine.load(bogus));
     EXPECT_FALSE(engine.isReady());
-    EXPECT_EQ(engine.url(), bogus);
+    EXPECT_EQ(engine.path(), bogus);
     EXPECT_EQ(engine.duration(), MediaTime::zero());
 }
 
@@ -145,7 +145,7 @@ TEST_F(PlayerEngineTest, OvertakenLoadNeverPublishesItsFacts) {
     auto second = engine.load(wide_);
     await(std::move(first));
     await(std::move(second));
-    EXPECT_EQ(engine.url(), wide_);
+    EXPECT_EQ(engine.path(), wide_);
     EXPECT_EQ(engine.naturalSize(), QSizeF(640, 360));
     EXPECT_EQ(sizes, (std::vector<QSizeF>{QSizeF(640, 360)}));
     EXPECT_TRUE(std::find(rates.begin(), rates.end(), 25.0) == rates.end());

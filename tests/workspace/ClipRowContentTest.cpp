@@ -139,15 +139,15 @@ TEST(ClipRowContent, ThumbnailPrefersRotatedThenGradedThenStoredInsideTheCache) 
     grade.enabled = true;
     clip.colorAdjustment = grade;
 
-    EXPECT_EQ(clip_row::rowThumbnailURL(nullptr, clip), std::nullopt) << "no project, placeholder";
+    EXPECT_EQ(clip_row::rowThumbnailPath(nullptr, clip), std::nullopt) << "no project, placeholder";
     clip.manualRotationDegrees = 90;
-    EXPECT_EQ(clip_row::rowThumbnailURL(&project, clip), cache / "thumbnails" / "c0.rotated.jpg");
+    EXPECT_EQ(clip_row::rowThumbnailPath(&project, clip), cache / "thumbnails" / "c0.rotated.jpg");
     clip.manualRotationDegrees = 0;
-    EXPECT_EQ(clip_row::rowThumbnailURL(&project, clip), cache / "thumbnails" / "c0.color.jpg");
+    EXPECT_EQ(clip_row::rowThumbnailPath(&project, clip), cache / "thumbnails" / "c0.color.jpg");
     clip.colorAdjustment.reset();
-    EXPECT_EQ(clip_row::rowThumbnailURL(&project, clip), cache / "thumbnails" / "c0.jpg");
+    EXPECT_EQ(clip_row::rowThumbnailPath(&project, clip), cache / "thumbnails" / "c0.jpg");
     clip.thumbnailPath = "../elsewhere.jpg";
-    EXPECT_EQ(clip_row::rowThumbnailURL(&project, clip), std::nullopt);
+    EXPECT_EQ(clip_row::rowThumbnailPath(&project, clip), std::nullopt);
     clip.thumbnailPath = "/etc/passwd";
-    EXPECT_EQ(clip_row::rowThumbnailURL(&project, clip), std::nullopt);
+    EXPECT_EQ(clip_row::rowThumbnailPath(&project, clip), std::nullopt);
 }

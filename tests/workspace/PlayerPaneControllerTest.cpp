@@ -158,7 +158,7 @@ TEST_F(PlayerPaneControllerTest, ALoadOvertakenByANewerSelectionIsDropped) {
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
     slowA.open();  // A's load finishes after B was selected
     settle();
-    EXPECT_EQ(engine().url(), clipB_);
+    EXPECT_EQ(engine().path(), clipB_);
     EXPECT_TRUE(controller.isPlayerShowing(kB));
     EXPECT_FALSE(controller.isPlayerShowing(kA));
 }
@@ -177,7 +177,7 @@ TEST_F(PlayerPaneControllerTest, ARotationReloadFinishingAfterTheSelectionMovedI
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
     slowA.open();
     settle();
-    EXPECT_EQ(engine().url(), clipB_);
+    EXPECT_EQ(engine().path(), clipB_);
     EXPECT_EQ(engine().currentTime().seconds(), 0.0);  // A's time was not carried over to B
 }
 

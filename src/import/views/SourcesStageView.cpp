@@ -137,22 +137,22 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
 }
 
 void SourcesStageView::chooseFolders() {
-    for (const auto& url : panels_.chooseItemsToOpen(OpenPanelItems::folders)) vm_.addSource(url);
+    for (const auto& source : panels_.chooseItemsToOpen(OpenPanelItems::folders)) vm_.addSource(source);
 }
 
 void SourcesStageView::chooseFiles() {
-    for (const auto& url : panels_.chooseItemsToOpen(OpenPanelItems::mediaFiles)) vm_.addSource(url);
+    for (const auto& source : panels_.chooseItemsToOpen(OpenPanelItems::mediaFiles)) vm_.addSource(source);
 }
 
 void SourcesStageView::scanIfEnabled() {
-    if (import_stage::scanEnabled(vm_.sourceURLs())) vm_.startScan();
+    if (import_stage::scanEnabled(vm_.sourcePaths())) vm_.startScan();
 }
 
 void SourcesStageView::rebuildSources() {
     clearLayout(*sourceList_);
     QWidget* holder = sourceList_->parentWidget();
-    scan_->setEnabled(import_stage::scanEnabled(vm_.sourceURLs()));
-    if (vm_.sourceURLs().empty()) {
+    scan_->setEnabled(import_stage::scanEnabled(vm_.sourcePaths()));
+    if (vm_.sourcePaths().empty()) {
         auto* empty = new QLabel(QStringLiteral("No sources yet. Use Choose Folder or Choose Files to add some."),
                                  holder);
         empty->setObjectName(QStringLiteral("emptySources"));
@@ -162,20 +162,20 @@ void SourcesStageView::rebuildSources() {
         sourceList_->addWidget(empty);
         return;
     }
-    for (const auto& url : vm_.sourceURLs()) {
+    for (const auto& source : vm_.sourcePaths()) {
         auto* row = new RoundedFill(style::veil(10), 4, holder);
         row->setObjectName(QStringLiteral("sourceRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
-        line->addWidget(symbolLabel(import_stage::sourceSymbol(url), row));
+        line->addWidget(symbolLabel(import_stage::sourceSymbol(source), row));
         auto* path = new ElidedLabel(1, Qt::ElideMiddle, row);
         path->setObjectName(QStringLiteral("sourcePath"));
-        path->setFullText(QString::fromStdString(url.string()));
+        path->setFullText(QString::fromStdString(source.string()));
         scaler_->apply(path, 13, QFont::Normal, FontDesign::monospaced);
         line->addWidget(path, 1);
         QToolButton* remove = view_style::symbolButton(QStringLiteral("xmark.circle.fill"), 13, QString(), row);
         remove->setObjectName(QStringLiteral("removeSource"));
-        connect(remove, &QToolButton::clicked, this, [this, url] { vm_.removeSource(url); });
+        connect(remove, &QToolButton::clicked, this, [this, source] { vm_.removeSource(source); });
         line->addWidget(remove);
         auto* spaced = new QWidget(holder);
         auto* wrap = new QVBoxLayout(spaced);

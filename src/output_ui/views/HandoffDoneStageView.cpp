@@ -56,7 +56,7 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         layout->addWidget(pathText(QString::fromStdString(folder->string()), scaler_, row), 1);
         revealProject_ = new QPushButton(QStringLiteral("Reveal in File Manager"), row);
         view_style::styleBorderedButton(revealProject_);
-        const std::filesystem::path projectFile = *result->projectFileURL;
+        const std::filesystem::path projectFile = *result->projectFilePath;
         connect(revealProject_, &QPushButton::clicked, this, [this, projectFile] { emit revealRequested(projectFile); });
         layout->addWidget(revealProject_);
         items->addWidget(row);

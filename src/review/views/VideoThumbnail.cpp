@@ -49,9 +49,9 @@ VideoThumbnail::VideoThumbnail(ThumbnailCache& cache, QWidget* parent) : QWidget
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void VideoThumbnail::setUrl(std::optional<std::filesystem::path> url) {
-    if (url == url_) return;
-    url_ = std::move(url);
+void VideoThumbnail::setPath(std::optional<std::filesystem::path> path) {
+    if (path == path_) return;
+    path_ = std::move(path);
     if (isVisible()) startLoading();
 }
 
@@ -62,7 +62,7 @@ void VideoThumbnail::showEvent(QShowEvent* event) {
 
 void VideoThumbnail::startLoading() {
     const quint64 generation = ++generation_;
-    if (!url_) {
+    if (!path_) {
         image_ = QImage();
         update();
         emit imageApplied();
@@ -70,10 +70,10 @@ void VideoThumbnail::startLoading() {
     }
     // A rebuilt row draws what the cache holds at once rather than flashing the placeholder.
     if (image_.isNull()) {
-        image_ = cache_.cached(*url_);
+        image_ = cache_.cached(*path_);
         if (!image_.isNull()) update();
     }
-    background::detach(load(generation, *url_), "Review");
+    background::detach(load(generation, *path_), "Review");
 }
 
 QCoro::Task<> VideoThumbnail::load(quint64 generation, std::filesystem::path file) {

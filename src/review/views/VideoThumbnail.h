@@ -18,8 +18,8 @@ class VideoThumbnail : public QWidget {
 public:
     explicit VideoThumbnail(ThumbnailCache& cache, QWidget* parent = nullptr);
 
-    void setUrl(std::optional<std::filesystem::path> url);
-    const std::optional<std::filesystem::path>& url() const { return url_; }
+    void setPath(std::optional<std::filesystem::path> path);
+    const std::optional<std::filesystem::path>& path() const { return path_; }
     const QImage& image() const { return image_; }
 
     // Draws `image` fitted into `bounds`, or the placeholder for a null image, clipped to the rounded
@@ -41,7 +41,7 @@ private:
     QCoro::Task<> load(quint64 generation, std::filesystem::path file);
 
     ThumbnailCache& cache_;
-    std::optional<std::filesystem::path> url_;
+    std::optional<std::filesystem::path> path_;
     QImage image_;
     // Raised by every start; a read that returns under an older value is dropped.
     quint64 generation_ = 0;

@@ -115,7 +115,7 @@ TEST(ImportView, FactoriesBuildTheSourcesAndResultsBodiesAndBackKeepsTheScan) {
     const auto scanned = t.vm->scannedVideos();
     t.sheet->backToSources();
     EXPECT_EQ(t.stage(), "sources");
-    EXPECT_EQ(t.vm->sourceURLs(), std::vector<fs::path>{t.footage.path()});
+    EXPECT_EQ(t.vm->sourcePaths(), std::vector<fs::path>{t.footage.path()});
     EXPECT_EQ(t.vm->previewRows(), rows);
     EXPECT_EQ(t.vm->scannedVideos(), scanned);
     QSignalSpy changed(t.vm.get(), &ImportViewModel::stageChanged);
@@ -185,7 +185,7 @@ TEST(ImportView, RealImportReachesTheDoneStageWithItsCountsAndFailures) {
 
     QTest::mouseClick(t.part<QPushButton>("importMore"), Qt::LeftButton);
     EXPECT_EQ(t.stage(), "sourcesPlaceholder");
-    EXPECT_TRUE(t.vm->sourceURLs().empty());
+    EXPECT_TRUE(t.vm->sourcePaths().empty());
     EXPECT_TRUE(t.vm->previewRows().empty());
     EXPECT_EQ(t.dismissed, 0) << "the sheet stays open for more";
 }

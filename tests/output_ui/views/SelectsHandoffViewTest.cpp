@@ -259,7 +259,7 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     const fs::path package = dir / "Deliveries" / "Harbour Days - Selects";
     HandoffResult result;
     result.packageFolder = package.string();
-    result.projectFileURL = (package / "Harbour Days - Selects.qvdorvik").string();
+    result.projectFilePath = (package / "Harbour Days - Selects.qvdorvik").string();
     for (const char* name : {"A001_C011.mov", "A001_C011 - Subclip 1.mov", "A002_C012 - Boat leaves.mov"}) {
         HandoffRowOutcome ok;
         ok.videoId = "c1";
@@ -301,7 +301,7 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     EXPECT_EQ(opened, std::vector<fs::path>{package});
 
     // Without a project file the package row goes, Reveal Folder stays; a general error heads the report.
-    result.projectFileURL.reset();
+    result.projectFilePath.reset();
     result.generalError = "Could not write the project file: No space left on device.";
     vm->setResult(result);
     EXPECT_EQ(done->headline(), "Handoff failed");

@@ -42,17 +42,17 @@ TEST(VideoThumbnail, ShowsTheFileOrThePlaceholder) {
     view.show();
     EXPECT_TRUE(view.image().isNull());  // no url
 
-    view.setUrl(wide);
+    view.setPath(wide);
     ASSERT_TRUE(waitApplied(view));
     EXPECT_EQ(view.image().size(), QSize(160, 90));
 
-    view.setUrl(dir / "missing.png");
+    view.setPath(dir / "missing.png");
     ASSERT_TRUE(waitApplied(view));
     EXPECT_TRUE(view.image().isNull());
 
-    view.setUrl(wide);
+    view.setPath(wide);
     ASSERT_TRUE(waitApplied(view));
-    view.setUrl(std::nullopt);  // an absent url shows the placeholder again
+    view.setPath(std::nullopt);  // an absent url shows the placeholder again
     EXPECT_TRUE(view.image().isNull());
 }
 
@@ -71,9 +71,9 @@ TEST(VideoThumbnail, OnlyTheNewestFilesResultIsApplied) {
     ThumbnailCache cache(ThumbnailCache::kDefaultByteLimit, reader);
     VideoThumbnail view(cache);
     view.show();
-    view.setUrl(slow);
+    view.setPath(slow);
     started.wait();
-    view.setUrl(fast);
+    view.setPath(fast);
     ASSERT_TRUE(waitApplied(view));
     release.count_down();
     QThreadPool::globalInstance()->waitForDone();
@@ -96,7 +96,7 @@ TEST(VideoThumbnail, ScreenshotOfImagesByAspectAndThePlaceholder) {
     for (const auto& [size, color] : images) {
         auto* view = new VideoThumbnail(cache, &strip);
         view->setFixedSize(112, 63);
-        view->setUrl(writeImage(dir / (std::to_string(size.width()) + ".png"), size, color));
+        view->setPath(writeImage(dir / (std::to_string(size.width()) + ".png"), size, color));
         row->addWidget(view);
         views.push_back(view);
     }
