@@ -71,7 +71,7 @@ void playback(const std::string& label, const fs::path& clip, QSize view, const 
     MediaPlayer player({false, kThreads});
     player.videoOutput()->setViewSize(view);
     VideoComposition graded;
-    graded.filter = grade;
+    graded.picture.grade = grade;
     load(player, clip, graded);
     player.seek(MediaTime::zero());
     waitFor([&] { return player.currentTime() == MediaTime::zero() && !player.videoOutput()->frame().isNull(); }, 60000);

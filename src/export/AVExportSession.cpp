@@ -75,7 +75,8 @@ QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<vo
     }
     if (request.colorAdjustment && !request.colorAdjustment->isNeutral() && preset != ExportPreset::passthrough &&
         request.makeGrade) {
-        if (FrameFilter grade = request.makeGrade(*request.colorAdjustment)) session->setFrameFilter(std::move(grade));
+        if (FrameFilter grade = request.makeGrade(*request.colorAdjustment))
+            session->setPictureRecipe(PictureRecipe::graded(std::move(grade)));
     }
     if (cancellation) session->setStopFlag(cancellation);
 

@@ -96,7 +96,9 @@ struct Shape {
     }
 };
 
-Shape shapeOf(const VideoComposition& c) { return {c.rotationDegrees, c.renderWidth, c.renderHeight}; }
+Shape shapeOf(const VideoComposition& c) {
+    return {c.picture.rotationDegrees, c.renderWidth, c.renderHeight};
+}
 
 const AffineTransform kQuarterTurn{0, 1, -1, 0, 1080, 0};
 
@@ -125,7 +127,7 @@ TEST(TrackComposition, RotationAndRenderSize) {
         const auto composition = trackComposition(c.track, c.manual);
         ASSERT_TRUE(composition) << c.what;
         EXPECT_EQ(shapeOf(*composition), c.shape) << c.what;
-        EXPECT_FALSE(composition->filter) << c.what;
+        EXPECT_FALSE(composition->picture.grade) << c.what;
     }
     MediaTrack empty = track1080();
     empty.naturalHeight = 0;
@@ -176,9 +178,9 @@ TEST(PreviewComposition, RotationZeroWithNeutralGradeDrawsTheStoredPicture) {
     // The file's own turn is replaced by the manual 0: the stored 320×240 picture.
     EXPECT_EQ(shapeOf(*composition), (Shape{0, 320, 240}));
     EXPECT_EQ(composition->frameDuration, MediaTime(1, 30));
-    ASSERT_TRUE(composition->filter);
-    EXPECT_EQ(filtered(composition->filter), untouched);
-    const auto* compositor = composition->filter.target<PreviewCompositor>();
+    ASSERT_TRUE(composition->picture.grade);
+    EXPECT_EQ(filtered(composition->picture.grade), untouched);
+    const auto* compositor = composition->picture.grade.target<PreviewCompositor>();
     ASSERT_TRUE(compositor);
     EXPECT_EQ(compositor->data().manualRotationDegrees, 0);
     EXPECT_EQ(compositor->data().colorAdjustment, grade());
@@ -190,14 +192,14 @@ TEST(PreviewComposition, RotationIsKeptAsPassedAndTheFileTurnsWithoutOne) {
     const auto turned = makeColorPreviewComposition(f.colors, asset, -90, std::nullopt);
     ASSERT_TRUE(turned);
     EXPECT_EQ(shapeOf(*turned), (Shape{270, 240, 320}));
-    EXPECT_EQ(turned->filter.target<PreviewCompositor>()->data().manualRotationDegrees, -90);
-    EXPECT_EQ(filtered(turned->filter), untouched);
+    EXPECT_EQ(turned->picture.grade.target<PreviewCompositor>()->data().manualRotationDegrees, -90);
+    EXPECT_EQ(filtered(turned->picture.grade), untouched);
 
     // Graded without a manual rotation: the picture is turned as the file asks, so it fills the render size.
     const auto graded = makeColorPreviewComposition(f.colors, asset, std::nullopt, warm());
     ASSERT_TRUE(graded);
     EXPECT_EQ(shapeOf(*graded), (Shape{270, 240, 320}));
-    EXPECT_EQ(filtered(graded->filter), gradedBy(f.colors, warm()));
+    EXPECT_EQ(filtered(graded->picture.grade), gradedBy(f.colors, warm()));
 }
 
 TEST(PreviewComposition, LUTAtIntensityZeroBuildsACompositionThatChangesNothing) {
@@ -208,7 +210,7 @@ TEST(PreviewComposition, LUTAtIntensityZeroBuildsACompositionThatChangesNothing)
     const auto exported = f.colors.makeVideoComposition(asset, swapLUT(0));
     for (const auto* composition : {&preview, &exported}) {
         ASSERT_TRUE(*composition);
-        EXPECT_EQ(filtered((*composition)->filter), untouched);
+        EXPECT_EQ(filtered((*composition)->picture.grade), untouched);
     }
 }
 
@@ -221,9 +223,9 @@ TEST(PreviewComposition, GradeIsTakenWhenBuilt) {
     clipGrade->exposure = -2;
     clipGrade->saturation = -1;
     ASSERT_TRUE(preview && exported);
-    EXPECT_EQ(filtered(preview->filter), gradedBy(f.colors, warm()));
-    EXPECT_EQ(filtered(exported->filter), gradedBy(f.colors, warm()));
-    EXPECT_EQ(preview->filter.target<PreviewCompositor>()->data().colorAdjustment, warm());
+    EXPECT_EQ(filtered(preview->picture.grade), gradedBy(f.colors, warm()));
+    EXPECT_EQ(filtered(exported->picture.grade), gradedBy(f.colors, warm()));
+    EXPECT_EQ(preview->picture.grade.target<PreviewCompositor>()->data().colorAdjustment, warm());
 }
 
 TEST(PreviewComposition, EachCompositionKeepsItsOwnRotationAndGrade) {
@@ -240,12 +242,12 @@ TEST(PreviewComposition, EachCompositionKeepsItsOwnRotationAndGrade) {
 
     // A's frames, drawn after B was built, still come out with A's turn, size and grade.
     EXPECT_EQ(shapeOf(*a), (Shape{90, 240, 320}));
-    EXPECT_EQ(filtered(a->filter), gradedBy(f.colors, warm()));
-    EXPECT_EQ(a->filter.target<PreviewCompositor>()->data().manualRotationDegrees, 90);
-    EXPECT_EQ(a->filter.target<PreviewCompositor>()->data().colorAdjustment, warm());
+    EXPECT_EQ(filtered(a->picture.grade), gradedBy(f.colors, warm()));
+    EXPECT_EQ(a->picture.grade.target<PreviewCompositor>()->data().manualRotationDegrees, 90);
+    EXPECT_EQ(a->picture.grade.target<PreviewCompositor>()->data().colorAdjustment, warm());
 
     EXPECT_EQ(shapeOf(*b), (Shape{180, 160, 96}));
-    EXPECT_EQ(filtered(b->filter), gradedBy(f.colors, grey()));
+    EXPECT_EQ(filtered(b->picture.grade), gradedBy(f.colors, grey()));
 }
 
 TEST(GradedComposition, OnlyForAGradeThatChangesSomethingAndTurnedAsTheFileAsks) {
@@ -263,7 +265,7 @@ TEST(GradedComposition, OnlyForAGradeThatChangesSomethingAndTurnedAsTheFileAsks)
     ASSERT_TRUE(composition);
     EXPECT_EQ(shapeOf(*composition), (Shape{270, 240, 320}));
     EXPECT_EQ(composition->frameDuration, MediaTime(1, 30));
-    EXPECT_EQ(filtered(composition->filter), gradedBy(f.colors, warm()));
+    EXPECT_EQ(filtered(composition->picture.grade), gradedBy(f.colors, warm()));
 }
 
 TEST(GradeFilter, GradesBothDepthsSkipsFramesWithoutPixelsAndOutlivesTheService) {

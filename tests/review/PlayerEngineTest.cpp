@@ -254,13 +254,13 @@ protected:
     void setPreview(bool on) { settings.setValue(AppPreferences::kColorPreviewEnabledKey, on); }
     // Whether the composition's filter changes a mid-grey picture.
     static bool grades(const VideoComposition& composition) {
-        if (!composition.filter) return false;
+        if (!composition.picture.grade) return false;
         std::vector<uint8_t> pixels(4 * 4 * 4, 128);
         VideoFrame frame;
         frame.width = frame.height = 4;
         frame.bytesPerLine = 16;
         frame.data = pixels.data();
-        composition.filter(frame);
+        composition.picture.grade(frame);
         return std::any_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 128; });
     }
 
@@ -291,14 +291,14 @@ TEST_F(PreviewCompositionTest, UnrotatedClipsAreGradedOnlyWhileThePreviewIsOn) {
 TEST_F(PreviewCompositionTest, RotatedClipsAreAlwaysTurnedAndGradedOnlyWhileThePreviewIsOn) {
     auto turned = make(brighter, 90);
     ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_EQ(turned->picture.rotationDegrees, 90);
     EXPECT_EQ(turned->renderWidth, 240);
     EXPECT_EQ(turned->renderHeight, 320);
     EXPECT_TRUE(grades(*turned));
     setPreview(false);
     turned = make(brighter, 90);
     ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotationDegrees, 90);
+    EXPECT_EQ(turned->picture.rotationDegrees, 90);
     EXPECT_FALSE(grades(*turned));
     ASSERT_TRUE(make({}, 0)) << "a rotation of 0 still replaces the file's own";
 }

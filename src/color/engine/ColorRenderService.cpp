@@ -185,7 +185,7 @@ std::optional<VideoComposition> ColorRenderService::makeVideoComposition(const M
     const MediaTrack* track = asset.firstVideoTrack();
     if (!track) return std::nullopt;
     std::optional<VideoComposition> composition = trackComposition(*track, std::nullopt);
-    if (composition) composition->filter = makeGradeFilter(adjustment);
+    if (composition) composition->picture.grade = makeGradeFilter(adjustment);
     return composition;
 }
 

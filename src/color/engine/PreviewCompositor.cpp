@@ -16,7 +16,7 @@ std::optional<VideoComposition> makeColorPreviewComposition(ColorRenderService& 
     std::optional<VideoComposition> composition = trackComposition(*track, rotation);
     if (!composition) return std::nullopt;
     FrameFilter grade = gradeActive ? colors.makeGradeFilter(*adjustment) : FrameFilter{};
-    composition->filter = PreviewCompositor({rotation, adjustment}, std::move(grade));
+    composition->picture.grade = PreviewCompositor({rotation, adjustment}, std::move(grade));
     return composition;
 }
 

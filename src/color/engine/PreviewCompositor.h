@@ -26,7 +26,7 @@ public:
 
     const Data& data() const { return data_; }
 
-    // Grades one turned picture; the composition's filter.
+    // Grades one turned picture; the grade of the composition.s recipe.
     void operator()(VideoFrame& frame) const {
         if (grade_) grade_(frame);
     }

@@ -12,10 +12,10 @@ std::optional<VideoComposition> trackComposition(const MediaTrack& track, std::o
     double height = track.naturalHeight;
     if (manualRotation) {
         const int turn = ((*manualRotation % 360) + 360) % 360;
-        composition.rotationDegrees = turn;
+        composition.picture.rotationDegrees = turn;
         if (turn == 90 || turn == 270) std::swap(width, height);
     } else if (const auto turn = track.preferredTransform.quarterTurnDegrees()) {
-        composition.rotationDegrees = *turn;
+        composition.picture.rotationDegrees = *turn;
         std::tie(width, height) = track.preferredTransform.transformedBoundingSize(width, height);
     }
     composition.renderWidth = static_cast<int>(std::lround(width));

@@ -2,6 +2,7 @@
 
 #include "platform/media/FFmpeg.h"
 #include "platform/media/Mp4EditList.h"
+#include "platform/media/TranscodePicture.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace dorvik {
@@ -58,14 +60,17 @@ void copyContainerMetadata(const AVFormatContext* in, AVFormatContext* out) {
     for (const char* key : {"major_brand", "minor_version", "compatible_brands"}) av_dict_set(&out->metadata, key, nullptr, 0);
 }
 
-// Stream metadata (language, handler) and side data; `allSideData` false keeps only the display matrix,
-// for re-encoded streams whose coding side data no longer applies.
-void copyStreamInfo(const AVStream* in, AVStream* out, bool allSideData) {
+// Which side data a stream carries over: all of it when copied unchanged; only the display matrix when
+// re-encoded, as its coding side data no longer applies; none when the picture was turned as it was drawn.
+enum class SideData { all, rotation, none };
+
+// Stream metadata (language, handler) and side data.
+void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep) {
     av_dict_copy(&out->metadata, in->metadata, 0);
     av_dict_set(&out->metadata, "encoder", nullptr, 0);
     for (int i = 0; i < in->nb_side_data; ++i) {
         const AVPacketSideData& sd = in->side_data[i];
-        if (!allSideData && sd.type != AV_PKT_DATA_DISPLAYMATRIX) continue;
+        if (keep == SideData::none || (keep == SideData::rotation && sd.type != AV_PKT_DATA_DISPLAYMATRIX)) continue;
         if (uint8_t* dst = av_stream_new_side_data(out, sd.type, sd.size)) std::memcpy(dst, sd.data, sd.size);
     }
     out->disposition = in->disposition & AV_DISPOSITION_DEFAULT;
@@ -82,12 +87,13 @@ std::string_view exportPresetName(ExportPreset preset) {
     return {};
 }
 
+PictureFit exportPictureFit(ExportPreset preset) {
+    return preset == ExportPreset::hd1920x1080 ? PictureFit::inside(kHdWidth, kHdHeight, true)
+                                               : PictureFit::inside(0, 0, true);
+}
+
 std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height) {
-    double scale = 1.0;
-    if (preset == ExportPreset::hd1920x1080 && width > 0 && height > 0)
-        scale = std::min({1.0, double(kHdWidth) / width, double(kHdHeight) / height});
-    const auto even = [](double v) { return std::max(2, static_cast<int>(std::lround(v / 2)) * 2); };
-    return {even(width * scale), even(height * scale)};
+    return exportPictureFit(preset).apply(width, height);
 }
 
 struct MediaExportSession::Impl {
@@ -186,7 +192,7 @@ void MediaExportSession::runPassthrough() {
         os->codecpar->codec_tag =
             par->codec_tag && av_codec_get_id(oc->oformat->codec_tag, par->codec_tag) == par->codec_id ? par->codec_tag : 0;
         os->time_base = st->time_base;
-        copyStreamInfo(st, os, true);
+        copyStreamInfo(st, os, SideData::all);
         map[i] = {os->index, par->codec_type == AVMEDIA_TYPE_VIDEO, false, false, impl_->offsetIn(st->time_base),
                   impl_->endIn(st->time_base)};
         ++mapped;
@@ -249,254 +255,253 @@ void MediaExportSession::runPassthrough() {
     }
 }
 
-void MediaExportSession::runTranscode() {
-    AVFormatContext* ic = impl_->input.get();
-    AVFormatContext* oc = impl_->output.get();
-    const std::string file = source_.filename().string();
-    const bool globalHeader = oc->oformat->flags & AVFMT_GLOBALHEADER;
+namespace {
 
-    int vIn = -1, aIn = -1;
+// The transcode runs in stages: open (the streams it takes), decode (packets into pictures and sound), the
+// picture recipe, encode (H.264, AAC), mux (packets into the file) and audio (trim, resample, whole frames).
+
+// Open: the first video and the first audio stream; every other stream is skipped unread.
+struct TranscodeStreams {
+    int video = -1, audio = -1;
+};
+
+TranscodeStreams chooseStreams(AVFormatContext* ic, const std::string& file) {
+    TranscodeStreams s;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
         const bool media = ff::isMediaTrack(st);
-        if (media && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && vIn < 0)
-            vIn = static_cast<int>(i);
-        else if (media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && aIn < 0)
-            aIn = static_cast<int>(i);
+        if (media && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s.video < 0)
+            s.video = static_cast<int>(i);
+        else if (media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s.audio < 0)
+            s.audio = static_cast<int>(i);
         else
             st->discard = AVDISCARD_ALL;
     }
-    if (vIn < 0 && aIn < 0) throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
+    if (s.video < 0 && s.audio < 0)
+        throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
+    return s;
+}
 
-    // Video: decode, fit, filter, encode to H.264 High.
-    struct Video {
-        AVStream* ist = nullptr;
-        AVStream* ost = nullptr;
-        ff::CodecPtr dec, enc;
-        ff::Scaler toRgb, toYuv;
-        ff::FramePtr rgb, yuv, pending;
-        int64_t offset = 0, end = INT64_MAX;
-        bool done = false, emitted = false;
-        AVPixelFormat rgbFormat = AV_PIX_FMT_RGBA;
-    } v;
-    if (vIn >= 0) {
-        v.ist = ic->streams[vIn];
-        v.dec = ff::openDecoder(v.ist, threads_);
+// The part of the source written, and the progress through it (never moving back, 1 only when finished).
+struct TranscodeWindow {
+    int64_t baseUs = 0, startUs = 0, durationUs = INT64_MAX;
+    double totalSeconds = 0;
+    std::atomic<float>* progress = nullptr;
+
+    int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + startUs, AV_TIME_BASE_Q, tb); }
+    int64_t endIn(AVRational tb) const {
+        return durationUs == INT64_MAX ? INT64_MAX : av_rescale_q(durationUs, AV_TIME_BASE_Q, tb);
+    }
+    void report(double seconds) const {
+        if (totalSeconds > 0)
+            *progress = static_cast<float>(std::clamp(seconds / totalSeconds, double(progress->load()), 0.99));
+    }
+};
+
+// Mux: moves what an encoder has ready into the output.
+class Muxer {
+public:
+    Muxer(AVFormatContext* output, bool& wroteAny) : output_(output), wroteAny_(wroteAny) {}
+
+    void drain(AVCodecContext* enc, AVStream* ost) {
+        while (true) {
+            const int rc = avcodec_receive_packet(enc, packet_.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+            check(rc, MediaError::Kind::encodeFailed, "Encoding failed");
+            packet_->stream_index = ost->index;
+            av_packet_rescale_ts(packet_.get(), enc->time_base, ost->time_base);
+            check(av_interleaved_write_frame(output_, packet_.get()), MediaError::Kind::writeFailed,
+                  "Cannot write the output");
+            wroteAny_ = true;
+        }
+    }
+    // Sends the encoder's end and writes what it still holds.
+    void finish(AVCodecContext* enc, AVStream* ost) {
+        check(avcodec_send_frame(enc, nullptr), MediaError::Kind::encodeFailed, "Encoding failed");
+        drain(enc, ost);
+    }
+
+private:
+    AVFormatContext* output_;
+    bool& wroteAny_;
+    ff::PacketPtr packet_ = ff::makePacket();
+};
+
+// Decode: hands a packet to a decoder and every picture or sound it then has to `handle`.
+template <typename Handle>
+void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, const Handle& handle) {
+    // A damaged packet costs its own pictures or samples, not the export.
+    const int sent = avcodec_send_packet(dec, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
+        check(sent, MediaError::Kind::decodeFailed, "Decoding failed");
+    while (true) {
+        const int rc = avcodec_receive_frame(dec, frame);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        check(rc, MediaError::Kind::decodeFailed, "Decoding failed");
+        handle(frame);
+        av_frame_unref(frame);
+    }
+}
+
+// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High.
+class VideoLane {
+public:
+    VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe, int threads,
+              const TranscodeWindow& window, Muxer& mux)
+        : window_(window), mux_(mux) {
+        ist_ = ic->streams[index];
+        dec_ = ff::openDecoder(ist_, threads);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) throw MediaError(MediaError::Kind::encodeFailed, "The H.264 encoder is not available.");
-        v.enc.reset(avcodec_alloc_context3(codec));
-        const auto [w, h] = exportOutputSize(preset_, v.dec->width, v.dec->height);
-        v.enc->width = w;
-        v.enc->height = h;
-        v.enc->pix_fmt = AV_PIX_FMT_YUV420P;
-        v.enc->time_base = v.ist->time_base;
-        v.enc->framerate = av_guess_frame_rate(ic, v.ist, nullptr);
-        v.enc->sample_aspect_ratio = v.dec->sample_aspect_ratio;
-        v.enc->color_primaries = v.dec->color_primaries;
-        v.enc->color_trc = v.dec->color_trc;
-        v.enc->colorspace = v.dec->colorspace;
-        v.enc->color_range = v.dec->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-        v.enc->thread_count = threads_;
-        if (globalHeader) v.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        enc_.reset(avcodec_alloc_context3(codec));
+        offset_ = window.offsetIn(ist_->time_base);
+        end_ = window.endIn(ist_->time_base);
+        start_ = av_rescale_q(window.startUs, AV_TIME_BASE_Q, ist_->time_base);
+        const auto [w, h] = recipe.plan(dec_->width, dec_->height, sourceTime(0)).turnedSize();
+        enc_->width = w;
+        enc_->height = h;
+        enc_->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc_->time_base = ist_->time_base;
+        enc_->framerate = av_guess_frame_rate(ic, ist_, nullptr);
+        enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
+        enc_->color_primaries = dec_->color_primaries;
+        enc_->color_trc = dec_->color_trc;
+        enc_->colorspace = dec_->colorspace;
+        enc_->color_range = dec_->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        enc_->thread_count = threads;
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "preset", "medium", 0);
         av_dict_set(&opts, "crf", "18", 0);
         av_dict_set(&opts, "profile", "high", 0);
-        const int rc = avcodec_open2(v.enc.get(), codec, &opts);
+        const int rc = avcodec_open2(enc_.get(), codec, &opts);
         av_dict_free(&opts);
         check(rc, MediaError::Kind::encodeFailed, "Cannot open the H.264 encoder");
-        v.ost = avformat_new_stream(oc, nullptr);
-        check(avcodec_parameters_from_context(v.ost->codecpar, v.enc.get()), MediaError::Kind::encodeFailed,
+        ost_ = avformat_new_stream(oc, nullptr);
+        check(avcodec_parameters_from_context(ost_->codecpar, enc_.get()), MediaError::Kind::encodeFailed,
               "Cannot set up the video stream");
-        v.ost->time_base = v.enc->time_base;
-        v.ost->avg_frame_rate = v.enc->framerate;
-        copyStreamInfo(v.ist, v.ost, false);
-        v.offset = impl_->offsetIn(v.ist->time_base);
-        v.end = impl_->endIn(v.ist->time_base);
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(v.dec->pix_fmt);
-        v.rgbFormat = desc && desc->comp[0].depth > 8 ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA;
+        ost_->time_base = enc_->time_base;
+        ost_->avg_frame_rate = enc_->framerate;
+        // A picture turned as it is drawn no longer needs the file's rotation.
+        copyStreamInfo(ist_, ost_, recipe.rotationDegrees ? SideData::none : SideData::rotation);
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(dec_->pix_fmt);
+        picture_.emplace(recipe, w, h, desc && desc->comp[0].depth > 8);
     }
 
-    // Audio: decode, trim to the sample, resample to planar float, encode to AAC in whole frames.
-    struct Audio {
-        AVStream* ist = nullptr;
-        AVStream* ost = nullptr;
-        ff::CodecPtr dec, enc;
-        ff::SwrPtr swr;
-        std::unique_ptr<AVAudioFifo, FifoDeleter> fifo;
-        int64_t startSample = 0, endSample = INT64_MAX, nextPts = 0;
-        bool done = false;
-    } a;
-    if (aIn >= 0) {
-        a.ist = ic->streams[aIn];
-        a.dec = ff::openDecoder(a.ist, threads_);
+    AVCodecContext* decoder() const { return dec_.get(); }
+    bool done() const { return done_; }
+
+    void handle(AVFrame* frame) {
+        if (done_) return;
+        const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        const int64_t rel = ts - offset_;
+        if (rel < 0) {
+            // Before the in point: keep the latest, it is the picture showing at the in point.
+            pending_.reset(av_frame_clone(frame));
+            return;
+        }
+        if (rel >= end_) {
+            done_ = true;
+            return;
+        }
+        if (pending_ && rel > 0) encode(pending_.get(), 0);
+        pending_.reset();
+        encode(frame, rel);
+    }
+
+    void finish(AVFrame* frame) {
+        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
+        if (!emitted_ && pending_) encode(pending_.get(), 0);  // the range lies inside one picture
+        mux_.finish(enc_.get(), ost_);
+    }
+
+private:
+    MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
+
+    void encode(AVFrame* frame, int64_t pts) {
+        AVFrame* send = picture_->apply(frame, sourceTime(pts), ff::toMediaTime(pts, ist_->time_base));
+        send->pts = pts;
+        send->pict_type = AV_PICTURE_TYPE_NONE;
+        check(avcodec_send_frame(enc_.get(), send), MediaError::Kind::encodeFailed, "Encoding failed");
+        mux_.drain(enc_.get(), ost_);
+        emitted_ = true;
+        window_.report(pts * av_q2d(ist_->time_base));
+    }
+
+    const TranscodeWindow& window_;
+    Muxer& mux_;
+    AVStream* ist_ = nullptr;
+    AVStream* ost_ = nullptr;
+    ff::CodecPtr dec_, enc_;
+    std::optional<TranscodePicture> picture_;
+    ff::FramePtr pending_;
+    int64_t offset_ = 0, end_ = INT64_MAX, start_ = 0;
+    bool done_ = false, emitted_ = false;
+};
+
+// Audio: decoded sound trimmed to the sample, resampled to planar float, encoded to AAC in whole frames.
+class AudioLane {
+public:
+    AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, int threads, const TranscodeWindow& window,
+              Muxer& mux)
+        : window_(window), mux_(mux) {
+        ist_ = ic->streams[index];
+        dec_ = ff::openDecoder(ist_, threads);
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) throw MediaError(MediaError::Kind::encodeFailed, "The AAC encoder is not available.");
-        a.enc.reset(avcodec_alloc_context3(codec));
-        int rate = a.dec->sample_rate;
+        enc_.reset(avcodec_alloc_context3(codec));
+        int rate = dec_->sample_rate;
         bool supported = false;
         for (const int* r = codec->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
         if (!supported) rate = 48000;
-        a.enc->sample_rate = rate;
-        a.enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        if (a.dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&a.enc->ch_layout, std::max(1, a.dec->ch_layout.nb_channels));
+        enc_->sample_rate = rate;
+        enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&enc_->ch_layout, std::max(1, dec_->ch_layout.nb_channels));
         else
-            av_channel_layout_copy(&a.enc->ch_layout, &a.dec->ch_layout);
-        a.enc->bit_rate = 96000LL * a.enc->ch_layout.nb_channels;
-        a.enc->time_base = AVRational{1, rate};
-        a.enc->thread_count = threads_;
-        if (globalHeader) a.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(a.enc.get(), codec, nullptr), MediaError::Kind::encodeFailed, "Cannot open the AAC encoder");
-        a.ost = avformat_new_stream(oc, nullptr);
-        check(avcodec_parameters_from_context(a.ost->codecpar, a.enc.get()), MediaError::Kind::encodeFailed,
+            av_channel_layout_copy(&enc_->ch_layout, &dec_->ch_layout);
+        enc_->bit_rate = 96000LL * enc_->ch_layout.nb_channels;
+        enc_->time_base = AVRational{1, rate};
+        enc_->thread_count = threads;
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(enc_.get(), codec, nullptr), MediaError::Kind::encodeFailed, "Cannot open the AAC encoder");
+        ost_ = avformat_new_stream(oc, nullptr);
+        check(avcodec_parameters_from_context(ost_->codecpar, enc_.get()), MediaError::Kind::encodeFailed,
               "Cannot set up the audio stream");
-        a.ost->time_base = a.enc->time_base;
-        copyStreamInfo(a.ist, a.ost, false);
+        ost_->time_base = enc_->time_base;
+        copyStreamInfo(ist_, ost_, SideData::rotation);
         AVChannelLayout inLayout{};
-        if (a.dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, std::max(1, a.dec->ch_layout.nb_channels));
+        if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, std::max(1, dec_->ch_layout.nb_channels));
         else
-            av_channel_layout_copy(&inLayout, &a.dec->ch_layout);
+            av_channel_layout_copy(&inLayout, &dec_->ch_layout);
         SwrContext* swr = nullptr;
-        const int src = swr_alloc_set_opts2(&swr, &a.enc->ch_layout, a.enc->sample_fmt, rate, &inLayout,
-                                            a.dec->sample_fmt, a.dec->sample_rate, 0, nullptr);
+        const int src = swr_alloc_set_opts2(&swr, &enc_->ch_layout, enc_->sample_fmt, rate, &inLayout, dec_->sample_fmt,
+                                            dec_->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
-        a.swr.reset(swr);
+        swr_.reset(swr);
         check(src < 0 ? src : swr_init(swr), MediaError::Kind::encodeFailed, "Cannot set up the audio conversion");
-        a.fifo.reset(av_audio_fifo_alloc(a.enc->sample_fmt, a.enc->ch_layout.nb_channels, 4096));
-        const AVRational srcRate{1, a.dec->sample_rate};
-        a.startSample = av_rescale_q(impl_->baseUs + impl_->rangeStartUs, AV_TIME_BASE_Q, srcRate);
-        a.endSample = impl_->rangeDurationUs == INT64_MAX ? INT64_MAX
-                                                          : av_rescale_q(impl_->rangeDurationUs, AV_TIME_BASE_Q, srcRate);
+        fifo_.reset(av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels, 4096));
+        const AVRational srcRate{1, dec_->sample_rate};
+        startSample_ = av_rescale_q(window.baseUs + window.startUs, AV_TIME_BASE_Q, srcRate);
+        endSample_ =
+            window.durationUs == INT64_MAX ? INT64_MAX : av_rescale_q(window.durationUs, AV_TIME_BASE_Q, srcRate);
     }
-    check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
-    const double total = impl_->rangeDurationUs != INT64_MAX ? impl_->rangeDurationUs / double(AV_TIME_BASE)
-                                                             : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
-    const auto report = [&](double seconds) {
-        if (total > 0) progress_ = static_cast<float>(std::clamp(seconds / total, double(progress_.load()), 0.99));
-    };
+    AVCodecContext* decoder() const { return dec_.get(); }
+    bool done() const { return done_; }
 
-    ff::PacketPtr outPkt = ff::makePacket();
-    const auto drain = [&](AVCodecContext* enc, AVStream* ost) {
-        while (true) {
-            const int rc = avcodec_receive_packet(enc, outPkt.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            check(rc, MediaError::Kind::encodeFailed, "Encoding failed");
-            outPkt->stream_index = ost->index;
-            av_packet_rescale_ts(outPkt.get(), enc->time_base, ost->time_base);
-            check(av_interleaved_write_frame(oc, outPkt.get()), MediaError::Kind::writeFailed, "Cannot write the output");
-            impl_->wroteAny = true;
-        }
-    };
-
-    const auto encodeVideo = [&](AVFrame* frame, int64_t pts) {
-        AVFrame* send = frame;
-        const bool resize = frame->width != v.enc->width || frame->height != v.enc->height;
-        if (filter_ || resize || frame->format != AV_PIX_FMT_YUV420P) {
-            if (!v.yuv) {
-                v.yuv = ff::makeFrame();
-                v.yuv->format = AV_PIX_FMT_YUV420P;
-                v.yuv->width = v.enc->width;
-                v.yuv->height = v.enc->height;
-                check(av_frame_get_buffer(v.yuv.get(), 0), MediaError::Kind::encodeFailed, "Out of memory");
-            }
-            check(av_frame_make_writable(v.yuv.get()), MediaError::Kind::encodeFailed, "Out of memory");
-            if (filter_) {
-                if (!v.rgb) {
-                    v.rgb = ff::makeFrame();
-                    v.rgb->format = v.rgbFormat;
-                    v.rgb->width = v.enc->width;
-                    v.rgb->height = v.enc->height;
-                    check(av_frame_get_buffer(v.rgb.get(), 0), MediaError::Kind::encodeFailed, "Out of memory");
-                }
-                v.toRgb.convert(frame, v.rgb.get());
-                VideoFrame vf;
-                vf.format = v.rgbFormat == AV_PIX_FMT_RGBA ? VideoFrame::Format::rgba8 : VideoFrame::Format::rgba16;
-                vf.width = v.rgb->width;
-                vf.height = v.rgb->height;
-                vf.data = v.rgb->data[0];
-                vf.bytesPerLine = v.rgb->linesize[0];
-                vf.time = ff::toMediaTime(pts, v.ist->time_base);
-                filter_(vf);
-                v.rgb->colorspace = frame->colorspace;
-                v.rgb->color_range = frame->color_range;
-                v.toYuv.convert(v.rgb.get(), v.yuv.get());
-            } else {
-                v.toYuv.convert(frame, v.yuv.get());
-            }
-            send = v.yuv.get();
-        }
-        send->pts = pts;
-        send->pict_type = AV_PICTURE_TYPE_NONE;
-        check(avcodec_send_frame(v.enc.get(), send), MediaError::Kind::encodeFailed, "Encoding failed");
-        drain(v.enc.get(), v.ost);
-        v.emitted = true;
-        report(pts * av_q2d(v.ist->time_base));
-    };
-
-    const auto handleVideoFrame = [&](AVFrame* frame) {
-        if (v.done) return;
+    void handle(AVFrame* frame) {
+        if (done_) return;
+        const int rate = dec_->sample_rate;
         const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        const int64_t rel = ts - v.offset;
-        if (rel < 0) {
-            // Before the in point: keep the latest, it is the picture showing at the in point.
-            v.pending.reset(av_frame_clone(frame));
-            return;
-        }
-        if (rel >= v.end) {
-            v.done = true;
-            return;
-        }
-        if (v.pending && rel > 0) encodeVideo(v.pending.get(), 0);
-        v.pending.reset();
-        encodeVideo(frame, rel);
-    };
-
-    ff::FramePtr fifoFrame;
-    const auto encodeAudioFromFifo = [&](bool flush) {
-        const int frameSize = a.enc->frame_size > 0 ? a.enc->frame_size : 1024;
-        while (av_audio_fifo_size(a.fifo.get()) >= frameSize || (flush && av_audio_fifo_size(a.fifo.get()) > 0)) {
-            const int n = std::min(frameSize, av_audio_fifo_size(a.fifo.get()));
-            fifoFrame = ff::makeFrame();
-            fifoFrame->nb_samples = n;
-            fifoFrame->format = a.enc->sample_fmt;
-            fifoFrame->sample_rate = a.enc->sample_rate;
-            av_channel_layout_copy(&fifoFrame->ch_layout, &a.enc->ch_layout);
-            check(av_frame_get_buffer(fifoFrame.get(), 0), MediaError::Kind::encodeFailed, "Out of memory");
-            av_audio_fifo_read(a.fifo.get(), reinterpret_cast<void**>(fifoFrame->data), n);
-            fifoFrame->pts = a.nextPts;
-            a.nextPts += n;
-            check(avcodec_send_frame(a.enc.get(), fifoFrame.get()), MediaError::Kind::encodeFailed, "Encoding failed");
-            drain(a.enc.get(), a.ost);
-        }
-    };
-
-    const auto resampleInto = [&](const uint8_t** in, int count) {
-        const int outMax = swr_get_out_samples(a.swr.get(), count);
-        if (outMax <= 0) return;
-        uint8_t** planes = nullptr;
-        int lines = 0;
-        check(av_samples_alloc_array_and_samples(&planes, &lines, a.enc->ch_layout.nb_channels, outMax,
-                                                 a.enc->sample_fmt, 0),
-              MediaError::Kind::encodeFailed, "Out of memory");
-        const int got = swr_convert(a.swr.get(), planes, outMax, in, count);
-        if (got > 0) av_audio_fifo_write(a.fifo.get(), reinterpret_cast<void**>(planes), got);
-        av_freep(&planes[0]);
-        av_freep(&planes);
-        check(got, MediaError::Kind::encodeFailed, "Audio conversion failed");
-    };
-
-    const auto handleAudioFrame = [&](AVFrame* frame) {
-        if (a.done) return;
-        const int rate = a.dec->sample_rate;
-        int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        const int64_t first = ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, a.ist->time_base, AVRational{1, rate}) - a.startSample;
-        int64_t skip = std::max<int64_t>(0, -first);
-        int64_t keep = std::min<int64_t>(frame->nb_samples, a.endSample == INT64_MAX ? frame->nb_samples : a.endSample - first);
+        const int64_t first =
+            ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, ist_->time_base, AVRational{1, rate}) - startSample_;
+        const int64_t skip = std::max<int64_t>(0, -first);
+        const int64_t keep =
+            std::min<int64_t>(frame->nb_samples, endSample_ == INT64_MAX ? frame->nb_samples : endSample_ - first);
         if (keep <= skip) {
-            if (first >= a.endSample) a.done = true;
+            if (first >= endSample_) done_ = true;
             return;
         }
         const int channels = frame->ch_layout.nb_channels;
@@ -504,69 +509,116 @@ void MediaExportSession::runTranscode() {
         const int bps = av_get_bytes_per_sample(fmt);
         const bool planar = av_sample_fmt_is_planar(fmt);
         std::vector<const uint8_t*> in(planar ? channels : 1);
-        for (size_t c = 0; c < in.size(); ++c)
-            in[c] = frame->extended_data[c] + skip * bps * (planar ? 1 : channels);
-        resampleInto(in.data(), static_cast<int>(keep - skip));
-        encodeAudioFromFifo(false);
-        report((first + keep) / double(rate));
-        if (first + frame->nb_samples >= a.endSample) a.done = true;
-    };
+        for (size_t c = 0; c < in.size(); ++c) in[c] = frame->extended_data[c] + skip * bps * (planar ? 1 : channels);
+        resample(in.data(), static_cast<int>(keep - skip));
+        encodeFromFifo(false);
+        window_.report((first + keep) / double(rate));
+        if (first + frame->nb_samples >= endSample_) done_ = true;
+    }
+
+    void finish(AVFrame* frame) {
+        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
+        resample(nullptr, 0);  // what the resampler still holds
+        encodeFromFifo(true);
+        mux_.finish(enc_.get(), ost_);
+    }
+
+private:
+    void resample(const uint8_t** in, int count) {
+        const int outMax = swr_get_out_samples(swr_.get(), count);
+        if (outMax <= 0) return;
+        uint8_t** planes = nullptr;
+        int lines = 0;
+        check(av_samples_alloc_array_and_samples(&planes, &lines, enc_->ch_layout.nb_channels, outMax, enc_->sample_fmt,
+                                                 0),
+              MediaError::Kind::encodeFailed, "Out of memory");
+        const int got = swr_convert(swr_.get(), planes, outMax, in, count);
+        if (got > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), got);
+        av_freep(&planes[0]);
+        av_freep(&planes);
+        check(got, MediaError::Kind::encodeFailed, "Audio conversion failed");
+    }
+
+    void encodeFromFifo(bool flush) {
+        const int frameSize = enc_->frame_size > 0 ? enc_->frame_size : 1024;
+        while (av_audio_fifo_size(fifo_.get()) >= frameSize || (flush && av_audio_fifo_size(fifo_.get()) > 0)) {
+            const int n = std::min(frameSize, av_audio_fifo_size(fifo_.get()));
+            ff::FramePtr out = ff::makeFrame();
+            out->nb_samples = n;
+            out->format = enc_->sample_fmt;
+            out->sample_rate = enc_->sample_rate;
+            av_channel_layout_copy(&out->ch_layout, &enc_->ch_layout);
+            check(av_frame_get_buffer(out.get(), 0), MediaError::Kind::encodeFailed, "Out of memory");
+            av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(out->data), n);
+            out->pts = nextPts_;
+            nextPts_ += n;
+            check(avcodec_send_frame(enc_.get(), out.get()), MediaError::Kind::encodeFailed, "Encoding failed");
+            mux_.drain(enc_.get(), ost_);
+        }
+    }
+
+    const TranscodeWindow& window_;
+    Muxer& mux_;
+    AVStream* ist_ = nullptr;
+    AVStream* ost_ = nullptr;
+    ff::CodecPtr dec_, enc_;
+    ff::SwrPtr swr_;
+    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
+    int64_t startSample_ = 0, endSample_ = INT64_MAX, nextPts_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void MediaExportSession::runTranscode() {
+    AVFormatContext* ic = impl_->input.get();
+    AVFormatContext* oc = impl_->output.get();
+    const std::string file = source_.filename().string();
+    const TranscodeStreams streams = chooseStreams(ic, file);
+
+    TranscodeWindow window;
+    window.baseUs = impl_->baseUs;
+    window.startUs = impl_->rangeStartUs;
+    window.durationUs = impl_->rangeDurationUs;
+    window.totalSeconds = impl_->rangeDurationUs != INT64_MAX
+                              ? impl_->rangeDurationUs / double(AV_TIME_BASE)
+                              : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
+    window.progress = &progress_;
+    Muxer mux(oc, impl_->wroteAny);
+
+    // The preset sizes the picture unless the recipe gives its own box.
+    PictureRecipe picture = picture_;
+    if (picture.fit.width <= 0 && picture.fit.height <= 0)
+        picture.fit = exportPictureFit(preset_);
+    else
+        picture.fit.even = true;
+    std::optional<VideoLane> video;
+    std::optional<AudioLane> audio;
+    if (streams.video >= 0) video.emplace(ic, oc, streams.video, picture, threads_, window, mux);
+    if (streams.audio >= 0) audio.emplace(ic, oc, streams.audio, threads_, window, mux);
+    check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
     if (impl_->rangeStartUs > 0) av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);
 
     ff::PacketPtr pkt = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
-    const auto receiveAll = [&](AVCodecContext* dec, const auto& handle) {
-        while (true) {
-            const int rc = avcodec_receive_frame(dec, frame.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            check(rc, MediaError::Kind::decodeFailed, "Decoding failed");
-            handle(frame.get());
-            av_frame_unref(frame.get());
-        }
-    };
-    const auto sendPacket = [&](AVCodecContext* dec, AVPacket* p) {
-        // A damaged packet costs its own pictures or samples, not the export.
-        const int rc = avcodec_send_packet(dec, p);
-        if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA && rc != AVERROR_EOF)
-            check(rc, MediaError::Kind::decodeFailed, "Decoding failed");
-    };
-
-    while ((vIn < 0 || v.done) ? !(aIn < 0 || a.done) : true) {
+    const auto toVideo = [&](AVFrame* f) { video->handle(f); };
+    const auto toAudio = [&](AVFrame* f) { audio->handle(f); };
+    while ((!video || video->done()) ? !(!audio || audio->done()) : true) {
         stop_->throwIfStopRequested();
         const int rc = av_read_frame(ic, pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
-        if (pkt->stream_index == vIn && !v.done) {
-            sendPacket(v.dec.get(), pkt.get());
-            receiveAll(v.dec.get(), handleVideoFrame);
-        } else if (pkt->stream_index == aIn && !a.done) {
-            sendPacket(a.dec.get(), pkt.get());
-            receiveAll(a.dec.get(), handleAudioFrame);
-        }
+        if (pkt->stream_index == streams.video && !video->done())
+            decodePacket(video->decoder(), pkt.get(), frame.get(), toVideo);
+        else if (pkt->stream_index == streams.audio && !audio->done())
+            decodePacket(audio->decoder(), pkt.get(), frame.get(), toAudio);
         av_packet_unref(pkt.get());
     }
     stop_->throwIfStopRequested();
 
-    if (vIn >= 0) {
-        if (!v.done) {
-            sendPacket(v.dec.get(), nullptr);
-            receiveAll(v.dec.get(), handleVideoFrame);
-        }
-        if (!v.emitted && v.pending) encodeVideo(v.pending.get(), 0);  // the range lies inside one picture
-        check(avcodec_send_frame(v.enc.get(), nullptr), MediaError::Kind::encodeFailed, "Encoding failed");
-        drain(v.enc.get(), v.ost);
-    }
-    if (aIn >= 0) {
-        if (!a.done) {
-            sendPacket(a.dec.get(), nullptr);
-            receiveAll(a.dec.get(), handleAudioFrame);
-        }
-        resampleInto(nullptr, 0);  // what the resampler still holds
-        encodeAudioFromFifo(true);
-        check(avcodec_send_frame(a.enc.get(), nullptr), MediaError::Kind::encodeFailed, "Encoding failed");
-        drain(a.enc.get(), a.ost);
-    }
+    if (video) video->finish(frame.get());
+    if (audio) audio->finish(frame.get());
 }
 
 }  // namespace dorvik

@@ -1,16 +1,16 @@
 #pragma once
 // Writes a source's audio and video into a new MP4 file: copied unchanged (passthrough) or re-encoded to
 // H.264 High and AAC, at the source's size or fitted inside 1920×1080, optionally over a time range and with
-// a per-frame filter. Progress is a fraction that other threads poll; cancel() stops the run.
+// the pictures drawn by a picture recipe. Progress is a fraction that other threads poll; cancel() stops the run.
 //
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
-// edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged fail
-// the run before anything is written. Rotation, creation time and container metadata are carried over.
+// edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged
+// fail the run before anything is written. Rotation, creation time and container metadata are carried over.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/VideoFrame.h"
+#include "platform/media/PictureRecipe.h"
 
 #include <atomic>
 #include <filesystem>
@@ -26,8 +26,10 @@ enum class ExportPreset { passthrough, highestQuality, hd1920x1080 };
 // The preset's name ("Passthrough", "HighestQuality", "1920x1080").
 std::string_view exportPresetName(ExportPreset preset);
 
-// The size a picture of width × height is written at: fitted inside 1920×1080 for hd1920x1080 keeping its
-// aspect, never enlarged, even numbers for 4:2:0; unchanged (made even) otherwise.
+// How a re-encoding preset sizes pictures: fitted inside 1920×1080 for hd1920x1080 keeping their aspect, never
+// enlarged, even numbers for 4:2:0; unchanged (made even) otherwise.
+PictureFit exportPictureFit(ExportPreset preset);
+// The size a picture of width × height is written at by the preset.
 std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height);
 
 class MediaExportSession {
@@ -41,8 +43,9 @@ public:
     void setOutputPath(std::filesystem::path path) { output_ = std::move(path); }
     // The part of the source to write; absent writes the whole source.
     void setTimeRange(std::optional<MediaTimeRange> range) { range_ = range; }
-    // Applied to every picture before it is encoded; ignored by passthrough.
-    void setFrameFilter(FrameFilter filter) { filter_ = std::move(filter); }
+    // How every picture is drawn before it is encoded; ignored by passthrough. A recipe without a box of its own
+    // is sized by the preset. A recipe with a turn writes the turned picture and drops the file's rotation.
+    void setPictureRecipe(PictureRecipe recipe) { picture_ = std::move(recipe); }
     // Decoder and encoder threads; 0 lets FFmpeg choose.
     void setThreadCount(int threads) { threads_ = threads; }
     // Shares a stop flag with the owner (the session makes its own otherwise).
@@ -69,7 +72,7 @@ private:
     std::filesystem::path output_;
     ExportPreset preset_;
     std::optional<MediaTimeRange> range_;
-    FrameFilter filter_;
+    PictureRecipe picture_;
     int threads_ = 0;
     StopFlagPtr stop_ = StopFlag::make();
     std::atomic<float> progress_{0};

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace dorvik {
 
@@ -74,21 +75,26 @@ struct Pixels {
 
 void releasePixels(void* pixels) { delete static_cast<Pixels*>(pixels); }
 
-// Turns `src` clockwise by `turns` quarter turns into a new buffer.
-Pixels turned(const Pixels& src, int turns) {
-    const bool swap = turns % 2 == 1;
-    Pixels dst(src.pool, swap ? src.height : src.width, swap ? src.width : src.height);
-    for (int y = 0; y < src.height; ++y) {
-        const uint32_t* in = src.row(y);
-        for (int x = 0; x < src.width; ++x) {
+template <typename Pixel>
+void turnPixels(const uint8_t* src, std::ptrdiff_t srcStride, int width, int height, int turns, uint8_t* dst,
+                std::ptrdiff_t dstStride) {
+    const auto out = [&](int y) { return reinterpret_cast<Pixel*>(dst + y * dstStride); };
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const Pixel*>(src + y * srcStride);
+        for (int x = 0; x < width; ++x) {
             switch (turns) {
-                case 1: dst.row(x)[src.height - 1 - y] = in[x]; break;
-                case 2: dst.row(src.height - 1 - y)[src.width - 1 - x] = in[x]; break;
-                default: dst.row(src.width - 1 - x)[y] = in[x]; break;
+                case 1:
+                    out(x)[height - 1 - y] = in[x];
+                    break;
+                case 2:
+                    out(height - 1 - y)[width - 1 - x] = in[x];
+                    break;
+                default:
+                    out(width - 1 - x)[y] = in[x];
+                    break;
             }
         }
     }
-    return dst;
 }
 
 }  // namespace
@@ -96,36 +102,55 @@ Pixels turned(const Pixels& src, int turns) {
 PictureStage::PictureStage() : pool_(std::make_shared<BufferPool>()) {}
 PictureStage::~PictureStage() = default;
 
-int PictureStage::quarterTurns(const std::optional<int>& degrees) {
-    if (!degrees || *degrees % 90 != 0) return 0;
-    return ((*degrees / 90) % 4 + 4) % 4;
+void PictureStage::turn(const uint8_t* src, std::ptrdiff_t srcStride, int width, int height, int bytesPerPixel,
+                        int turns, uint8_t* dst, std::ptrdiff_t dstStride) {
+    if (bytesPerPixel == 8)
+        turnPixels<uint64_t>(src, srcStride, width, height, turns, dst, dstStride);
+    else
+        turnPixels<uint32_t>(src, srcStride, width, height, turns, dst, dstStride);
 }
 
-QSize PictureStage::scaledSize(QSize source, int quarterTurns, QSize view) {
-    const bool swap = quarterTurns % 2 == 1;
-    const double turnedW = swap ? source.height() : source.width();
-    const double turnedH = swap ? source.width() : source.height();
-    double scale = 1.0;
-    if (!view.isEmpty()) scale = std::min({1.0, view.width() / turnedW, view.height() / turnedH});
-    return {std::max(1, static_cast<int>(std::lround(source.width() * scale))),
-            std::max(1, static_cast<int>(std::lround(source.height() * scale)))};
+ff::FramePtr PictureStage::cropped(const AVFrame* frame, const PictureRecipe::Plan& plan) {
+    if (!plan.cropped) return nullptr;
+    ff::FramePtr part(av_frame_clone(frame));
+    if (!part) throw MediaError(MediaError::Kind::decodeFailed, "Not enough memory to show the picture.");
+    part->crop_left = static_cast<size_t>(plan.cropX);
+    part->crop_top = static_cast<size_t>(plan.cropY);
+    part->crop_right = static_cast<size_t>(frame->width - plan.cropX - plan.cropWidth);
+    part->crop_bottom = static_cast<size_t>(frame->height - plan.cropY - plan.cropHeight);
+    if (av_frame_apply_cropping(part.get(), AV_FRAME_CROP_UNALIGNED) < 0)
+        throw MediaError(MediaError::Kind::decodeFailed, "Cannot crop the picture.");
+    return part;
 }
 
-QImage PictureStage::render(const AVFrame* frame, MediaTime time, const std::optional<VideoComposition>& composition,
-                            QSize view) {
-    const int turns = composition ? quarterTurns(composition->rotationDegrees) : 0;
-    int width = frame->width;
+QImage PictureStage::render(const AVFrame* frame, MediaTime time, const PictureRecipe* recipe, QSize view) {
+    static const PictureRecipe kWhole;
+    const PictureRecipe& r = recipe ? *recipe : kWhole;
     const AVRational sar = frame->sample_aspect_ratio;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) width = static_cast<int>(std::lround(1.0 * width * sar.num / sar.den));
-    const QSize size = scaledSize({width, frame->height}, turns, view);
-    Pixels pixels(pool_, size.width(), size.height());
+    PictureRecipe::Plan plan = r.plan(frame->width, frame->height, time, sar.num, sar.den);
+    if (!view.isEmpty()) {
+        // The view shrinks the recipe's output further, keeping its shape.
+        const auto [w, h] = plan.turnedSize();
+        const auto [fw, fh] = PictureFit::inside(view.width(), view.height()).apply(w, h);
+        plan.width = plan.quarterTurns % 2 ? fh : fw;
+        plan.height = plan.quarterTurns % 2 ? fw : fh;
+    }
+    const ff::FramePtr part = cropped(frame, plan);
+    Pixels pixels(pool_, plan.width, plan.height);
     uint8_t* dst[4] = {pixels.data, nullptr, nullptr, nullptr};
     const int stride[4] = {static_cast<int>(pixels.stride), 0, 0, 0};
-    scaler_.convert(frame, dst, stride, size.width(), size.height(), AV_PIX_FMT_RGBA, SWS_BILINEAR);
-    Pixels out = turns ? turned(pixels, turns) : std::move(pixels);
-    if (composition && composition->filter) {
+    scaler_.convert(part ? part.get() : frame, dst, stride, plan.width, plan.height, AV_PIX_FMT_RGBA, SWS_BILINEAR);
+    const int turns = plan.quarterTurns;
+    std::optional<Pixels> turned;
+    if (turns) {
+        const bool swap = turns % 2 == 1;
+        turned.emplace(pool_, swap ? pixels.height : pixels.width, swap ? pixels.width : pixels.height);
+        turn(pixels.data, pixels.stride, pixels.width, pixels.height, 4, turns, turned->data, turned->stride);
+    }
+    Pixels out = turned ? std::move(*turned) : std::move(pixels);
+    if (r.grade) {
         VideoFrame vf{VideoFrame::Format::rgba8, out.width, out.height, out.data, out.stride, time};
-        composition->filter(vf);
+        r.grade(vf);
     }
     auto* owned = new Pixels(std::move(out));
     return QImage(owned->data, owned->width, owned->height, static_cast<qsizetype>(owned->stride),

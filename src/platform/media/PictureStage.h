@@ -1,15 +1,17 @@
 #pragma once
-// Private to the media layer: turns a decoded picture into the image a view shows. One scaling pass to
-// RGBA at the size that fits the view (never larger than the source), then the composition's quarter turn,
-// then its filter; the image owns its pixels, so handing it to the GUI thread copies nothing.
+// Private to the media layer: draws a decoded picture by its recipe. The player's stage crops, scales once to
+// RGBA at the size that fits the view (never larger than the recipe's output), turns and grades; the image
+// owns its pixels, so handing it to the GUI thread copies nothing. The crop and the turn are shared with the
+// transcoder, which draws the same recipe into the frames it encodes.
 #include "platform/media/FFmpeg.h"
-#include "platform/media/VideoComposition.h"
+#include "platform/media/PictureRecipe.h"
 
 #include <QImage>
 #include <QSize>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace dorvik {
 
@@ -18,13 +20,15 @@ public:
     PictureStage();
     ~PictureStage();
 
-    // The size of the picture before the turn, scaled to fit `view` (empty: the source size) once turned.
-    static QSize scaledSize(QSize source, int quarterTurns, QSize view);
-    // Quarter turns clockwise for `degrees` (−90 is three); 0 when absent or not a multiple of 90.
-    static int quarterTurns(const std::optional<int>& degrees);
+    // Render thread; one call at a time. `time` chooses the crop and is handed to the grade; without a recipe
+    // the stored picture is drawn whole and unturned.
+    QImage render(const AVFrame* frame, MediaTime time, const PictureRecipe* recipe, QSize view);
 
-    // Render thread; one call at a time. `time` is handed to the filter.
-    QImage render(const AVFrame* frame, MediaTime time, const std::optional<VideoComposition>& composition, QSize view);
+    // The part of `frame` that `plan` shows, sharing its pixels; null when the plan shows all of it.
+    static ff::FramePtr cropped(const AVFrame* frame, const PictureRecipe::Plan& plan);
+    // Copies `width` × `height` pixels of `bytesPerPixel` (4 or 8) turned clockwise by `turns` quarter turns.
+    static void turn(const uint8_t* src, std::ptrdiff_t srcStride, int width, int height, int bytesPerPixel, int turns,
+                     uint8_t* dst, std::ptrdiff_t dstStride);
 
     class BufferPool;
 

@@ -151,7 +151,7 @@ void PlayerSession::openMedia() {
     if (media->video >= 0) {
         media->videoDecoder = std::make_unique<FfmpegVideoDecoder>(in->streams[media->video], media->file.get(), decodeThreads_);
         if (const auto turn = ff::displayTransform(in->streams[media->video]).quarterTurnDegrees(); turn && *turn != 0)
-            media->stored = VideoComposition{turn, 0, 0, MediaTime::invalid(), {}};
+            media->stored.emplace().picture.rotationDegrees = turn;
         media->file->keepPacketsOf(media->audio);
     }
     if (media->audio >= 0) {
@@ -251,7 +251,8 @@ void PlayerSession::render(const DecodedPicture& picture) {
     if (!composition) composition = media_->stored;
     std::lock_guard lock(renderMutex_);
     media_->last = picture;
-    QImage image = media_->stage.render(picture.frame.get(), picture.time, composition, view);
+    QImage image =
+        media_->stage.render(picture.frame.get(), picture.time, composition ? &composition->picture : nullptr, view);
     events_.picture(std::move(image), picture.time);
 }
 

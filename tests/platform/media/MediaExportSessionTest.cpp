@@ -45,7 +45,7 @@ void exportTo(const fs::path& source, const fs::path& out, ExportPreset preset,
     MediaExportSession session(source, preset);
     session.setOutputPath(out);
     session.setTimeRange(r);
-    session.setFrameFilter(std::move(filter));
+    session.setPictureRecipe(PictureRecipe::graded(std::move(filter)));
     session.run();
     EXPECT_EQ(session.progress(), 1.0f);
 }
@@ -213,7 +213,7 @@ TEST(MediaExportSessionTest, CancellationAndBadRangesLeaveNoFile) {
     for (auto preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
         MediaExportSession session(clip, preset);
         session.setOutputPath(out);
-        session.setFrameFilter([&](VideoFrame&) { session.cancel(); });
+        session.setPictureRecipe(PictureRecipe::graded([&](VideoFrame&) { session.cancel(); }));
         if (preset == ExportPreset::passthrough) session.cancel();
         EXPECT_THROW(session.run(), TaskCancelled);
         EXPECT_FALSE(fs::exists(out));

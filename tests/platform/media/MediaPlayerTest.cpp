@@ -29,8 +29,8 @@ public:
 
     VideoComposition composition(std::optional<int> rotation = {}) {
         VideoComposition c;
-        c.rotationDegrees = rotation;
-        c.filter = [this](VideoFrame& frame) {
+        c.picture.rotationDegrees = rotation;
+        c.picture.grade = [this](VideoFrame& frame) {
             std::lock_guard lock(mutex_);
             const uint32_t serial = next_++;
             times_[serial] = frame.time;
@@ -296,7 +296,7 @@ TEST_F(MediaPlayerTest, SwappingTheCompositionWhilePausedDrawsThePictureAgain) {
     const QImage before = player.videoOutput()->frame();
     std::atomic<int> calls = 0;
     VideoComposition red;
-    red.filter = [&](VideoFrame& f) {
+    red.picture.grade = [&](VideoFrame& f) {
         ++calls;
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) {
@@ -333,7 +333,7 @@ TEST_F(MediaPlayerTest, RotationAndViewSizeShapeThePicture) {
         MediaPlayer player(silent());
         player.videoOutput()->setViewSize(c.view);
         VideoComposition comp;
-        comp.rotationDegrees = c.rotation;
+        comp.picture.rotationDegrees = c.rotation;
         load(player, halves_, comp);
         ASSERT_TRUE(waitFor([&] { return !player.videoOutput()->frame().isNull(); }));
         const QImage image = player.videoOutput()->frame();

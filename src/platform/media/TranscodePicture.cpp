@@ -1,0 +1,79 @@
+#include "platform/media/TranscodePicture.h"
+
+#include "platform/media/PictureStage.h"
+
+#include <utility>
+
+namespace dorvik {
+
+namespace {
+
+MediaError outOfMemory(int code) {
+    return MediaError(MediaError::Kind::encodeFailed, "Out of memory: " + ff::errorText(code) + ".");
+}
+
+}  // namespace
+
+TranscodePicture::TranscodePicture(PictureRecipe recipe, int width, int height, bool deep)
+    : recipe_(std::move(recipe)),
+      width_(width),
+      height_(height),
+      rgbFormat_(deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA) {}
+
+AVFrame* TranscodePicture::buffer(ff::FramePtr& slot, AVPixelFormat format, int width, int height) {
+    if (!slot) {
+        slot = ff::makeFrame();
+        slot->format = format;
+        slot->width = width;
+        slot->height = height;
+        if (const int rc = av_frame_get_buffer(slot.get(), 0); rc < 0) throw outOfMemory(rc);
+    }
+    if (const int rc = av_frame_make_writable(slot.get()); rc < 0) throw outOfMemory(rc);
+    return slot.get();
+}
+
+const AVFrame* TranscodePicture::draw(const AVFrame* source, MediaTime sourceTime, MediaTime time) {
+    const PictureRecipe::Plan plan = recipe_.plan(source->width, source->height, sourceTime);
+    if (!recipe_.grade && !plan.quarterTurns) return nullptr;
+    const ff::FramePtr part = PictureStage::cropped(source, plan);
+    const bool swap = plan.quarterTurns % 2 == 1;
+    AVFrame* rgb = buffer(rgb_, rgbFormat_, swap ? height_ : width_, swap ? width_ : height_);
+    toRgb_.convert(part ? part.get() : source, rgb);
+    AVFrame* out = rgb;
+    if (plan.quarterTurns) {
+        out = buffer(turned_, rgbFormat_, width_, height_);
+        PictureStage::turn(rgb->data[0], rgb->linesize[0], rgb->width, rgb->height,
+                           rgbFormat_ == AV_PIX_FMT_RGBA ? 4 : 8, plan.quarterTurns, out->data[0], out->linesize[0]);
+    }
+    if (recipe_.grade) {
+        VideoFrame vf;
+        vf.format = rgbFormat_ == AV_PIX_FMT_RGBA ? VideoFrame::Format::rgba8 : VideoFrame::Format::rgba16;
+        vf.width = out->width;
+        vf.height = out->height;
+        vf.data = out->data[0];
+        vf.bytesPerLine = out->linesize[0];
+        vf.time = time;
+        recipe_.grade(vf);
+    }
+    // The conversion back takes the source's matrix and range.
+    out->colorspace = source->colorspace;
+    out->color_range = source->color_range;
+    return out;
+}
+
+AVFrame* TranscodePicture::apply(AVFrame* source, MediaTime sourceTime, MediaTime time) {
+    if (const AVFrame* drawn = draw(source, sourceTime, time)) {
+        AVFrame* yuv = buffer(yuv_, AV_PIX_FMT_YUV420P, width_, height_);
+        toYuv_.convert(drawn, yuv);
+        return yuv;
+    }
+    const PictureRecipe::Plan plan = recipe_.plan(source->width, source->height, sourceTime);
+    const ff::FramePtr part = PictureStage::cropped(source, plan);
+    const AVFrame* from = part ? part.get() : source;
+    if (!part && from->width == width_ && from->height == height_ && from->format == AV_PIX_FMT_YUV420P) return source;
+    AVFrame* yuv = buffer(yuv_, AV_PIX_FMT_YUV420P, width_, height_);
+    toYuv_.convert(from, yuv);
+    return yuv;
+}
+
+}  // namespace dorvik
