@@ -126,7 +126,7 @@ json::value optionalText(const std::optional<std::string>& text) {
 
 std::string hdStatus(const ExportRowOutcome& row) {
     if (row.hdOutputPath) return "succeeded";
-    return row.hdError == "Cancelled" ? "cancelled" : "failed";
+    return row.hdOutcome == RowOutcome::cancelled ? "cancelled" : "failed";
 }
 
 json::object succeededEntry(const ExportRowOutcome& row, bool withHd) {
