@@ -7,6 +7,7 @@
 #include "export/OutputFolderNames.h"
 #include "export/ProxyInvariant.h"
 #include "import/ImportCopier.h"
+#include "jobs/ProgressChannel.h"
 #include "platform/Background.h"
 #include "store/MediaSourceGuard.h"
 
@@ -91,7 +92,7 @@ struct ExportEngine::RowContext {
                                     rowProgress});
         }
     }
-    bool cancelRequested() const { return token.stage() != CancelStage::none; }
+    bool cancelRequested() const { return token.cancelRequested(); }
 };
 
 ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors) {
@@ -102,30 +103,18 @@ ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors
     return services;
 }
 
-ExportEngine::ExportEngine(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
-
-void ExportEngine::setRunning(bool running) {
-    if (running_ == running) return;
-    running_ = running;
-    emit isRunningChanged(running);
-}
-
-void ExportEngine::cancel() {
-    if (token_) token_->requestCancel();
-}
+ExportEngine::ExportEngine(Services services, QObject* parent) : ExportRunner(parent), services_(std::move(services)) {}
 
 QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
                                                  std::vector<std::string> approvedFolders, ProgressCallback progress) {
-    auto token = std::make_shared<CancelToken>();
-    token_ = token;
-    setRunning(true);
+    const std::shared_ptr<CancelToken> token = beginRun();
 
     // Deliverables come from the camera's media: one proxy among the sources stops the whole batch.
     for (const auto& job : jobs) {
         try {
             ProxyInvariant::check(job.sourcePath);
         } catch (const ProxyInvariant::Violation& violation) {
-            setRunning(false);
+            endRun(true);
             co_return abortedBatch(input, jobs, std::string("Proxy invariant: ") + violation.what(),
                                    "skipped manifest — batch aborted by proxy invariant");
         }
@@ -137,7 +126,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         fs::create_directories(fs::path(input.batch.outputFolder) / "HD", folderError);
     }
     if (folderError) {
-        setRunning(false);
+        endRun(true);
         co_return abortedBatch(input, jobs, "create output folder: " + folderError.message(),
                                "skipped manifest — output folder unwritable");
     }
@@ -189,8 +178,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         manifestError = std::string("manifest write: ") + e.what();
     }
 
-    token_.reset();
-    setRunning(false);
+    endRun();
     ExportBatchResult result = ExportBatchResult::make(std::move(succeeded), std::move(failed),
                                                        std::move(manifestPath), std::move(manifestError));
     result.failedRowsWithFile = std::move(rows.failedWithFile);
@@ -243,15 +231,18 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
 
     if (hdStep) {
         if (row.cancelRequested()) {
+            outcome.hdOutcome = RowOutcome::cancelled;
             outcome.hdError = kCancelled;
             co_return outcome;
         }
         row.report("hd", ExportProgress::Phase::hdEncoding, 0, 0);
         if (job.kind == ExportRowKind::subclip && !rangeOf(job)) {
+            outcome.hdOutcome = RowOutcome::failed;
             outcome.hdError = "subclip job missing in/out range";
             co_return outcome;
         }
         const HdFile hd = co_await encodeHd(row, *job.hdDestinationPath);
+        outcome.hdOutcome = hd.outcome;
         outcome.hdError = hd.error;
         outcome.hdOutputPath = hd.path;
         if (hd.path) outcome.hdDestinationPath = hd.path;  // the manifest names the file written
@@ -266,7 +257,8 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
     }
     co_await settleCopies(row.rows);  // files appear in row order
     const HdFile hd = co_await encodeHd(row, job.destinationPath);
-    if (hd.error) co_return failureOf(job, *hd.error, *hd.error == kCancelled, std::nullopt);
+    if (hd.outcome != RowOutcome::succeeded)
+        co_return failureOf(job, *hd.error, hd.outcome == RowOutcome::cancelled, std::nullopt);
     co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, *hd.path, {}, {}, {}};
 }
 
@@ -282,11 +274,11 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
     try {
         QCoro::Task<fs::path> exporting = AVExportSession::exportMedia(std::move(request), std::move(onProgress));
         const fs::path written = co_await std::move(exporting);
-        co_return HdFile{written.string(), std::nullopt};
+        co_return HdFile{RowOutcome::succeeded, written.string(), std::nullopt};
     } catch (const TaskCancelled&) {
-        co_return HdFile{std::nullopt, std::string(kCancelled)};
+        co_return HdFile{RowOutcome::cancelled, std::nullopt, std::string(kCancelled)};
     } catch (const std::exception& e) {
-        co_return HdFile{std::nullopt, std::string(e.what())};
+        co_return HdFile{RowOutcome::failed, std::nullopt, std::string(e.what())};
     }
 }
 
@@ -317,15 +309,15 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
         if (!subclip && !transcode) {
             QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
             co_await std::move(checking);
-            // The copier reports from its worker thread; each report hops here on its own, unawaited (a late
-            // one may follow the row's done report).
-            ImportCopier::Progress onBytes = [this, progress = row.progress,
+            // The copier reports from its worker thread; its reports reach this thread through the channel,
+            // unawaited (a late one may follow the row's done report).
+            const ProgressChannel<ExportProgress> channel(this, row.progress);
+            ImportCopier::Progress onBytes = [channel,
                                               report = ExportProgress{row.index, row.total, job.proposedName, mode,
                                                                       job.kind, ExportProgress::Phase::inProgress, 0,
                                                                       0, 0}](uint64_t bytes) mutable {
                 report.bytesDone = bytes;
-                QMetaObject::invokeMethod(
-                    this, [progress, report] { if (progress) progress(report); }, Qt::QueuedConnection);
+                channel.post(report);
             };
             QCoro::Task<> copying = row.rows.copies.add(static_cast<std::size_t>(row.index), job.sourcePath,
                                                          job.destinationPath, std::move(onBytes));

@@ -10,14 +10,13 @@
 // after the last row. Files appear in row order, each on stable storage before its name. Such a row's result is
 // final only once its batch has landed, which may be after the row's done report.
 #include "export/AVExportSession.h"
-#include "export/CancelToken.h"
 #include "export/ExportBatchInput.h"
 #include "export/ExportBatchResult.h"
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
+#include "export/ExportRunner.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 
 #include <filesystem>
 #include <functional>
@@ -31,7 +30,7 @@ namespace dorvik {
 
 class ColorRenderService;
 
-class ExportEngine : public QObject {
+class ExportEngine : public ExportRunner {
     Q_OBJECT
 public:
     // What the engine uses besides the media layer: the grade filter for re-encodes (empty: ungraded), the
@@ -46,7 +45,6 @@ public:
                                                          std::vector<ExportRowFailure>)>
             writeManifest;
     };
-    using ProgressCallback = std::function<void(const ExportProgress&)>;
 
     // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
     static Services standardServices(ColorRenderService& colors);
@@ -55,19 +53,10 @@ public:
 
     // Runs the rows in order and gives their results; never throws. `progress` is called on this thread. The
     // engine must outlive the run.
+    // A cancel makes the run start no new work (rows, sidecar copies, HD copies) at its next checkpoint; what is
+    // in flight finishes.
     QCoro::Task<ExportBatchResult> run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
-                                       std::vector<std::string> approvedFolders, ProgressCallback progress);
-
-    // The two-step request of a Cancel button on the current run's token: the run starts no new work (rows,
-    // sidecar copies, HD copies) at its next checkpoint; what is in flight finishes. Nothing without a run.
-    void cancel();
-
-    bool isRunning() const { return running_; }
-    // The current run's token; empty before the first run and after a finished one.
-    std::shared_ptr<CancelToken> cancelToken() const { return token_; }
-
-signals:
-    void isRunningChanged(bool running);
+                                       std::vector<std::string> approvedFolders, ProgressCallback progress) override;
 
 private:
     using RowResult = std::variant<ExportRowOutcome, ExportRowFailure>;
@@ -78,17 +67,15 @@ private:
     QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
     QCoro::Task<RowResult> transferPrimary(const RowContext& row);
     static QCoro::Task<> settleCopies(Rows& rows);
-    // The 1080p file: the path it took, or the sentence why there is none ("Cancelled" for a cancelled export).
+    // The 1080p file: how it ended, the path it took, or the sentence why there is none.
     struct HdFile {
+        RowOutcome outcome = RowOutcome::failed;
         std::optional<std::string> path;
         std::optional<std::string> error;
     };
     QCoro::Task<HdFile> encodeHd(const RowContext& row, const std::string& destination);
-    void setRunning(bool running);
 
     Services services_;
-    std::shared_ptr<CancelToken> token_;
-    bool running_ = false;
 };
 
 }  // namespace dorvik

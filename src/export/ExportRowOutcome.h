@@ -2,6 +2,7 @@
 // One export row whose primary file was written.
 #include <optional>
 #include <string>
+#include "jobs/RowOutcome.h"
 #include "model/Hasher.h"
 
 namespace dorvik {
@@ -14,12 +15,15 @@ struct ExportRowOutcome {
     std::optional<std::string> hdOutputPath;       // set when the HD copy was written
     std::optional<std::string> hdError;            // why a planned HD copy was not made
     std::optional<std::string> hdDestinationPath;  // the planned HD path; empty for hd-only rows
+    // How the planned HD copy ended; none when none was planned or the row is hd-only.
+    std::optional<RowOutcome> hdOutcome = std::nullopt;
 
     friend bool operator==(const ExportRowOutcome&, const ExportRowOutcome&) = default;
 };
 
 BOOST_DESCRIBE_STRUCT(ExportRowOutcome, (),
-                      (rowId, parentVideoId, subclipId, destinationPath, hdOutputPath, hdError, hdDestinationPath))
+                      (rowId, parentVideoId, subclipId, destinationPath, hdOutputPath, hdError, hdDestinationPath,
+                       hdOutcome))
 
 }  // namespace dorvik
 

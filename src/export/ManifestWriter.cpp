@@ -15,7 +15,7 @@ namespace {
 
 std::string hdStatus(const ExportRowOutcome& row) {
     if (row.hdOutputPath) return "succeeded";
-    return row.hdError == "Cancelled" ? "cancelled" : "failed";
+    return row.hdOutcome == RowOutcome::cancelled ? "cancelled" : "failed";
 }
 
 // The five keys every entry has.

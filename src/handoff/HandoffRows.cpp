@@ -1,9 +1,12 @@
 #include "handoff/HandoffRows.h"
 
+#include "jobs/ProgressChannel.h"
+
 #include "handoff/CacheCarryOver.h"
 #include "handoff/HandoffRowSteps.h"
 #include "import/ImportCopier.h"
 #include "import/MetadataProcessor.h"
+#include "jobs/ProgressChannel.h"
 #include "model/ContentHasher.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
@@ -131,31 +134,29 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
     // Read and written on the GUI thread only, where the reports are delivered.
     struct Gate {
         bool passed = false;
-        bool closed = false;  // the row has moved on: a report still queued is stale and may outlive its listener
         std::optional<HandoffProgress> held;
     };
     auto gate = std::make_shared<Gate>();
-    struct CloseGate {
-        std::shared_ptr<Gate> gate;
-        ~CloseGate() { gate->closed = true; }
-    } closeOnExit{gate};
-    // The copier reports from its worker thread; each report reaches the GUI thread on its own, so a late one may
-    // follow a later report of the row.
-    ImportCopier::Progress onBytes = [progress = state.progress, gate,
+    const ProgressChannel<HandoffProgress> channel(
+        QCoreApplication::instance(), [progress = state.progress, gate](const HandoffProgress& report) {
+            if (gate->passed)
+                progress(report);
+            else if (!gate->held || gate->held->bytesDone < report.bytesDone)
+                gate->held = report;
+        });
+    // Once the row has moved on, a report still waiting is stale and may outlive its listener.
+    struct CloseChannel {
+        ProgressChannel<HandoffProgress> channel;
+        ~CloseChannel() { channel.close(); }
+    } closeOnExit{channel};
+    // The copier reports from its worker thread; its reports reach the GUI thread through the channel, so a late
+    // one may follow a later report of the row.
+    ImportCopier::Progress onBytes = [hasListener = bool(state.progress), channel,
                                       report = reportOf(state, name, Phase::copyingMedia, 0.0, 0, bytesTotal)](
                                          uint64_t bytes) mutable {
-        if (!progress) return;
+        if (!hasListener) return;
         report.bytesDone = bytes;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [progress, gate, report] {
-                if (gate->closed) return;
-                if (gate->passed)
-                    progress(report);
-                else if (!gate->held || gate->held->bytesDone < report.bytesDone)
-                    gate->held = report;
-            },
-            Qt::QueuedConnection);
+        channel.post(report);
     };
     QCoro::Task<ImportCopier::PendingCopy> copying =
         ImportCopier::copyPendingAsync(source, destination, std::move(onBytes), stop);

@@ -1,7 +1,7 @@
 #pragma once
 // The working state of one hand-off run, kept for the run's duration and handed by reference to the row
 // operations, which read the plan and folders and append their outcome, their package clip and their names.
-#include "export/CancelToken.h"
+#include "platform/base/CancelToken.h"
 #include "export/ExportNaming.h"
 #include "handoff/HandoffPlan.h"
 #include "handoff/HandoffProgress.h"
@@ -52,7 +52,7 @@ struct HandoffRunState {
 
     // Every check of the run and its rows: graceful and hard requests alike stop new work. Media work in flight
     // sees only the hard request, through token->hardStopFlag().
-    bool cancelRequested() const { return token && token->stage() != CancelStage::none; }
+    bool cancelRequested() const { return token && token->cancelRequested(); }
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
     }

@@ -122,27 +122,14 @@ HandoffServices SelectsHandoffEngine::standardServices(ColorRenderService& color
 }
 
 SelectsHandoffEngine::SelectsHandoffEngine(HandoffServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
-
-void SelectsHandoffEngine::setRunning(bool running) {
-    if (running_ == running) return;
-    running_ = running;
-    emit isRunningChanged(running);
-}
-
-void SelectsHandoffEngine::cancel() {
-    if (token_) token_->requestCancel();
-}
+    : HandoffRunner(parent), services_(std::move(services)) {}
 
 QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vector<std::string> approvedRoots,
                                                      ProgressCallback progress) {
     HandoffRunState state;
-    state.token = std::make_shared<CancelToken>();
-    token_ = state.token;
-    setRunning(true);
+    state.token = beginRun();
     auto finish = [this](HandoffResult result) {
-        token_.reset();
-        setRunning(false);
+        endRun();
         return result;
     };
 

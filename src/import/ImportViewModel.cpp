@@ -5,6 +5,7 @@
 #include "import/ImportScanner.h"
 #include "import/ImportTargetNames.h"
 #include "import/TranscriptionQueue.h"
+#include "jobs/ProgressChannel.h"
 #include "model/ContentHasher.h"
 #include "model/DetectedLogFormat.h"
 #include "model/Project.h"
@@ -16,6 +17,7 @@
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
+#include "store/ProjectBinding.h"
 #include "store/ProjectStore.h"
 
 #include <QMetaObject>
@@ -34,10 +36,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSettleBatch = 32;
 
 struct ImportViewModel::Run {
-    QPointer<ProjectStore> store;
-    std::uint64_t session = 0;
-    std::string projectId;
-    std::string projectFile;
+    // The project the run started for: a run never commits into a project opened after it began.
+    ProjectBinding owner;
     SourceImportMode mode = SourceImportMode::copied;
     std::optional<fs::path> destination;
     ImportTargetNames names;
@@ -49,11 +49,7 @@ struct ImportViewModel::Run {
     };
     std::vector<Copied> copied;
 
-    // Still the same open project: a run never commits into a project opened after it began.
-    bool bound() const {
-        return store && store->session() == session && store->project() && store->project()->id == projectId &&
-               store->project()->filePath == projectFile;
-    }
+    bool bound() const { return owner.stillOpen(); }
 };
 
 namespace {
@@ -310,14 +306,11 @@ QCoro::Task<> ImportViewModel::runImport(std::vector<ImportPreviewRow> rows, Sto
     ProjectStore* store = store_.data();
     if (!store || !store->project()) co_return;
     Run run;
-    run.store = store;
-    run.session = store->session();
-    run.projectId = store->project()->id;
-    run.projectFile = store->project()->filePath;
+    run.owner = store->binding();
     run.mode = mode_;
     run.destination = destinationFolder_;
     if (run.mode == SourceImportMode::copied && run.destination) {
-        store->approvedMediaRoots().approveRoot(*run.destination, run.projectFile);
+        store->approvedMediaRoots().approveRoot(*run.destination, run.owner.projectFile());
         run.names = ImportTargetNames::ofFolder(*run.destination);
     }
     co_await store->backupNow();
@@ -398,18 +391,15 @@ QCoro::Task<> ImportViewModel::importCopy(Run& run, const ImportPreviewRow& row,
         row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
     ImportTargetNames::Claim claim = run.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
     const int index = progress_ ? progress_->index : 0;
+    // The copier reports from its worker thread; a report for a row the run has left behind is dropped.
     QPointer<ImportViewModel> guard(this);
-    ImportCopier::Progress report = [guard, index](uint64_t bytes) {
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, index, bytes] {
-                if (!guard || !guard->progress_ || guard->progress_->index != index) return;
-                ImportProgress next = *guard->progress_;
-                next.bytesDone = bytes;
-                guard->setProgress(next);
-            },
-            Qt::QueuedConnection);
-    };
+    const ProgressChannel<uint64_t> channel(this, [guard, index](const uint64_t& bytes) {
+        if (!guard || !guard->progress_ || guard->progress_->index != index) return;
+        ImportProgress next = *guard->progress_;
+        next.bytesDone = bytes;
+        guard->setProgress(next);
+    });
+    ImportCopier::Progress report = [channel](uint64_t bytes) { channel.post(bytes); };
     const fs::path target = folder / claim.name;
     try {
         QCoro::Task<ImportCopier::PendingCopy> copying =
@@ -534,7 +524,7 @@ VideoItem ImportViewModel::makeInPlaceItem(const ImportPreviewRow& row) const {
 QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<VideoItem>& clips,
                                                     StopFlagPtr stop) {
     if (!run.bound()) co_return;
-    const fs::path cacheFolder = project_cache::folder(run.projectFile);
+    const fs::path cacheFolder = project_cache::folder(run.owner.projectFile());
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
     const auto probe = services_.probe;
@@ -562,7 +552,7 @@ QCoro::Task<> ImportViewModel::readImportedMetadata(Run& run, const std::vector<
         // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
         // import cannot push the commit out of the history.
         const bool unreadable = probed && unreadable_media::isUnreadable(outcome);
-        run.store->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+        run.owner.store()->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
         if (unreadable) {
             unreadableFiles_.push_back(clip.fileName);
             emit unreadableFilesChanged();
@@ -575,13 +565,13 @@ void ImportViewModel::enqueueAutoTranscriptions(Run& run, const std::vector<Vide
     if (!queue || !run.bound()) return;
     for (const VideoItem& made : clips) {
         if (!run.bound()) return;
-        const VideoItem* clip = run.store->project()->videos.find(made.id);
+        const VideoItem* clip = run.owner.store()->project()->videos.find(made.id);
         if (!clip || clip->hasSpeech != true || clip->autoTranscribeOnImport != true) continue;
         std::error_code ec;
         if (!fs::exists(fs::path(clip->sourcePath), ec)) continue;
         const TranscriptionModelTier tier =
             services_.transcriptionTier ? services_.transcriptionTier() : TranscriptionModelTier::fast;
-        queue->enqueue(*clip, tier, *run.store, true);
+        queue->enqueue(*clip, tier, *run.owner.store(), true);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the export running screen shows of the latest progress report and of the cancel request's stage.
-#include "export/CancelToken.h"
+#include "platform/base/CancelToken.h"
 #include "export/ExportProgress.h"
 
 #include <QString>

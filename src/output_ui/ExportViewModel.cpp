@@ -26,9 +26,15 @@ bool assign(T& field, T value) {
 
 }  // namespace
 
-ExportViewModel::ExportViewModel(ExportEngine::Services engineServices, Clock now)
-    : engineServices_(std::move(engineServices)), clock_(std::move(now)),
+ExportViewModel::ExportViewModel(EngineFactory makeEngine, Clock now)
+    : makeEngine_(std::move(makeEngine)), clock_(std::move(now)),
       naming_(ExportJobPlanner::presetOptions(NamingPreset::keepOriginal, {}, std::nullopt)) {}
+
+ExportViewModel::ExportViewModel(ExportEngine::Services engineServices, Clock now)
+    : ExportViewModel(EngineFactory([engineServices = std::move(engineServices)]() -> std::shared_ptr<ExportRunner> {
+                          return std::make_shared<ExportEngine>(engineServices);
+                      }),
+                      std::move(now)) {}
 
 ExportViewModel::~ExportViewModel() = default;
 
@@ -94,9 +100,7 @@ void ExportViewModel::setBackupError(std::optional<std::string> error) {
 void ExportViewModel::setProjectDisplayName(std::optional<std::string> name) { projectDisplayName_ = std::move(name); }
 
 CancelStage ExportViewModel::cancelStage() const {
-    if (!engine_) return CancelStage::none;
-    const std::shared_ptr<CancelToken> token = engine_->cancelToken();
-    return token ? token->stage() : CancelStage::none;
+    return engine_ ? engine_->cancelStage() : CancelStage::none;
 }
 
 void ExportViewModel::prepare(const Project& project) {
@@ -157,13 +161,14 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     input.batch.includeWholeVideoSelects = includeWholeVideoSelects_;
     input.batch.includeSubclipSelects = includeSubclipSelects_;
 
-    engine_ = std::make_shared<ExportEngine>(engineServices_);
+    engine_ = makeEngine_();
     setProgress(std::nullopt);
     setResult(std::nullopt);
     setBackupError(std::nullopt);
     setStage(Stage::running);
 
-    Owner owner{project.id, project.filePath};
+    // The project shown is the store's open one (the sheet belongs to it).
+    ProjectBinding owner = store.binding();
     running_ = true;
     background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows)),
                        "export");
@@ -171,8 +176,8 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
 
 void ExportViewModel::receiveProgress(const ExportProgress& report) { setProgress(report); }
 
-QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportEngine> engine,
-                                       ProjectStore* store, Owner owner, ExportBatchInput input,
+QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
+                                       ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
                                        std::vector<ExportRowJob> rows) {
     QPointer<ProjectStore> guard(store);
     ExportBatchResult result;
@@ -181,11 +186,11 @@ QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, st
     } catch (const std::exception&) {
         // The engine reports every row's failure in its result; a run that still throws records what it has.
     }
-    self->finish(guard.data(), owner, input, std::move(result));
+    self->finish(owner, input, std::move(result));
 }
 
-QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportEngine> engine,
-                                                          QPointer<ProjectStore> store, Owner owner,
+QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportRunner> engine,
+                                                          QPointer<ProjectStore> store, ProjectBinding owner,
                                                           ExportBatchInput input, std::vector<ExportRowJob> rows) {
     if (store) {
         // This backup's own outcome decides: an older error in lastError is neither reported nor cleared.
@@ -198,19 +203,17 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     }
     // The rows' sources were approved for the project the run started for.
     std::vector<std::string> approvedRoots;
-    if (store) approvedRoots = store->approvedMediaRoots().roots(owner.projectFile);
+    if (store) approvedRoots = store->approvedMediaRoots().roots(owner.projectFile());
 
     const std::weak_ptr<ExportViewModel> weak = weak_from_this();
-    ExportEngine::ProgressCallback onProgress = [weak](const ExportProgress& report) {
+    ExportRunner::ProgressCallback onProgress = [weak](const ExportProgress& report) {
         if (const std::shared_ptr<ExportViewModel> self = weak.lock()) self->receiveProgress(report);
     };
     co_return co_await engine->run(std::move(input), std::move(rows), std::move(approvedRoots), std::move(onProgress));
 }
 
-void ExportViewModel::finish(ProjectStore* store, const Owner& owner, const ExportBatchInput& input,
-                             ExportBatchResult result) {
-    const Project* open = store ? store->project() : nullptr;
-    if (open && open->id == owner.projectId && open->filePath == owner.projectFile) {
+void ExportViewModel::finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result) {
+    if (ProjectStore* store = owner.store()) {
         store->apply(ExportRunRecord::markExported(result));
         store->apply(ExportRunRecord::appendBatch(input.batch.id, input, result));
     }

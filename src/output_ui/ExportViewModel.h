@@ -4,12 +4,13 @@
 // GUI thread only. Setters notify only on a real change, except `result` and `namingPreset` (see there).
 //
 // Made with std::make_shared: a run holds the model, its engine and the store until it has recorded its
-// outcome, so closing the sheet does not stop it. The run belongs to the project it started for: a different
-// project open when it ends gets no marks and no batch.
-#include "export/CancelToken.h"
+// outcome, so closing the sheet does not stop it. The run belongs to the project it started for (its
+// ProjectBinding): a different project open when it ends gets no marks and no batch.
+#include "platform/base/CancelToken.h"
 #include "export/ExportBatchInput.h"
 #include "export/ExportBatchResult.h"
 #include "export/ExportEngine.h"
+#include "export/ExportRunner.h"
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
 #include "export/NamingPreset.h"
@@ -17,7 +18,9 @@
 #include "model/ExportNamingOptions.h"
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
+#include "jobs/JobStage.h"
 #include "output_ui/ExportJobPlanner.h"
+#include "store/ProjectBinding.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -39,10 +42,14 @@ class ExportViewModel : public QObject, public std::enable_shared_from_this<Expo
     Q_OBJECT
 
 public:
-    enum class Stage { configure, running, done };
+    using Stage = JobStage;
     using Clock = std::function<Date()>;
+    // Makes the engine of one run.
+    using EngineFactory = std::function<std::shared_ptr<ExportRunner>()>;
 
-    // `engineServices` build the engine of every run; `now` (empty: the system clock) stamps the run's start.
+    // `makeEngine` makes the engine of every run; `now` (empty: the system clock) stamps the run's start.
+    explicit ExportViewModel(EngineFactory makeEngine, Clock now = {});
+    // Every run on an ExportEngine over `engineServices`.
     explicit ExportViewModel(ExportEngine::Services engineServices, Clock now = {});
     ~ExportViewModel() override;
 
@@ -79,7 +86,7 @@ public:
     // Not observed.
     // The engine of the current or last run (null before the first); the running stage cancels through it:
     // the first request is graceful, a second one hard.
-    ExportEngine* engine() const { return engine_.get(); }
+    ExportRunner* engine() const { return engine_.get(); }
     // The stage of the current engine's cancel token; none without an engine or a token.
     CancelStage cancelStage() const;
     // Whether a run task is between its start and its recorded outcome.
@@ -123,22 +130,18 @@ signals:
     void runFinished();
 
 private:
-    // The project a run started for, captured at its start.
-    struct Owner {
-        std::string projectId;
-        std::string projectFile;
-    };
-    static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportEngine> engine,
-                                 ProjectStore* store, Owner owner, ExportBatchInput input,
+    static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
+                                 ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
                                  std::vector<ExportRowJob> rows);
     // Backup, approved roots, engine run.
-    QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportEngine> engine, QPointer<ProjectStore> store,
-                                             Owner owner, ExportBatchInput input, std::vector<ExportRowJob> rows);
+    QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportRunner> engine, QPointer<ProjectStore> store,
+                                             ProjectBinding owner, ExportBatchInput input,
+                                             std::vector<ExportRowJob> rows);
     // Records the outcome in the run's own project when that is still the open one, then shows it.
-    void finish(ProjectStore* store, const Owner& owner, const ExportBatchInput& input, ExportBatchResult result);
+    void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result);
     Date now() const;
 
-    ExportEngine::Services engineServices_;
+    EngineFactory makeEngine_;
     Clock clock_;
 
     Stage stage_ = Stage::configure;
@@ -155,7 +158,7 @@ private:
     std::optional<ExportBatchResult> result_;
     std::optional<std::string> backupError_;
 
-    std::shared_ptr<ExportEngine> engine_;
+    std::shared_ptr<ExportRunner> engine_;
     bool running_ = false;
     std::optional<std::string> projectDisplayName_;
 };

@@ -151,7 +151,7 @@ void SelectsHandoffViewModel::start(const Project& project, ProjectStore& store)
     rememberDestination(preferences_, plan->destinationFolder);
     setRecentDestinations(loadRecentDestinations(preferences_));
 
-    engine_ = std::make_shared<SelectsHandoffEngine>(services_.engine);
+    engine_ = services_.makeEngine ? services_.makeEngine() : std::make_shared<SelectsHandoffEngine>(services_.engine);
     runTaskCancelled_ = false;
     setProgress(std::nullopt);
     setResult(std::nullopt);
@@ -160,14 +160,14 @@ void SelectsHandoffViewModel::start(const Project& project, ProjectStore& store)
 }
 
 QCoro::Task<> SelectsHandoffViewModel::runHandoff(std::weak_ptr<SelectsHandoffViewModel> weak, HandoffPlan plan,
-                                                  std::shared_ptr<SelectsHandoffEngine> engine, ProjectStore* store) {
+                                                  std::shared_ptr<HandoffRunner> engine, ProjectStore* store) {
     // Held from here until the engine returns, so a closed sheet still sees its run end.
     const std::shared_ptr<SelectsHandoffViewModel> self = weak.lock();
     if (!self) co_return;
     std::vector<std::string> approvedRoots;
     if (store && store->project()) approvedRoots = store->approvedMediaRoots().roots(store->project()->filePath);
 
-    SelectsHandoffEngine::ProgressCallback onProgress = [weak](const HandoffProgress& report) {
+    HandoffRunner::ProgressCallback onProgress = [weak](const HandoffProgress& report) {
         if (const std::shared_ptr<SelectsHandoffViewModel> model = weak.lock()) model->receiveProgress(report);
     };
     HandoffResult result = co_await engine->run(std::move(plan), std::move(approvedRoots), std::move(onProgress));
@@ -179,17 +179,14 @@ void SelectsHandoffViewModel::receiveProgress(const HandoffProgress& report) { s
 
 void SelectsHandoffViewModel::cancel() {
     if (!engine_) return;
-    const std::shared_ptr<CancelToken> token = engine_->cancelToken();
-    const bool wasGraceful = token && token->stage() == CancelStage::graceful;
+    const bool wasGraceful = engine_->cancelStage() == CancelStage::graceful;
     engine_->cancel();
     // The task's own cancellation is the hard stage the engine's media work stops at.
     if (wasGraceful) runTaskCancelled_ = true;
 }
 
 CancelStage SelectsHandoffViewModel::cancelStage() const {
-    if (!engine_) return CancelStage::none;
-    const std::shared_ptr<CancelToken> token = engine_->cancelToken();
-    return token ? token->stage() : CancelStage::none;
+    return engine_ ? engine_->cancelStage() : CancelStage::none;
 }
 
 void SelectsHandoffViewModel::resetToConfigure() {

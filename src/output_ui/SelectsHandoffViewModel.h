@@ -8,12 +8,14 @@
 //
 // Made with std::make_shared: a run holds the model until the engine returns, so closing the sheet does
 // not stop it; its result lands in the model that is no longer shown.
-#include "export/CancelToken.h"
+#include "platform/base/CancelToken.h"
 #include "export/NamingPreset.h"
 #include "handoff/HandoffPlan.h"
 #include "handoff/HandoffProgress.h"
 #include "handoff/HandoffResult.h"
+#include "handoff/HandoffRunner.h"
 #include "handoff/HandoffServices.h"
+#include "jobs/JobStage.h"
 #include "model/ExportBatch.h"
 #include "model/ExportNamingOptions.h"
 
@@ -39,7 +41,7 @@ class SelectsHandoffViewModel : public QObject, public std::enable_shared_from_t
     Q_OBJECT
 
 public:
-    enum class Stage { configure, running, done };
+    using Stage = JobStage;
 
     static inline const QString kRecentDestinationsKey = QStringLiteral("Quivane.SelectsHandoff.RecentDestinations");
     static constexpr std::size_t kMaxRecentDestinations = 5;
@@ -49,6 +51,8 @@ public:
         HandoffServices engine;
         // The user's Documents folder, not created; none when it cannot be found. Empty: the platform's.
         std::function<std::optional<std::filesystem::path>()> documentsFolder;
+        // Makes the engine of one run. Empty: a SelectsHandoffEngine over `engine`.
+        std::function<std::shared_ptr<HandoffRunner>()> makeEngine;
     };
 
     // The preferences hold the remembered destinations; they must outlive the model.
@@ -84,7 +88,7 @@ public:
 
     // Not observed.
     const std::optional<std::string>& projectDisplayName() const { return projectDisplayName_; }
-    SelectsHandoffEngine* engine() const { return engine_.get(); }
+    HandoffRunner* engine() const { return engine_.get(); }
     // Whether the current run's task was cancelled: the second cancel request, with the token at hard.
     bool runTaskCancelled() const { return runTaskCancelled_; }
 
@@ -134,7 +138,7 @@ signals:
 
 private:
     static QCoro::Task<> runHandoff(std::weak_ptr<SelectsHandoffViewModel> weak, HandoffPlan plan,
-                                    std::shared_ptr<SelectsHandoffEngine> engine, ProjectStore* store);
+                                    std::shared_ptr<HandoffRunner> engine, ProjectStore* store);
     std::optional<std::filesystem::path> defaultDestinationFolder() const;
 
     Settings& preferences_;
@@ -154,7 +158,7 @@ private:
     std::optional<HandoffProgress> progress_;
     std::optional<HandoffResult> result_;
 
-    std::shared_ptr<SelectsHandoffEngine> engine_;
+    std::shared_ptr<HandoffRunner> engine_;
     bool runTaskCancelled_ = false;
 };
 

@@ -385,6 +385,11 @@ std::size_t ProjectStore::redoDepth() const { return d_->redoStack.size(); }
 
 std::uint64_t ProjectStore::session() const { return d_->session; }
 
+ProjectBinding ProjectStore::binding() {
+    if (!project()) return {};
+    return ProjectBinding(this, d_->session, project()->id, project()->filePath, filePath());
+}
+
 // Edits.
 
 // The edit protocol: snapshot when undoable, then copy, change, stamp, assign, dirty, schedule.

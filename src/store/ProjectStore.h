@@ -3,6 +3,7 @@
 // changes it only by applying edits (ProjectEdit) through its edit protocol: snapshot for undo when
 // undoable, copy, change, stamp updatedAt, assign (observers hear only real changes), mark dirty,
 // schedule a save.
+#include "store/ProjectBinding.h"
 #include "store/ProjectEdit.h"
 #include "store/ProjectStoreError.h"
 #include "store/ProjectStoreServices.h"
@@ -86,6 +87,8 @@ public:
     // Grows whenever the open project is replaced or closed: work bound to one project compares it to
     // know when to stop.
     std::uint64_t session() const;
+    // The open project as a long run binds to it (ProjectBinding::stillOpen); bound to nothing without one.
+    ProjectBinding binding();
 
     // Edits. An edit that is a no-op does nothing at all; without a project nothing happens and the
     // result is a default value.

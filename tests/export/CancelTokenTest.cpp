@@ -1,4 +1,4 @@
-#include "export/CancelToken.h"
+#include "platform/base/CancelToken.h"
 #include "export/ErrorBox.h"
 
 #include <gtest/gtest.h>

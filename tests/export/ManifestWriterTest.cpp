@@ -122,20 +122,27 @@ TEST(ManifestWriter, HdKeysFollowTheOutputMode) {
     struct Case {
         const char* what;
         std::optional<std::string> hdOutputPath, hdError, hdDestinationPath;
+        std::optional<RowOutcome> hdOutcome;
         json::object hdKeys;  // the entry's keys beyond the five common ones
     };
     const std::string hd = "/media/out/HD/A.mp4";
     const std::vector<Case> cases{
-        {"written", hd, std::nullopt, hd, {{"hdDestinationPath", hd}, {"hdStatus", "succeeded"}}},
-        {"cancelled", std::nullopt, "Cancelled", hd, {{"hdDestinationPath", hd}, {"hdStatus", "cancelled"}}},
-        {"failed", std::nullopt, "Range is empty", hd,
+        {"written", hd, std::nullopt, hd, RowOutcome::succeeded, {{"hdDestinationPath", hd}, {"hdStatus", "succeeded"}}},
+        {"cancelled", std::nullopt, "Cancelled", hd, RowOutcome::cancelled,
+         {{"hdDestinationPath", hd}, {"hdStatus", "cancelled"}}},
+        // The outcome decides, not the sentence: an encoder failing with the word "Cancelled" is a failure.
+        {"failed with the cancel's word", std::nullopt, "Cancelled", hd, RowOutcome::failed,
+         {{"hdDestinationPath", hd}, {"hdError", "Cancelled"}, {"hdStatus", "failed"}}},
+        {"failed", std::nullopt, "Range is empty", hd, RowOutcome::failed,
          {{"hdDestinationPath", hd}, {"hdError", "Range is empty"}, {"hdStatus", "failed"}}},
-        {"neither path nor error", std::nullopt, std::nullopt, hd, {{"hdDestinationPath", hd}, {"hdStatus", "failed"}}},
-        {"no planned path", std::nullopt, std::nullopt, std::nullopt, {{"hdStatus", "failed"}}},
+        {"neither path nor error", std::nullopt, std::nullopt, hd, std::nullopt,
+         {{"hdDestinationPath", hd}, {"hdStatus", "failed"}}},
+        {"no planned path", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {{"hdStatus", "failed"}}},
     };
     for (const Case& c : cases) {
         ExportRowOutcome row = outcome("A");
         row.hdOutputPath = c.hdOutputPath, row.hdError = c.hdError, row.hdDestinationPath = c.hdDestinationPath;
+        row.hdOutcome = c.hdOutcome;
         json::object expected = c.hdKeys;
         for (const char* key : {"destinationPath", "parentVideoId", "rowId", "status", "subclipId"})
             expected[key] = manifest(batch(), {outcome("A")}, {}).at("rows").at(0).at(key);

@@ -399,7 +399,7 @@ TEST(SelectsHandoffViewModel, ARunPublishesItsResultThenDoneAndLeavesTheProjectA
     EXPECT_EQ(run.vm->recentDestinations(), run.prefs.remembered());
 
     // A second start while running does nothing.
-    SelectsHandoffEngine* engine = run.vm->engine();
+    HandoffRunner* engine = run.vm->engine();
     run.vm->start(run.open(), run.rig.store);
     EXPECT_EQ(run.vm->engine(), engine);
 

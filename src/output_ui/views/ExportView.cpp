@@ -32,7 +32,7 @@ ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store,
     });
     connect(running_, &ExportRunningStageView::dismissRequested, this, dismiss);
     connect(running_, &ExportRunningStageView::cancelPressed, this, [this] {
-        if (ExportEngine* engine = vm_->engine()) engine->cancel();
+        if (ExportRunner* engine = vm_->engine()) engine->cancel();
         showProgress();
     });
     connect(done_, &ExportDoneStageView::dismissRequested, this, dismiss);

@@ -2,7 +2,7 @@
 // The running stage both output sheets share: a header, the heading, a spinner until the first report,
 // then the position line, the overall bar with its percentage and the phase line, and the cancel button
 // whose label follows the cancel request's stage. The sheets turn their engine's report into `Lines`.
-#include "export/CancelToken.h"
+#include "platform/base/CancelToken.h"
 
 #include <QString>
 #include <QWidget>
