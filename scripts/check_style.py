@@ -24,7 +24,7 @@ SUFFIXES = {'.cpp', '.cc', '.cxx', '.h', '.hpp'}
 # Where each rule does not apply: patterns of paths under src/.
 ALLOWED = {
     # The background module (its pool, the serial executor's worker) and the player's session threads.
-    'thread': ['platform/Background*', 'platform/SerialExecutor.*', 'platform/media/Player*'],
+    'thread': ['platform/Background*', 'platform/SerialExecutor.*', 'platform/WorkerPool.*', 'platform/media/Player*'],
     # The palette's values and the application style that turns them into Qt's palette and style sheet.
     'colour': ['app/Styling.*', 'kit/views/Style.*'],
     'style-sheet': ['kit/views/Style.*'],
@@ -32,7 +32,7 @@ ALLOWED = {
 }
 
 # Rules the tree does not pass yet; a default run leaves them out. Empty this once the tree is clean.
-PENDING = {'thread', 'path-url'}
+PENDING = set()
 
 # Qt::transparent is no colour (it clears), so it is not among them.
 _NAMED = ('white|black|red|darkRed|green|darkGreen|blue|darkBlue|cyan|darkCyan|magenta|darkMagenta|yellow|'
