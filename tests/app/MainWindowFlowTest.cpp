@@ -724,7 +724,7 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     const fs::path selects = dir / "Road" / "selects";
     test::writeFile(selects / "A001.MP4", "the user's own A001");
     press(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(settle([&] { return view.isExporting(); }));
+    ASSERT_TRUE(settle([&] { return view.flags().isExporting(); }));
     auto* exportSheet = qobject_cast<ExportView*>(ws->replacingScreen());
     ASSERT_NE(exportSheet, nullptr);
     ASSERT_EQ(exportSheet->model().outputFolder(), selects);
@@ -756,12 +756,12 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     ASSERT_TRUE(QTest::qWaitFor([&] { return handoff->currentStage() == handoff->doneStage(); }, 120000));
     const HandoffResult result = *handoff->model().result();
     for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
-    ASSERT_TRUE(result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
     handoff->doneStage()->doneButton()->click();
     ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
-    panels.answers = {*result.projectFileURL};
+    panels.answers = {*result.projectFilePath};
     window.trigger(MenuCommand::openProject);
     ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
     std::vector<std::string> names;
