@@ -738,7 +738,11 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     EXPECT_EQ(exportSheet->doneStage()->headline(), "Export complete");
     EXPECT_EQ(test::readFile(selects / "A001.MP4"), "the user's own A001") << "the user's file is kept";
     ASSERT_EQ(exported.succeeded.size(), 2u);
-    const fs::path written = exported.succeeded[0].destinationPath;
+    // Rows finish in any order; A001's is the one beside the user's file.
+    fs::path written;
+    for (const auto& row : exported.succeeded)
+        if (fs::path(row.destinationPath).filename().string().starts_with("A001")) written = row.destinationPath;
+    ASSERT_FALSE(written.empty());
     EXPECT_NE(written, selects / "A001.MP4");
     EXPECT_EQ(test::readFile(written), test::readFile(clip("A001.MP4").sourcePath));
     EXPECT_EQ(test::readFile(fs::path(written).replace_extension(".XML")), sidecar) << "the sidecar follows its file";
