@@ -11,8 +11,8 @@
 #include "platform/WorkerPool.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
-#include "import/views/ImportSheetPresenter.h"
-#include "import/views/ImportView.h"
+#include "import_ui/views/ImportSheetPresenter.h"
+#include "import_ui/views/ImportView.h"
 #include "handoff/SelectsHandoffEngine.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/ExportScreenFactory.h"
@@ -724,7 +724,7 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     const fs::path selects = dir / "Road" / "selects";
     test::writeFile(selects / "A001.MP4", "the user's own A001");
     press(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(settle([&] { return view.isExporting(); }));
+    ASSERT_TRUE(settle([&] { return view.flags().isExporting(); }));
     auto* exportSheet = qobject_cast<ExportView*>(ws->replacingScreen());
     ASSERT_NE(exportSheet, nullptr);
     ASSERT_EQ(exportSheet->model().outputFolder(), selects);
@@ -738,7 +738,11 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     EXPECT_EQ(exportSheet->doneStage()->headline(), "Export complete");
     EXPECT_EQ(test::readFile(selects / "A001.MP4"), "the user's own A001") << "the user's file is kept";
     ASSERT_EQ(exported.succeeded.size(), 2u);
-    const fs::path written = exported.succeeded[0].destinationPath;
+    // Rows finish in any order; A001's is the one beside the user's file.
+    fs::path written;
+    for (const auto& row : exported.succeeded)
+        if (fs::path(row.destinationPath).filename().string().starts_with("A001")) written = row.destinationPath;
+    ASSERT_FALSE(written.empty());
     EXPECT_NE(written, selects / "A001.MP4");
     EXPECT_EQ(test::readFile(written), test::readFile(clip("A001.MP4").sourcePath));
     EXPECT_EQ(test::readFile(fs::path(written).replace_extension(".XML")), sidecar) << "the sidecar follows its file";
@@ -756,12 +760,12 @@ TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOp
     ASSERT_TRUE(QTest::qWaitFor([&] { return handoff->currentStage() == handoff->doneStage(); }, 120000));
     const HandoffResult result = *handoff->model().result();
     for (const HandoffRowFailure& f : result.failed) ADD_FAILURE() << f.videoFileName << ": " << f.error;
-    ASSERT_TRUE(result.projectFileURL);
+    ASSERT_TRUE(result.projectFilePath);
     handoff->doneStage()->doneButton()->click();
     ASSERT_TRUE(settle([&] { return ws->contentShown(); }));
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
-    panels.answers = {*result.projectFileURL};
+    panels.answers = {*result.projectFilePath};
     window.trigger(MenuCommand::openProject);
     ASSERT_TRUE(settle([&] { return screen() == projectScreen && store.project(); }));
     std::vector<std::string> names;

@@ -3,7 +3,7 @@
 #include "output_ui/views/ExportView.h"
 #include "output_ui/views/SelectsHandoffView.h"
 
-#include "app/views/Style.h"
+#include "kit/views/Style.h"
 #include "export/ExportRunner.h"
 #include "handoff/HandoffRunner.h"
 #include "output_ui/ExportViewModel.h"
