@@ -5,7 +5,7 @@
 // Usage: bench_import_copy [clips, default 100] [MiB per clip, default 4].
 #include "BenchTiming.h"
 #include "PeerRun.h"
-#include "import/ImportViewModel.h"
+#include "import_ui/ImportViewModel.h"
 #include "model/Project.h"
 #include "store/ProjectStore.h"
 

@@ -7,7 +7,7 @@
 #include "kit/views/Style.h"
 #include "platform/ImageIOHelper.h"
 #include "review/ThumbnailCache.h"
-#include "review/views/VideoThumbnail.h"
+#include "review_ui/views/VideoThumbnail.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -9,6 +9,7 @@
 // rows are computed from the store's project and the review state; they are cached per project and filter
 // revision, so reading them repeatedly between two changes costs nothing. An edit that leaves every row where it was (a rating or a
 // flag under the name sort) patches the cached rows of the clips it changed instead of rebuilding them.
+#include "app/Styling.h"
 #include "model/ClipList.h"
 #include "model/Subclip.h"
 #include "platform/media/MediaPlayer.h"
@@ -47,7 +48,7 @@ struct MultiSelectOutline {
     double width = 1.5;
     double miterLimit = 10;
     double inset = 1;
-    QColor color = QColor::fromRgbF(1.0f, 0.84f, 0.2f);
+    QColor color = style::rangeColor();
 };
 
 // The modifier keys of a click on a row. Shift is tested before Ctrl.

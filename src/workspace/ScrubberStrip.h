@@ -5,7 +5,7 @@
 // through the transport (Transport.h).
 #include "model/Subclip.h"
 #include "model/VideoItem.h"
-#include "review/ScrubBarLayout.h"
+#include "review_ui/ScrubBarLayout.h"
 
 #include <optional>
 #include <string>

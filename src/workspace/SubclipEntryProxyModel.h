@@ -2,7 +2,7 @@
 // The clip list's rows as the subclip row delegate reads them: the list model, row for row, with each
 // subclip row's drawing entry added under the delegate's entry role (plain list: indented under its clip;
 // Selected filter and subclips view: a flat entry of its own).
-#include "review/SidebarSubclipRowModel.h"
+#include "review_ui/SidebarSubclipRowModel.h"
 
 #include <QIdentityProxyModel>
 

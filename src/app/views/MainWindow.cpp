@@ -14,7 +14,7 @@
 #include "app/views/ProjectSetupView.h"
 #include "kit/views/Style.h"
 #include "app/views/WelcomeCardView.h"
-#include "import/views/ImportSheetPresenter.h"
+#include "import_ui/views/ImportSheetPresenter.h"
 #include "model/Project.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"

@@ -2,7 +2,7 @@
 
 #include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
-#include "review/views/SidebarSubclipRowDelegate.h"
+#include "review_ui/views/SidebarSubclipRowDelegate.h"
 #include "store/ProjectStore.h"
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"

@@ -3,7 +3,7 @@
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
-#include "review/views/VideoThumbnail.h"
+#include "review_ui/views/VideoThumbnail.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

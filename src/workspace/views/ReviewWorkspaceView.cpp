@@ -2,8 +2,8 @@
 
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
-#include "review/views/FilterBar.h"
-#include "review/views/InspectorView.h"
+#include "review_ui/views/FilterBar.h"
+#include "review_ui/views/InspectorView.h"
 #include "store/ProjectStore.h"
 #include "workspace/ListColumn.h"
 #include "workspace/ProjectLoadedView.h"

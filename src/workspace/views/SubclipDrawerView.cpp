@@ -3,7 +3,7 @@
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
-#include "review/views/SubclipListView.h"
+#include "review_ui/views/SubclipListView.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEditor.h"
 #include "workspace/SubclipEditorRules.h"

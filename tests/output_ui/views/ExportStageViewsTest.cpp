@@ -3,7 +3,7 @@
 #include "output_ui/views/ExportRunningStageView.h"
 
 #include "kit/views/Style.h"
-#include "review/views/ShotHelpers.h"
+#include "review_ui/views/ShotHelpers.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -5,7 +5,7 @@
 
 #include "app/Styling.h"
 #include "kit/views/Style.h"
-#include "review/views/ShotHelpers.h"
+#include "review_ui/views/ShotHelpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

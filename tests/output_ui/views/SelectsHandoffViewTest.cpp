@@ -11,7 +11,7 @@
 #include "output_ui/views/SegmentedPicker.h"
 #include "platform/Settings.h"
 #include "kit/views/ElidedLabel.h"
-#include "review/views/ShotHelpers.h"
+#include "review_ui/views/ShotHelpers.h"
 #include "store/StoreFakes.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"

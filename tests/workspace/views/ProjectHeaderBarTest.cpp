@@ -2,7 +2,7 @@
 
 #include "kit/views/Style.h"
 #include "kit/views/ElidedLabel.h"
-#include "review/views/ShotHelpers.h"
+#include "review_ui/views/ShotHelpers.h"
 #include "store/ClipEdits.h"
 #include "store/StoreFakes.h"
 #include "support/Samples.h"

@@ -1,7 +1,7 @@
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include "app/views/TabTipBanner.h"
-#include "review/views/FilterBar.h"
+#include "review_ui/views/FilterBar.h"
 #include "store/ProjectStore.h"
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"

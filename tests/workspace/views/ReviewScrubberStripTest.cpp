@@ -3,11 +3,11 @@
 #include "../FakeKeyPlayer.h"
 #include "../WorkspaceRig.h"
 #include "kit/views/Style.h"
-#include "review/views/FilmstripScrubberView.h"
-#include "review/views/ScrubberView.h"
-#include "review/views/ShotHelpers.h"
-#include "review/views/SubclipBarsView.h"
-#include "review/views/TransportControls.h"
+#include "review_ui/views/FilmstripScrubberView.h"
+#include "review_ui/views/ScrubberView.h"
+#include "review_ui/views/ShotHelpers.h"
+#include "review_ui/views/SubclipBarsView.h"
+#include "review_ui/views/TransportControls.h"
 
 #include <QLabel>
 #include <QTest>

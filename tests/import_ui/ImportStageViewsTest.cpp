@@ -1,0 +1,276 @@
+#include "import_ui/ImportRig.h"
+#include "import_ui/views/ResultsStageView.h"
+#include "import_ui/views/SourcesStageView.h"
+
+#include "app/ScriptedPanels.h"
+#include "kit/views/Style.h"
+#include "kit/views/WizardHeaderBar.h"
+#include "model/ContentHasher.h"
+#include "kit/views/ElidedLabel.h"
+#include "support/Rendering.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+namespace dorvik {
+namespace {
+
+using namespace test;
+
+template <class W = QAbstractButton>
+W* child(QWidget& parent, const char* name) {
+    W* found = parent.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+std::vector<QString> sourcePaths(QWidget& view) {
+    std::vector<QString> paths;
+    for (auto* label : view.findChildren<ElidedLabel*>(QStringLiteral("sourcePath"))) paths.push_back(label->fullText());
+    return paths;
+}
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+void press(QWidget& view, Qt::Key key) {
+    view.activateWindow();
+    view.setFocus();
+    QTest::keyClick(&view, key);
+}
+
+struct SourcesRig : ImportRig {
+    ScriptedPanels panels;
+    TextScaler scaler;
+    int cancels = 0;
+    SourcesStageView view{*vm, panels, [this] { ++cancels; }, &scaler};
+    SourcesRig() {
+        view_style::applyDarkPalette(&view);
+        view.resize(760, 520);
+        view.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST(SourcesStage, EmptyListShowsItsTextAndCannotScan) {
+    SourcesRig t;
+    EXPECT_TRUE(child<QLabel>(t.view, "emptySources")->isVisible());
+    EXPECT_FALSE(child(t.view, "scan")->isEnabled());
+    press(t.view, Qt::Key_Return);
+    EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::sources);
+    expectRendered(t.view, "sources-empty");
+}
+
+TEST(SourcesStage, PanelsAddInTheirOrderOnceAndRowsRemoveThemselves) {
+    SourcesRig t;
+    const fs::path a = t.footage / "CardA", b = t.footage / "CardB", clip = t.footage / "C0001.MP4";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    writeFile(clip, "x");
+    t.panels.selections = {{b, a}, {a}, {clip, t.footage / "gone.mov"}};
+    child(t.view, "chooseFolders")->click();
+    child(t.view, "chooseFolders")->click();  // an already listed folder adds no second row
+    child(t.view, "chooseFiles")->click();
+    child(t.view, "chooseFiles")->click();  // cancelled: nothing changes
+    EXPECT_EQ(t.panels.itemsAsked, (std::vector<OpenPanelItems>{OpenPanelItems::folders, OpenPanelItems::folders,
+                                                                 OpenPanelItems::mediaFiles,
+                                                                 OpenPanelItems::mediaFiles}));
+    EXPECT_EQ(sourcePaths(t.view), (std::vector<QString>{q(b), q(a), q(clip), q(t.footage / "gone.mov")}));
+    EXPECT_EQ(t.view.findChildren<QLabel*>(QStringLiteral("symbol_folder")).size(), 2);
+    EXPECT_EQ(t.view.findChildren<QLabel*>(QStringLiteral("symbol_doc")).size(), 2);  // a file, and one unreadable
+    EXPECT_EQ(t.view.findChild<QLabel*>(QStringLiteral("emptySources")), nullptr);
+    EXPECT_TRUE(child(t.view, "scan")->isEnabled());
+    expectRendered(t.view, "sources-listed");
+
+    for (int left = 3; left >= 0; --left) {
+        t.view.findChildren<QAbstractButton*>(QStringLiteral("removeSource")).front()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(t.vm->sourcePaths().size(), std::size_t(left));
+    }
+    EXPECT_EQ(sourcePaths(t.view), std::vector<QString>{});
+    EXPECT_TRUE(child<QLabel>(t.view, "emptySources")->isVisible());
+    EXPECT_FALSE(child(t.view, "scan")->isEnabled());
+}
+
+TEST(SourcesStage, LongPathKeepsOneLineAndItsRemoveButton) {
+    SourcesRig t;
+    t.vm->addSource(t.footage / std::string(300, 'x') / "A001.mov");
+    QApplication::processEvents();
+    auto* path = child<ElidedLabel>(t.view, "sourcePath");
+    EXPECT_TRUE(path->text().contains(QChar(0x2026)));
+    EXPECT_LE(path->height(), 2 * path->fontMetrics().height());
+    auto* remove = child(t.view, "removeSource");
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_LE(remove->mapTo(&t.view, QPoint(remove->width(), 0)).x(), t.view.width());
+}
+
+TEST(SourcesStage, CheckboxFollowsTheModelAndScanUsesIt) {
+    SourcesRig t;
+    auto* recursive = child(t.view, "recursive");
+    EXPECT_TRUE(recursive->isChecked());
+    recursive->click();
+    EXPECT_FALSE(t.vm->recursive());
+    t.vm->setRecursive(true);
+    EXPECT_TRUE(recursive->isChecked());
+
+    t.willFind({ImportRig::video(t.footage / "A001.mov")});
+    t.vm->addSource(t.footage.path());
+    press(t.view, Qt::Key_Return);
+    EXPECT_NE(t.vm->stage(), ImportViewModel::Stage::sources);
+    t.waitIdle();
+    EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::results);
+}
+
+TEST(SourcesStage, CancelEscapeAndTheHeaderAllCancel) {
+    SourcesRig t;
+    child(t.view, "cancel")->click();
+    press(t.view, Qt::Key_Escape);
+    emit t.view.header()->backRequested();
+    EXPECT_EQ(t.cancels, 3);
+    EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::sources);
+}
+
+struct ResultsRig : ImportRig {
+    TextScaler scaler;
+    int backs = 0;
+    std::unique_ptr<ResultsStageView> view;
+
+    using ImportRig::ImportRig;
+    void open() {
+        view = std::make_unique<ResultsStageView>(*vm, [this] { ++backs; }, &scaler);
+        view_style::applyDarkPalette(view.get());
+        view->resize(900, 760);
+        view->show();
+        QApplication::processEvents();
+    }
+    QString text(const char* name) { return child<QLabel>(*view, name)->text(); }
+    std::vector<QWidget*> rows() {
+        auto list = view->findChildren<QWidget*>(QStringLiteral("previewRow"));
+        return {list.begin(), list.end()};
+    }
+    QAbstractButton* rowBox(std::size_t row, const char* name) { return child(*rows().at(row), name); }
+};
+
+// A card of footage where one clip is in the project already and two share a name.
+std::unique_ptr<ResultsRig> cardRig(TempDir& elsewhere) {
+    const auto existing = ImportRig::video(elsewhere / "old.mov", "same bytes");
+    VideoItem known = makeClip("k1");
+    known.contentHash = ContentHasher::quickFingerprint(existing.path);
+    auto t = std::make_unique<ResultsRig>(makeProject({known}));
+    t->preview({
+        ImportRig::video(t->footage / "DCIM" / "A001_C003_0412.MOV", std::string(2'400'000, 'a'),
+                         t->footage / "DCIM" / "A001_C003_0412M01.XML"),
+        ImportRig::video(t->footage / "CARD2" / "A001_C003_0412.MOV", std::string(1'100'000, 'b')),
+        ImportRig::video(t->footage / "CARD2" / "interview_wide_take_07_final_graded_for_review.mp4", "same bytes"),
+        ImportRig::video(t->footage / "CARD2" / "B002_C011.MOV", std::string(300'000, 'c')),
+    });
+    t->open();
+    return t;
+}
+
+TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
+    TempDir elsewhere;
+    auto t = cardRig(elsewhere);
+    EXPECT_EQ(t->text("summary"), QStringLiteral("Found 4 videos \u00B7 1 already imported."));
+    EXPECT_EQ(t->text("includedCount"), QStringLiteral("3 of 4 included"));
+    // By name, as a file manager lists them; of the two equal names, CARD2's comes first and keeps its name.
+    auto rows = t->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(child<QLabel>(*rows[0], "size")->text(), QStringLiteral("1.1 MB"));
+    EXPECT_FALSE(child<QLabel>(*rows[0], "sidecar")->isVisible());
+    EXPECT_FALSE(child<QWidget>(*rows[0], "collisionBadge")->isVisible());
+    EXPECT_FALSE(child<ElidedLabel>(*rows[0], "proposedName")->isVisible());
+    EXPECT_EQ(child<QLabel>(*rows[1], "size")->text(), QStringLiteral("2.4 MB"));
+    EXPECT_TRUE(child<QLabel>(*rows[1], "sidecar")->isVisible());
+    EXPECT_TRUE(child<QWidget>(*rows[1], "collisionBadge")->isVisible());
+    EXPECT_EQ(child<ElidedLabel>(*rows[1], "proposedName")->fullText(), QStringLiteral("A001_C003_0412 (2).MOV"));
+    EXPECT_EQ(child<QLabel>(*rows[2], "size")->text(), QStringLiteral("300 KB"));
+    EXPECT_FALSE(t->rowBox(3, "include")->isEnabled());
+    EXPECT_NE(rows[3]->graphicsEffect(), nullptr);
+    EXPECT_TRUE(child<QWidget>(*t->view, "destination")->isVisible());
+    EXPECT_TRUE(child(*t->view, "modeCopied")->isChecked());
+    EXPECT_FALSE(child(*t->view, "bulkAutoTranscribe")->isEnabled());
+    EXPECT_EQ(child(*t->view, "bulkAutoTranscribe")->toolTip(),
+              QStringLiteral("Mark at least one clip Contains speech first."));
+    expectRendered(*t->view, "results-card");
+}
+
+TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {
+    TempDir elsewhere;
+    auto t = cardRig(elsewhere);
+    t->rowBox(0, "include")->click();
+    EXPECT_FALSE(t->vm->previewRows()[0].included);
+    EXPECT_EQ(t->text("includedCount"), QStringLiteral("2 of 4 included"));
+
+    // An auto-transcribe box waits for speech.
+    EXPECT_FALSE(t->rowBox(1, "autoTranscribe")->isEnabled());
+    t->rowBox(1, "speech")->click();
+    ASSERT_TRUE(t->rowBox(1, "autoTranscribe")->isEnabled());
+    t->rowBox(1, "autoTranscribe")->click();
+    EXPECT_TRUE(t->vm->previewRows()[1].autoTranscribeOnImport);
+    EXPECT_TRUE(child(*t->view, "bulkAutoTranscribe")->isChecked());
+
+    // Speech still flips on an already imported row.
+    t->rowBox(3, "speech")->click();
+    EXPECT_TRUE(t->vm->previewRows()[3].hasSpeech);
+
+    auto* bulkSpeech = child(*t->view, "bulkSpeech");
+    bulkSpeech->click();
+    EXPECT_TRUE(t->vm->previewRows()[2].hasSpeech);
+    EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);  // left out, untouched
+    EXPECT_TRUE(bulkSpeech->isChecked());
+    expectRendered(*t->view, "results-switched");
+    bulkSpeech->click();
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_FALSE(t->vm->previewRows()[i].hasSpeech);
+        EXPECT_FALSE(t->vm->previewRows()[i].autoTranscribeOnImport);
+        EXPECT_FALSE(t->rowBox(i, "speech")->isChecked());
+    }
+}
+
+TEST(ResultsStage, ModeRebuildsRowsAndResetsChoices) {
+    TempDir elsewhere;
+    auto t = cardRig(elsewhere);
+    t->rowBox(0, "speech")->click();
+    child(*t->view, "modeInPlace")->click();
+    EXPECT_EQ(t->vm->mode(), SourceImportMode::inPlace);
+    EXPECT_FALSE(child<QWidget>(*t->view, "destination")->isVisible());
+    EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);
+    EXPECT_FALSE(t->rowBox(0, "speech")->isChecked());
+    EXPECT_EQ(t->vm->previewRows()[1].status, CollisionStatus::ok);
+    EXPECT_FALSE(child<QWidget>(*t->rows()[1], "collisionBadge")->isVisible());
+
+    // Choosing the current mode again still returns every choice to its default.
+    t->rowBox(0, "speech")->click();
+    child(*t->view, "modeInPlace")->click();
+    EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);
+}
+
+TEST(ResultsStage, NothingToImportThenBackAndBegin) {
+    ResultsRig empty;
+    empty.preview({});
+    empty.open();
+    EXPECT_EQ(empty.text("summary"), QStringLiteral("Found 0 videos."));
+    EXPECT_EQ(empty.text("includedCount"), QStringLiteral("0 of 0 included"));
+    EXPECT_FALSE(child(*empty.view, "beginImport")->isEnabled());
+    EXPECT_FALSE(child(*empty.view, "bulkSpeech")->isChecked());
+    child(*empty.view, "bulkSpeech")->click();  // nothing to apply it to: it stays off
+    EXPECT_FALSE(child(*empty.view, "bulkSpeech")->isChecked());
+    press(*empty.view, Qt::Key_Return);
+    EXPECT_EQ(empty.vm->stage(), ImportViewModel::Stage::results);
+
+    TempDir elsewhere;
+    auto t = cardRig(elsewhere);
+    child(*t->view, "back")->click();
+    emit t->view->header()->backRequested();
+    EXPECT_EQ(t->backs, 2);
+    child(*t->view, "beginImport")->click();
+    EXPECT_EQ(t->vm->stage(), ImportViewModel::Stage::importing);
+    t->waitIdle();
+}
+
+}  // namespace
+}  // namespace dorvik
