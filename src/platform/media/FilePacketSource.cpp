@@ -10,8 +10,9 @@ constexpr size_t kKeptPackets = 512;
 bool FilePacketSource::read(AVPacket* packet, const StopFlag& stop) {
     while (true) {
         stop.throwIfStopRequested();
-        if (av_read_frame(input_, packet) < 0) {
+        if (const int rc = av_read_frame(input_, packet); rc < 0) {
             stop.throwIfStopRequested();  // an interrupted read is a stop, not the end
+            endCode_ = rc;
             return false;
         }
         if (packet->stream_index == stream_) return true;
@@ -27,6 +28,7 @@ bool FilePacketSource::read(AVPacket* packet, const StopFlag& stop) {
 void FilePacketSource::seek(int64_t ts) {
     av_seek_frame(input_, stream_, ts, AVSEEK_FLAG_BACKWARD);
     keptPackets_.clear();
+    endCode_ = 0;
 }
 
 int64_t FilePacketSource::keyframeBefore(int64_t ts) const {

@@ -21,10 +21,16 @@ public:
     void seek(int64_t ts) override;
     int64_t keyframeBefore(int64_t ts) const override;
 
+    // What the read that ended the stream answered: AVERROR_EOF at its true end, another error when reading
+    // failed before it; 0 while the stream goes on. Readers that must not take a short stream for a whole one
+    // tell the two apart here.
+    int endCode() const { return endCode_; }
+
 private:
     AVFormatContext* input_;
     int stream_;
     int kept_ = -1;
+    int endCode_ = 0;
     std::deque<ff::PacketPtr> keptPackets_;
 };
 
