@@ -7,6 +7,8 @@ published sizes and digests, and adds manifests to that list from a folder of mo
         (KIND: speechModel, tokenizer or speakerModel; PREFIX: "" or "folder/")
     generate-model-manifests.py write LIST [OUT]
         writes the C++ source (default: src/speech/ModelIntegrityManifestData.cpp)
+    generate-model-manifests.py check LIST [OUT]
+        fails when the C++ source is not what LIST gives (the tests run this)
 
 LIST is JSON: {"manifests": [{"kind", "key", "repo", "revision", "remotePrefix",
 "files": [{"path", "size", "sha256"}], "sources": [...]}]}. "sources" names where the sizes and digests
@@ -34,7 +36,7 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
-def check(manifest):
+def validate(manifest):
     if manifest['kind'] not in KINDS:
         raise SystemExit(f"unknown kind {manifest['kind']}")
     if not HEX40.match(manifest['revision']):
@@ -56,17 +58,17 @@ def add(list_path, kind, key, repo, revision, prefix, folder):
              for p in sorted(folder.rglob('*')) if p.is_file() and not p.is_symlink()]
     manifest = {'kind': kind, 'key': key, 'repo': repo, 'revision': revision, 'remotePrefix': prefix,
                 'files': files, 'sources': [f'hashed from local files ({folder.name})']}
-    check(manifest)
+    validate(manifest)
     data = load(list_path)
     data['manifests'] = [m for m in data['manifests'] if (m['kind'], m['key']) != (kind, key)] + [manifest]
     pathlib.Path(list_path).write_text(json.dumps(data, indent=2) + '\n')
 
 
-def write(list_path, out):
+def source_for(list_path):
     data = load(list_path)
     compiled = []
     for manifest in data['manifests']:
-        check(manifest)
+        validate(manifest)
         compiled.append({k: manifest[k] for k in ('kind', 'key', 'repo', 'revision', 'remotePrefix', 'files')})
     text = json.dumps({'manifests': compiled}, indent=1)
     source = ('// Written by scripts/generate-model-manifests.py from scripts/model-manifests.json; do not edit.\n'
@@ -76,14 +78,23 @@ def write(list_path, out):
               f'    return R"manifests({text})manifests";\n'
               '}\n\n'
               '}  // namespace dorvik\n')
-    pathlib.Path(out).write_text(source)
+    return source
+
+
+def write(list_path, out):
+    pathlib.Path(out).write_text(source_for(list_path))
+
+
+def check(list_path, out):
+    if pathlib.Path(out).read_text() != source_for(list_path):
+        raise SystemExit(f'{out} is not current: run generate-model-manifests.py write {list_path}')
 
 
 def main(argv):
     if len(argv) == 9 and argv[1] == 'add':
         add(*argv[2:])
-    elif len(argv) in (3, 4) and argv[1] == 'write':
-        write(argv[2], argv[3] if len(argv) == 4 else DEFAULT_OUT)
+    elif len(argv) in (3, 4) and argv[1] in ('write', 'check'):
+        (write if argv[1] == 'write' else check)(argv[2], argv[3] if len(argv) == 4 else DEFAULT_OUT)
     else:
         raise SystemExit(__doc__)
 

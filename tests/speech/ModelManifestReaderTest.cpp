@@ -1,6 +1,7 @@
 #include "speech/ModelManifestReader.h"
 
 #include "model/JsonError.h"
+#include "speech/ModelTierFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,16 @@ TEST(ModelManifestReader, RefusesWhatCouldNotBeAPinnedManifest) {
     EXPECT_THROW(ModelManifestReader::read(R"({"manifests":[)" + one + "," + one + "]}"), ModelManifestReader::ReadError);
 }
 
-TEST(ModelManifestReader, TheCompiledInDataReads) {
-    EXPECT_NO_THROW(ModelIntegrityManifests::compiledIn());
+TEST(ModelManifestReader, TheCompiledInDataPinsEveryTiersModel) {
+    const auto& table = ModelIntegrityManifests::compiledIn();
+    for (const auto tier : {TranscriptionModelTier::fast, TranscriptionModelTier::balanced, TranscriptionModelTier::accurate,
+                            TranscriptionModelTier::highestAccuracy}) {
+        const ModelIntegrityManifest* manifest = table.manifestForVariant(modelVariant(tier));
+        ASSERT_NE(manifest, nullptr) << modelVariant(tier);
+        EXPECT_TRUE(ModelManifestReader::isRevision(manifest->revision));
+        ASSERT_EQ(manifest->files.size(), 1u);  // one ggml file per variant folder
+        EXPECT_GT(manifest->files[0].sizeBytes, 0);
+    }
 }
 
 TEST(ModelManifestReader, LookupsAreExactText) {
