@@ -2,7 +2,7 @@
 // `sha256sum` of the same weights file, warm cache. The store re-verifies before every model load, so this
 // sits on every transcription's path. Usage: bench_model_verify [weights size in MiB, default 1600].
 #include "BenchTiming.h"
-#include "PeerRun.h"
+#include "GeneratedFile.h"
 #include "speech/ModelFolderCheck.h"
 
 #include <unistd.h>
@@ -17,36 +17,12 @@
 #include <string>
 
 using bench::best;
+using bench::sha256sum;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::uint64_t MiB = 1024 * 1024;
-
-void generate(const fs::path& path, std::uint64_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string block(8 * MiB, '\0');
-    std::uint64_t x = 0x2545F4914F6CDD1Dull;
-    for (std::uint64_t written = 0; written < size;) {
-        for (std::size_t i = 0; i + 8 <= block.size(); i += 8) {
-            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            std::memcpy(block.data() + i, &x, 8);
-        }
-        const auto n = std::min<std::uint64_t>(block.size(), size - written);
-        out.write(block.data(), static_cast<std::streamsize>(n));
-        written += n;
-    }
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string sha256sum(const fs::path& path) {
-    const std::string command = "sha256sum " + bench::quoted(path);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) throw std::runtime_error("cannot run sha256sum");
-    char hex[65] = {};
-    if (std::fread(hex, 1, 64, pipe.get()) != 64) throw std::runtime_error("sha256sum gave no hash");
-    return hex;
-}
 
 }  // namespace
 
@@ -58,7 +34,7 @@ int main(int argc, char** argv) {
         const fs::path variant = folder / "openai_whisper-large-v3-v20240930_turbo";
         fs::create_directories(variant);
         const fs::path weights = variant / "ggml-model.bin";
-        generate(weights, sizeMiB * MiB);
+        bench::generatePseudoRandomFile(weights, sizeMiB * MiB, 0x2545F4914F6CDD1Dull);
         std::ofstream(variant / "config.json") << "{\"n\":1}";
         const std::string weightsDigest = sha256sum(weights);  // also warms the page cache
         const std::vector<dorvik::ModelIntegrityManifest::FileEntry> files = {

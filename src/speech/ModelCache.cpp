@@ -17,6 +17,11 @@ fs::path ModelCache::defaultRoot() {
     return fs::path(base.toStdString()) / "Quivane Dorvik" / "models";
 }
 
+fs::path ModelCache::documentsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? fs::path() : fs::path(folder.toStdString());
+}
+
 bool ModelCache::hasCachedModelFiles(std::string_view repo) const {
     const fs::path folder = root_ / "models" / fs::path(std::string(repo));
     std::error_code ec;
@@ -39,6 +44,7 @@ bool ModelCache::hasCachedModelFiles(std::string_view repo) const {
 }
 
 void ModelCache::migrateLegacyCache(const fs::path& documents, std::string_view owner) const {
+    if (documents.empty()) return;
     const fs::path from = documents / "huggingface" / "models" / fs::path(std::string(owner));
     const fs::path to = root_ / "models" / fs::path(std::string(owner));
     std::error_code ec;

@@ -15,6 +15,10 @@ public:
     // no data folder. Does not create it.
     static std::filesystem::path defaultRoot();
 
+    // The user's documents folder, which held the older cache (documents/huggingface/models); empty when the
+    // system names none.
+    static std::filesystem::path documentsFolder();
+
     const std::filesystem::path& root() const { return root_; }
 
     // True as soon as one regular, non-hidden file lies anywhere below models/<repo> (at most 20,000 entries

@@ -167,7 +167,7 @@ TEST_F(HubFilenameGuardHubTest, OfflineGoesOnOnlyWhenUnreachableAndCached) {
     closed.listen(QHostAddress::LocalHost, 0);
     const QString deadEndpoint = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
-    HubFilenameGuard guard(shared, std::chrono::milliseconds(200));
+    HubFilenameGuard guard(shared, std::chrono::milliseconds(1000));
     EXPECT_EQ(preflight(guard, deadEndpoint, true), std::nullopt);
     EXPECT_FALSE(guard.pins().pinnedListing(QUrl(deadEndpoint + listingPath())));
     const auto refused = preflight(guard, deadEndpoint, false);

@@ -50,6 +50,7 @@ TEST(ModelCache, TheLegacyCacheMovesOnlyIntoAFreePlace) {
     EXPECT_FALSE(fs::exists(dir / "Documents/huggingface/models/owner"));
     EXPECT_TRUE(fs::exists(dir / "Documents/huggingface/models/other/keep"));
     cache.migrateLegacyCache(dir / "Documents", "owner");  // nothing left to move: nothing happens
+    cache.migrateLegacyCache({}, "owner");                 // no documents folder: nothing happens
     EXPECT_EQ(test::readFile(dir / "root/models/owner/repo/file"), "old");
 }
 

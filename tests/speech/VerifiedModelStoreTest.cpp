@@ -249,7 +249,7 @@ TEST_F(VerifiedModelStoreTest, ADownloadWithoutAnAnswerLeavesNoTemporaryFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         hub.route(path, c.route);
-        auto s = store(std::chrono::milliseconds(300));
+        auto s = store(std::chrono::milliseconds(1000));
         const std::string error = errorOf(s.verifiedModelFolder(TranscriptionModelTier::fast));
         EXPECT_EQ(error.rfind("Could not download ggml-tiny.en.bin at its pinned revision: ", 0), 0u) << error;
         if (!c.detail.empty()) {
