@@ -1,6 +1,7 @@
 // Full SHA-256 of a large generated file beside `sha256sum` on the same file (warm cache), and the quick
 // fingerprint's cost for a 1 MiB file against a large one. Usage: bench_hash [size in MiB, default 2048].
 #include "BenchTiming.h"
+#include "GeneratedFile.h"
 #include "model/ContentHasher.h"
 
 #include <unistd.h>
@@ -17,37 +18,13 @@
 #include <string>
 
 using bench::best;
+using bench::sha256sum;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t MiB = 1024 * 1024;
-
-void generate(const fs::path& path, std::uint64_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string block(8 * MiB, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t written = 0; written < size;) {
-        for (std::size_t i = 0; i + 8 <= block.size(); i += 8) {
-            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            std::memcpy(block.data() + i, &x, 8);
-        }
-        const auto n = std::min<std::uint64_t>(block.size(), size - written);
-        out.write(block.data(), static_cast<std::streamsize>(n));
-        written += n;
-    }
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string sha256sum(const fs::path& path) {
-    const std::string command = "sha256sum '" + path.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) throw std::runtime_error("cannot run sha256sum");
-    char hex[65] = {};
-    if (std::fread(hex, 1, 64, pipe.get()) != 64) throw std::runtime_error("sha256sum gave no hash");
-    return hex;
-}
 
 }  // namespace
 
@@ -61,9 +38,9 @@ int main(int argc, char** argv) {
         const fs::path large = folder / "large.bin";
         const fs::path small = folder / "small.bin";
         const fs::path justOver = folder / "just-over-2mib.bin";
-        generate(large, sizeMiB * MiB);
-        generate(small, MiB);
-        generate(justOver, 2 * MiB + 1);
+        bench::generatePseudoRandomFile(large, sizeMiB * MiB);
+        bench::generatePseudoRandomFile(small, MiB);
+        bench::generatePseudoRandomFile(justOver, 2 * MiB + 1);
         const double bytes = static_cast<double>(sizeMiB * MiB);
 
         std::string ours, theirs;

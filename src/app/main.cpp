@@ -19,6 +19,7 @@
 #include "import_ui/views/ImportView.h"
 #include "platform/Settings.h"
 #include "platform/update/UpdaterController.h"
+#include "speech/ModelHubEnvironment.h"
 #include "store/AppPreferences.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MetadataRefresh.h"
@@ -36,6 +37,8 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: no model-hub endpoint, cache home or token may come from the environment.
+    dorvik::ModelHubEnvironment::clear();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quivane"));
     QApplication::setApplicationName(QStringLiteral("Quivane Dorvik"));

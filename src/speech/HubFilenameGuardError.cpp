@@ -1,0 +1,28 @@
+#include "speech/HubFilenameGuardError.h"
+
+namespace dorvik {
+namespace {
+
+std::string sentence(HubFilenameGuardErrorKind kind, const std::string& detail) {
+    using Kind = HubFilenameGuardErrorKind;
+    switch (kind) {
+        case Kind::unsafeFilename:
+            return "Refused to download the model: the repository listed an unsafe filename (" + detail +
+                   ") that would write outside the model cache.";
+        case Kind::listingUnavailable:
+            return "Could not verify the model repository's file listing before download: " + detail;
+        case Kind::networkUnavailable:
+            return "Could not reach the network to verify the model repository's file listing: " + detail;
+        case Kind::oversizedListing:
+            return "Refused to download the model: the repository listing response was larger than expected (" + detail +
+                   ").";
+    }
+    return {};
+}
+
+}  // namespace
+
+HubFilenameGuardError::HubFilenameGuardError(Kind kind, std::string detail)
+    : KindedError(kind, sentence(kind, detail)), detail_(std::move(detail)) {}
+
+}  // namespace dorvik
