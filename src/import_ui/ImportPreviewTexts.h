@@ -1,7 +1,7 @@
 #pragma once
 // What the sources and results stages of the import sheet show, worked out from the model's values so that
 // the widgets only place it: counts, summary texts, badges, tooltips, enablement and the file-size text.
-#include "import_ui/ImportPreviewRow.h"
+#include "import/ImportPreviewRow.h"
 #include "model/SourceImportMode.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 // What the importing and done stages of the import sheet say and measure, apart from their widgets.
-#include "import_ui/ImportPreviewRow.h"
+#include "import/ImportPreviewRow.h"
 
 #include <cstdint>
 #include <string>

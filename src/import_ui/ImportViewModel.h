@@ -1,11 +1,12 @@
 #pragma once
 // The state and logic of the import sheet: sources, the scan with its fingerprints, the preview rows with their
-// collisions and switches, then the run that copies (or references) the footage, commits it into the project
-// in one undoable step, reads its metadata, saves and asks for the marked transcriptions. GUI thread only.
+// collisions and switches, then the import itself, which is an ImportRun the model configures, starts and
+// shows (its progress and outcome are read through the model). GUI thread only.
 //
-// Made with std::make_shared: a running scan or import holds the model until it ends, so closing the sheet
-// stops neither; cancelImport() stops an import.
-#include "import_ui/ImportPreviewRow.h"
+// Made with std::make_shared: a running scan holds the model until it ends and a running import holds its
+// run, so closing the sheet stops neither; cancelImport() stops an import.
+#include "import/ImportPreviewRow.h"
+#include "import/ImportRun.h"
 #include "import/ScannedVideo.h"
 #include "model/SourceImportMode.h"
 #include "model/TranscriptionModelTier.h"
@@ -28,7 +29,6 @@ namespace dorvik {
 
 class ProjectStore;
 class TranscriptionQueue;
-struct VideoItem;
 
 class ImportViewModel : public QObject, public std::enable_shared_from_this<ImportViewModel> {
     Q_OBJECT
@@ -36,14 +36,10 @@ class ImportViewModel : public QObject, public std::enable_shared_from_this<Impo
 public:
     enum class Stage { sources, scanning, results, importing, done };
 
-    struct Failure {
-        std::string filename;
-        std::string message;
-        friend bool operator==(const Failure&, const Failure&) = default;
-    };
+    using Failure = ImportRun::Failure;
 
     // What the model works through besides the store. Without a scan the model uses ImportScanner::scan; the
-    // others may be left empty (no facts, no guess, the fast tier).
+    // others (the run's) may be left empty (no facts, no guess, the fast tier).
     struct Services {
         // Blocking, off the GUI thread; ends early once the stop flag is raised.
         using Scan = std::function<std::vector<ScannedVideo>(const std::vector<std::filesystem::path>& sources,
@@ -70,18 +66,15 @@ public:
     void setPreviewRows(std::vector<ImportPreviewRow> rows);
     const std::optional<std::filesystem::path>& destinationFolder() const { return destinationFolder_; }
     void setDestinationFolder(std::optional<std::filesystem::path> folder);
-    const std::optional<ImportProgress>& progress() const { return progress_; }
-    int succeededCount() const { return succeededCount_; }
+    // The run's progress and outcome (see ImportRun), and the rows the model left out of it.
+    const std::optional<ImportProgress>& progress() const { return run_->progress(); }
+    int succeededCount() const { return run_->succeededCount(); }
     int skippedCount() const { return skippedCount_; }
-    int failedCount() const { return failedCount_; }
-    int sidecarsImportedCount() const { return sidecarsImportedCount_; }
-    const std::vector<Failure>& failures() const { return failures_; }
-    // The file names of the sidecars the last run did not attach, in row order: CameraSidecarRule refused them,
-    // as the export and the hand-off would.
-    const std::vector<std::string>& refusedSidecars() const { return refusedSidecars_; }
-    // The new clips whose files could not be read as media (cut short, damaged or not media), by file name in
-    // import order. Their clips are in the project all the same, and a copy stays copied.
-    const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
+    int failedCount() const { return run_->failedCount(); }
+    int sidecarsImportedCount() const { return run_->sidecarsImportedCount(); }
+    const std::vector<Failure>& failures() const { return run_->failures(); }
+    const std::vector<std::string>& refusedSidecars() const { return run_->refusedSidecars(); }
+    const std::vector<std::string>& unreadableFiles() const { return run_->unreadableFiles(); }
 
     // Sources.
     void addSource(const std::filesystem::path& path);
@@ -103,7 +96,7 @@ public:
     void cancelImport();
     void reset();
     bool isScanning() const { return scanRunning_; }
-    bool isImporting() const { return importRunning_; }
+    bool isImporting() const { return run_->isRunning(); }
 
 signals:
     void stageChanged();
@@ -125,30 +118,15 @@ signals:
     void taskFinished();
 
 private:
-    struct Run;
     static QCoro::Task<> scanTask(std::shared_ptr<ImportViewModel> self, StopFlagPtr stop);
-    static QCoro::Task<> importTask(std::shared_ptr<ImportViewModel> self, std::vector<ImportPreviewRow> rows,
-                                    StopFlagPtr stop);
-    QCoro::Task<> runImport(std::vector<ImportPreviewRow> rows, StopFlagPtr stop);
-    // Takes from the rows the sidecars the rule refuses for their clip, and lists them.
-    QCoro::Task<> leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows);
-    // Copies the row's video into a temporary file of the destination (run.copied); settleCopies gives every
-    // copy of the run its name once the loop is done, syncing each once, and makes their clips.
-    QCoro::Task<> importCopy(Run& run, const ImportPreviewRow& row, StopFlagPtr stop);
-    QCoro::Task<std::vector<VideoItem>> settleCopies(Run& run);
-    VideoItem makeInPlaceItem(const ImportPreviewRow& row) const;
-    QCoro::Task<> readImportedMetadata(Run& run, const std::vector<VideoItem>& clips, StopFlagPtr stop);
-    void enqueueAutoTranscriptions(Run& run, const std::vector<VideoItem>& clips);
-    void setProgress(std::optional<ImportProgress> progress);
-    void setCount(int& field, int value, void (ImportViewModel::*signal)());
-    void addFailure(std::string filename, std::string message);
-    void clearUnreadableFiles();
+    void setSkippedCount(int count);
+    void runFinished();
     template <class F>
     void editRow(const std::string& rowId, F change);
 
     QPointer<ProjectStore> store_;
-    std::weak_ptr<TranscriptionQueue> transcription_;
     Services services_;
+    std::shared_ptr<ImportRun> run_;
 
     Stage stage_ = Stage::sources;
     std::vector<std::filesystem::path> sourcePaths_;
@@ -157,19 +135,10 @@ private:
     std::vector<ScannedVideo> scannedVideos_;
     std::vector<ImportPreviewRow> previewRows_;
     std::optional<std::filesystem::path> destinationFolder_;
-    std::optional<ImportProgress> progress_;
-    int succeededCount_ = 0;
     int skippedCount_ = 0;
-    int failedCount_ = 0;
-    int sidecarsImportedCount_ = 0;
-    std::vector<Failure> failures_;
-    std::vector<std::string> refusedSidecars_;
-    std::vector<std::string> unreadableFiles_;
 
     StopFlagPtr scanStop_;
-    StopFlagPtr importStop_;
     bool scanRunning_ = false;
-    bool importRunning_ = false;
 };
 
 }  // namespace dorvik

@@ -15,20 +15,8 @@ namespace dorvik {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-template <class T>
-bool assign(T& field, T value) {
-    if (field == value) return false;
-    field = std::move(value);
-    return true;
-}
-
-}  // namespace
-
 ExportViewModel::ExportViewModel(EngineFactory makeEngine, Clock now)
-    : makeEngine_(std::move(makeEngine)), clock_(std::move(now)),
-      naming_(ExportJobPlanner::presetOptions(NamingPreset::keepOriginal, {}, std::nullopt)) {}
+    : ExportSheetModel(OutputMode::primaryOnly), makeEngine_(std::move(makeEngine)), clock_(std::move(now)) {}
 
 ExportViewModel::ExportViewModel(ExportEngine::Services engineServices, Clock now)
     : ExportViewModel(EngineFactory([engineServices = std::move(engineServices)]() -> std::shared_ptr<ExportRunner> {
@@ -40,20 +28,8 @@ ExportViewModel::~ExportViewModel() = default;
 
 Date ExportViewModel::now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
 
-void ExportViewModel::setStage(Stage stage) {
-    if (assign(stage_, stage)) emit stageChanged();
-}
-
 void ExportViewModel::setOutputFolder(std::optional<fs::path> folder) {
     if (assign(outputFolder_, std::move(folder))) emit outputFolderChanged();
-}
-
-void ExportViewModel::setMode(ExportBatch::Mode mode) {
-    if (assign(mode_, mode)) emit modeChanged();
-}
-
-void ExportViewModel::setOutputMode(OutputMode mode) {
-    if (assign(outputMode_, mode)) emit outputModeChanged();
 }
 
 void ExportViewModel::setIncludeWholeVideoSelects(bool on) {
@@ -64,33 +40,8 @@ void ExportViewModel::setIncludeSubclipSelects(bool on) {
     if (assign(includeSubclipSelects_, on)) emit includeSubclipSelectsChanged();
 }
 
-void ExportViewModel::setSubclipHandleSeconds(double seconds) {
-    // `!=` is true when either side is NaN, so a NaN always counts as a change.
-    if (seconds == subclipHandleSeconds_) return;
-    subclipHandleSeconds_ = seconds;
-    emit subclipHandleSecondsChanged();
-}
-
-void ExportViewModel::setNamingPreset(NamingPreset preset) {
-    if (assign(namingPreset_, preset)) emit namingPresetChanged();
-    applyNamingPreset();
-}
-
-void ExportViewModel::setNaming(ExportNamingOptions naming) {
-    if (assign(naming_, std::move(naming))) emit namingChanged();
-}
-
 void ExportViewModel::setExportNewOnly(bool on) {
     if (assign(exportNewOnly_, on)) emit exportNewOnlyChanged();
-}
-
-void ExportViewModel::setProgress(std::optional<ExportProgress> progress) {
-    if (assign(progress_, std::move(progress))) emit progressChanged();
-}
-
-void ExportViewModel::setResult(std::optional<ExportBatchResult> result) {
-    result_ = std::move(result);
-    emit resultChanged();
 }
 
 void ExportViewModel::setBackupError(std::optional<std::string> error) {
@@ -98,10 +49,6 @@ void ExportViewModel::setBackupError(std::optional<std::string> error) {
 }
 
 void ExportViewModel::setProjectDisplayName(std::optional<std::string> name) { projectDisplayName_ = std::move(name); }
-
-CancelStage ExportViewModel::cancelStage() const {
-    return engine_ ? engine_->cancelStage() : CancelStage::none;
-}
 
 void ExportViewModel::prepare(const Project& project) {
     setStage(Stage::configure);
@@ -121,19 +68,13 @@ void ExportViewModel::prepare(const Project& project) {
 }
 
 void ExportViewModel::resetToConfigure() {
-    setStage(Stage::configure);
-    setProgress(std::nullopt);
-    setResult(std::nullopt);
+    ExportSheetModel::resetToConfigure();
     setBackupError(std::nullopt);
 }
 
-void ExportViewModel::applyNamingPreset() {
-    setNaming(ExportJobPlanner::presetOptions(namingPreset_, naming_, projectDisplayName_));
-}
-
 ExportJobPlanner::Settings ExportViewModel::planSettings() const {
-    return ExportJobPlanner::Settings{outputFolder_,          mode_,         outputMode_, includeWholeVideoSelects_,
-                                      includeSubclipSelects_, subclipHandleSeconds_, naming_, exportNewOnly_};
+    return ExportJobPlanner::Settings{outputFolder_,          mode(),         outputMode(), includeWholeVideoSelects_,
+                                      includeSubclipSelects_, subclipHandleSeconds(), naming(), exportNewOnly_};
 }
 
 std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) const {
@@ -146,18 +87,18 @@ std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) cons
 }
 
 void ExportViewModel::start(const Project& project, ProjectStore& store) {
-    if (!outputFolder_ || stage_ == Stage::running) return;
+    if (!outputFolder_ || stage() == Stage::running) return;
     std::vector<ExportRowJob> rows = planJobs(project);
     if (rows.empty()) return;
 
     ExportBatchInput input;
     input.batch.id = newUuidString();
     input.batch.outputFolder = outputFolder_->string();
-    input.batch.mode = mode_;
-    input.batch.outputMode = outputMode_;
+    input.batch.mode = mode();
+    input.batch.outputMode = outputMode();
     input.batch.createdAt = now();
-    input.batch.namingOptions = naming_;
-    input.batch.subclipHandleSeconds = subclipHandleSeconds_;
+    input.batch.namingOptions = naming();
+    input.batch.subclipHandleSeconds = subclipHandleSeconds();
     input.batch.includeWholeVideoSelects = includeWholeVideoSelects_;
     input.batch.includeSubclipSelects = includeSubclipSelects_;
 
@@ -173,8 +114,6 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows)),
                        "export");
 }
-
-void ExportViewModel::receiveProgress(const ExportProgress& report) { setProgress(report); }
 
 QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                        ProjectStore* store, ProjectBinding owner, ExportBatchInput input,

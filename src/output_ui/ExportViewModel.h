@@ -1,7 +1,8 @@
 #pragma once
 // The state and logic of the export sheet, shared by its three stages: the settings the configure stage edits
 // and the rows they plan, the run (backup, engine, recording the outcome in the project) and its result.
-// GUI thread only. Setters notify only on a real change, except `result` and `namingPreset` (see there).
+// GUI thread only. What it shares with the hand-off sheet is OutputSheetModel's; setters notify only on a real
+// change, except `result` and `namingPreset` (see there).
 //
 // Made with std::make_shared: a run holds the model, its engine and the store until it has recorded its
 // outcome, so closing the sheet does not stop it. The run belongs to the project it started for (its
@@ -18,12 +19,11 @@
 #include "model/ExportNamingOptions.h"
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
-#include "jobs/JobStage.h"
 #include "output_ui/ExportJobPlanner.h"
+#include "output_ui/OutputSheetModel.h"
 #include "store/ProjectBinding.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 
 #include <filesystem>
@@ -38,11 +38,12 @@ namespace dorvik {
 class ProjectStore;
 struct Project;
 
-class ExportViewModel : public QObject, public std::enable_shared_from_this<ExportViewModel> {
+using ExportSheetModel = OutputJobSheet<OutputMode, ExportRunner, ExportProgress, ExportBatchResult>;
+
+class ExportViewModel : public ExportSheetModel, public std::enable_shared_from_this<ExportViewModel> {
     Q_OBJECT
 
 public:
-    using Stage = JobStage;
     using Clock = std::function<Date()>;
     // Makes the engine of one run.
     using EngineFactory = std::function<std::shared_ptr<ExportRunner>()>;
@@ -54,53 +55,28 @@ public:
     ~ExportViewModel() override;
 
     // Observed settings and state.
-    Stage stage() const { return stage_; }
-    void setStage(Stage stage);
     const std::optional<std::filesystem::path>& outputFolder() const { return outputFolder_; }
     void setOutputFolder(std::optional<std::filesystem::path> folder);
-    ExportBatch::Mode mode() const { return mode_; }
-    void setMode(ExportBatch::Mode mode);
-    OutputMode outputMode() const { return outputMode_; }
-    void setOutputMode(OutputMode mode);
     bool includeWholeVideoSelects() const { return includeWholeVideoSelects_; }
     void setIncludeWholeVideoSelects(bool on);
     bool includeSubclipSelects() const { return includeSubclipSelects_; }
     void setIncludeSubclipSelects(bool on);
-    double subclipHandleSeconds() const { return subclipHandleSeconds_; }
-    void setSubclipHandleSeconds(double seconds);  // a NaN on either side counts as a change
-    NamingPreset namingPreset() const { return namingPreset_; }
-    // Stores the preset (notifying when it changed) and then applies it, also when it is the current one.
-    void setNamingPreset(NamingPreset preset);
-    const ExportNamingOptions& naming() const { return naming_; }
-    void setNaming(ExportNamingOptions naming);
     bool exportNewOnly() const { return exportNewOnly_; }
     void setExportNewOnly(bool on);
-    const std::optional<ExportProgress>& progress() const { return progress_; }
-    void setProgress(std::optional<ExportProgress> progress);
-    const std::optional<ExportBatchResult>& result() const { return result_; }
-    void setResult(std::optional<ExportBatchResult> result);  // notifies on every assignment
     // The underlying error's sentence when the backup before the last run failed.
     const std::optional<std::string>& backupError() const { return backupError_; }
     void setBackupError(std::optional<std::string> error);
 
-    // Not observed.
-    // The engine of the current or last run (null before the first); the running stage cancels through it:
-    // the first request is graceful, a second one hard.
-    ExportRunner* engine() const { return engine_.get(); }
-    // The stage of the current engine's cancel token; none without an engine or a token.
-    CancelStage cancelStage() const;
+    // Not observed. (The running stage cancels through `engine()`: the first request is graceful, a second hard.)
     // Whether a run task is between its start and its recorded outcome.
     bool isRunning() const { return running_; }
-    const std::optional<std::string>& projectDisplayName() const { return projectDisplayName_; }
     void setProjectDisplayName(std::optional<std::string> name);
 
     // Resets the sheet for the open project: its "selects" folder, default settings, the keepOriginal preset,
     // no progress, result or backup error. Leaves a run in progress alone.
     void prepare(const Project& project);
-    // Back to the configure stage for another export with the same settings.
+    // Back to the configure stage for another export with the same settings, without the backup error.
     void resetToConfigure();
-    // Replaces `naming` with the values of the current preset (custom: leaves it).
-    void applyNamingPreset();
     // The settings as the planner takes them.
     ExportJobPlanner::Settings planSettings() const;
     // The rows the current settings give for the project, in export order, around the files already in the output
@@ -109,22 +85,12 @@ public:
     // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
     // while a run is in progress or when no row is planned.
     void start(const Project& project, ProjectStore& store);
-    // The engine's progress callback.
-    void receiveProgress(const ExportProgress& report);
 
 signals:
-    void stageChanged();
     void outputFolderChanged();
-    void modeChanged();
-    void outputModeChanged();
     void includeWholeVideoSelectsChanged();
     void includeSubclipSelectsChanged();
-    void subclipHandleSecondsChanged();
-    void namingPresetChanged();
-    void namingChanged();
     void exportNewOnlyChanged();
-    void progressChanged();
-    void resultChanged();
     void backupErrorChanged();
     // A run has recorded its outcome and reached the done stage.
     void runFinished();
@@ -144,23 +110,13 @@ private:
     EngineFactory makeEngine_;
     Clock clock_;
 
-    Stage stage_ = Stage::configure;
     std::optional<std::filesystem::path> outputFolder_;
-    ExportBatch::Mode mode_ = ExportBatch::Mode::fastCopy;
-    OutputMode outputMode_ = OutputMode::primaryOnly;
     bool includeWholeVideoSelects_ = true;
     bool includeSubclipSelects_ = true;
-    double subclipHandleSeconds_ = 0;
-    NamingPreset namingPreset_ = NamingPreset::keepOriginal;
-    ExportNamingOptions naming_;
     bool exportNewOnly_ = true;
-    std::optional<ExportProgress> progress_;
-    std::optional<ExportBatchResult> result_;
     std::optional<std::string> backupError_;
 
-    std::shared_ptr<ExportRunner> engine_;
     bool running_ = false;
-    std::optional<std::string> projectDisplayName_;
 };
 
 }  // namespace dorvik

@@ -18,26 +18,10 @@ namespace dorvik {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-template <class T>
-bool assign(T& field, T value) {
-    if (field == value) return false;
-    field = std::move(value);
-    return true;
-}
-
-}  // namespace
-
 SelectsHandoffViewModel::SelectsHandoffViewModel(Settings& preferences, Services services)
-    : preferences_(preferences), services_(std::move(services)),
-      naming_(ExportJobPlanner::presetOptions(NamingPreset::keepOriginal, {}, std::nullopt)) {}
+    : HandoffSheetModel(HandoffOutputMode::primaryOnly), preferences_(preferences), services_(std::move(services)) {}
 
 SelectsHandoffViewModel::~SelectsHandoffViewModel() = default;
-
-void SelectsHandoffViewModel::setStage(Stage stage) {
-    if (assign(stage_, stage)) emit stageChanged();
-}
 
 void SelectsHandoffViewModel::setDestinationFolder(std::optional<fs::path> folder) {
     if (assign(destinationFolder_, std::move(folder))) emit destinationFolderChanged();
@@ -47,45 +31,12 @@ void SelectsHandoffViewModel::setProjectName(std::string name) {
     if (assign(projectName_, std::move(name))) emit projectNameChanged();
 }
 
-void SelectsHandoffViewModel::setMode(ExportBatch::Mode mode) {
-    if (assign(mode_, mode)) emit modeChanged();
-}
-
-void SelectsHandoffViewModel::setOutputMode(HandoffOutputMode mode) {
-    if (assign(outputMode_, mode)) emit outputModeChanged();
-}
-
-void SelectsHandoffViewModel::setSubclipHandleSeconds(double seconds) {
-    // `==` is false when either side is NaN, so a NaN always counts as a change.
-    if (seconds == subclipHandleSeconds_) return;
-    subclipHandleSeconds_ = seconds;
-    emit subclipHandleSecondsChanged();
-}
-
 void SelectsHandoffViewModel::setBakeColorIntoOutput(bool on) {
     if (assign(bakeColorIntoOutput_, on)) emit bakeColorIntoOutputChanged();
 }
 
-void SelectsHandoffViewModel::setNamingPreset(NamingPreset preset) {
-    if (assign(namingPreset_, preset)) emit namingPresetChanged();
-    applyNamingPreset();
-}
-
-void SelectsHandoffViewModel::setNaming(ExportNamingOptions naming) {
-    if (assign(naming_, std::move(naming))) emit namingChanged();
-}
-
 void SelectsHandoffViewModel::setRecentDestinations(std::vector<fs::path> folders) {
     if (assign(recentDestinations_, std::move(folders))) emit recentDestinationsChanged();
-}
-
-void SelectsHandoffViewModel::setProgress(std::optional<HandoffProgress> progress) {
-    if (assign(progress_, std::move(progress))) emit progressChanged();
-}
-
-void SelectsHandoffViewModel::setResult(std::optional<HandoffResult> result) {
-    result_ = std::move(result);
-    emit resultChanged();
 }
 
 void SelectsHandoffViewModel::prepare(const Project& project) {
@@ -128,10 +79,10 @@ std::optional<HandoffPlan> SelectsHandoffViewModel::makePlan(const Project& proj
     plan.clientOrSeries = project.clientOrSeries;
     plan.location = project.location;
     plan.notes = project.notes;
-    plan.mode = mode_;
-    plan.outputMode = outputMode_;
-    plan.subclipHandleSeconds = subclipHandleSeconds_;
-    plan.naming = naming_;
+    plan.mode = mode();
+    plan.outputMode = outputMode();
+    plan.subclipHandleSeconds = subclipHandleSeconds();
+    plan.naming = naming();
     plan.bakeColorIntoOutput = bakeColorIntoOutput_;
     // Every flagged clip and subclip, whatever else is true of it (rejected, missing, exported before).
     for (const VideoItem& video : project.videos) {
@@ -145,7 +96,7 @@ std::optional<HandoffPlan> SelectsHandoffViewModel::makePlan(const Project& proj
 }
 
 void SelectsHandoffViewModel::start(const Project& project, ProjectStore& store) {
-    if (!canStart() || stage_ == Stage::running) return;
+    if (!canStart() || stage() == Stage::running) return;
     std::optional<HandoffPlan> plan = makePlan(project);
     if (!plan || plan->clips.empty()) return;
     rememberDestination(preferences_, plan->destinationFolder);
@@ -175,28 +126,12 @@ QCoro::Task<> SelectsHandoffViewModel::runHandoff(std::weak_ptr<SelectsHandoffVi
     self->setStage(Stage::done);
 }
 
-void SelectsHandoffViewModel::receiveProgress(const HandoffProgress& report) { setProgress(report); }
-
 void SelectsHandoffViewModel::cancel() {
     if (!engine_) return;
     const bool wasGraceful = engine_->cancelStage() == CancelStage::graceful;
     engine_->cancel();
     // The task's own cancellation is the hard stage the engine's media work stops at.
     if (wasGraceful) runTaskCancelled_ = true;
-}
-
-CancelStage SelectsHandoffViewModel::cancelStage() const {
-    return engine_ ? engine_->cancelStage() : CancelStage::none;
-}
-
-void SelectsHandoffViewModel::resetToConfigure() {
-    setStage(Stage::configure);
-    setProgress(std::nullopt);
-    setResult(std::nullopt);
-}
-
-void SelectsHandoffViewModel::applyNamingPreset() {
-    setNaming(ExportJobPlanner::presetOptions(namingPreset_, naming_, projectDisplayName_));
 }
 
 std::optional<fs::path> SelectsHandoffViewModel::defaultDestinationFolder() const {

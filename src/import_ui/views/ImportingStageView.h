@@ -1,7 +1,7 @@
 #pragma once
 // The import sheet while the run works: which file of how many, the file's name and the bytes copied of
 // it, and Cancel (Esc), which only asks the run to stop. The header also cancels, then closes the sheet.
-#include "import_ui/ImportPreviewRow.h"
+#include "import/ImportPreviewRow.h"
 #include "import_ui/views/ImportStageFrame.h"
 
 #include <optional>

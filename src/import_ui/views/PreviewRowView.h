@@ -1,7 +1,7 @@
 #pragma once
 // One line of the import preview: include box, source and proposed names, collision badge, sidecar and
 // size, and the row's speech switches. It shows a row and reports flips; the model decides what changes.
-#include "import_ui/ImportPreviewRow.h"
+#include "import/ImportPreviewRow.h"
 
 #include <QWidget>
 

@@ -60,10 +60,8 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
             items->addWidget(listSection(export_done::succeededTitle(*result), scaler_, content, &rows));
             for (const ExportRowOutcome& outcome : result->succeeded) {
                 QHBoxLayout* layout;
-                QWidget* row = rowBox(content, style::veil(10), 5, &layout);
+                QWidget* row = succeededRow(outcome.destinationPath, scaler_, content, &layout);
                 row->setProperty("rowId", QString::fromStdString(outcome.rowId));
-                layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
-                layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);
                 const auto badge = export_done::hdBadge(outcome);
                 if (badge != export_done::HdBadge::none) {
                     auto* mark = text(export_done::hdBadgeText(badge), scaler_, row);

@@ -4,16 +4,16 @@
 
 namespace dorvik {
 
-ExportRunningStageView::ExportRunningStageView(TextScaler* scaler, QWidget* parent)
-    : RunningStagePanel(export_running::kPageTitle, export_running::kHeading, 17, scaler, parent) {}
+namespace {
 
-void ExportRunningStageView::present(const std::optional<ExportProgress>& progress, CancelStage stage) {
-    std::optional<Lines> lines;
-    if (progress)
-        lines = Lines{export_running::positionText(*progress), export_running::overallFraction(*progress),
-                      export_running::overallPercentText(*progress), export_running::phaseLabel(*progress),
-                      export_running::rowPercentText(*progress)};
-    presentLines(lines, stage);
+RunningStagePanel::Lines exportLines(const ExportProgress& p) {
+    using namespace export_running;
+    return {positionText(p), overallFraction(p), overallPercentText(p), phaseLabel(p), rowPercentText(p)};
 }
+
+}  // namespace
+
+ExportRunningStageView::ExportRunningStageView(TextScaler* scaler, QWidget* parent)
+    : RunningStage(export_running::kPageTitle, export_running::kHeading, 17, &exportLines, scaler, parent) {}
 
 }  // namespace dorvik

@@ -67,10 +67,8 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         items->addWidget(listSection(handoff_done::succeededTitle(*result), scaler_, content, &rows));
         for (const HandoffRowOutcome& outcome : result->succeeded) {
             QHBoxLayout* layout;
-            QWidget* row = rowBox(content, style::veil(10), 5, &layout);
+            QWidget* row = succeededRow(outcome.destinationPath, scaler_, content, &layout);
             row->setProperty("videoId", QString::fromStdString(outcome.videoId));
-            layout->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
-            layout->addWidget(pathText(export_done::fileName(outcome.destinationPath), scaler_, row), 1);
             rows->addWidget(row);
         }
     }

@@ -4,16 +4,16 @@
 
 namespace dorvik {
 
-HandoffRunningStageView::HandoffRunningStageView(TextScaler* scaler, QWidget* parent)
-    : RunningStagePanel(handoff_running::kPageTitle, handoff_running::kHeading, 16, scaler, parent) {}
+namespace {
 
-void HandoffRunningStageView::present(const std::optional<HandoffProgress>& progress, CancelStage stage) {
-    std::optional<Lines> lines;
-    if (progress)
-        lines = Lines{handoff_running::positionText(*progress), handoff_running::overallFraction(*progress),
-                      handoff_running::percentText(*progress), handoff_running::phaseLabel(progress->phase),
-                      handoff_running::bytesText(*progress).value_or(QString())};
-    presentLines(lines, stage);
+RunningStagePanel::Lines handoffLines(const HandoffProgress& p) {
+    using namespace handoff_running;
+    return {positionText(p), overallFraction(p), percentText(p), phaseLabel(p.phase), bytesText(p).value_or(QString())};
 }
+
+}  // namespace
+
+HandoffRunningStageView::HandoffRunningStageView(TextScaler* scaler, QWidget* parent)
+    : RunningStage(handoff_running::kPageTitle, handoff_running::kHeading, 16, &handoffLines, scaler, parent) {}
 
 }  // namespace dorvik

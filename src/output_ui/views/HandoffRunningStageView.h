@@ -6,12 +6,10 @@
 
 namespace dorvik {
 
-class HandoffRunningStageView : public RunningStagePanel {
+class HandoffRunningStageView : public RunningStage<HandoffProgress> {
     Q_OBJECT
 public:
     explicit HandoffRunningStageView(TextScaler* scaler, QWidget* parent = nullptr);
-
-    void present(const std::optional<HandoffProgress>& progress, CancelStage stage);
 };
 
 }  // namespace dorvik

@@ -162,6 +162,13 @@ QWidget* countsRow(const export_done::SummaryCounts& counts, TextScaler* scaler,
     return chips;
 }
 
+QWidget* succeededRow(const std::filesystem::path& file, TextScaler* scaler, QWidget* parent, QHBoxLayout** layout) {
+    QWidget* row = rowBox(parent, style::veil(10), 5, layout);
+    (*layout)->addWidget(icon(QStringLiteral("checkmark.circle.fill"), kGreen, row));
+    (*layout)->addWidget(pathText(export_done::fileName(file), scaler, row), 1);
+    return row;
+}
+
 QWidget* failureRow(const QString& name, const QString& error, bool cancelled, TextScaler* scaler, QWidget* parent) {
     QHBoxLayout* layout;
     QWidget* row = rowBox(parent, style::veil(10), 5, &layout);

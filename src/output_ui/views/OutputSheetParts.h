@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,8 @@ QWidget* warningRow(const QString& message, TextScaler* scaler, QWidget* parent)
 QWidget* chip(const QString& label, int64_t count, const QColor& color, TextScaler* scaler, QWidget* parent);
 // The done screens' badges: Succeeded always, Failed and Cancelled when there are any.
 QWidget* countsRow(const export_done::SummaryCounts& counts, TextScaler* scaler, QWidget* parent);
+// A succeeded row: a green check and the written file's name; the caller adds what follows into `layout`.
+QWidget* succeededRow(const std::filesystem::path& file, TextScaler* scaler, QWidget* parent, QHBoxLayout** layout);
 // A failed or cancelled row: a red triangle or a yellow cross, the name over at most two lines of the error.
 QWidget* failureRow(const QString& name, const QString& error, bool cancelled, TextScaler* scaler, QWidget* parent);
 // A titled list of the done screen; its rows go into `rows`.

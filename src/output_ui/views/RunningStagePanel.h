@@ -1,7 +1,8 @@
 #pragma once
 // The running stage both output sheets share: a header, the heading, a spinner until the first report,
 // then the position line, the overall bar with its percentage and the phase line, and the cancel button
-// whose label follows the cancel request's stage. The sheets turn their engine's report into `Lines`.
+// whose label follows the cancel request's stage. The sheets turn their engine's report into `Lines`
+// (`RunningStage`).
 #include "platform/base/CancelToken.h"
 
 #include <QString>
@@ -58,6 +59,25 @@ private:
     QLabel* phase_;
     QLabel* trailing_;
     QPushButton* cancel_;
+};
+
+// The running stage of one output: `describe` turns its engine's report into the lines shown. The sheet
+// feeds it the view model's latest report and cancel stage on every progress publication; it keeps nothing.
+template <class Progress>
+class RunningStage : public RunningStagePanel {
+public:
+    using Describe = Lines (*)(const Progress&);
+
+    RunningStage(const QString& pageTitle, const QString& heading, double headingSize, Describe describe,
+                 TextScaler* scaler, QWidget* parent)
+        : RunningStagePanel(pageTitle, heading, headingSize, scaler, parent), describe_(describe) {}
+
+    void present(const std::optional<Progress>& progress, CancelStage stage) {
+        presentLines(progress ? std::optional<Lines>(describe_(*progress)) : std::nullopt, stage);
+    }
+
+private:
+    Describe describe_;
 };
 
 }  // namespace dorvik

@@ -1,0 +1,386 @@
+#include "import/ImportRun.h"
+
+#include "import/CameraSidecarRule.h"
+#include "import/ImportCopier.h"
+#include "import/ImportTargetNames.h"
+#include "import/TranscriptionQueue.h"
+#include "jobs/ProgressChannel.h"
+#include "model/DetectedLogFormat.h"
+#include "model/Project.h"
+#include "model/ProjectCache.h"
+#include "model/UnreadableMedia.h"
+#include "platform/Background.h"
+#include "platform/ObservedAssign.h"
+#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/TaskCancelled.h"
+#include "platform/base/Uuid.h"
+#include "store/ClipEdits.h"
+#include "store/ProjectBinding.h"
+#include "store/ProjectStore.h"
+
+#include <chrono>
+
+namespace dorvik {
+
+namespace fs = std::filesystem;
+
+// How many copies wait, written and on their way to the disk, before they are synced and named together.
+constexpr std::size_t kSettleBatch = 32;
+
+// What one run works with: the project it started for and the names it has claimed in the destination.
+struct ImportRun::Work {
+    // The project the run started for: a run never commits into a project opened after it began.
+    ProjectBinding owner;
+    SourceImportMode mode = SourceImportMode::copied;
+    std::optional<fs::path> destination;
+    ImportTargetNames names;
+    // The rows whose video is copied and waiting to be settled, in row order.
+    struct Copied {
+        ImportPreviewRow row;
+        ImportTargetNames::Claim claim;
+        ImportCopier::PendingCopy video;
+    };
+    std::vector<Copied> copied;
+
+    bool bound() const { return owner.stillOpen(); }
+};
+
+namespace {
+
+// A clip for the row's video where it lies, with the switches the row carries.
+VideoItem makeInPlaceItem(const ImportPreviewRow& row) {
+    const auto now = std::chrono::system_clock::now();
+    VideoItem clip;
+    clip.id = newUuidString();
+    clip.sourcePath = row.source.path.string();
+    clip.sourceImportMode = SourceImportMode::inPlace;
+    clip.fileName = row.source.path.filename().string();
+    clip.parentFolder = row.source.path.parent_path().string();
+    clip.fileSizeBytes = int64_t(row.source.fileSizeBytes);
+    if (row.hasSpeech) clip.hasSpeech = true;
+    if (row.autoTranscribeOnImport) clip.autoTranscribeOnImport = true;
+    if (row.source.sidecarPath) clip.sidecarPath = row.source.sidecarPath->string();
+    clip.sidecarType = row.source.sidecarType;
+    clip.contentHash = row.source.contentHash;
+    clip.createdAt = now;
+    clip.updatedAt = now;
+    return clip;
+}
+
+}  // namespace
+
+ImportRun::ImportRun(ProjectStore* store, std::weak_ptr<TranscriptionQueue> transcription, Services services)
+    : store_(store), transcription_(std::move(transcription)), services_(std::move(services)) {}
+
+ImportRun::~ImportRun() = default;
+
+void ImportRun::setProgress(std::optional<ImportProgress> progress) {
+    if (assign(progress_, std::move(progress))) emit progressChanged();
+}
+void ImportRun::setCount(int& field, int value, void (ImportRun::*signal)()) {
+    if (assign(field, value)) emit(this->*signal)();
+}
+void ImportRun::addFailure(std::string filename, std::string message) {
+    failures_.push_back({std::move(filename), std::move(message)});
+    emit failuresChanged();
+}
+
+void ImportRun::clear() {
+    if (isRunning()) return;
+    setProgress(std::nullopt);
+    clearOutcome();
+}
+
+void ImportRun::clearOutcome() {
+    setCount(succeededCount_, 0, &ImportRun::succeededCountChanged);
+    setCount(failedCount_, 0, &ImportRun::failedCountChanged);
+    setCount(sidecarsImportedCount_, 0, &ImportRun::sidecarsImportedCountChanged);
+    failures_.clear();
+    emit failuresChanged();
+    refusedSidecars_.clear();
+    emit refusedSidecarsChanged();
+    if (!unreadableFiles_.empty()) {
+        unreadableFiles_.clear();
+        emit unreadableFilesChanged();
+    }
+}
+
+void ImportRun::start(std::vector<ImportPreviewRow> rows, Settings settings) {
+    if (isRunning()) return;
+    clearOutcome();
+    setProgress(ImportProgress{0, int(rows.size()), {}, 0, 0});
+    // The import stops at once when cancelled: the flag the copier polls is the token's hard stop.
+    const StopFlagPtr stop = beginRun()->hardStopFlag();
+    background::detach(task(shared_from_this(), std::move(rows), std::move(settings), stop), "import");
+}
+
+void ImportRun::cancel() {
+    if (const std::shared_ptr<CancelToken> token = cancelToken()) token->escalate(CancelStage::hard);
+}
+
+QCoro::Task<> ImportRun::task(std::shared_ptr<ImportRun> self, std::vector<ImportPreviewRow> rows,
+                              Settings settings, StopFlagPtr stop) {
+    try {
+        co_await self->runImport(std::move(rows), std::move(settings), stop);
+    } catch (const std::exception&) {
+        // Every step reports its own failures; whatever escapes still ends the run.
+    }
+    self->endRun();
+    emit self->finished();
+}
+
+QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings settings, StopFlagPtr stop) {
+    ProjectStore* store = store_.data();
+    if (!store || !store->project()) co_return;
+    Work work;
+    work.owner = store->binding();
+    work.mode = settings.mode;
+    work.destination = std::move(settings.destination);
+    if (work.mode == SourceImportMode::copied && work.destination) {
+        store->approvedMediaRoots().approveRoot(*work.destination, work.owner.projectFile());
+        work.names = ImportTargetNames::ofFolder(*work.destination);
+    }
+    co_await store->backupNow();
+    co_await leaveOutRefusedSidecars(rows);
+
+    const int total = int(rows.size());
+    std::vector<VideoItem> clips;
+    for (int i = 0; i < total; ++i) {
+        if (stop->stopRequested()) break;
+        const ImportPreviewRow& row = rows[std::size_t(i)];
+        setProgress(ImportProgress{i + 1, total, row.proposedName, 0, row.source.fileSizeBytes});
+        if (work.mode == SourceImportMode::copied) {
+            const std::size_t before = work.copied.size();
+            co_await importCopy(work, row, stop);
+            // A copy finished as the run was cancelled is dropped with its temporary file.
+            if (stop->stopRequested()) work.copied.erase(work.copied.begin() + std::ptrdiff_t(before), work.copied.end());
+        } else {
+            clips.push_back(makeInPlaceItem(row));
+        }
+        if (stop->stopRequested()) break;
+        // Each waiting copy holds its file open: a long run settles them in batches.
+        if (work.copied.size() >= kSettleBatch) {
+            std::vector<VideoItem> settled = co_await settleCopies(work);
+            clips.insert(clips.end(), settled.begin(), settled.end());
+        }
+    }
+    if (work.mode == SourceImportMode::copied) {
+        std::vector<VideoItem> settled = co_await settleCopies(work);
+        clips.insert(clips.end(), settled.begin(), settled.end());
+    }
+    for (const VideoItem& clip : clips) {
+        if (clip.sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportRun::sidecarsImportedCountChanged);
+        setCount(succeededCount_, succeededCount_ + 1, &ImportRun::succeededCountChanged);
+    }
+
+    if (!clips.empty() && work.bound()) {
+        ProjectEdit<> commit{true, false, [clips](Project& p, ProjectEdit<>::Date) {
+                                 for (const VideoItem& clip : clips) p.videos.push_back(clip);
+                             }};
+        store->apply(commit);
+    }
+    co_await readImportedMetadata(work, clips, stop);
+    if (!work.bound()) co_return;
+    co_await store->flushAndSave();
+    enqueueAutoTranscriptions(work, clips);
+}
+
+QCoro::Task<> ImportRun::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows) {
+    std::vector<std::pair<fs::path, fs::path>> pairs;  // video and sidecar
+    for (const ImportPreviewRow& row : rows)
+        if (row.source.sidecarPath) pairs.emplace_back(row.source.path, *row.source.sidecarPath);
+    if (pairs.empty()) co_return;
+    auto judge = [pairs] {
+        std::vector<bool> accepted;
+        for (const auto& [video, sidecar] : pairs)
+            accepted.push_back(CameraSidecarRule::judge(sidecar, {video, std::nullopt}).accepted());
+        return accepted;
+    };
+    const std::vector<bool> accepted = co_await background::run(std::move(judge));
+    std::size_t next = 0;
+    bool refused = false;
+    for (ImportPreviewRow& row : rows) {
+        if (!row.source.sidecarPath || accepted[next++]) continue;
+        refusedSidecars_.push_back(row.source.sidecarPath->filename().string());
+        row.source.sidecarPath.reset();
+        row.source.sidecarType.reset();
+        row.proposedSidecarName.reset();
+        refused = true;
+    }
+    if (refused) emit refusedSidecarsChanged();
+}
+
+QCoro::Task<> ImportRun::importCopy(Work& work, const ImportPreviewRow& row, StopFlagPtr stop) {
+    if (!work.destination) co_return;
+    const fs::path folder = *work.destination;
+    const std::string ownName = row.source.path.filename().string();
+    const std::optional<fs::path> sidecar =
+        row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
+    ImportTargetNames::Claim claim = work.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
+    const int index = progress_ ? progress_->index : 0;
+    // The copier reports from its worker thread; a report for a row the run has left behind is dropped.
+    QPointer<ImportRun> guard(this);
+    const ProgressChannel<uint64_t> channel(this, [guard, index](const uint64_t& bytes) {
+        if (!guard || !guard->progress_ || guard->progress_->index != index) return;
+        ImportProgress next = *guard->progress_;
+        next.bytesDone = bytes;
+        guard->setProgress(next);
+    });
+    ImportCopier::Progress report = [channel](uint64_t bytes) { channel.post(bytes); };
+    const fs::path target = folder / claim.name;
+    try {
+        QCoro::Task<ImportCopier::PendingCopy> copying =
+            ImportCopier::copyPendingAsync(row.source.path, target, std::move(report), stop);
+        ImportCopier::PendingCopy video = co_await std::move(copying);
+        work.copied.push_back({row, std::move(claim), std::move(video)});
+    } catch (const TaskCancelled&) {
+    } catch (const std::exception& e) {
+        setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
+        addFailure(row.proposedName, e.what());
+    }
+}
+
+QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
+    if (work.copied.empty() || !work.destination) co_return std::vector<VideoItem>{};
+    struct Settled {
+        std::optional<fs::path> video, sidecar;
+        std::string videoError, sidecarError;
+    };
+    std::vector<Settled> settled(work.copied.size());
+    const fs::path folder = *work.destination;
+    // Off the GUI thread, without cancellation: the rows copied so far are kept. Every video is synced and
+    // named first (the disk has had the whole loop to write them), then the sidecars, which follow the names
+    // their videos got, are written and named, and the folder is synced once for all of them.
+    auto job = [&work, &settled, folder] {
+        ImportTargetNames& names = work.names;
+        std::vector<ImportCopier::PendingCopy*> videos;
+        for (Work::Copied& c : work.copied) videos.push_back(&c.video);
+        // A name someone else took after the claim: the copy moves on to the next free one, never replacing it.
+        const auto nextVideoName = [&names, &work, folder](std::size_t i) -> ImportCopier::NextName {
+            return [&names, &c = work.copied[i], folder](const fs::path& taken) {
+                const std::optional<fs::path> sidecar =
+                    c.row.proposedSidecarName ? c.row.source.sidecarPath : std::optional<fs::path>();
+                names.reserve(taken.filename().string());
+                c.claim = names.claim(taken.filename().string(), std::nullopt, c.row.source.path.filename().string(),
+                                      sidecar);
+                return folder / c.claim.name;
+            };
+        };
+        const auto landedVideos = ImportCopier::PendingCopy::settleAll(videos, ImportCopier::Existing::refuse, nextVideoName);
+        for (std::size_t i = 0; i < landedVideos.size(); ++i) {
+            settled[i].video = landedVideos[i].path;
+            settled[i].videoError = landedVideos[i].error;
+        }
+        // The sidecars follow the names their videos got.
+        std::vector<ImportCopier::PendingCopy> sidecars;
+        std::vector<std::size_t> sidecarRows;
+        for (std::size_t i = 0; i < work.copied.size(); ++i) {
+            const Work::Copied& c = work.copied[i];
+            if (!settled[i].video || !c.row.proposedSidecarName || !c.row.source.sidecarPath || !c.claim.sidecarName)
+                continue;
+            try {
+                sidecars.push_back(
+                    ImportCopier::copyPending(*c.row.source.sidecarPath, folder / *c.claim.sidecarName, {}));
+                sidecarRows.push_back(i);
+            } catch (const std::exception& e) {
+                settled[i].sidecarError = e.what();
+            }
+        }
+        std::vector<ImportCopier::PendingCopy*> pendingSidecars;
+        for (ImportCopier::PendingCopy& s : sidecars) pendingSidecars.push_back(&s);
+        const auto nextSidecarName = [&names](std::size_t) -> ImportCopier::NextName {
+            return [&names](const fs::path& taken) {
+                names.reserve(taken.filename().string());
+                return taken.parent_path() / names.claim(taken.filename().string(), std::nullopt,
+                                                         taken.filename().string(), std::nullopt).name;
+            };
+        };
+        const auto landedSidecars =
+            ImportCopier::PendingCopy::settleAll(pendingSidecars, ImportCopier::Existing::refuse, nextSidecarName);
+        for (std::size_t k = 0; k < landedSidecars.size(); ++k) {
+            settled[sidecarRows[k]].sidecar = landedSidecars[k].path;
+            settled[sidecarRows[k]].sidecarError = landedSidecars[k].error;
+        }
+        AtomicFileWriter::syncFolder(folder);
+    };
+    co_await background::run(std::move(job));
+
+    std::vector<VideoItem> clips;
+    for (std::size_t i = 0; i < work.copied.size(); ++i) {
+        const Work::Copied& c = work.copied[i];
+        const Settled& s = settled[i];
+        if (!s.video) {
+            setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
+            addFailure(c.row.proposedName, s.videoError);
+            continue;
+        }
+        VideoItem clip = makeInPlaceItem(c.row);
+        clip.sourcePath = s.video->string();
+        clip.sourceImportMode = SourceImportMode::copied;
+        clip.originalSourcePath = c.row.source.path.string();
+        clip.fileName = s.video->filename().string();
+        clip.parentFolder = folder.string();
+        clip.sidecarPath.reset();
+        if (s.sidecar) clip.sidecarPath = s.sidecar->string();
+        if (!s.sidecarError.empty()) addFailure(*c.claim.sidecarName, "sidecar: " + s.sidecarError);
+        clips.push_back(std::move(clip));
+    }
+    work.copied.clear();
+    co_return clips;
+}
+
+QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<VideoItem>& clips,
+                                                    StopFlagPtr stop) {
+    if (!work.bound()) co_return;
+    const fs::path cacheFolder = project_cache::folder(work.owner.projectFile());
+    std::error_code ignored;
+    fs::create_directories(cacheFolder, ignored);
+    const auto probe = services_.probe;
+    const auto detection = services_.detection;
+    const int total = int(clips.size());
+    for (int i = 0; i < total; ++i) {
+        if (stop->stopRequested()) break;
+        const VideoItem& clip = clips[std::size_t(i)];
+        // The position among the new clips, so the screen never reads more than it has.
+        setProgress(ImportProgress{i + 1, total, "Reading metadata: " + clip.fileName, 0, 0});
+        ProjectStoreServices::MetadataProbe::Outcome outcome;
+        outcome.videoId = clip.id;
+        ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
+        bool probed = false;
+        try {
+            if (probe) outcome = co_await probe->process(clip.id, fs::path(clip.sourcePath), cacheFolder);
+            probed = probe != nullptr;
+        } catch (const std::exception&) {
+        }
+        try {
+            if (detection) guess = co_await detection->detect(fs::path(clip.sourcePath));
+        } catch (const std::exception&) {
+        }
+        if (!work.bound()) co_return;
+        // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
+        // import cannot push the commit out of the history.
+        const bool unreadable = probed && unreadable_media::isUnreadable(outcome);
+        work.owner.store()->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+        if (unreadable) {
+            unreadableFiles_.push_back(clip.fileName);
+            emit unreadableFilesChanged();
+        }
+    }
+}
+
+void ImportRun::enqueueAutoTranscriptions(Work& work, const std::vector<VideoItem>& clips) {
+    const std::shared_ptr<TranscriptionQueue> queue = transcription_.lock();
+    if (!queue || !work.bound()) return;
+    for (const VideoItem& made : clips) {
+        if (!work.bound()) return;
+        const VideoItem* clip = work.owner.store()->project()->videos.find(made.id);
+        if (!clip || clip->hasSpeech != true || clip->autoTranscribeOnImport != true) continue;
+        std::error_code ec;
+        if (!fs::exists(fs::path(clip->sourcePath), ec)) continue;
+        const TranscriptionModelTier tier =
+            services_.transcriptionTier ? services_.transcriptionTier() : TranscriptionModelTier::fast;
+        queue->enqueue(*clip, tier, *work.owner.store(), true);
+    }
+}
+
+}  // namespace dorvik
