@@ -15,10 +15,10 @@ namespace dorvik {
 namespace {
 
 // Takes a slot, notes it, and holds it until `release` is set.
-QCoro::Task<> take(JobSlots& slots, std::shared_ptr<CancelToken> token, std::string name, std::vector<std::string>& log,
+QCoro::Task<> take(JobSlots& limit, std::shared_ptr<CancelToken> token, std::string name, std::vector<std::string>& log,
                    const bool& release) {
     try {
-        JobSlots::Lease lease = co_await slots.acquire(std::move(token));
+        JobSlots::Lease lease = co_await limit.acquire(std::move(token));
         log.push_back(name);
         while (!release) {
             auto pause = [] {};
@@ -30,46 +30,46 @@ QCoro::Task<> take(JobSlots& slots, std::shared_ptr<CancelToken> token, std::str
 }
 
 TEST(JobSlots, ServesWaitersInOrderOneAtATime) {
-    JobSlots slots(1);
+    JobSlots limit(1);
     std::vector<std::string> log;
     bool releaseA = false, releaseB = false, releaseC = false;
-    background::detach(take(slots, std::make_shared<CancelToken>(), "A", log, releaseA), "test");
-    background::detach(take(slots, std::make_shared<CancelToken>(), "B", log, releaseB), "test");
-    background::detach(take(slots, std::make_shared<CancelToken>(), "C", log, releaseC), "test");
+    background::detach(take(limit, std::make_shared<CancelToken>(), "A", log, releaseA), "test");
+    background::detach(take(limit, std::make_shared<CancelToken>(), "B", log, releaseB), "test");
+    background::detach(take(limit, std::make_shared<CancelToken>(), "C", log, releaseC), "test");
     EXPECT_EQ(log, std::vector<std::string>{"A"});
-    EXPECT_EQ(slots.inUse(), 1);
-    EXPECT_EQ(slots.waiting(), 2u);
+    EXPECT_EQ(limit.inUse(), 1);
+    EXPECT_EQ(limit.waiting(), 2u);
     releaseA = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log.back(), "B");
-    EXPECT_EQ(slots.inUse(), 1);
+    EXPECT_EQ(limit.inUse(), 1);
     releaseB = releaseC = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3 && slots.inUse() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3 && limit.inUse() == 0; }));
     EXPECT_EQ(log.back(), "C");
 }
 
 TEST(JobSlots, AHardTokenLeavesTheQueue) {
-    JobSlots slots(1);
+    JobSlots limit(1);
     std::vector<std::string> log;
     bool releaseA = false, releaseB = true;
     auto tokenB = std::make_shared<CancelToken>();
-    background::detach(take(slots, std::make_shared<CancelToken>(), "A", log, releaseA), "test");
-    background::detach(take(slots, tokenB, "B", log, releaseB), "test");
+    background::detach(take(limit, std::make_shared<CancelToken>(), "A", log, releaseA), "test");
+    background::detach(take(limit, tokenB, "B", log, releaseB), "test");
     tokenB->requestCancel();
-    slots.wakeCancelled();
+    limit.wakeCancelled();
     QTest::qWait(20);
     EXPECT_EQ(log, std::vector<std::string>{"A"}) << "graceful still waits";
     tokenB->requestCancel();
-    slots.wakeCancelled();
+    limit.wakeCancelled();
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log.back(), "B cancelled");
-    EXPECT_EQ(slots.waiting(), 0u);
+    EXPECT_EQ(limit.waiting(), 0u);
     auto hard = std::make_shared<CancelToken>();
     hard->escalate(CancelStage::hard);
-    background::detach(take(slots, hard, "C", log, releaseB), "test");
+    background::detach(take(limit, hard, "C", log, releaseB), "test");
     EXPECT_EQ(log.back(), "C cancelled") << "a hard token never waits";
     releaseA = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slots.inUse() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return limit.inUse() == 0; }));
 }
 
 }  // namespace
