@@ -4,6 +4,7 @@
 #include "speech/SpeechRig.h"
 
 #include "model/TranscriptSidecar.h"
+#include "platform/Background.h"
 #include "speech/TranscriptSidecarStore.h"
 #include "store/MediaSourceGuard.h"
 
@@ -360,6 +361,7 @@ TEST(TranscriptionJob, AServiceThatGoesLeavesNoTemporaryAudio) {
     t.service.reset();
     t.extraction.hold->open();
     ASSERT_TRUE(t.waitFor([&] { return t.extraction.removed().size() == 1; }));
+    background::settle();  // the job's last step comes home and its frame goes
     EXPECT_TRUE(t.temporaryFiles().empty());
     EXPECT_EQ(t.engine->concurrency.calls, 0);
 }
