@@ -1,5 +1,7 @@
 #include "app/Styling.h"
 
+#include "speech/SpeakerPalette.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -38,6 +40,40 @@ QColor successColor() { return QColor(52, 199, 89); }
 QColor errorColor() { return QColor(255, 69, 58); }
 QColor failureColor() { return QColor(255, 59, 48); }
 QColor cautionColor() { return QColor(255, 214, 10); }
+namespace {
+
+struct SpeakerShades {
+    float view[3];
+    float text[3];
+};
+
+// In the palette's token order.
+constexpr SpeakerShades kSpeakerShades[] = {
+    {{0.0f, 0.55f, 0.66f}, {0.34f, 0.85f, 0.98f}},   // cyan
+    {{0.83f, 0.2f, 0.34f}, {1.0f, 0.5f, 0.62f}},     // rose
+    {{0.16f, 0.58f, 0.24f}, {0.5f, 0.92f, 0.55f}},   // green
+    {{0.42f, 0.27f, 0.86f}, {0.78f, 0.62f, 1.0f}},   // violet
+    {{0.84f, 0.34f, 0.16f}, {1.0f, 0.62f, 0.45f}},   // coral
+    {{0.04f, 0.5f, 0.45f}, {0.34f, 0.86f, 0.78f}},   // teal
+    {{0.78f, 0.2f, 0.62f}, {1.0f, 0.55f, 0.85f}},    // magenta
+    {{0.18f, 0.32f, 0.74f}, {0.5f, 0.66f, 1.0f}},    // indigo
+};
+
+QColor speakerShade(const std::optional<std::string>& token, bool text) {
+    const std::optional<std::size_t> at = token ? SpeakerPalette::indexOf(*token) : std::nullopt;
+    if (!at) {
+        const float grey = text ? 0.92f : 0.55f;
+        return QColor::fromRgbF(grey, grey, grey);
+    }
+    const float* c = text ? kSpeakerShades[*at].text : kSpeakerShades[*at].view;
+    return QColor::fromRgbF(c[0], c[1], c[2]);
+}
+
+}  // namespace
+
+QColor speakerColor(const std::optional<std::string>& token) { return speakerShade(token, false); }
+QColor speakerTextColor(const std::optional<std::string>& token) { return speakerShade(token, true); }
+
 QColor rangeColor() { return QColor::fromRgbF(1.0f, 0.84f, 0.2f); }
 QColor guideText() { return QColor(255, 255, 255, 230); }
 QColor guideLink() { return QColor(100, 180, 255); }

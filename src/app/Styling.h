@@ -4,6 +4,9 @@
 // font sizes. Widgets take their colours from here or from the application style, never as literals.
 #include <QColor>
 
+#include <optional>
+#include <string>
+
 namespace dorvik::style {
 
 // sRGB 34/211/238 (#22D3EE).
@@ -52,6 +55,11 @@ QColor printRule();
 QColor printLink();
 // What a printed page draws beside the text (page numbers).
 QColor printPageMarks();
+
+// A speaker's palette token (speech/SpeakerPalette) as chips and banners draw it, and the lighter form the
+// transcript's text takes. No token, and any string that is not one (letter case counts), is grey.
+QColor speakerColor(const std::optional<std::string>& token);
+QColor speakerTextColor(const std::optional<std::string>& token);
 
 // Quiet text levels: under increased contrast each level moves one step towards primary.
 enum class TextLevel { primary, secondary, tertiary };

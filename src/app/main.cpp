@@ -30,11 +30,29 @@
 #include "store/ProjectRegistry.h"
 #include "store/ProjectStore.h"
 #include "store/SampleProjectService.h"
+#include "jobs/JobSlots.h"
+#include "speech/TranscriptionError.h"
+#include "speech/TranscriptionService.h"
 
 #include <QApplication>
 #include <QStackedWidget>
 
 #include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Stands in until the speech-recognition engine is built in: every job that gets this far fails with the
+// engine's own sentence.
+class UnavailableTranscriptEngine : public dorvik::TranscriptEngine {
+public:
+    dorvik::Transcript transcribe(const std::filesystem::path&, dorvik::TranscriptionModelTier, const std::string&,
+                                  const dorvik::CancelToken&, const Progress&) override {
+        throw dorvik::TranscriptionError::modelLoadFailed("no speech-recognition engine is part of this build");
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before any thread starts: no model-hub endpoint, cache home or token may come from the environment.
@@ -81,25 +99,42 @@ int main(int argc, char** argv) {
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
-    // Footage import reads the same facts and log formats as a project import. No transcription queue yet.
+    // Transcription: one service for the process, under the process-wide limits on engine work (one speech
+    // engine call and one speaker-labelling call at a time). No speaker-labelling engine yet.
+    dorvik::TranscriptionService::Services speechServices;
+    speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
+    speechServices.transcriptionSlots = std::make_shared<dorvik::JobSlots>(1);
+    speechServices.diarizationSlots = std::make_shared<dorvik::JobSlots>(1);
+    // ---- Audio extraction plugs in here: dorvik::audio_extraction::extractAudio and removeTemporaryAudio
+    // (platform/media/AudioExtractionService.h). Until then a job fails at this step with this sentence.
+    speechServices.extraction.extractAudio = [](const std::filesystem::path&, const std::string&,
+                                                const dorvik::CancelToken&) -> std::filesystem::path {
+        throw std::runtime_error("Audio extraction is not part of this build.");
+    };
+    speechServices.extraction.removeTemporaryAudio = [](const std::string&) {};
+    // ----
+    const auto transcription = std::make_shared<dorvik::TranscriptionService>(std::move(speechServices));
+    // Footage import reads the same facts and log formats as a project import, and queues the transcriptions
+    // the user marked.
     dorvik::ImportViewModel::Services importServices;
     importServices.probe = std::make_shared<dorvik::MetadataProbeService>();
     importServices.detection = std::make_shared<dorvik::LogFormatDetectionService>();
     importServices.transcriptionTier = [&preferences] { return preferences.transcriptionTier(); };
-    dorvik::ImportSheetPresenter importSheet(store, panels, std::move(importServices), {});
+    dorvik::ImportSheetPresenter importSheet(store, panels, std::move(importServices), transcription);
     window.setImportSheet(&importSheet);
     window.hasBundledSample = [] { return dorvik::sample_project::hasBundledSample(); };
     window.openSample = [&store, &sampleIO, supportFolder] {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
-                                   &luts](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &luts, transcription](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
         services.shell = &shell;
         services.openUserGuide = [&window] { window.showHelp(); };
         services.colors = &colorRender;
+        services.transcription = transcription.get();
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

@@ -1,10 +1,10 @@
 #include "workspace/ProjectLoadedView.h"
 
-#include "import/TranscriptionQueue.h"
 #include "model/Project.h"
 #include "platform/base/StopFlag.h"
 #include "review/ClipFilter.h"
 #include "review/ClipSort.h"
+#include "speech/TranscriptionService.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 
@@ -14,14 +14,6 @@
 #include <utility>
 
 namespace dorvik {
-
-// Stands in for the transcription service until one exists: jobs asked for are dropped, so there is
-// never one to cancel.
-class DroppingTranscriptionService : public TranscriptionQueue {
-public:
-    void enqueue(const VideoItem&, TranscriptionModelTier, ProjectStore&, bool) override {}
-    void cancelAll() {}
-};
 
 namespace {
 
@@ -208,7 +200,6 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
       reduceMotion_(reduceMotion),
       engine_(std::make_unique<PlayerEngine>(playerOptions)),
       reviewState_(std::make_unique<ReviewState>()),
-      transcriptionService_(std::make_unique<DroppingTranscriptionService>()),
       selection_(std::make_unique<ListSelection>()),
       draft_(std::make_unique<SubclipDraft>()),
       filmstrip_(std::make_unique<FilmstripState>()),
@@ -234,8 +225,6 @@ ProjectLoadedView::~ProjectLoadedView() {
     if (reframeKeyMonitor_) keyMonitors_.removeMonitor(*reframeKeyMonitor_);
 }
 
-TranscriptionQueue& ProjectLoadedView::transcriptionService() const { return *transcriptionService_; }
-
 void ProjectLoadedView::setPlayerPaneHooks(PlayerPaneHooks hooks) { hooks_ = std::move(hooks); }
 void ProjectLoadedView::setBackfillLogFormatsIfNeeded(std::function<void()> request) {
     backfillLogFormatsIfNeeded_ = std::move(request);
@@ -260,7 +249,7 @@ void ProjectLoadedView::onDisappear() {
         keyMonitors_.removeMonitor(*reframeKeyMonitor_);
         reframeKeyMonitor_.reset();
     }
-    transcriptionService_->cancelAll();
+    if (transcriptionService_) transcriptionService_->cancelAll();
     // The reframe queue is cancelled here too once it exists.
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The open project's window as a headless state holder: the objects it owns for the life of the open
-// project (player, review state, transcription seam), the plain view state every part of the workspace
+// project (player, review state), the plain view state every part of the workspace
 // reads and writes, its lifecycle (appear / disappear, key monitor), and the clip list's rows, selection
 // and subclip editing. Widgets and the other workspace controllers take it by reference. GUI thread only.
 //
@@ -40,8 +40,7 @@
 namespace dorvik {
 
 class ProjectStore;
-class TranscriptionQueue;
-class DroppingTranscriptionService;
+class TranscriptionService;
 
 // The outline a multi-selected clip row draws: a rectangle stroked `width` points wide, `inset` points in.
 struct MultiSelectOutline {
@@ -78,9 +77,10 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     PlayerEngine& engine() const { return *engine_; }
     ReviewState& reviewState() const { return *reviewState_; }
-    // The window's transcription jobs as the import screen reaches them. No transcription service
-    // exists yet: jobs asked for are dropped.
-    TranscriptionQueue& transcriptionService() const;
+    // The process's transcription jobs, which this window stops whenever its workspace goes (the import or
+    // an output screen takes its place, the project closes). None: there is nothing to stop.
+    TranscriptionService* transcriptionService() const { return transcriptionService_; }
+    void setTranscriptionService(TranscriptionService* service) { transcriptionService_ = service; }
     void setPlayerPaneHooks(PlayerPaneHooks hooks);
     // Asked on every appearance: the log-format back-fill of the open project (runs in the background).
     void setBackfillLogFormatsIfNeeded(std::function<void()> request);
@@ -172,7 +172,7 @@ private:
     bool reduceMotion_;
     std::unique_ptr<PlayerEngine> engine_;
     std::unique_ptr<ReviewState> reviewState_;
-    std::unique_ptr<DroppingTranscriptionService> transcriptionService_;
+    TranscriptionService* transcriptionService_ = nullptr;
     PlayerPaneHooks hooks_;
     std::function<void()> backfillLogFormatsIfNeeded_;
 

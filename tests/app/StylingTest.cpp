@@ -26,3 +26,18 @@ TEST(Styling, TextSizePreferenceDefaultsAndStores) {
     EXPECT_EQ(Settings().value(text_size::kPreferenceKey).toString(), "large");
     settings.remove(text_size::kPreferenceKey);
 }
+
+namespace dorvik {
+namespace {
+
+TEST(Styling, SpeakerColoursFollowTheirTokens) {
+    EXPECT_EQ(style::speakerColor(std::string("speaker.cyan")), QColor::fromRgbF(0.0f, 0.55f, 0.66f));
+    EXPECT_EQ(style::speakerTextColor(std::string("speaker.indigo")), QColor::fromRgbF(0.5f, 0.66f, 1.0f));
+    for (const std::optional<std::string>& other : {std::optional<std::string>(), std::optional<std::string>("Speaker.Cyan")}) {
+        EXPECT_EQ(style::speakerColor(other), QColor::fromRgbF(0.55f, 0.55f, 0.55f));
+        EXPECT_EQ(style::speakerTextColor(other), QColor::fromRgbF(0.92f, 0.92f, 0.92f));
+    }
+}
+
+}  // namespace
+}  // namespace dorvik

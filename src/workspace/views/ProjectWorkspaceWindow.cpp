@@ -107,6 +107,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     subclipThumbnails_ = std::make_unique<ThumbnailCache>();
     view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, MediaPlayer::Options{},
                                                 services_.reduceMotion);
+    view_->setTranscriptionService(services_.transcription);
     screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
     edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
     actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);

@@ -43,6 +43,7 @@ class ReviewWorkspaceView;
 class StatusBanner;
 class TabTipBanner;
 class TextScaler;
+class TranscriptionService;
 class ThumbnailCache;
 class WorkspaceModeBar;
 class WorkspaceScreens;
@@ -69,6 +70,8 @@ public:
         ShellStore* shell = nullptr;
         std::function<void()> openUserGuide;
         ColorRenderService* colors = nullptr;
+        // The transcription jobs the window stops when its workspace goes; none, nothing to stop.
+        TranscriptionService* transcription = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
     };
