@@ -6,6 +6,7 @@
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
+#include "platform/media/AudioExtractionService.h"
 #include "platform/WorkerPool.h"
 #include "handoff/SelectsHandoffEngine.h"
 #include "output_ui/views/ExportScreenFactory.h"
@@ -105,14 +106,11 @@ int main(int argc, char** argv) {
     speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
     speechServices.transcriptionSlots = std::make_shared<dorvik::JobSlots>(1);
     speechServices.diarizationSlots = std::make_shared<dorvik::JobSlots>(1);
-    // ---- Audio extraction plugs in here: dorvik::audio_extraction::extractAudio and removeTemporaryAudio
-    // (platform/media/AudioExtractionService.h). Until then a job fails at this step with this sentence.
-    speechServices.extraction.extractAudio = [](const std::filesystem::path&, const std::string&,
-                                                const dorvik::CancelToken&) -> std::filesystem::path {
-        throw std::runtime_error("Audio extraction is not part of this build.");
+    speechServices.extraction.extractAudio = [](const std::filesystem::path& source, const std::string& jobId,
+                                                const dorvik::CancelToken& token) {
+        return dorvik::audio_extraction::extractAudio(source, jobId, token);
     };
-    speechServices.extraction.removeTemporaryAudio = [](const std::string&) {};
-    // ----
+    speechServices.extraction.removeTemporaryAudio = &dorvik::audio_extraction::removeTemporaryAudio;
     const auto transcription = std::make_shared<dorvik::TranscriptionService>(std::move(speechServices));
     // Footage import reads the same facts and log formats as a project import, and queues the transcriptions
     // the user marked.
