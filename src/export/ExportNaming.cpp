@@ -162,7 +162,9 @@ std::string uniqueFileName(const std::string& proposed, const Names& takenNames,
 }
 
 std::string uniqueFileName(const std::string& proposed, const IsTaken& taken, Clock now) {
-    const auto [stem, extension] = splitStemExtension(proposed);
+    const auto split = splitStemExtension(proposed);
+    const std::string& stem = split.first;
+    const std::string& extension = split.second;
     const auto isFree = [&](const std::string& candidateStem) {
         return !taken(text::lowered(candidateStem + extension), text::lowered(candidateStem));
     };
