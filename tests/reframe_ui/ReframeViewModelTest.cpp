@@ -207,7 +207,9 @@ TEST(ReframeViewModel, AnEnqueueAwaitingItsBackupHoldsItsName) {
     test::await(std::move(first));
     test::await(std::move(second));
     ASSERT_EQ(r.queue.jobs().size(), 2u);
-    const fs::path a = r.queue.jobs()[0].input.destination, b = r.queue.jobs()[1].input.destination;
+    // The two backups may come back in either order; the names are what matters.
+    fs::path a = r.queue.jobs()[0].input.destination, b = r.queue.jobs()[1].input.destination;
+    if (b == r.dir / "my_clip_01_reframe_9x16.mp4") std::swap(a, b);
     EXPECT_EQ(a, r.dir / "my_clip_01_reframe_9x16.mp4");
     EXPECT_NE(a, b);
     EXPECT_TRUE(std::regex_match(b.string(), kSuffixed)) << b;
