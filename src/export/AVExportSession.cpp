@@ -17,15 +17,6 @@ namespace dorvik::AVExportSession {
 
 namespace {
 
-// A double as its shortest round-tripping text, whole numbers keeping ".0" (5 → "5.0").
-std::string doubleText(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    std::string text = numfmt::shortest(value);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
-
 using SessionPtr = std::shared_ptr<MediaExportSession>;
 
 }  // namespace
@@ -37,7 +28,8 @@ SessionError SessionError::exportFailed(const std::string& message) {
     return {Kind::exportFailed, "Export failed: " + message};
 }
 SessionError SessionError::timeRangeInvalid(double in, double out) {
-    return {Kind::timeRangeInvalid, "Time range invalid: in=" + doubleText(in) + ", out=" + doubleText(out)};
+    return {Kind::timeRangeInvalid,
+            "Time range invalid: in=" + numfmt::shortestWithFraction(in) + ", out=" + numfmt::shortestWithFraction(out)};
 }
 
 GradeFilterMaker engineGrade(ColorRenderService& colors) {

@@ -1,5 +1,6 @@
 #include "platform/base/NumberFormat.h"
 
+#include <cmath>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,6 +13,14 @@ std::string fixed(double value, int decimals) {
 }
 
 std::string shortest(double value) { return fmt::format("{}", value); }
+
+std::string shortestWithFraction(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    std::string text = shortest(value);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
 
 std::string integer(int64_t value) { return fmt::format("{}", value); }
 

@@ -11,6 +11,10 @@ std::string fixed(double value, int decimals);
 // Shortest text that reads back as the same double ("0.1", "1e+300").
 std::string shortest(double value);
 
+// As shortest, with at least one fraction digit where it would have none ("5.0", "12.5", "1e+300"), and "nan",
+// "inf", "-inf" for the values that are not finite.
+std::string shortestWithFraction(double value);
+
 // Integer text.
 std::string integer(int64_t value);
 

@@ -265,14 +265,14 @@ struct TranscodeStreams {
     int video = -1, audio = -1;
 };
 
-TranscodeStreams chooseStreams(AVFormatContext* ic, const std::string& file) {
+TranscodeStreams chooseStreams(AVFormatContext* ic, const std::string& file, bool audio) {
     TranscodeStreams s;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
         const bool media = ff::isMediaTrack(st);
         if (media && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s.video < 0)
             s.video = static_cast<int>(i);
-        else if (media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s.audio < 0)
+        else if (audio && media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s.audio < 0)
             s.audio = static_cast<int>(i);
         else
             st->discard = AVDISCARD_ALL;
@@ -343,12 +343,13 @@ void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, c
     }
 }
 
-// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High.
+// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High, at the source's own times or
+// sampled at a constant rate.
 class VideoLane {
 public:
-    VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe, int threads,
-              const TranscodeWindow& window, Muxer& mux)
-        : window_(window), mux_(mux) {
+    VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe,
+              const TranscodeEncoding& encoding, int threads, const TranscodeWindow& window, Muxer& mux)
+        : window_(window), mux_(mux), rate_(std::max(0, encoding.frameRate)) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -361,8 +362,8 @@ public:
         enc_->width = w;
         enc_->height = h;
         enc_->pix_fmt = AV_PIX_FMT_YUV420P;
-        enc_->time_base = ist_->time_base;
-        enc_->framerate = av_guess_frame_rate(ic, ist_, nullptr);
+        enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
+        enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
         enc_->color_primaries = dec_->color_primaries;
         enc_->color_trc = dec_->color_trc;
@@ -372,7 +373,10 @@ public:
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "preset", "medium", 0);
-        av_dict_set(&opts, "crf", "18", 0);
+        if (encoding.videoBitRate > 0)
+            enc_->bit_rate = encoding.videoBitRate;
+        else
+            av_dict_set(&opts, "crf", "18", 0);
         av_dict_set(&opts, "profile", "high", 0);
         const int rc = avcodec_open2(enc_.get(), codec, &opts);
         av_dict_free(&opts);
@@ -404,28 +408,58 @@ public:
             done_ = true;
             return;
         }
-        if (pending_ && rel > 0) encode(pending_.get(), 0);
+        if (pending_ && rel > 0) show(pending_.get(), 0);
         pending_.reset();
-        encode(frame, rel);
+        show(frame, rel);
     }
 
     void finish(AVFrame* frame) {
         if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
-        if (!emitted_ && pending_) encode(pending_.get(), 0);  // the range lies inside one picture
+        if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
+        if (held_) {
+            // The last picture lasts to the out point, or for its own length when the range runs to the end.
+            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
+            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
+            if (!emitted_) encodeTick();
+        }
         mux_.finish(enc_.get(), ost_);
     }
 
 private:
     MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
 
-    void encode(AVFrame* frame, int64_t pts) {
-        AVFrame* send = picture_->apply(frame, sourceTime(pts), ff::toMediaTime(pts, ist_->time_base));
+    // A picture of the range at `rel` (source stream time from the in point).
+    void show(AVFrame* frame, int64_t rel) {
+        shown_ = true;
+        if (!rate_) {
+            encode(frame, rel, sourceTime(rel), ff::toMediaTime(rel, ist_->time_base));
+            return;
+        }
+        if (held_) holdUntil(rel);
+        held_.reset(av_frame_clone(frame));
+        if (!held_) throw MediaError(MediaError::Kind::encodeFailed, "Out of memory.");
+        heldAt_ = rel;
+        heldLength_ = frame->pkt_duration > 0 ? frame->pkt_duration : 0;
+    }
+
+    // Constant rate: the held picture fills every output picture whose time lies before `rel`.
+    void holdUntil(int64_t rel) {
+        while (av_compare_ts(tick_, AVRational{1, rate_}, rel, ist_->time_base) < 0) encodeTick();
+    }
+    void encodeTick() {
+        const int64_t at = av_rescale_q(tick_, AVRational{1, rate_}, ist_->time_base);
+        encode(held_.get(), tick_, sourceTime(at), MediaTime(tick_, rate_));
+        ++tick_;
+    }
+
+    void encode(AVFrame* frame, int64_t pts, MediaTime source, MediaTime time) {
+        AVFrame* send = picture_->apply(frame, source, time);
         send->pts = pts;
         send->pict_type = AV_PICTURE_TYPE_NONE;
         check(avcodec_send_frame(enc_.get(), send), MediaError::Kind::encodeFailed, "Encoding failed");
         mux_.drain(enc_.get(), ost_);
         emitted_ = true;
-        window_.report(pts * av_q2d(ist_->time_base));
+        window_.report(time.seconds());
     }
 
     const TranscodeWindow& window_;
@@ -436,14 +470,18 @@ private:
     std::optional<TranscodePicture> picture_;
     ff::FramePtr pending_;
     int64_t offset_ = 0, end_ = INT64_MAX, start_ = 0;
-    bool done_ = false, emitted_ = false;
+    bool done_ = false, emitted_ = false, shown_ = false;
+    // Constant rate: the output's rate, the picture showing now, where and for how long, and the next output picture.
+    int rate_ = 0;
+    ff::FramePtr held_;
+    int64_t heldAt_ = 0, heldLength_ = 0, tick_ = 0;
 };
 
 // Audio: decoded sound trimmed to the sample, resampled to planar float, encoded to AAC in whole frames.
 class AudioLane {
 public:
-    AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, int threads, const TranscodeWindow& window,
-              Muxer& mux)
+    AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, const TranscodeEncoding& encoding, int threads,
+              const TranscodeWindow& window, Muxer& mux)
         : window_(window), mux_(mux) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
@@ -454,13 +492,16 @@ public:
         bool supported = false;
         for (const int* r = codec->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
         if (!supported) rate = 48000;
+        if (encoding.audioSampleRate > 0) rate = encoding.audioSampleRate;
         enc_->sample_rate = rate;
         enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        if (encoding.audioChannels > 0)
+            av_channel_layout_default(&enc_->ch_layout, encoding.audioChannels);
+        else if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&enc_->ch_layout, std::max(1, dec_->ch_layout.nb_channels));
         else
             av_channel_layout_copy(&enc_->ch_layout, &dec_->ch_layout);
-        enc_->bit_rate = 96000LL * enc_->ch_layout.nb_channels;
+        enc_->bit_rate = encoding.audioBitRate > 0 ? encoding.audioBitRate : 96000LL * enc_->ch_layout.nb_channels;
         enc_->time_base = AVRational{1, rate};
         enc_->thread_count = threads;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -574,7 +615,7 @@ void MediaExportSession::runTranscode() {
     AVFormatContext* ic = impl_->input.get();
     AVFormatContext* oc = impl_->output.get();
     const std::string file = source_.filename().string();
-    const TranscodeStreams streams = chooseStreams(ic, file);
+    const TranscodeStreams streams = chooseStreams(ic, file, encoding_.audio);
 
     TranscodeWindow window;
     window.baseUs = impl_->baseUs;
@@ -594,8 +635,8 @@ void MediaExportSession::runTranscode() {
         picture.fit.even = true;
     std::optional<VideoLane> video;
     std::optional<AudioLane> audio;
-    if (streams.video >= 0) video.emplace(ic, oc, streams.video, picture, threads_, window, mux);
-    if (streams.audio >= 0) audio.emplace(ic, oc, streams.audio, threads_, window, mux);
+    if (streams.video >= 0) video.emplace(ic, oc, streams.video, picture, encoding_, threads_, window, mux);
+    if (streams.audio >= 0) audio.emplace(ic, oc, streams.audio, encoding_, threads_, window, mux);
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
     if (impl_->rangeStartUs > 0) av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);

@@ -13,6 +13,7 @@
 #include "platform/media/PictureRecipe.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,21 @@
 namespace dorvik {
 
 enum class ExportPreset { passthrough, highestQuality, hd1920x1080 };
+
+// How a re-encode encodes where its caller fixes it; a zero keeps the preset's own choice.
+struct TranscodeEncoding {
+    // Average H.264 bits per second; 0 encodes at a constant quality instead.
+    int64_t videoBitRate = 0;
+    // Pictures per second of a constant-rate output: each picture shows the source picture current at its time;
+    // 0 keeps the source's own pictures and times.
+    int frameRate = 0;
+    // Whether the source's sound is written at all.
+    bool audio = true;
+    // AAC sample rate, channel count and bits per second; 0 keeps the source's rate and layout, at 96 kb/s a channel.
+    int audioSampleRate = 0;
+    int audioChannels = 0;
+    int64_t audioBitRate = 0;
+};
 
 // The preset's name ("Passthrough", "HighestQuality", "1920x1080").
 std::string_view exportPresetName(ExportPreset preset);
@@ -46,6 +62,8 @@ public:
     // How every picture is drawn before it is encoded; ignored by passthrough. A recipe without a box of its own
     // is sized by the preset. A recipe with a turn writes the turned picture and drops the file's rotation.
     void setPictureRecipe(PictureRecipe recipe) { picture_ = std::move(recipe); }
+    // Ignored by passthrough.
+    void setEncoding(TranscodeEncoding encoding) { encoding_ = encoding; }
     // Decoder and encoder threads; 0 lets FFmpeg choose.
     void setThreadCount(int threads) { threads_ = threads; }
     // Shares a stop flag with the owner (the session makes its own otherwise).
@@ -73,6 +91,7 @@ private:
     ExportPreset preset_;
     std::optional<MediaTimeRange> range_;
     PictureRecipe picture_;
+    TranscodeEncoding encoding_;
     int threads_ = 0;
     StopFlagPtr stop_ = StopFlag::make();
     std::atomic<float> progress_{0};

@@ -59,6 +59,16 @@ std::optional<PictureRect> PictureRecipe::cropAt(MediaTime time) const {
     const PictureCropKey& b = *next;
     const double t = (time.seconds() - a.time.seconds()) / (b.time.seconds() - a.time.seconds());
     const auto mix = [t](double from, double to) { return from + (to - from) * t; };
+    if (pan == Pan::transform && a.rect.width > 0 && b.rect.width > 0 && a.rect.height > 0 && b.rect.height > 0) {
+        // Per axis: the scale 1/size and the offset origin/size move linearly.
+        const auto axis = [&](double originA, double sizeA, double originB, double sizeB) {
+            const double size = 1 / mix(1 / sizeA, 1 / sizeB);
+            return std::pair(mix(originA / sizeA, originB / sizeB) * size, size);
+        };
+        const auto [x, width] = axis(a.rect.x, a.rect.width, b.rect.x, b.rect.width);
+        const auto [y, height] = axis(a.rect.y, a.rect.height, b.rect.y, b.rect.height);
+        return PictureRect{x, y, width, height};
+    }
     return PictureRect{mix(a.rect.x, b.rect.x), mix(a.rect.y, b.rect.y), mix(a.rect.width, b.rect.width),
                        mix(a.rect.height, b.rect.height)};
 }

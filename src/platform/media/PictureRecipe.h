@@ -51,6 +51,11 @@ struct PictureRecipe {
     std::optional<int> rotationDegrees;
     // Empty shows the whole picture; one key crops still; more pan between the keys in time order.
     std::vector<PictureCropKey> crop;
+    // How the crop moves between two keys: each edge in a straight line, or as the drawing of the crop at the
+    // output size would move with its scale and offset in a straight line (a transform ramp): the inverse of
+    // the crop's size and its position in crop sizes are what change linearly.
+    enum class Pan { edges, transform };
+    Pan pan = Pan::edges;
     PictureFit fit;
     // Grades the finished picture in place, at the output size; empty leaves its colours alone.
     FrameFilter grade;

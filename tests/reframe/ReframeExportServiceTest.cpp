@@ -1,0 +1,309 @@
+#include "reframe/ReframeExportService.h"
+
+#include "RenderProbe.h"
+#include "export/ProxyInvariant.h"
+#include "platform/media/MediaError.h"
+#include "support/Await.h"
+#include "support/MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace dorvik;
+using namespace dorvik::test;
+namespace fs = std::filesystem;
+using ReframeExportService::Input;
+using ReframeExportService::ServiceError;
+
+namespace {
+
+// 1 s at 30 fps, 320×240, the left half red and the right half blue; with a tone unless silent.
+fs::path makeHalves(const TempDir& dir, bool silent = true) {
+    const auto out = dir / (silent ? "halves.mp4" : "halves-tone.mp4");
+    QStringList args{"-f", "lavfi", "-i",
+                     "color=red:size=320x240:rate=30:duration=1,drawbox=x=160:y=0:w=160:h=240:color=blue:t=fill"};
+    if (!silent) args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=1";
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-g" << "15";
+    if (!silent) args << "-c:a" << "aac" << "-ac" << "1" << "-shortest";
+    generateMedia(out, args);
+    return out;
+}
+
+Input small(const fs::path& source, const fs::path& destination, NormalizedRect crop = {0, 0, 1, 1}) {
+    Input input;
+    input.source = source;
+    input.destination = destination;
+    input.outputWidth = 90;
+    input.outputHeight = 160;
+    input.crop = crop;
+    return input;
+}
+
+struct Outcome {
+    std::optional<fs::path> written;
+    std::optional<ServiceError> error;
+    std::string otherError;
+    std::vector<double> progress;
+    bool progressOnMainThread = true;
+};
+
+Outcome renderOnce(const Input& input, std::shared_ptr<CancelToken> token = {},
+               std::function<void(double, CancelToken&)> onProgress = {},
+               AVExportSession::GradeFilterMaker makeGrade = {}) {
+    if (!token) token = std::make_shared<CancelToken>();
+    Outcome o;
+    test::await([&]() -> QCoro::Task<> {
+        std::function<void(double)> progress = [&](double p) {
+            o.progress.push_back(p);
+            o.progressOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+            if (onProgress) onProgress(p, *token);
+        };
+        try {
+            QCoro::Task<fs::path> rendering = ReframeExportService::render(input, token, progress, makeGrade);
+            o.written = co_await std::move(rendering);
+        } catch (const ServiceError& e) {
+            o.error = e;
+        } catch (const std::exception& e) {
+            o.otherError = e.what();
+        }
+    }());
+    return o;
+}
+
+std::vector<std::string> leftovers(const fs::path& folder) { return namesStartingWith(folder, ".tmp."); }
+
+}  // namespace
+
+TEST(ReframeRender, WritesTheOutputSizeRateAndSound) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);  // 30 fps, 44.1/48 kHz tone
+    const auto out = dir / "out" / "a.mp4";
+    const auto o = renderOnce(small(clip, out));
+    ASSERT_TRUE(o.written) << (o.error ? o.error->what() : o.otherError);
+    EXPECT_EQ(*o.written, out);
+    const RenderProbe p = probeRender(out);
+    EXPECT_EQ(p.width, 90);
+    EXPECT_EQ(p.height, 160);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.profile, "High");
+    EXPECT_EQ(p.frameRate, "30/1");
+    EXPECT_NEAR(p.videoDuration, 1.0, 1.0 / 30);
+    EXPECT_EQ(p.frames, 30);
+    EXPECT_TRUE(p.audio);
+    EXPECT_EQ(p.audioCodec, "aac");
+    EXPECT_EQ(p.sampleRate, 48000);
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_FALSE(p.rotated);
+    ASSERT_GE(o.progress.size(), 2u);
+    EXPECT_EQ(o.progress.front(), 0.0);
+    EXPECT_EQ(o.progress.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(o.progress.begin(), o.progress.end()));
+    EXPECT_TRUE(o.progressOnMainThread);
+    EXPECT_TRUE(leftovers(out.parent_path()).empty());
+}
+
+TEST(ReframeRender, TrimsFrameRatesAndAudioChoices) {
+    TempDir dir;
+    const auto withTone = makeHalves(dir, false);
+    const auto silent = makeHalves(dir, true);
+    const auto ntsc = makeRateClip(dir, "ntsc.mp4", "30000/1001", 1.0, 15, true, "160x120");
+    struct Row {
+        std::string name;
+        fs::path source;
+        std::optional<double> in, out;
+        bool includeAudio;
+        std::string rate;
+        double duration;
+        bool audio;
+    };
+    for (const Row& r : {Row{"trimmed", withTone, 0.25, 0.75, true, "30/1", 0.5, true},
+                         Row{"trim in only", withTone, -3.0, std::nullopt, true, "30/1", 1.0, true},
+                         Row{"audio left out", withTone, std::nullopt, std::nullopt, false, "30/1", 1.0, false},
+                         Row{"no audio to keep", silent, std::nullopt, 0.5, true, "30/1", 0.5, false},
+                         Row{"29.97 renders at 29", ntsc, std::nullopt, std::nullopt, true, "29/1", 1.001, false}}) {
+        Input input = small(r.source, dir / (r.name + ".mp4"));
+        input.trimInSeconds = r.in;
+        input.trimOutSeconds = r.out;
+        input.includeAudio = r.includeAudio;
+        const auto o = renderOnce(input);
+        ASSERT_TRUE(o.written) << r.name << ": " << (o.error ? o.error->what() : o.otherError);
+        const RenderProbe p = probeRender(input.destination);
+        EXPECT_EQ(p.frameRate, r.rate) << r.name;
+        const double frame = r.rate == "29/1" ? 1.0 / 29 : 1.0 / 30;
+        EXPECT_NEAR(p.videoDuration, r.duration, frame) << r.name;
+        EXPECT_EQ(p.audio, r.audio) << r.name;
+    }
+}
+
+TEST(ReframeRender, PansFromTheStartCropToTheEndCrop) {
+    TempDir dir;
+    Input input = small(makeHalves(dir), dir / "pan.mp4", {0, 0, 0.25, 1});
+    input.endCrop = NormalizedRect{0.75, 0, 0.25, 1};
+    const auto o = renderOnce(input);
+    ASSERT_TRUE(o.written) << (o.error ? o.error->what() : o.otherError);
+    const auto colours = pictureColours(input.destination);
+    ASSERT_EQ(colours.size(), 30u);
+    EXPECT_TRUE(isRed(colours.front())) << colours.front()[0] << "," << colours.front()[1] << "," << colours.front()[2];
+    EXPECT_TRUE(isBlue(colours.back())) << colours.back()[0] << "," << colours.back()[1] << "," << colours.back()[2];
+
+    // Still: the right quarter throughout.
+    input.endCrop.reset();
+    input.crop = {0.75, 0, 0.25, 1};
+    ASSERT_TRUE(renderOnce(input).written);
+    for (const Rgb& c : pictureColours(input.destination)) EXPECT_TRUE(isBlue(c));
+}
+
+TEST(ReframeRender, TurnsByTheFileOrTheManualRotation) {
+    TempDir dir;
+    // The file's own rotation, drawn as a player draws it: the left half of ours matches the left half of its.
+    const auto rotated = makeRotatedClip(dir);
+    const Rgb shownLeft = pictureColours(rotated, "iw/2:ih:0:0").front();
+    Input input = small(rotated, dir / "turned.mp4", {0, 0, 0.5, 1});
+    ASSERT_TRUE(renderOnce(input).written);
+    const RenderProbe p = probeRender(input.destination);
+    EXPECT_FALSE(p.rotated);
+    const Rgb left = pictureColours(input.destination).front();
+    EXPECT_TRUE(isRed(shownLeft) || isBlue(shownLeft));
+    EXPECT_EQ(isRed(left), isRed(shownLeft));
+    EXPECT_EQ(isBlue(left), isBlue(shownLeft));
+
+    // A manual rotation replaces the file's: the left quarter of the turned halves clip.
+    const auto halves = makeHalves(dir);
+    struct Row {
+        std::optional<int64_t> degrees;
+        bool red;
+    };
+    for (const Row& r : {Row{std::nullopt, true}, Row{180, false}, Row{-180, false}, Row{540, false}, Row{45, true},
+                         Row{0, true}}) {
+        Input turned = small(halves, dir / "manual.mp4", {0, 0, 0.25, 1});
+        turned.manualRotationDegrees = r.degrees;
+        ASSERT_TRUE(renderOnce(turned).written);
+        const Rgb c = pictureColours(turned.destination).front();
+        EXPECT_EQ(isRed(c), r.red) << (r.degrees ? *r.degrees : -1);
+        EXPECT_EQ(isBlue(c), !r.red) << (r.degrees ? *r.degrees : -1);
+    }
+}
+
+TEST(ReframeRender, GradesOnlyANonNeutralGrade) {
+    TempDir dir;
+    const auto halves = makeHalves(dir);
+    int made = 0;
+    AVExportSession::GradeFilterMaker paintGreen = [&](const ColorAdjustment&) -> FrameFilter {
+        ++made;
+        return [](VideoFrame& f) {
+            for (int y = 0; y < f.height; ++y) {
+                uint8_t* row = f.data + y * f.bytesPerLine;
+                for (int x = 0; x < f.width; ++x) {
+                    row[4 * x] = 0;
+                    row[4 * x + 1] = 255;
+                    row[4 * x + 2] = 0;
+                }
+            }
+        };
+    };
+    ColorAdjustment neutral;  // disabled
+    ColorAdjustment warm;
+    warm.enabled = true;
+    warm.temperature = 0.3;
+    for (const auto& [grade, green] : std::vector<std::pair<std::optional<ColorAdjustment>, bool>>{
+             {std::nullopt, false}, {neutral, false}, {warm, true}}) {
+        made = 0;
+        Input input = small(halves, dir / "graded.mp4");
+        input.colorAdjustment = grade;
+        ASSERT_TRUE(renderOnce(input, {}, {}, paintGreen).written);
+        EXPECT_EQ(made, green ? 1 : 0);
+        for (const Rgb& c : pictureColours(input.destination)) EXPECT_EQ(isGreen(c), green);
+    }
+}
+
+TEST(ReframeRender, RefusalsBeforeAnythingIsWritten) {
+    TempDir dir;
+    const auto destination = dir / "out.mp4";
+    writeFile(destination, "old");
+
+    const auto noVideo = renderOnce(small(makeAudioOnly(dir), destination));
+    ASSERT_TRUE(noVideo.error);
+    EXPECT_EQ(std::string(noVideo.error->what()), "Source has no video track: tone.m4a");
+
+    Input trim = small(makeHalves(dir), destination);
+    trim.trimInSeconds = 0.5;
+    trim.trimOutSeconds = 0.54;
+    const auto invalid = renderOnce(trim);
+    ASSERT_TRUE(invalid.error);
+    EXPECT_EQ(std::string(invalid.error->what()), "Trim invalid: in=0.5, out=0.54");
+
+    const auto proxy = dir / "P" / ".qvdorvik-cache" / "proxies" / "p.mp4";
+    fs::create_directories(proxy.parent_path());
+    fs::copy_file(makeHalves(dir), proxy);
+    const auto blocked = renderOnce(small(proxy, destination));
+    EXPECT_TRUE(blocked.otherError.starts_with("Export blocked: ")) << blocked.otherError;
+
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+TEST(ReframeRender, ReplacesTheDestinationOnlyWhenWhole) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const auto destination = dir / "out.mp4";
+    writeFile(destination, "old");
+
+    // Graceful has no effect on a render: it finishes whole.
+    const auto graceful = renderOnce(small(clip, destination), {}, [](double, CancelToken& t) {
+        t.escalate(CancelStage::graceful);
+    });
+    ASSERT_TRUE(graceful.written) << (graceful.error ? graceful.error->what() : graceful.otherError);
+    EXPECT_EQ(probeRender(destination).frames, 30);
+
+    // Hard once the temporary file exists: cancelled, no temporary file, the destination as it was.
+    writeFile(destination, "old");
+    const auto hard = renderOnce(small(clip, destination), {}, [](double, CancelToken& t) {
+        t.escalate(CancelStage::hard);
+    });
+    ASSERT_TRUE(hard.error);
+    EXPECT_EQ(hard.error->kind(), ServiceError::Kind::cancelled);
+    EXPECT_EQ(std::string(hard.error->what()), "Cancelled");
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// The disk fills up while the file is written (a cap on file sizes stands in for it, since the tests may run as
+// root, for whom no folder is unwritable): neither the temporary file nor a changed destination stays.
+TEST(ReframeRender, AFullDiskLeavesNothingBehind) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const auto destination = dir / "full" / "out.mp4";
+    writeFile(destination, "old");
+    Input input = small(clip, destination);
+    input.outputWidth = 320;
+    input.outputHeight = 240;
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = before;
+    capped.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    const auto full = renderOnce(input);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(full.error) << full.otherError;
+    EXPECT_EQ(full.error->kind(), ServiceError::Kind::writeFailed) << full.error->what();
+    EXPECT_TRUE(std::string(full.error->what()).starts_with("Write failed: ")) << full.error->what();
+    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_TRUE(leftovers(destination.parent_path()).empty());
+
+    // The move into place fails (a folder holds the name): the temporary file goes, the folder stays.
+    const auto taken = dir / "taken.mp4";
+    fs::create_directories(taken / "inside");
+    const auto moved = renderOnce(small(clip, taken));
+    ASSERT_TRUE(moved.error);
+    EXPECT_TRUE(std::string(moved.error->what()).starts_with("Write failed: rename: ")) << moved.error->what();
+    EXPECT_TRUE(fs::is_directory(taken / "inside"));
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+}
