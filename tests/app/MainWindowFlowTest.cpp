@@ -365,6 +365,9 @@ TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
     button("scan")->click();
     ASSERT_TRUE(settle([&] { return stage() == "resultsStageView"; }));
     EXPECT_TRUE(button("modeCopied")->isChecked());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button("beginImport")->setFocus();  // as a click with the pointer leaves it
     button("beginImport")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage() == "doneStage"; }, 120000));
     EXPECT_EQ(sheet->model().succeededCount(), 2);
@@ -395,7 +398,8 @@ TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
     EXPECT_EQ(saved.videos[0].sourcePath, clips[0].sourcePath);
     EXPECT_EQ(saved.videos[1].sourcePath, clips[1].sourcePath);
 
-    button("doneReview")->click();
+    // The done stage has the focus its keys need: Return leaves for review.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     ASSERT_TRUE(settle([&] { return importSheet.sheet() == nullptr; }));
     EXPECT_TRUE(window.currentScreen()->isVisible());
     EXPECT_EQ(screen(), "projectView");

@@ -8,6 +8,7 @@
 #include "import_ui/views/ImportStageFrame.h"
 #include "import_ui/views/ImportingStageView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -52,6 +53,10 @@ void ImportView::backToSources() {
 void ImportView::dismiss() { emit dismissRequested(); }
 
 void ImportView::showStage() {
+    // The keys of a stage (Return, Escape) answer only while the focus is inside it. When the sheet held the
+    // focus, the new stage takes it; otherwise hiding the old one would hand it to a widget outside the sheet.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool sheetHadFocus = !focused || focused == this || isAncestorOf(focused);
     // The old view may be the sender of what changed the stage (a button of it): let it finish first.
     if (current_) {
         current_->hide();
@@ -61,6 +66,7 @@ void ImportView::showStage() {
     current_ = makeStage();
     layout()->addWidget(current_);
     current_->show();
+    if (sheetHadFocus && current_) current_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ImportView::makeStage() {
