@@ -19,6 +19,7 @@
 #include "import_ui/views/ImportSheetPresenter.h"
 #include "import_ui/views/ImportView.h"
 #include "platform/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/update/UpdaterController.h"
 #include "speech/ModelHubEnvironment.h"
 #include "store/AppPreferences.h"
@@ -66,8 +67,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     dorvik::view_style::applyApplicationStyle(app);
 
+    // The one HTTP client the application shares (the model store's downloads open sessions of their own),
+    // with the interceptors registered once for the process.
+    dorvik::HttpInterceptorRegistry httpInterceptors;
+    dorvik::HttpClient http(&httpInterceptors);
     // The shared services, once per process and in this order.
-    dorvik::UpdaterController updater;
+    dorvik::UpdaterController updater(http);
     const std::filesystem::path supportFolder = dorvik::paths::applicationSupportDirectory();
     // One pool for data-parallel loops, the LUT library and one colour render service, whose baked grades are
     // shared by whatever grades pixels: each takes them by reference.

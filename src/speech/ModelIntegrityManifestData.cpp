@@ -61,6 +61,54 @@ std::string_view compiledInManifestText() {
      "sha256": "64d182b440b98d5203c4f9bd541544d84c605196c4f7b845dfa11fb23594d1e2"
     }
    ]
+  },
+  {
+   "kind": "tokenizer",
+   "key": "openai/whisper-tiny.en",
+   "repo": "openai/whisper-tiny.en",
+   "revision": "87c7102498dcde7456f24cfd30239ca606ed9063",
+   "remotePrefix": "",
+   "files": [
+    {
+     "path": "config.json",
+     "size": 1937,
+     "sha256": "b5366317df280f79e6cc366f259f379674f81a8721d458acf2e00680ccb10b1d"
+    },
+    {
+     "path": "tokenizer.json",
+     "size": 2405679,
+     "sha256": "5eb60cec1e77aeeb6869a2bb5a8e01a84c3fe5d072d75369343021fe6f5310d0"
+    },
+    {
+     "path": "tokenizer_config.json",
+     "size": 805,
+     "sha256": "14f84bdf4b9ecdbd4738ddc81c17a1baedfc02bb93c6e049c951e15a1b40b70d"
+    }
+   ]
+  },
+  {
+   "kind": "tokenizer",
+   "key": "openai/whisper-large-v3",
+   "repo": "openai/whisper-large-v3",
+   "revision": "06f233fe06e710322aca913c1bc4249a0d71fce1",
+   "remotePrefix": "",
+   "files": [
+    {
+     "path": "config.json",
+     "size": 1272,
+     "sha256": "ad0e8d1e46f4d01f7861a21509e5d0f977d6cc1f367a370603c92541d819807b"
+    },
+    {
+     "path": "tokenizer.json",
+     "size": 2480617,
+     "sha256": "6d8cbd7cd0d8d5815e478dac67b85a26bbe77c1f5e0c6d76d1ce2abc0e5f21ca"
+    },
+    {
+     "path": "tokenizer_config.json",
+     "size": 282843,
+     "sha256": "844b642c73a91359722f47b35705f7174686df33d252695d8572cf9ac03a6389"
+    }
+   ]
   }
  ]
 })manifests";

@@ -30,6 +30,7 @@
 #include "platform/Background.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/update/UpdaterController.h"
 #include "store/AppPreferences.h"
 #include "store/ApprovedMediaRootsStore.h"
@@ -154,7 +155,8 @@ struct MainWindowFlow : ::testing::Test {
     ProjectStoreShell shell{store, importer};
     ProjectFileIO sampleIO;
     Settings settings;
-    UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};
+    HttpClient http;
+    UpdaterController updater{http, QVariant(QString()), QUrl(), "0.1.0"};
     ScriptedPanels panels;
 
     // The project's own window, wired as the application wires it; the placeholder screen without it.

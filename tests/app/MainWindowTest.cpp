@@ -10,6 +10,7 @@
 #include "app/views/ProjectSetupView.h"
 #include "app/views/WelcomeCardView.h"
 #include "platform/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/update/UpdaterController.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
@@ -65,7 +66,8 @@ struct ShellFixture : ::testing::Test {
 
     test::FakeShellStore store;
     Settings settings;
-    UpdaterController updater{QVariant(QString()), QUrl(), "0.1.0"};
+    HttpClient http;
+    UpdaterController updater{http, QVariant(QString()), QUrl(), "0.1.0"};
     ScriptedPanels panels;
     MainWindow window{store, updater, settings, panels};
 };

@@ -1,5 +1,8 @@
+#include "platform/net/HttpClient.h"
 #include "platform/update/UpdateFeed.h"
 #include "platform/update/UpdaterController.h"
+
+#include "support/FakeHub.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <vector>
 
 using namespace dorvik;
 
@@ -59,7 +63,8 @@ TEST(UpdateGate, RefusesMissingBlankOrNonTextKeysAndLogsEachTime) {
     // The build's own key is empty by default.
     EXPECT_FALSE(UpdaterController::canCheckForUpdates());
 
-    UpdaterController blank(QVariant(QString()), QUrl("https://127.0.0.1:1/feed"), "0.1.0");
+    HttpClient http;
+    UpdaterController blank(http, QVariant(QString()), QUrl("https://127.0.0.1:1/feed"), "0.1.0");
     EXPECT_TRUE(blank.automaticChecksEnabled());
     QSignalSpy started(&blank, &UpdaterController::checkStarted);
     blank.checkForUpdates();
@@ -127,4 +132,50 @@ TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
     EXPECT_TRUE(update_feed::isNewer("0.10.0", "0.9.5"));
     EXPECT_FALSE(update_feed::isNewer("0.1.0", "0.1.0"));
     EXPECT_FALSE(update_feed::isNewer("0.0.9", "0.1.0"));
+}
+
+// The feed comes through the shared HTTP client: its cap is the feed's own, and every way the transfer can
+// fail ends in one sentence for the user.
+TEST(UpdateCheck, ReadsTheFeedThroughTheSharedClientUnderTheFeedCap) {
+    Signer signer;
+    const QByteArray payload = R"({"version":"0.2.0","notes":"Faster import."})";
+    const QByteArray feed = signer.feed(payload, payload);
+    const qsizetype cap = update_feed::kMaxFeedBytes;
+    using Route = test::FakeHub::Route;
+    struct Case {
+        const char* name;
+        Route route;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a signed newer feed", {200, feed, std::nullopt, false, false},
+         "Quivane Dorvik 0.2.0 is available. You have 0.1.0."},
+        {"exactly the cap is read and judged", {200, QByteArray(cap, ' '), std::nullopt, false, false},
+         "The update check failed: The update feed's envelope is not a JSON object."},
+        {"one byte over the cap, announced", {200, QByteArray(cap + 1, ' '), std::nullopt, false, false},
+         "The update check failed: The update feed is too large."},
+        {"one byte over the cap, unannounced", {200, QByteArray(cap + 1, ' '), QByteArray(), false, false},
+         "The update check failed: The update feed is too large."},
+        {"an over-cap length with no body", {200, {}, QByteArray::number(cap + 1), false, false},
+         "The update check failed: The update feed is too large."},
+        {"not found", {404, feed, std::nullopt, false, false},
+         "The update check failed: The update server answered with HTTP status 404."},
+        {"server error", {503, {}, std::nullopt, false, false},
+         "The update check failed: The update server answered with HTTP status 503."},
+    };
+    test::FakeHub hub;
+    HttpClient http;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.route("/feed", c.route);
+        UpdaterController updater(http, QVariant(QString::fromLatin1(signer.publicKeyBase64())),
+                                  QUrl(hub.endpoint() + "/feed"), "0.1.0");
+        QSignalSpy finished(&updater, &UpdaterController::userCheckFinished);
+        QSignalSpy available(&updater, &UpdaterController::updateAvailable);
+        updater.checkForUpdates();
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(finished.at(0).at(0).toString(), c.message);
+        EXPECT_EQ(available.count(), c.message.contains("is available") ? 1 : 0);
+    }
+    EXPECT_EQ(hub.countFor("/feed"), int(cases.size()));
 }

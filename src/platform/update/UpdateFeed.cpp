@@ -78,7 +78,7 @@ boost::json::object parseObject(const QByteArray& bytes, const char* what) {
 }  // namespace
 
 UpdateFeedEntry verify(const QByteArray& feed, const QByteArray& publicKeyBase64) {
-    if (feed.size() > kMaxFeedBytes) throw UpdateFeedError(Kind::tooLarge, "The update feed is too large.");
+    if (feed.size() > kMaxFeedBytes) throw UpdateFeedError(Kind::tooLarge, kTooLargeSentence);
     auto key = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || (*key).size() != 32)
         throw UpdateFeedError(Kind::badKey, "The update-signing public key is not an Ed25519 key.");

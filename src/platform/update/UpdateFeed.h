@@ -27,6 +27,8 @@ public:
 
 namespace update_feed {
 inline constexpr qsizetype kMaxFeedBytes = 256 * 1024;
+// Why a feed over kMaxFeedBytes is refused, whether it is read whole or cut off in transfer.
+inline constexpr const char* kTooLargeSentence = "The update feed is too large.";
 
 // Checks the signature with the base64 raw Ed25519 public key, then reads the payload. Throws
 // UpdateFeedError; nothing of the payload is looked at before the signature holds.

@@ -1,26 +1,32 @@
 #include "platform/update/UpdaterController.h"
 
+#include "platform/Background.h"
 #include "platform/Log.h"
+#include "platform/net/HttpClient.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
+
+#include <chrono>
+#include <optional>
 
 namespace dorvik {
 namespace {
 constexpr const char* kLogCategory = "Updater";
-}
 
-UpdaterController::UpdaterController(QObject* parent)
-    : UpdaterController(QVariant(QString::fromUtf8(DORVIK_UPDATE_PUBLIC_KEY)),
+QString failureSentence(const QString& reason) { return QStringLiteral("The update check failed: ") + reason; }
+}  // namespace
+
+UpdaterController::UpdaterController(HttpClient& http, QObject* parent)
+    : UpdaterController(http, QVariant(QString::fromUtf8(DORVIK_UPDATE_PUBLIC_KEY)),
                         QUrl(QString::fromUtf8(DORVIK_UPDATE_FEED_URL)), QString::fromUtf8(DORVIK_VERSION), parent) {}
 
-UpdaterController::UpdaterController(QVariant publicKeyEntry, QUrl feedUrl, QString currentVersion, QObject* parent)
+UpdaterController::UpdaterController(HttpClient& http, QVariant publicKeyEntry, QUrl feedUrl, QString currentVersion,
+                                     QObject* parent)
     : QObject(parent),
+      http_(http),
       publicKeyEntry_(std::move(publicKeyEntry)),
       feedUrl_(std::move(feedUrl)),
-      currentVersion_(std::move(currentVersion)),
-      network_(new QNetworkAccessManager(this)) {
+      currentVersion_(std::move(currentVersion)) {
     timer_.setInterval(kAutomaticCheckIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (gate()) startCheck(false);
@@ -61,32 +67,43 @@ void UpdaterController::startCheck(bool userInitiated) {
         if (userInitiated) emit userCheckFinished(QStringLiteral("No update feed is configured for this build."));
         return;
     }
-    if (inFlight_) return;
-    QNetworkRequest request(feedUrl_);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = network_->get(request);
-    inFlight_ = reply;
-    // Stop reading as soon as the feed grows past its cap.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > update_feed::kMaxFeedBytes) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] { finishCheck(reply, userInitiated); });
+    if (checking_) return;
+    checking_ = true;
+    background::detach(readFeed(userInitiated), kLogCategory);
 }
 
-void UpdaterController::finishCheck(QNetworkReply* reply, bool userInitiated) {
-    reply->deleteLater();
+QCoro::Task<> UpdaterController::readFeed(bool userInitiated) {
+    const QPointer<UpdaterController> self(this);
+    HttpRequest request;
+    request.url = feedUrl_;
+    request.timeout = std::chrono::milliseconds(kFeedStallTimeoutMs);
+    // The feed's own cap: a longer feed is refused before it is read whole.
+    request.maxBodyBytes = update_feed::kMaxFeedBytes;
+    std::optional<HttpResponse> response;
+    QString failure;
+    try {
+        response = co_await http_.fetch(std::move(request));
+    } catch (const HttpError& e) {
+        failure = QString::fromUtf8(e.kind() == HttpError::Kind::bodyTooLarge ? update_feed::kTooLargeSentence : e.what());
+    }
+    if (!self) co_return;
+    checking_ = false;
+    if (response && (response->statusCode < 200 || response->statusCode > 299))
+        failure = QStringLiteral("The update server answered with HTTP status %1.").arg(response->statusCode);
+    if (!failure.isEmpty()) {
+        qCWarning(log::category(kLogCategory)) << "Update check failed:" << failure;
+        if (userInitiated) emit userCheckFinished(failureSentence(failure));
+        co_return;
+    }
+    finishCheck(response->body, userInitiated);
+}
+
+void UpdaterController::finishCheck(const QByteArray& feed, bool userInitiated) {
     auto report = [&](const QString& message) {
         if (userInitiated) emit userCheckFinished(message);
     };
-    if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(log::category(kLogCategory)) << "Update check failed:" << reply->errorString();
-        report(QStringLiteral("The update check failed: ") + reply->errorString());
-        return;
-    }
-    const QByteArray body = reply->read(update_feed::kMaxFeedBytes + 1);
     try {
-        const UpdateFeedEntry entry = update_feed::verify(body, publicKeyEntry_.toString().toLatin1());
+        const UpdateFeedEntry entry = update_feed::verify(feed, publicKeyEntry_.toString().toLatin1());
         if (update_feed::isNewer(entry.version, currentVersion_)) {
             emit updateAvailable(entry);
             report(QStringLiteral("Quivane Dorvik %1 is available. You have %2.").arg(entry.version, currentVersion_));
@@ -95,7 +112,7 @@ void UpdaterController::finishCheck(QNetworkReply* reply, bool userInitiated) {
         }
     } catch (const UpdateFeedError& e) {
         qCWarning(log::category(kLogCategory)) << "Update feed refused:" << e.what();
-        report(QStringLiteral("The update check failed: ") + QString::fromUtf8(e.what()));
+        report(failureSentence(QString::fromUtf8(e.what())));
     }
 }
 

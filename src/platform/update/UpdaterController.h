@@ -4,17 +4,16 @@
 // most tells the user that a newer version exists; it never downloads or runs anything.
 #include "platform/update/UpdateFeed.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace dorvik {
+
+class HttpClient;
 
 class UpdaterController : public QObject {
     Q_OBJECT
@@ -23,11 +22,15 @@ public:
     static constexpr const char* kPublicKeyEntryName = "DORVIK_UPDATE_PUBLIC_KEY";
     // Interval of the automatic checks.
     static constexpr int kAutomaticCheckIntervalMs = 24 * 60 * 60 * 1000;
+    // A feed transfer is abandoned when no byte moves for this long.
+    static constexpr int kFeedStallTimeoutMs = 30000;
 
-    // Uses the build's key and feed location. Automatic checks are switched on at once.
-    explicit UpdaterController(QObject* parent = nullptr);
+    // Reads the feed through `http` (the application's shared client, which must outlive this) with the
+    // build's key and feed location. Automatic checks are switched on at once.
+    explicit UpdaterController(HttpClient& http, QObject* parent = nullptr);
     // For tests and tools: an explicit key entry, feed location and current version.
-    UpdaterController(QVariant publicKeyEntry, QUrl feedUrl, QString currentVersion, QObject* parent = nullptr);
+    UpdaterController(HttpClient& http, QVariant publicKeyEntry, QUrl feedUrl, QString currentVersion,
+                      QObject* parent = nullptr);
     ~UpdaterController() override;
 
     // The gate, on the build's key entry. A refusal is logged every time.
@@ -51,14 +54,15 @@ signals:
 private:
     bool gate() const;
     void startCheck(bool userInitiated);
-    void finishCheck(QNetworkReply* reply, bool userInitiated);
+    QCoro::Task<> readFeed(bool userInitiated);
+    void finishCheck(const QByteArray& feed, bool userInitiated);
 
+    HttpClient& http_;
     QVariant publicKeyEntry_;
     QUrl feedUrl_;
     QString currentVersion_;
     QTimer timer_;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> inFlight_;
+    bool checking_ = false;
 };
 
 }  // namespace dorvik
