@@ -10,6 +10,10 @@
 
 #include <memory>
 
+// ONNX Runtime keeps a few bytes of its process-wide logging state once an environment was made (see
+// tests/lsan.supp); named here too so that the check holds however the test is started.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }
+
 namespace dorvik {
 namespace {
 
