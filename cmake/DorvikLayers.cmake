@@ -14,6 +14,8 @@ set(DORVIK_PACKAGES_platform Qt6::Core Qt6::Gui Qt6::Network Qt6::DBus Qt6::Mult
     PkgConfig::FFMPEG OpenSSL::Crypto JPEG::JPEG)
 set(DORVIK_PACKAGES_kit Qt6::Widgets)
 set(DORVIK_PACKAGES_widgets Qt6::Widgets)
+# Outside libraries whose headers stay inside their layer (DORVIK_PRIVATE_PACKAGES_<layer>, linked privately)
+# come from cmake/SpeechEngines.cmake.
 
 set(DORVIK_LAYERS)
 file(STRINGS ${DORVIK_LAYERS_FILE} lines ENCODING UTF-8)
@@ -103,6 +105,9 @@ foreach(name ${DORVIK_LAYERS})
     add_library(${target} STATIC ${DORVIK_SOURCES_${name}})
     target_include_directories(${target} PUBLIC ${SRC})
     target_link_libraries(${target} PUBLIC ${uses} ${DORVIK_PACKAGES_${name}})
+    if(DORVIK_PRIVATE_PACKAGES_${name})
+      target_link_libraries(${target} PRIVATE ${DORVIK_PRIVATE_PACKAGES_${name}})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${SRC})

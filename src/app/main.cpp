@@ -33,6 +33,10 @@
 #include "store/ProjectStore.h"
 #include "store/SampleProjectService.h"
 #include "jobs/JobSlots.h"
+#include "platform/Log.h"
+#include "speech/DiarizationError.h"
+#include "speech/OnnxRuntimeVersion.h"
+#include "speech/SpeechEngineVersions.h"
 #include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
 
@@ -107,6 +111,16 @@ int main(int argc, char** argv) {
     panels.setParent(&window);
     // Transcription: one service for the process, under the process-wide limits on engine work (one speech
     // engine call and one speaker-labelling call at a time). No speaker-labelling engine yet.
+    // The engines' releases go to the log; an ONNX Runtime of another release than the one built against
+    // (a different libonnxruntime.so.1 found first) is named there, and speaker labelling refuses to run on it.
+    const auto engines = dorvik::SpeechEngineVersions::loaded();
+    DORVIK_LOG_INFO("speech") << "whisper.cpp" << engines.whisper.c_str() << "ONNX Runtime"
+                              << engines.onnxRuntime.c_str() << engines.whisperSystemInfo.c_str();
+    try {
+        dorvik::onnx_runtime::requireExpectedVersion(engines.onnxRuntime);
+    } catch (const dorvik::DiarizationError& error) {
+        DORVIK_LOG_WARNING("speech") << error.what();
+    }
     dorvik::TranscriptionService::Services speechServices;
     speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
     speechServices.transcriptionSlots = std::make_shared<dorvik::JobSlots>(1);
