@@ -177,5 +177,7 @@ TEST(UpdateCheck, ReadsTheFeedThroughTheSharedClientUnderTheFeedCap) {
         EXPECT_EQ(finished.at(0).at(0).toString(), c.message);
         EXPECT_EQ(available.count(), c.message.contains("is available") ? 1 : 0);
     }
-    EXPECT_EQ(hub.countFor("/feed"), int(cases.size()));
+    // Every check reached the server. Qt may resend a GET once on a kept-alive connection the server had
+    // already closed, so the count is a floor.
+    EXPECT_GE(hub.countFor("/feed"), int(cases.size()));
 }

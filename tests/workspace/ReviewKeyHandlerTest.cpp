@@ -172,7 +172,9 @@ TEST_F(KeysFixture, UndoAndRedoInEveryWorkspaceAndSelectAllOnlyInReview) {
         EXPECT_EQ(w.clipById("B").rating, 4);
         EXPECT_EQ(keys.handleKeyPress(letter('z', {.command = true, .option = true})), Result::ignored);
         EXPECT_EQ(w.clipById("B").rating, 4);
-        if (mode != DorvikMode::review) EXPECT_EQ(keys.handleKeyPress(letter('a', kCtrl)), Result::ignored);
+        if (mode != DorvikMode::review) {
+            EXPECT_EQ(keys.handleKeyPress(letter('a', kCtrl)), Result::ignored);
+        }
     }
     EXPECT_FALSE(w.view.hasMultiSelection());
 
