@@ -15,8 +15,9 @@ QString percentText(double fraction) {
 }
 
 QString positionText(const ExportProgress& progress) {
+    // A row's done report already counts it, so the last one would otherwise read one past the total.
     return QStringLiteral("%1 of %2: %3")
-        .arg(progress.index + 1)
+        .arg(std::min(progress.index + 1, progress.total))
         .arg(progress.total)
         .arg(QString::fromStdString(progress.currentFilename));
 }

@@ -156,6 +156,10 @@ TEST(ExportRunningTexts, ProgressFractionsArePositionOverTotalAndTruncated) {
     p.total = 12;
     p.currentFilename = "A003.MOV";
     EXPECT_EQ(export_running::positionText(p), "3 of 12: A003.MOV");
+    // The last row's done report carries index == total: it is still the last row, not one past it.
+    p.index = 12;
+    p.phase = ExportProgress::Phase::done;
+    EXPECT_EQ(export_running::positionText(p), "12 of 12: A003.MOV");
 }
 
 TEST(ExportRunningTexts, PhaseAndCancelLabels) {
