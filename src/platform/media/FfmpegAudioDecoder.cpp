@@ -26,6 +26,7 @@ void FfmpegAudioDecoder::startAt(MediaTime time) {
     dropBefore_ = time.seconds();
     nextTime_ = -1;
     feed_.reset();
+    resamplerDrained_ = false;
 }
 
 DecodedAudio FfmpegAudioDecoder::next(const StopFlag& stop) {
@@ -37,30 +38,39 @@ DecodedAudio FfmpegAudioDecoder::next(const StopFlag& stop) {
             if (pts != AV_NOPTS_VALUE && (nextTime_ < 0 || std::abs(ff::toMediaTime(pts - start_, tb_).seconds() - nextTime_) > 0.1))
                 nextTime_ = ff::toMediaTime(pts - start_, tb_).seconds();  // first frame, or a gap in the stream
             if (nextTime_ < 0) nextTime_ = 0;
-            const int capacity = swr_get_out_samples(swr_.get(), frame_->nb_samples);
-            DecodedAudio out;
-            out.bytes.resize(static_cast<size_t>(std::max(capacity, 0)) * format_.bytesPerFrame());
-            uint8_t* dst = out.bytes.data();
-            const int got = swr_convert(swr_.get(), &dst, capacity, const_cast<const uint8_t**>(frame_->extended_data),
-                                        frame_->nb_samples);
+            DecodedAudio out = convert(frame_->extended_data, frame_->nb_samples);
             av_frame_unref(frame_.get());
-            if (got <= 0) continue;
-            out.bytes.resize(static_cast<size_t>(got) * format_.bytesPerFrame());
-            double t = nextTime_;
-            nextTime_ += static_cast<double>(got) / format_.sampleRate;
-            int skip = 0;
-            if (t < dropBefore_) skip = std::min(got, static_cast<int>(std::lround((dropBefore_ - t) * format_.sampleRate)));
-            if (skip >= got) continue;
-            if (skip > 0) {
-                out.bytes.erase(out.bytes.begin(), out.bytes.begin() + static_cast<ptrdiff_t>(skip) * format_.bytesPerFrame());
-                t += static_cast<double>(skip) / format_.sampleRate;
-            }
-            out.frames = got - skip;
-            out.time = MediaTime::fromSeconds(t, format_.sampleRate);
-            return out;
+            if (out.frames > 0) return out;
+            continue;
         }
-        if (!feed_.refill(rc, dec_.get(), *source_, stop)) return {};
+        if (feed_.refill(rc, dec_.get(), *source_, stop)) continue;
+        // At the end the resampler still holds the tail of its filter; without it the last samples go missing.
+        if (resamplerDrained_ || nextTime_ < 0) return {};
+        resamplerDrained_ = true;
+        return convert(nullptr, 0);
     }
+}
+
+DecodedAudio FfmpegAudioDecoder::convert(uint8_t** input, int inputFrames) {
+    const int capacity = swr_get_out_samples(swr_.get(), inputFrames);
+    DecodedAudio out;
+    out.bytes.resize(static_cast<size_t>(std::max(capacity, 0)) * format_.bytesPerFrame());
+    uint8_t* dst = out.bytes.data();
+    const int got = swr_convert(swr_.get(), &dst, capacity, const_cast<const uint8_t**>(input), inputFrames);
+    if (got <= 0) return {};
+    out.bytes.resize(static_cast<size_t>(got) * format_.bytesPerFrame());
+    double t = nextTime_;
+    nextTime_ += static_cast<double>(got) / format_.sampleRate;
+    int skip = 0;
+    if (t < dropBefore_) skip = std::min(got, static_cast<int>(std::lround((dropBefore_ - t) * format_.sampleRate)));
+    if (skip >= got) return {};
+    if (skip > 0) {
+        out.bytes.erase(out.bytes.begin(), out.bytes.begin() + static_cast<ptrdiff_t>(skip) * format_.bytesPerFrame());
+        t += static_cast<double>(skip) / format_.sampleRate;
+    }
+    out.frames = got - skip;
+    out.time = MediaTime::fromSeconds(t, format_.sampleRate);
+    return out;
 }
 
 }  // namespace dorvik

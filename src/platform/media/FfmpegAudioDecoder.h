@@ -22,6 +22,9 @@ public:
     void setSource(PacketSource* source) override { source_ = source; }
 
 private:
+    // Resamples decoded frames (none: what the resampler still holds) and drops what lies before the start.
+    DecodedAudio convert(uint8_t** input, int inputFrames);
+
     PacketSource* source_;
     AudioFormat format_;
     ff::CodecPtr dec_;
@@ -29,6 +32,7 @@ private:
     PacketFeed feed_;
     ff::FramePtr frame_;
     AVRational tb_;
+    bool resamplerDrained_ = false;  // the samples the resampler held at the end went out
     int64_t start_ = 0;
     double dropBefore_ = 0;   // seconds; samples before it are not delivered
     double nextTime_ = -1;    // where the resampler's output continues, seconds; < 0 until the first frame

@@ -152,6 +152,15 @@ TEST(AudioExtractionTest, CopiesTheFirstAudioTrackAsSixteenKilohertzMonoPcm) {
     }
 }
 
+// 1.5 s of 22.05 kHz PCM is exactly 24,000 samples at 16 kHz: the resampler's tail at the end is kept too.
+TEST(AudioExtractionTest, APcmSourceKeepsEverySampleToItsEnd) {
+    TempDir dir;
+    Job job;
+    CancelToken token;
+    ax::extractAudio(makeWaveSource(dir), job.id, token);
+    EXPECT_EQ(readFile(job.file).size(), 44u + 24000u * 2u);
+}
+
 TEST(AudioExtractionTest, RemovesAnEarlierFileOfTheJobBeforeWriting) {
     TempDir dir;
     const fs::path source = makeMonoAudio(dir);
