@@ -137,11 +137,13 @@ int main(int argc, char** argv) {
                                                qsizetype(SpeakerDiarizationService::kModelHubEndpoint.size()));
     dorvik::HubFilenameGuard hubListingGuard(http);
     const dorvik::VerifiedModelStore::Places modelPlaces = dorvik::VerifiedModelStore::defaultPlaces();
-    dorvik::VerifiedModelStore modelStore(modelPlaces, modelHub, dorvik::ModelIntegrityManifests::compiledIn());
+    const dorvik::ModelIntegrityManifests& manifests = dorvik::ModelIntegrityManifests::compiledIn();
+    dorvik::VerifiedModelStore modelStore(modelPlaces, modelHub, manifests);
     QObject speakerModelContext;
     dorvik::SpeakerModelSource speakerModels({std::string(SpeakerDiarizationService::kModelRepository),
                                               std::string(SpeakerDiarizationService::kModelRevision), modelHub},
-                                             hubListingGuard, modelStore, http, dorvik::ModelCache(modelPlaces.modelCacheRoot),
+                                             hubListingGuard, modelStore, manifests, http,
+                                             dorvik::ModelCache(modelPlaces.modelCacheRoot),
                                              &speakerModelContext);
     SpeakerDiarizationService::Dependencies diarization;
     diarization.verifiedModelFolder = [&speakerModels] { return speakerModels.waitForVerifiedFolder(); };

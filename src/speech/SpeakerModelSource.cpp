@@ -16,12 +16,13 @@
 namespace dorvik {
 
 SpeakerModelSource::SpeakerModelSource(Identity identity, HubFilenameGuard& guard, VerifiedModelStore& store,
-                                       HttpClient& shared, ModelCache cache, QObject* context)
-    : identity_(std::move(identity)), guard_(guard), store_(store), shared_(shared), cache_(std::move(cache)),
-      context_(context) {}
+                                       const ModelIntegrityManifests& manifests, HttpClient& shared, ModelCache cache,
+                                       QObject* context)
+    : identity_(std::move(identity)), guard_(guard), store_(store), manifests_(manifests), shared_(shared),
+      cache_(std::move(cache)), context_(context) {}
 
 QCoro::Task<> SpeakerModelSource::checkListingNamesManifestFiles() {
-    const ModelIntegrityManifest* manifest = ModelIntegrityManifests::compiledIn().speakerModelManifest();
+    const ModelIntegrityManifest* manifest = manifests_.speakerModelManifest();
     if (!manifest) co_return;  // the store names that failure
     HttpRequest request;
     request.url = HubFilenameGuard::listingUrl(identity_.repo, identity_.revision, identity_.endpoint);

@@ -6,6 +6,7 @@
 // runs on a worker thread, waits for it through waitForVerifiedFolder().
 #include "speech/HubFilenameGuard.h"
 #include "speech/ModelCache.h"
+#include "speech/ModelIntegrityManifests.h"
 #include "speech/VerifiedModelStore.h"
 
 #include <QCoro/QCoroTask>
@@ -25,9 +26,9 @@ public:
         QString endpoint;
     };
 
-    // `context` lives on the GUI thread; the work is queued there.
-    SpeakerModelSource(Identity identity, HubFilenameGuard& guard, VerifiedModelStore& store, HttpClient& shared,
-                       ModelCache cache, QObject* context);
+    // `manifests` are the store's; `context` lives on the GUI thread, where the work is queued.
+    SpeakerModelSource(Identity identity, HubFilenameGuard& guard, VerifiedModelStore& store,
+                       const ModelIntegrityManifests& manifests, HttpClient& shared, ModelCache cache, QObject* context);
 
     // The verified folder. Throws DiarizationError (model load failed) with the guard's or the store's text.
     QCoro::Task<std::filesystem::path> verifiedFolder();
@@ -42,6 +43,7 @@ private:
     Identity identity_;
     HubFilenameGuard& guard_;
     VerifiedModelStore& store_;
+    const ModelIntegrityManifests& manifests_;
     HttpClient& shared_;
     ModelCache cache_;
     QPointer<QObject> context_;
