@@ -99,14 +99,23 @@ std::vector<DiarizationPipeline::Turn> DiarizationPipeline::run(std::span<const 
     const std::size_t frameSpan = std::max<std::size_t>(1, std::size_t(std::lround(frameStep)));
 
     // Embeddings: one per local speaker with enough speech, from its frames alone, else from all its frames.
+    // The filter banks are computed once for the clip; a speaker takes the rows centred in its frames.
+    const std::vector<float> bank = filter_bank::logMel(samples);
+    const std::size_t bankRows = bank.size() / filter_bank::kBands;
+    auto firstRowFrom = [](std::size_t sample) {
+        constexpr std::size_t half = filter_bank::kFrameLength / 2;
+        return sample <= half ? 0 : (sample - half + filter_bank::kFrameShift - 1) / filter_bank::kFrameShift;
+    };
     std::vector<std::vector<float>> embeddings;
     std::vector<LocalSpeaker> owners;
-    std::vector<float> chunk;
+    std::vector<float> rows;
     for (std::size_t w = 0; w < windows; ++w) {
         const auto& act = activity[w];
         for (std::size_t k = 0; k < kSpeakers; ++k) {
+            std::size_t speech = 0;
             for (const bool aloneOnly : {true, false}) {
-                chunk.clear();
+                rows.clear();
+                speech = 0;
                 for (std::size_t i = 0; i < frames; ++i) {
                     const unsigned char* row = act.data() + i * kSpeakers;
                     if (!row[k]) continue;
@@ -114,15 +123,17 @@ std::vector<DiarizationPipeline::Turn> DiarizationPipeline::run(std::span<const 
                     const std::size_t from = starts[w] + std::size_t(std::lround(double(i) * frameStep));
                     if (from >= n) break;
                     const std::size_t to = std::min(n, from + frameSpan);
-                    chunk.insert(chunk.end(), samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(to));
+                    speech += to - from;
+                    const std::size_t r0 = std::min(bankRows, firstRowFrom(from)), r1 = std::min(bankRows, firstRowFrom(to));
+                    rows.insert(rows.end(), bank.begin() + std::ptrdiff_t(r0 * filter_bank::kBands),
+                                bank.begin() + std::ptrdiff_t(r1 * filter_bank::kBands));
                 }
-                if (chunk.size() >= settings_.minEmbeddingSamples) break;
+                if (speech >= settings_.minEmbeddingSamples) break;
             }
-            if (chunk.size() < settings_.minEmbeddingSamples) continue;
-            const std::vector<float> features = filter_bank::compute(chunk);
-            const std::size_t rows = features.size() / filter_bank::kBands;
-            if (rows == 0) continue;
-            embeddings.push_back(nets_.embed(features, rows));
+            const std::size_t count = rows.size() / filter_bank::kBands;
+            if (speech < settings_.minEmbeddingSamples || count == 0) continue;
+            filter_bank::removeBandMeans(rows);
+            embeddings.push_back(nets_.embed(rows, count));
             owners.push_back({w, k});
         }
         report(double(windows + w + 1) / double(units));

@@ -2,7 +2,8 @@
 // Who speaks when, from a clip's samples: the segmentation net over sliding windows, powerset decoding into
 // each window's local speakers, one embedding per local speaker from the frames where it speaks alone, the
 // embeddings clustered into the clip's speakers, each frame's activity averaged over the windows that cover
-// it, and every run of active frames reported as a turn. Speakers are numbered by their first turn.
+// it, and every run of active frames reported as a turn. Speakers are numbered by their first turn. The
+// filter banks the embeddings take are computed once for the whole clip.
 #include "speech/SpeakerNets.h"
 
 #include <cstddef>

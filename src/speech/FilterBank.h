@@ -16,7 +16,14 @@ inline constexpr std::size_t kFrameShift = 160;
 // The number of whole frames in `samples` samples (0 below one frame).
 std::size_t frameCount(std::size_t samples);
 
-// frameCount(samples.size()) rows of kBands values, row by row.
+// frameCount(samples.size()) rows of kBands log energies, row by row, band means not yet removed. Row r
+// covers samples [r × kFrameShift, r × kFrameShift + kFrameLength).
+std::vector<float> logMel(std::span<const float> samples);
+
+// Subtracts each band's mean over the rows.
+void removeBandMeans(std::span<float> rows);
+
+// logMel with the band means removed.
 std::vector<float> compute(std::span<const float> samples);
 
 }  // namespace dorvik::filter_bank

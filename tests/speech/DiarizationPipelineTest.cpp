@@ -168,9 +168,9 @@ TEST(DiarizationPipeline, LocalSpeakersOfTwoWindowsBecomeTheClipsSpeakersByTheir
     EXPECT_FLOAT_EQ(turns[2].startSeconds, 1.5F);
     EXPECT_FLOAT_EQ(turns[2].endSeconds, 2.0F);
     EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
-    // 600 and 500 samples alone give 3 and 2 filter-bank frames.
-    EXPECT_EQ(nets.embeddedFrames, (std::vector<std::size_t>{filter_bank::frameCount(600), filter_bank::frameCount(500),
-                                                             filter_bank::frameCount(500)}));
+    // The clip's filter-bank rows (every 160 samples, centred 200 samples in) whose centres lie in each
+    // speaker's frames: samples 0–600 hold rows 0–2, 1500–2000 rows 9–10 (the last whole row), 1000–1500 rows 5–8.
+    EXPECT_EQ(nets.embeddedFrames, (std::vector<std::size_t>{3, 2, 4}));
 }
 
 TEST(DiarizationPipeline, ASpeakerTooShortForAnEmbeddingIsLeftOutAndOverlapFallsBackToAllItsFrames) {
