@@ -54,3 +54,27 @@ set_target_properties(dorvik_onnxruntime PROPERTIES
 
 # The layer links these privately: their headers stay inside src/speech.
 set(DORVIK_PRIVATE_PACKAGES_speech dorvik_whisper dorvik_onnxruntime)
+
+# Stand-in speaker-labelling nets with the real models' inputs and outputs, written into the build tree by
+# scripts/make-speaker-test-models.py under Debian's python (python3-onnx, which scripts/setup installs):
+# <build>/speaker-test-models/standard and …/five-classes. `target` gets their folder as
+# DORVIK_SPEAKER_TEST_MODELS and is built after them.
+function(dorvik_speaker_test_models target)
+  set(folder ${PROJECT_BINARY_DIR}/speaker-test-models)
+  if(NOT TARGET dorvik_speaker_test_models)
+    find_program(DORVIK_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    set(script ${PROJECT_SOURCE_DIR}/scripts/make-speaker-test-models.py)
+    set(outputs)
+    foreach(variant standard five-classes)
+      set(files ${folder}/${variant}/segmentation-community-1.onnx ${folder}/${variant}/embedding_model.onnx)
+      list(APPEND outputs ${files})
+      add_custom_command(OUTPUT ${files}
+                         COMMAND ${DORVIK_DEBIAN_PYTHON} ${script} ${folder}/${variant} --variant ${variant}
+                         DEPENDS ${script}
+                         COMMENT "Writing the ${variant} stand-in speaker nets")
+    endforeach()
+    add_custom_target(dorvik_speaker_test_models DEPENDS ${outputs})
+  endif()
+  add_dependencies(${target} dorvik_speaker_test_models)
+  target_compile_definitions(${target} PRIVATE DORVIK_SPEAKER_TEST_MODELS="${folder}")
+endfunction()

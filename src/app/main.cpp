@@ -35,7 +35,13 @@
 #include "jobs/JobSlots.h"
 #include "platform/Log.h"
 #include "speech/DiarizationError.h"
+#include "speech/HubFilenameGuard.h"
+#include "speech/ModelCache.h"
+#include "speech/ModelIntegrityManifests.h"
 #include "speech/OnnxRuntimeVersion.h"
+#include "speech/SpeakerDiarizationService.h"
+#include "speech/SpeakerModelSource.h"
+#include "speech/VerifiedModelStore.h"
 #include "speech/SpeechEngineVersions.h"
 #include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
     // Transcription: one service for the process, under the process-wide limits on engine work (one speech
-    // engine call and one speaker-labelling call at a time). No speaker-labelling engine yet.
+    // engine call and one speaker-labelling call at a time).
     // The engines' releases go to the log; an ONNX Runtime of another release than the one built against
     // (a different libonnxruntime.so.1 found first) is named there, and speaker labelling refuses to run on it.
     const auto engines = dorvik::SpeechEngineVersions::loaded();
@@ -123,6 +129,25 @@ int main(int argc, char** argv) {
     }
     dorvik::TranscriptionService::Services speechServices;
     speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
+    // Speaker labelling on ONNX Runtime (refused at each call when the runtime is of another release). Its
+    // model comes from the verified store behind the listing guard of the shared client; both live on this
+    // thread, and the engine waits for them from its worker.
+    using dorvik::SpeakerDiarizationService;
+    const QString modelHub = QString::fromUtf8(SpeakerDiarizationService::kModelHubEndpoint.data(),
+                                               qsizetype(SpeakerDiarizationService::kModelHubEndpoint.size()));
+    dorvik::HubFilenameGuard hubListingGuard(http);
+    const dorvik::VerifiedModelStore::Places modelPlaces = dorvik::VerifiedModelStore::defaultPlaces();
+    const dorvik::ModelIntegrityManifests& manifests = dorvik::ModelIntegrityManifests::compiledIn();
+    dorvik::VerifiedModelStore modelStore(modelPlaces, modelHub, manifests);
+    QObject speakerModelContext;
+    dorvik::SpeakerModelSource speakerModels({std::string(SpeakerDiarizationService::kModelRepository),
+                                              std::string(SpeakerDiarizationService::kModelRevision), modelHub},
+                                             hubListingGuard, modelStore, manifests, http,
+                                             dorvik::ModelCache(modelPlaces.modelCacheRoot),
+                                             &speakerModelContext);
+    SpeakerDiarizationService::Dependencies diarization;
+    diarization.verifiedModelFolder = [&speakerModels] { return speakerModels.waitForVerifiedFolder(); };
+    speechServices.diarization = std::make_shared<SpeakerDiarizationService>(std::move(diarization));
     speechServices.transcriptionSlots = std::make_shared<dorvik::JobSlots>(1);
     speechServices.diarizationSlots = std::make_shared<dorvik::JobSlots>(1);
     speechServices.extraction.extractAudio = [](const std::filesystem::path& source, const std::string& jobId,
