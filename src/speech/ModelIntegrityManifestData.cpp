@@ -109,6 +109,25 @@ std::string_view compiledInManifestText() {
      "sha256": "844b642c73a91359722f47b35705f7174686df33d252695d8572cf9ac03a6389"
     }
    ]
+  },
+  {
+   "kind": "speakerModel",
+   "key": "speaker",
+   "repo": "altunenes/speaker-diarization-community-1-onnx",
+   "revision": "e2e09da94ae093a56cd5a60a09b138ae3da1959c",
+   "remotePrefix": "",
+   "files": [
+    {
+     "path": "embedding_model.onnx",
+     "size": 26544032,
+     "sha256": "b62448ababb2ee9fc1ce51870553507893ea427fb1fd77e199af425ff1ed0677"
+    },
+    {
+     "path": "segmentation-community-1.onnx",
+     "size": 5916375,
+     "sha256": "62d59a487d8ba877d0bd1638c53aa06a810bdb104fb776a27ec2204521711006"
+    }
+   ]
   }
  ]
 })manifests";

@@ -2,6 +2,7 @@
 
 #include "model/JsonError.h"
 #include "speech/ModelTierFiles.h"
+#include "speech/SpeakerDiarizationService.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,18 @@ TEST(ModelManifestReader, TheCompiledInDataPinsEveryTiersModel) {
         ASSERT_EQ(manifest->files.size(), 1u);  // one ggml file per variant folder
         EXPECT_GT(manifest->files[0].sizeBytes, 0);
     }
+}
+
+// The speaker model is pinned at the repository and revision the service fetches, with both files it opens.
+TEST(ModelManifestReader, TheCompiledInDataPinsTheSpeakerModel) {
+    const ModelIntegrityManifest* manifest = ModelIntegrityManifests::compiledIn().speakerModelManifest();
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(manifest->repo, SpeakerDiarizationService::kModelRepository);
+    EXPECT_EQ(manifest->revision, SpeakerDiarizationService::kModelRevision);
+    std::vector<std::string> files;
+    for (const auto& file : manifest->files) files.push_back(file.relativePath);
+    EXPECT_EQ(files, (std::vector<std::string>{std::string(SpeakerDiarizationService::kEmbeddingFile),
+                                               std::string(SpeakerDiarizationService::kSegmentationFile)}));
 }
 
 TEST(ModelManifestReader, LookupsAreExactText) {
