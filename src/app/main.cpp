@@ -37,28 +37,20 @@
 #include "speech/DiarizationError.h"
 #include "speech/OnnxRuntimeVersion.h"
 #include "speech/SpeechEngineVersions.h"
-#include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
+#include "speech/ModelCache.h"
+#include "speech/ModelHubEndpoint.h"
+#include "speech/ModelIntegrityManifests.h"
+#include "speech/ModelTierFiles.h"
+#include "speech/TokenizerLocalOnlyGuard.h"
+#include "speech/VerifiedModelStore.h"
+#include "speech/WhisperTranscriptEngine.h"
 
 #include <QApplication>
 #include <QStackedWidget>
 
 #include <memory>
 #include <stdexcept>
-
-namespace {
-
-// Stands in until the speech-recognition engine is built in: every job that gets this far fails with the
-// engine's own sentence.
-class UnavailableTranscriptEngine : public dorvik::TranscriptEngine {
-public:
-    dorvik::Transcript transcribe(const std::filesystem::path&, dorvik::TranscriptionModelTier, const std::string&,
-                                  const dorvik::CancelToken&, const Progress&) override {
-        throw dorvik::TranscriptionError::modelLoadFailed("no speech-recognition engine is part of this build");
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Before any thread starts: no model-hub endpoint, cache home or token may come from the environment.
@@ -75,6 +67,11 @@ int main(int argc, char** argv) {
     // with the interceptors registered once for the process.
     dorvik::HttpInterceptorRegistry httpInterceptors;
     dorvik::HttpClient http(&httpInterceptors);
+    // The verified model store and the tokenizer guard (registered with the shared client) of the speech engine.
+    const auto& manifests = dorvik::ModelIntegrityManifests::compiledIn();
+    const QString hubEndpoint = QString::fromUtf8(dorvik::kModelHubEndpoint.data(), dorvik::kModelHubEndpoint.size());
+    dorvik::VerifiedModelStore modelStore(dorvik::VerifiedModelStore::defaultPlaces(), hubEndpoint, manifests);
+    dorvik::TokenizerLocalOnlyGuard tokenizerGuard(&httpInterceptors);
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater(http);
     const std::filesystem::path supportFolder = dorvik::paths::applicationSupportDirectory();
@@ -122,7 +119,20 @@ int main(int argc, char** argv) {
         DORVIK_LOG_WARNING("speech") << error.what();
     }
     dorvik::TranscriptionService::Services speechServices;
-    speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
+    dorvik::WhisperTranscriptEngine::Services whisperServices;
+    whisperServices.store = &modelStore;
+    whisperServices.guard = &tokenizerGuard;
+    whisperServices.manifests = &manifests;
+    whisperServices.endpoint = hubEndpoint;
+    // The older cache was filed under the owner of the speech model repository.
+    std::string modelOwner;
+    if (const auto* pinned = manifests.manifestForVariant(dorvik::modelVariant(dorvik::TranscriptionModelTier::fast)))
+        modelOwner = pinned->repo.substr(0, pinned->repo.find('/'));
+    whisperServices.migrateLegacyCache = [modelOwner] {
+        if (modelOwner.empty()) return;
+        dorvik::ModelCache(dorvik::ModelCache::defaultRoot()).migrateLegacyCache(dorvik::ModelCache::documentsFolder(), modelOwner);
+    };
+    speechServices.engine = std::make_shared<dorvik::WhisperTranscriptEngine>(std::move(whisperServices));
     speechServices.transcriptionSlots = std::make_shared<dorvik::JobSlots>(1);
     speechServices.diarizationSlots = std::make_shared<dorvik::JobSlots>(1);
     speechServices.extraction.extractAudio = [](const std::filesystem::path& source, const std::string& jobId,
