@@ -84,8 +84,12 @@ private:
     std::string out_;
 };
 
-// Plain letters for token i; every third token starts a word.
+// Plain letters for token i; every third token starts a word. A few ids carry the pieces that the engine's
+// blank and non-speech suppression look up by text, at their ids in the real vocabulary.
 std::string tokenText(int i) {
+    if (i == 220) return " ";
+    if (i == 532) return " -";
+    if (i == 705) return " '";
     std::string letters;
     int n = i;
     do {
