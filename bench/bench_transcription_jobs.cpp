@@ -48,8 +48,8 @@ public:
 
 class Engine : public TranscriptEngine {
 public:
-    Transcript transcribe(const fs::path&, TranscriptionModelTier, const std::string& videoId, const CancelToken&,
-                          const Progress& progress) override {
+    QCoro::Task<Transcript> transcribe(fs::path, TranscriptionModelTier, std::string videoId,
+                                       std::shared_ptr<const CancelToken>, Progress progress) override {
         Transcript t;
         t.videoId = videoId;
         t.engine = "bench";
@@ -61,7 +61,7 @@ public:
             t.cues.push_back(std::move(cue));
         }
         progress(1.0);
-        return t;
+        co_return t;
     }
 };
 

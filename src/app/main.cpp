@@ -22,7 +22,6 @@
 #include "platform/net/HttpClient.h"
 #include "platform/update/UpdaterController.h"
 #include "speech/ModelHubEnvironment.h"
-#include "store/AppPreferences.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MetadataRefresh.h"
 #include "store/BackupService.h"
@@ -43,28 +42,17 @@
 #include "speech/SpeakerModelSource.h"
 #include "speech/VerifiedModelStore.h"
 #include "speech/SpeechEngineVersions.h"
-#include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
+#include "speech/ModelHubEndpoint.h"
+#include "speech/ModelTierFiles.h"
+#include "speech/TokenizerLocalOnlyGuard.h"
+#include "speech/WhisperTranscriptEngine.h"
 
 #include <QApplication>
 #include <QStackedWidget>
 
 #include <memory>
 #include <stdexcept>
-
-namespace {
-
-// Stands in until the speech-recognition engine is built in: every job that gets this far fails with the
-// engine's own sentence.
-class UnavailableTranscriptEngine : public dorvik::TranscriptEngine {
-public:
-    dorvik::Transcript transcribe(const std::filesystem::path&, dorvik::TranscriptionModelTier, const std::string&,
-                                  const dorvik::CancelToken&, const Progress&) override {
-        throw dorvik::TranscriptionError::modelLoadFailed("no speech-recognition engine is part of this build");
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Before any thread starts: no model-hub endpoint, cache home or token may come from the environment.
@@ -81,6 +69,11 @@ int main(int argc, char** argv) {
     // with the interceptors registered once for the process.
     dorvik::HttpInterceptorRegistry httpInterceptors;
     dorvik::HttpClient http(&httpInterceptors);
+    // The verified model store and the tokenizer guard (registered with the shared client) of the speech engine.
+    const auto& manifests = dorvik::ModelIntegrityManifests::compiledIn();
+    const QString hubEndpoint = QString::fromUtf8(dorvik::kModelHubEndpoint.data(), dorvik::kModelHubEndpoint.size());
+    dorvik::VerifiedModelStore modelStore(dorvik::VerifiedModelStore::defaultPlaces(), hubEndpoint, manifests);
+    dorvik::TokenizerLocalOnlyGuard tokenizerGuard(&httpInterceptors);
     // The shared services, once per process and in this order.
     dorvik::UpdaterController updater(http);
     const std::filesystem::path supportFolder = dorvik::paths::applicationSupportDirectory();
@@ -128,22 +121,31 @@ int main(int argc, char** argv) {
         DORVIK_LOG_WARNING("speech") << error.what();
     }
     dorvik::TranscriptionService::Services speechServices;
-    speechServices.engine = std::make_shared<UnavailableTranscriptEngine>();
+    // Speech recognition on whisper.cpp, its model and tokenizer from the verified store.
+    dorvik::WhisperTranscriptEngine::Services whisperServices;
+    whisperServices.store = &modelStore;
+    whisperServices.guard = &tokenizerGuard;
+    whisperServices.manifests = &manifests;
+    whisperServices.endpoint = hubEndpoint;
+    // The older cache was filed under the owner of the speech model repository.
+    std::string modelOwner;
+    if (const auto* pinned = manifests.manifestForVariant(dorvik::modelVariant(dorvik::TranscriptionModelTier::fast)))
+        modelOwner = pinned->repo.substr(0, pinned->repo.find('/'));
+    whisperServices.migrateLegacyCache = [modelOwner] {
+        if (modelOwner.empty()) return;
+        dorvik::ModelCache(dorvik::ModelCache::defaultRoot()).migrateLegacyCache(dorvik::ModelCache::documentsFolder(), modelOwner);
+    };
+    speechServices.engine = std::make_shared<dorvik::WhisperTranscriptEngine>(std::move(whisperServices));
     // Speaker labelling on ONNX Runtime (refused at each call when the runtime is of another release). Its
-    // model comes from the verified store behind the listing guard of the shared client; both live on this
-    // thread, and the engine waits for them from its worker.
+    // model comes from the same verified store behind the listing guard of the shared client; both live on
+    // this thread, and the engine waits for them from its worker.
     using dorvik::SpeakerDiarizationService;
-    const QString modelHub = QString::fromUtf8(SpeakerDiarizationService::kModelHubEndpoint.data(),
-                                               qsizetype(SpeakerDiarizationService::kModelHubEndpoint.size()));
     dorvik::HubFilenameGuard hubListingGuard(http);
-    const dorvik::VerifiedModelStore::Places modelPlaces = dorvik::VerifiedModelStore::defaultPlaces();
-    const dorvik::ModelIntegrityManifests& manifests = dorvik::ModelIntegrityManifests::compiledIn();
-    dorvik::VerifiedModelStore modelStore(modelPlaces, modelHub, manifests);
     QObject speakerModelContext;
     dorvik::SpeakerModelSource speakerModels({std::string(SpeakerDiarizationService::kModelRepository),
-                                              std::string(SpeakerDiarizationService::kModelRevision), modelHub},
+                                              std::string(SpeakerDiarizationService::kModelRevision), hubEndpoint},
                                              hubListingGuard, modelStore, manifests, http,
-                                             dorvik::ModelCache(modelPlaces.modelCacheRoot),
+                                             dorvik::ModelCache(dorvik::VerifiedModelStore::defaultPlaces().modelCacheRoot),
                                              &speakerModelContext);
     SpeakerDiarizationService::Dependencies diarization;
     diarization.verifiedModelFolder = [&speakerModels] { return speakerModels.waitForVerifiedFolder(); };

@@ -8,6 +8,7 @@
 // the model load, after decoding, after a pipeline failure): the pipeline itself is not interrupted.
 #include "speech/DiarizationEngine.h"
 #include "speech/DiarizationPipeline.h"
+#include "speech/ModelHubEndpoint.h"
 
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,7 @@ public:
     // verified store (whose manifest pins each file's size and digest).
     static constexpr std::string_view kModelRepository = "altunenes/speaker-diarization-community-1-onnx";
     static constexpr std::string_view kModelRevision = "e2e09da94ae093a56cd5a60a09b138ae3da1959c";
-    static constexpr std::string_view kModelHubEndpoint = "https://huggingface.co";
+    static constexpr std::string_view kModelHubEndpoint = dorvik::kModelHubEndpoint;
     // The two nets inside the verified folder.
     static constexpr std::string_view kSegmentationFile = "segmentation-community-1.onnx";
     static constexpr std::string_view kEmbeddingFile = "embedding_model.onnx";

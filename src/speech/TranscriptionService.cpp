@@ -247,12 +247,11 @@ QCoro::Task<TranscriptionService::Ending> TranscriptionService::steps(QPointer<T
         EngineProgress progress(self.data(), [owner, videoId](const double& value) {
             if (owner) owner->reportProgress(videoId, value);
         });
-        auto transcribe = [engine = run->services.engine, audio = *run->audio, tier = run->tier, videoId,
-                           token = run->token, report = progress.callback()] {
-            return engine->transcribe(audio, tier, videoId, *token, report);
-        };
+        const std::shared_ptr<TranscriptEngine> engine = run->services.engine;
+        QCoro::Task<Transcript> transcribing =
+            engine->transcribe(*run->audio, run->tier, videoId, run->token, progress.callback());
         try {
-            transcript = co_await background::run(std::move(transcribe));
+            transcript = co_await std::move(transcribing);
         } catch (const TranscriptionError&) {
             // Past none, an engine's error is how it stopped for the cancel.
             if (run->token->stage() == CancelStage::none) throw;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kModels = fs::path(DORVIK_SPEAKER_TEST_MODELS) / "standard";
 const fs::path kFiveClassModels = fs::path(DORVIK_SPEAKER_TEST_MODELS) / "five-classes";
-const fs::path kJfk = DORVIK_JFK_WAV;
+const fs::path kJfk = DORVIK_SPEECH_SAMPLE_WAV;
 
 SpeakerDiarizationService serviceOver(std::function<fs::path()> folder) {
     SpeakerDiarizationService::Dependencies d;

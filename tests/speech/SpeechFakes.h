@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the speech road: engines and an audio extraction that can be held at a point of their work
 // (a latch the test opens), report progress, fail or stop at hard as real ones do; and a small real WAV.
+#include "platform/Background.h"
 #include "speech/AudioExtraction.h"
 #include "speech/DiarizationEngine.h"
 #include "speech/DiarizationError.h"
@@ -172,8 +173,16 @@ public:
     std::vector<std::filesystem::path> audios;  // written on the worker: read once the job ended
     std::mutex mutex;
 
-    Transcript transcribe(const std::filesystem::path& audio, TranscriptionModelTier, const std::string& videoId,
-                          const CancelToken& token, const Progress& progress) override {
+    // The blocking body runs on the pool, as a real engine's decoding does.
+    QCoro::Task<Transcript> transcribe(std::filesystem::path audio, TranscriptionModelTier, std::string videoId,
+                                       std::shared_ptr<const CancelToken> token, Progress progress) override {
+        auto work = [this, audio, videoId, token, progress] { return run(audio, videoId, *token, progress); };
+        co_return co_await background::run(std::move(work));
+    }
+
+private:
+    Transcript run(const std::filesystem::path& audio, const std::string& videoId, const CancelToken& token,
+                   const Progress& progress) {
         concurrency.enter();
         {
             std::lock_guard lock(mutex);
