@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-using bench::quoted;
 using bench::shell;
 
 namespace {
@@ -137,7 +136,7 @@ int main(int argc, char** argv) {
         std::ofstream(cube) << bench::lookCube();
         const fs::path clip = folder / "clip-2160.mp4";
         shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=" +
-              std::to_string(seconds + 4) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + quoted(clip.string()));
+              std::to_string(seconds + 4) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + bench::quoted(clip));
         WorkerPool pool(kThreads);
         ColorRenderService colors(pool, [&](const std::string&) { return std::optional<fs::path>(cube); });
         Settings settings(QString::fromStdString((folder / "prefs.conf").string()));

@@ -20,6 +20,7 @@
 #include "support/MediaFixtures.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/ReviewKeyHandler.h"
+#include "workspace/ReviewWorkspaceActions.h"
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/WorkspaceFixture.h"
 #include "workspace/views/WorkspaceModeBar.h"
@@ -133,6 +134,19 @@ TEST(ColorWorkspace, TheColorTabShowsTheScreenAndTheReviewKeysActOnTheFocusedCli
     EXPECT_TRUE(c.w.window->reviewWorkspace()->isVisible());
     EXPECT_EQ(c.w.window->colorSelection().clipIds(), std::set<std::string>{"x"});
     EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first);
+}
+
+TEST(ColorWorkspace, TheInspectorsJumpFocusesTheClipInColourMode) {
+    ColourWindow c;
+    c.w.show();
+    const VideoItem clip = c.project().videos[3];
+    c.w.window->actions().jumpToColorMode(clip);
+    QApplication::processEvents();
+    EXPECT_EQ(c.w.window->state().reviewState().dorvikMode(), DorvikMode::color);
+    ASSERT_TRUE(c.w.window->colorWorkspace());
+    EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), clip.id);
+    EXPECT_EQ(c.w.window->state().reviewState().selectedVideoId(), clip.id);
+    EXPECT_EQ(c.screen().controller().focusedVideo()->id, clip.id);
 }
 
 TEST(ColorWorkspace, ABatchApplyOverThreeClipsPickedInTheSidebarIsOneUndoStep) {

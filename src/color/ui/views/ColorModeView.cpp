@@ -163,7 +163,10 @@ ColorModeView::ColorModeView(Services s, QWidget* parent)
     refresh();
 }
 
-ColorModeView::~ColorModeView() = default;
+ColorModeView::~ColorModeView() {
+    // The widgets hold references into the controller and the controls: they go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 bool ColorModeView::showsEmptyState() const { return main_->currentWidget() == empty_; }
 
