@@ -5,6 +5,7 @@
 #include "app/views/QtFilePanels.h"
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
+#include "color/engine/ColorPresetStore.h"
 #include "color/engine/LUTStore.h"
 #include "platform/media/AudioExtractionService.h"
 #include "platform/WorkerPool.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
 
     dorvik::Settings settings;
     dorvik::AppPreferences preferences(settings);
+    dorvik::ColorPresetStore colorPresets(settings);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
-                                   &luts, transcription](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &luts, &colorPresets, transcription](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -179,6 +181,9 @@ int main(int argc, char** argv) {
         services.openUserGuide = [&window] { window.showHelp(); };
         services.colors = &colorRender;
         services.transcription = transcription.get();
+        services.luts = &luts;
+        services.colorPresets = &colorPresets;
+        services.logFormats = std::make_shared<dorvik::LogFormatDetectionService>();
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

@@ -23,7 +23,10 @@ void Settings::remove(const QString& key) { settings_->remove(key); }
 
 bool Settings::contains(const QString& key) const { return settings_->contains(key); }
 
-void Settings::sync() { settings_->sync(); }
+bool Settings::sync() {
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
 
 QString Settings::filePath() const { return settings_->fileName(); }
 

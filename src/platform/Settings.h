@@ -19,7 +19,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     bool contains(const QString& key) const;
-    void sync();
+    // Writes pending changes to the file; false when they could not be written.
+    bool sync();
 
     // Where the preferences are stored.
     QString filePath() const;

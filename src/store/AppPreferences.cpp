@@ -34,6 +34,10 @@ bool AppPreferences::colorPreviewEnabled() const {
     return settings_.value(kColorPreviewEnabledKey).toBool();
 }
 
+void AppPreferences::setColorPreviewEnabled(bool enabled) {
+    settings_.setValue(kColorPreviewEnabledKey, enabled);
+}
+
 TranscriptionModelTier AppPreferences::transcriptionTier() const {
     const QVariant value = settings_.value(kTranscriptionTierKey);
     const QByteArray text = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : QByteArray();

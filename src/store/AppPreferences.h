@@ -21,6 +21,7 @@ public:
 
     // Whether player previews show the clip's grade; on unless stored otherwise.
     bool colorPreviewEnabled() const;
+    void setColorPreviewEnabled(bool enabled);
 
     // The tier for new transcription jobs; fast when nothing, or anything but a tier's exact string, is stored.
     TranscriptionModelTier transcriptionTier() const;

@@ -48,7 +48,7 @@ void ColorPresetStore::saveUserPresets(const std::vector<ColorPreset>& presets) 
     try {
         text = encodeJsonText(user);
     } catch (const std::exception&) {
-        return;
+        throw SaveError("The color preset could not be saved: the preset list could not be encoded.");
     }
     // A stored value that cannot be read is kept aside rather than lost under the new list.
     if (const auto stored = storedValue(settings_); stored && !decode(*stored)) {
@@ -58,8 +58,18 @@ void ColorPresetStore::saveUserPresets(const std::vector<ColorPreset>& presets) 
         settings_.setValue(key, *stored);
         DORVIK_LOG_ERROR(logCategory).noquote() << QStringLiteral("unreadable presets kept under %1").arg(key);
     }
+    const QVariant previous = settings_.value(ColorPreset::settingsKey);
     settings_.setValue(ColorPreset::settingsKey, QByteArray::fromStdString(text));
-    settings_.sync();
+    if (!settings_.sync()) {
+        // The new list stays only in memory: take it back, so that no reader lists a preset that is not saved.
+        if (previous.isValid())
+            settings_.setValue(ColorPreset::settingsKey, previous);
+        else
+            settings_.remove(ColorPreset::settingsKey);
+        DORVIK_LOG_ERROR(logCategory).noquote() << QStringLiteral("presets could not be written to %1")
+                                                      .arg(log::privateArg(settings_.filePath()));
+        throw SaveError("The color preset could not be saved: the preferences file could not be written.");
+    }
 }
 
 std::vector<ColorPreset> ColorPresetStore::upsertUserPreset(const ColorPreset& preset) {

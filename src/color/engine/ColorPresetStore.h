@@ -2,6 +2,7 @@
 // The user's colour presets, kept in the preferences as one JSON array under ColorPreset::settingsKey.
 #include "color/engine/ColorPreset.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace dorvik {
@@ -10,6 +11,12 @@ class Settings;
 
 class ColorPresetStore {
 public:
+    // The user's list could not be stored; what() is the sentence the user reads.
+    class SaveError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // The settings must outlive the store.
     explicit ColorPresetStore(Settings& settings) : settings_(settings) {}
 
@@ -18,6 +25,7 @@ public:
 
     // Replaces the user preset with the same id in place, or appends it; returns the user list. A preset
     // whose id has the built-in prefix is refused: nothing is written and the stored list is returned.
+    // Throws SaveError, leaving the stored list as it was, when the list cannot be encoded or written.
     std::vector<ColorPreset> upsertUserPreset(const ColorPreset& preset);
 
 private:

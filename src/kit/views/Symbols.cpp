@@ -62,6 +62,10 @@ const QHash<QString, QString>& themeNames() {
         {"shippingbox.fill", "package-x-generic"},
         {"film.fill", "emblem-videos"},
         {"clock", "document-open-recent"},
+        // The colour workspace.
+        {"camera.filters", "applications-graphics"},
+        {"wand.and.stars", "tools-check-spelling"},
+        {"arrow.counterclockwise", "edit-undo"},
     };
     return names;
 }
@@ -82,6 +86,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         // The export and hand-off screens.
         {"shippingbox", "▣"}, {"doc.text", "≣"}, {"exclamationmark.triangle.fill", "⚠"}, {"scissors", "✂"},
         {"shippingbox.fill", "▣"}, {"film.fill", "▤"}, {"clock", "◷"},
+        // The colour workspace.
+        {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -1,10 +1,15 @@
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include "app/views/KeyboardShortcutsOverlay.h"
+#include "color/ui/ColorPreviewPlayer.h"
+#include "color/ui/ColorSelection.h"
+#include "color/ui/ColorViewModel.h"
+#include "color/ui/views/ColorModeView.h"
 #include "model/Project.h"
 #include "kit/views/Style.h"
 #include "app/views/TabTipBanner.h"
 #include "review/ThumbnailCache.h"
+#include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
 #include "workspace/AlertPresenter.h"
 #include "workspace/FilmstripFrames.h"
@@ -189,6 +194,24 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         };
         ClipListView* list = review_->clipList();
         connect(thumbs, &ColorThumbnailService::renderEnded, list, [list] { list->list()->viewport()->update(); });
+        connect(thumbs, &ColorThumbnailService::renderEnded, this, [this] {
+            if (color_) color_->thumbnailsChanged();
+        });
+    }
+    // The colour workspace's state lives as long as the project is shown; its screen only while it is current.
+    {
+        ColorThumbnailService* thumbs = colorThumbnails_.get();
+        auto schedule = [thumbs](const ColorViewModel::ThumbnailRequest& r) {
+            if (thumbs) thumbs->scheduleColorRender(r.clipId, r.grade, r.cacheFolder, r.subclipIds, r.debounceMs);
+        };
+        colorVM_ = std::make_unique<ColorViewModel>(schedule, services_.logFormats);
+        colorSelection_ = std::make_unique<ColorSelection>();
+        ColorViewModel* vm = colorVM_.get();
+        ProjectStore* store = &services_.store;
+        actions_->focusColorWorkspace = [vm, store](const VideoItem& clip) {
+            vm->setStore(store);
+            vm->focus(clip.id, store->project());
+        };
     }
     // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
     otherWorkspace_ = new QWidget(content_);
@@ -342,9 +365,32 @@ void ProjectWorkspaceWindow::refreshRows() {
     if (tip && !tip_) addTip();
     tipSlot_->setVisible(tip || tipMoving());
 
-    const bool review = view_->reviewState().dorvikMode() == DorvikMode::review;
+    const DorvikMode mode = view_->reviewState().dorvikMode();
+    const bool review = mode == DorvikMode::review;
+    const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
     review_->setVisible(review);
-    otherWorkspace_->setVisible(!review);
+    showColorWorkspace(color);
+    otherWorkspace_->setVisible(!review && !color);
+}
+
+void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {
+    if (shown == (color_ != nullptr)) return;
+    if (!shown) {
+        // A new screen is made each time the workspace enters colour mode.
+        color_->hide();
+        color_->deleteLater();
+        color_ = nullptr;
+        return;
+    }
+    ColorModeView::Services colour{services_.store,        view_->reviewState(), view_->engine(), *colorVM_,
+                                   *colorSelection_,       services_.preferences, *services_.colorPresets,
+                                   *services_.luts,        *clipThumbnails_,      nullptr,          services_.scaler};
+    colour.preview = std::make_unique<ColorPreviewPlayer>(
+        view_->engine(), ColorPreviewPlayer::engineBuilders(services_.preferences, *services_.colors),
+        services_.preferences.colorPreviewEnabled());
+    color_ = new ColorModeView(std::move(colour), content_);
+    rows_->insertWidget(rows_->indexOf(otherWorkspace_), color_, 1);
+    color_->show();
 }
 
 bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }

@@ -5,6 +5,7 @@
 // project is shown, runs the state's appear and disappear steps as the workspace content comes and goes,
 // and follows the menu's import, export and hand-off commands only while that content is shown.
 #include "model/OutputSubMode.h"
+#include "store/ProjectStoreServices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,11 @@ class QVBoxLayout;
 namespace dorvik {
 
 class ColorThumbnailService;
+class ColorModeView;
+class ColorPresetStore;
+class ColorSelection;
+class ColorViewModel;
+class LUTStore;
 
 class AlertPresenter;
 class ColorRenderService;
@@ -74,6 +80,11 @@ public:
         TranscriptionService* transcription = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
+        // The colour workspace's LUT library, user presets and log-format detection; with these and the
+        // colour services the window offers the colour workspace.
+        LUTStore* luts = nullptr;
+        ColorPresetStore* colorPresets = nullptr;
+        std::shared_ptr<ProjectStoreServices::LogFormatDetection> logFormats;
     };
 
     explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);
@@ -94,6 +105,10 @@ public:
     bool tipMoving() const;
     void finishTipMove();
     ReviewWorkspaceView* reviewWorkspace() const { return review_; }
+    // The colour workspace while it is shown, and the state it keeps while the project is open.
+    ColorModeView* colorWorkspace() const { return color_; }
+    ColorViewModel& colorViewModel() const { return *colorVM_; }
+    ColorSelection& colorSelection() const { return *colorSelection_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
     // The import or output screen while one is shown.
@@ -119,6 +134,7 @@ private:
     void showScreen();
     void setContentShown(bool shown);
     void refreshRows();
+    void showColorWorkspace(bool shown);
     void setShortcutsOverlay(bool shown);
     void addTip();
     void removeTip();
@@ -140,6 +156,9 @@ private:
     std::unique_ptr<FilmstripFrames> frames_;
     std::unique_ptr<PlayerPaneController> playerPane_;
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
+    std::unique_ptr<ColorViewModel> colorVM_;
+    std::unique_ptr<ColorSelection> colorSelection_;
+    ColorModeView* color_ = nullptr;
 
     QStackedLayout* stack_;
     QWidget* content_;

@@ -1,0 +1,164 @@
+// The colour workspace's preview while a slider is dragged: a 4K clip plays at 1× in a 1920×1080 view with a
+// camera-log transform and a LUT, and the exposure slider moves one step every 16 ms for a few seconds, as a
+// drag does. Each step rebuilds the draft's grade (the clip's picture shape is prepared once; only the grade
+// is baked, off the GUI thread, one bake at a time with the newest step waiting). Reported: the time from each
+// value change to the first picture shown after a grade of that step or a newer one was put on the item (p50,
+// p95, max), how many steps were shown at all, and the frames dropped while dragging against the same seconds
+// of playback without a drag (the peer: the player left alone with one baked grade).
+// Usage: bench_color_workspace [drag seconds, default 5]
+#include "BenchGrade.h"
+#include "PeerRun.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/ui/ColorPreviewPlayer.h"
+#include "platform/Settings.h"
+#include "platform/WorkerPool.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoOutput.h"
+#include "review/PlayerEngine.h"
+#include "store/AppPreferences.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using bench::shell;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvik;
+
+constexpr int kThreads = 2;
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    poll.start(1);
+    while (!done()) {
+        if (elapsed.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * v.size())) - 1)];
+}
+
+struct Run {
+    std::vector<double> latencies;  // ms, one per step that reached the screen
+    int steps = 0;
+    int64_t dropped = 0;
+    int64_t shown = 0;
+};
+
+Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs, int dragSeconds, bool drag) {
+    MediaPlayer::Options options;
+    options.audioOutput = false;
+    options.decodeThreads = kThreads;
+    PlayerEngine engine(options);
+    engine.player().videoOutput()->setViewSize(QSize(1920, 1080));
+    ColorPreviewPlayer preview(engine, ColorPreviewPlayer::engineBuilders(prefs, colors), true);
+    VideoItem item;
+    item.id = "bench";
+    item.sourcePath = clip.string();
+    ColorAdjustment draft = bench::fullGrade("look");
+    item.colorAdjustment = draft;
+    preview.setDraftSource([&draft] { return draft; });
+    preview.loadIfNeeded(item, draft);
+    if (!waitFor([&] { return preview.compositionsApplied() > 0 && engine.isReady(); }, 120000))
+        throw std::runtime_error("the clip did not load");
+    engine.player().setRate(1);
+    waitFor([] { return false; }, 1000);  // settle into playback
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> changedAt;  // by step
+    const std::uint64_t base = preview.requestsMade();
+    std::size_t resolved = 0;
+    Run result;
+    QObject::connect(engine.player().videoOutput(), &VideoOutput::frameChanged, [&] {
+        const std::uint64_t shownStep = preview.requestShown();
+        if (shownStep <= base) return;
+        const double now = clock.nsecsElapsed() / 1e6;
+        for (; resolved < changedAt.size() && resolved < shownStep - base; ++resolved)
+            result.latencies.push_back(now - changedAt[resolved]);
+    });
+    const MediaPlayer::Statistics before = engine.player().statistics();
+    QTimer step;
+    double exposure = 0.3;
+    double direction = 1;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (!drag) return;
+        exposure += 0.05 * direction;
+        if (exposure > 1.5 || exposure < -1.5) direction = -direction;
+        draft.exposure = exposure;
+        changedAt.push_back(clock.nsecsElapsed() / 1e6);
+        preview.rebuild(item, draft);
+    });
+    step.start(16);
+    waitFor([] { return false; }, dragSeconds * 1000);
+    step.stop();
+    waitFor([&] { return !preview.isBuilding(); }, 5000);
+    waitFor([] { return false; }, 100);
+    const MediaPlayer::Statistics after = engine.player().statistics();
+    engine.player().setRate(0);
+    result.steps = static_cast<int>(changedAt.size());
+    result.dropped = after.framesDropped - before.framesDropped;
+    result.shown = after.framesShown - before.framesShown;
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
+    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-colorws-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    int status = 0;
+    try {
+        const fs::path cube = folder / "look.cube";
+        std::ofstream(cube) << bench::lookCube();
+        const fs::path clip = folder / "clip-2160.mp4";
+        shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=" +
+              std::to_string(seconds + 4) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + bench::quoted(clip));
+        WorkerPool pool(kThreads);
+        ColorRenderService colors(pool, [&](const std::string&) { return std::optional<fs::path>(cube); });
+        Settings settings(QString::fromStdString((folder / "prefs.conf").string()));
+        AppPreferences prefs(settings);
+
+        const Run still = run(clip, colors, prefs, seconds, false);
+        const Run dragged = run(clip, colors, prefs, seconds, true);
+        std::printf("4K clip, S-Log3 transform + 33-point LUT + sliders, 1920x1080 view, %d grading threads\n", kThreads);
+        std::printf("%-34s %8s %8s %8s %8s %8s %8s\n", "run", "steps", "shown", "p50 ms", "p95 ms", "max ms",
+                    "dropped");
+        std::printf("%-34s %8s %8lld %8s %8s %8s %8lld\n", "playback, no drag (peer)", "-",
+                    static_cast<long long>(still.shown), "-", "-", "-", static_cast<long long>(still.dropped));
+        std::printf("%-34s %8d %8lld %8.1f %8.1f %8.1f %8lld\n", "exposure dragged every 16 ms", dragged.steps,
+                    static_cast<long long>(dragged.shown), percentile(dragged.latencies, 0.5),
+                    percentile(dragged.latencies, 0.95), percentile(dragged.latencies, 1.0),
+                    static_cast<long long>(dragged.dropped));
+        std::printf("steps whose value (or a newer one) reached the screen: %zu of %d\n", dragged.latencies.size(),
+                    dragged.steps);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_color_workspace: %s\n", e.what());
+        status = 1;
+    }
+    fs::remove_all(folder);
+    return status;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The colour workspace's controls column: the log-format banner, the enable toggle with Reset, the input
+// transform and detected format with Re-detect, the LUT picker, the presets, the eight sliders and the preview
+// switch. It paints what the screen controller and the controls hold and forwards every action to them.
+#include "color/ui/ColorTexts.h"
+
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace dorvik {
+
+class ColorControls;
+class ColorModeController;
+class TextScaler;
+
+class ColorControlsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 300;
+
+    ColorControlsPanel(ColorModeController& controller, ColorControls& controls, TextScaler* scaler,
+                       QWidget* parent = nullptr);
+
+    // Shows the current values (the draft, the focused clip, the lists).
+    void refresh();
+
+    // Parts a test or the window reaches.
+    QWidget* banner() const { return banner_; }
+    QPushButton* bannerApply() const { return bannerApply_; }
+    QAbstractButton* enableToggle() const { return enable_; }
+    QPushButton* resetButton() const { return reset_; }
+    QComboBox* transformPicker() const { return transform_; }
+    QLabel* detectedFormat() const { return detected_; }
+    QComboBox* lutPicker() const { return lut_; }
+    QSlider* intensitySlider() const { return intensity_; }
+    QWidget* missingLUTWarning() const { return missing_; }
+    QLabel* importError() const { return importError_; }
+    QComboBox* presetPicker() const { return preset_; }
+    QLabel* presetError() const { return presetError_; }
+    QSlider* slider(color_texts::SliderField field) const { return sliders_[std::size_t(field)].slider; }
+    QLabel* sliderValueLabel(color_texts::SliderField field) const { return sliders_[std::size_t(field)].value; }
+    QAbstractButton* previewToggle() const { return preview_; }
+
+private:
+    struct SliderParts {
+        QSlider* slider = nullptr;
+        QLabel* value = nullptr;
+        QToolButton* reset = nullptr;
+    };
+    QWidget* sliderRow(color_texts::SliderField field, TextScaler* scaler);
+    void importLUT();
+    void savePreset();
+
+    ColorModeController& controller_;
+    ColorControls& controls_;
+    bool refreshing_ = false;
+    QWidget* banner_;
+    QLabel* bannerHeadline_;
+    QLabel* bannerDetail_;
+    QPushButton* bannerApply_;
+    std::optional<ColorInputTransform> suggested_;
+    QAbstractButton* enable_;
+    QPushButton* reset_;
+    QComboBox* transform_;
+    QLabel* detected_;
+    QComboBox* lut_;
+    QSlider* intensity_;
+    QLabel* intensityText_;
+    QWidget* missing_;
+    QWidget* importErrorRow_;
+    QLabel* importError_;
+    QComboBox* preset_;
+    QWidget* presetErrorRow_;
+    QLabel* presetError_;
+    std::array<SliderParts, 8> sliders_;
+    QAbstractButton* preview_;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,160 @@
+#include "color/ui/ColorPreviewPlayer.h"
+
+#include "color/ColorRig.h"
+#include "platform/media/MediaPlayer.h"
+#include "review/PlayerEngine.h"
+#include "support/Await.h"
+
+#include <gtest/gtest.h>
+
+#include <coroutine>
+#include <map>
+
+namespace dorvik {
+namespace {
+
+using color_test::clip;
+using color_test::grade;
+
+// Holds the bakes until the test lets them finish, one at a time or all.
+struct Gate {
+    std::vector<std::coroutine_handle<>> waiting;
+    auto wait() {
+        struct Awaiter {
+            Gate& gate;
+            bool await_ready() const { return false; }
+            void await_suspend(std::coroutine_handle<> h) { gate.waiting.push_back(h); }
+            void await_resume() const {}
+        };
+        return Awaiter{*this};
+    }
+    void releaseOne() {
+        ASSERT_FALSE(waiting.empty());
+        auto h = waiting.front();
+        waiting.erase(waiting.begin());
+        h.resume();
+    }
+};
+
+// A grade filter that says which exposure it was baked for.
+struct Baked {
+    double exposure;
+    void operator()(VideoFrame&) const {}
+};
+
+struct PreviewRig {
+    PreviewRig() {
+        ColorPreviewPlayer::Builders b;
+        b.shape = [this](std::filesystem::path path, std::optional<int> rotation)
+            -> QCoro::Task<std::optional<VideoComposition>> {
+            ++shapes;
+            VideoComposition c;
+            c.renderWidth = rotation ? 90 : 160;
+            c.renderHeight = 90;
+            (void)path;
+            co_return c;
+        };
+        b.grade = [this](ColorAdjustment g) -> QCoro::Task<FrameFilter> {
+            baked.push_back(g.exposure);
+            co_await gate.wait();
+            co_return FrameFilter(Baked{g.exposure});
+        };
+        preview = std::make_unique<ColorPreviewPlayer>(engine, std::move(b), true);
+    }
+    void install(const std::string& name) {
+        test::await(engine.load("/nowhere/" + name + ".mov"));
+        ASSERT_TRUE(engine.player().currentItem());
+    }
+    std::optional<double> shownExposure() const {
+        const auto item = engine.player().currentItem();
+        if (!item || !item->videoComposition()) return std::nullopt;
+        const Baked* b = item->videoComposition()->picture.grade.target<Baked>();
+        return b ? std::optional(b->exposure) : std::nullopt;
+    }
+    static MediaPlayer::Options silent() {
+        MediaPlayer::Options o;
+        o.audioOutput = false;
+        return o;
+    }
+
+    PlayerEngine engine{silent()};
+    Gate gate;
+    int shapes = 0;
+    std::vector<double> baked;
+    std::unique_ptr<ColorPreviewPlayer> preview;
+};
+
+TEST(ColorPreviewPlayer, TheShapeIsPreparedOnceAndAtMostOneBakeRunsWithTheNewestWaiting) {
+    PreviewRig r;
+    r.install("A");
+    const VideoItem a = clip("A");
+    r.preview->rebuild(a, grade(0.1));
+    r.preview->rebuild(a, grade(0.2));  // waits
+    r.preview->rebuild(a, grade(0.3));  // replaces the one waiting
+    EXPECT_EQ(r.baked, std::vector<double>{0.1});
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.1) << "a finished bake shows while the newest is baked";
+    EXPECT_EQ(r.baked, (std::vector<double>{0.1, 0.3}));
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.3);
+    EXPECT_EQ(r.shapes, 1) << "prepared once for the clip";
+    EXPECT_EQ(r.engine.player().currentItem()->videoComposition()->renderWidth, 160);
+
+    // A draft that changes nothing drops the composition at once; the bake still running then shows nothing.
+    r.preview->rebuild(a, grade(0.5));
+    r.preview->rebuild(a, grade(0, false));
+    EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
+    r.gate.releaseOne();
+    EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
+
+    // The preview switch off with a manual rotation: the turned shape without a grade.
+    VideoItem turned = clip("A");
+    turned.manualRotationDegrees = 0;
+    r.preview->setPreviewEnabled(false);
+    r.preview->rebuild(turned, grade(0.5));
+    ASSERT_TRUE(r.engine.player().currentItem()->videoComposition());
+    EXPECT_EQ(r.engine.player().currentItem()->videoComposition()->renderWidth, 90);
+    EXPECT_FALSE(r.shownExposure());
+    EXPECT_EQ(r.shapes, 2);
+}
+
+TEST(ColorPreviewPlayer, ALateBakeNeverGradesAnotherItemOrTheWorkspaceThatFollows) {
+    {
+        // Another clip replaced the item while the bake ran.
+        PreviewRig r;
+        r.install("A");
+        r.preview->rebuild(clip("A"), grade(0.7));
+        r.install("B");
+        r.gate.releaseOne();
+        EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
+        EXPECT_EQ(r.preview->compositionsApplied(), 0);
+    }
+    {
+        // The colour workspace was left; the same item now plays in another workspace.
+        PreviewRig r;
+        r.install("A");
+        r.preview->rebuild(clip("A"), grade(0.7));
+        r.preview->endSession();
+        r.gate.releaseOne();
+        EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
+    }
+    {
+        // The screen itself went.
+        PreviewRig r;
+        r.install("A");
+        r.preview->rebuild(clip("A"), grade(0.7));
+        r.preview.reset();
+        r.gate.releaseOne();
+        EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
+    }
+}
+
+TEST(ColorPreviewPlayer, NothingIsBuiltBeforeAClipIsInThePlayer) {
+    PreviewRig r;
+    r.preview->rebuild(clip("A"), grade(0.7));
+    EXPECT_EQ(r.preview->buildsStarted(), 0);
+    EXPECT_TRUE(r.baked.empty());
+}
+
+}  // namespace
+}  // namespace dorvik

@@ -1,0 +1,260 @@
+// The colour workspace inside the project window: its tab and keys, a batch apply over three clips picked in its
+// sidebar, the colour thumbnails of a graded clip, and pictures of a graded log clip.
+#include "color/engine/ColorPresetStore.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
+#include "color/ui/ColorControls.h"
+#include "color/ui/ColorModeController.h"
+#include "color/ui/ColorPreviewPlayer.h"
+#include "color/ui/ColorSelection.h"
+#include "color/ui/ColorViewModel.h"
+#include "color/ui/views/BatchApplyBar.h"
+#include "color/ui/views/ColorClipSidebar.h"
+#include "color/ui/views/ColorControlsPanel.h"
+#include "color/ui/views/ColorModeView.h"
+#include "platform/Background.h"
+#include "platform/WorkerPool.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoOutput.h"
+#include "review/PlayerEngine.h"
+#include "support/MediaFixtures.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/ReviewKeyHandler.h"
+#include "workspace/ReviewWorkspaceActions.h"
+#include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/WorkspaceFixture.h"
+#include "workspace/views/WorkspaceModeBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace dorvik::workspace_test {
+namespace {
+
+using color_texts::SliderField;
+
+// The colour services the application builds, over temporary folders.
+struct ColourServices {
+    test::TempDir lutDir;
+    WorkerPool pool{2};
+    LUTStore luts{lutDir / "LUTs"};
+    ColorRenderService colors{pool, luts};
+    std::unique_ptr<ColorPresetStore> presets;
+
+    std::function<void(ProjectWorkspaceWindow::Services&)> adjust(Settings& settings) {
+        presets = std::make_unique<ColorPresetStore>(settings);
+        return [this](ProjectWorkspaceWindow::Services& s) {
+            s.colors = &colors;
+            s.luts = &luts;
+            s.colorPresets = presets.get();
+            s.logFormats = std::make_shared<test::FakeDetection>();
+        };
+    }
+};
+
+struct ColourWindow {
+    ColourWindow(int clips = 6, const std::function<void(Project&)>& change = {}) {
+        // The window is made after the services, which it uses.
+        Project p = generatedShoot(w.dir.path(), clips);
+        if (change) change(p);
+        w.rig.store.setProject(std::move(p));
+        w.window = w.makeWindow(services.adjust(w.settings));
+    }
+    ~ColourWindow() {
+        // Renders and bakes on the pool come home before the services go.
+        background::settle();
+        w.window.reset();
+        background::settle();
+    }
+    void enterColour() {
+        QAbstractButton* tab = w.window->modeBar()->tab(DorvikMode::color);
+        ASSERT_TRUE(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.window->colorWorkspace());
+    }
+    ColorModeView& screen() const { return *w.window->colorWorkspace(); }
+    const Project& project() const { return *w.rig.store.project(); }
+    void clickSidebarRow(const std::string& id, Qt::KeyboardModifiers modifiers) {
+        ColorClipSidebar* sidebar = screen().sidebar();
+        const int row = sidebar->rowOf(id);
+        ASSERT_GE(row, 0) << id;
+        QListWidget* list = sidebar->list();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+
+    ColourServices services;
+    WindowRig w{0};
+};
+
+TEST(ColorWorkspace, TheColorTabShowsTheScreenAndTheReviewKeysActOnTheFocusedClip) {
+    ColourWindow c;
+    c.w.show();
+    QAbstractButton* tab = c.w.window->modeBar()->tab(DorvikMode::color);
+    ASSERT_TRUE(tab) << "the Color tab is offered";
+    EXPECT_EQ(tab->accessibleName(), QStringLiteral("Color mode"));
+    c.enterColour();
+    EXPECT_EQ(c.w.window->state().reviewState().dorvikMode(), DorvikMode::color);
+    EXPECT_TRUE(c.screen().isVisible());
+    EXPECT_FALSE(c.w.window->reviewWorkspace()->isVisible());
+    const std::string first = c.project().videos[0].id;
+    EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first) << "the first listed clip";
+    EXPECT_EQ(c.w.window->state().reviewState().selectedVideoId(), first);
+
+    // The review table answers in colour mode, on the selected clip.
+    c.w.window->content()->setFocus();
+    QTest::keyClick(c.w.window->content(), Qt::Key_3);
+    EXPECT_EQ(c.project().videos[0].rating, 3);
+    // The monitor passes Delete, and Ctrl+A selects nothing here.
+    KeyStroke del;
+    del.key = Qt::Key_Backspace;
+    EXPECT_FALSE(c.w.window->keys().handleMonitoredKeyDown(del));
+    QTest::keyClick(c.w.window->content(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(c.w.window->state().hasMultiSelection());
+    // Undo works in every workspace.
+    QTest::keyClick(c.w.window->content(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(c.project().videos[0].rating, 0);
+
+    // Back to review: the screen goes, its state stays with the window.
+    c.w.window->colorSelection().clipIds.set({"x"});
+    QTest::mouseClick(c.w.window->modeBar()->tab(DorvikMode::review), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(c.w.window->colorWorkspace());
+    EXPECT_TRUE(c.w.window->reviewWorkspace()->isVisible());
+    EXPECT_EQ(c.w.window->colorSelection().clipIds(), std::set<std::string>{"x"});
+    EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first);
+}
+
+TEST(ColorWorkspace, TheInspectorsJumpFocusesTheClipInColourMode) {
+    ColourWindow c;
+    c.w.show();
+    const VideoItem clip = c.project().videos[3];
+    c.w.window->actions().jumpToColorMode(clip);
+    QApplication::processEvents();
+    EXPECT_EQ(c.w.window->state().reviewState().dorvikMode(), DorvikMode::color);
+    ASSERT_TRUE(c.w.window->colorWorkspace());
+    EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), clip.id);
+    EXPECT_EQ(c.w.window->state().reviewState().selectedVideoId(), clip.id);
+    EXPECT_EQ(c.screen().controller().focusedVideo()->id, clip.id);
+}
+
+TEST(ColorWorkspace, ABatchApplyOverThreeClipsPickedInTheSidebarIsOneUndoStep) {
+    ColourWindow c;
+    c.w.show();
+    c.enterColour();
+    const auto& v = c.project().videos;
+    const std::string a = v[1].id, b = v[2].id, d = v[4].id;
+    c.clickSidebarRow(a, Qt::ControlModifier);
+    EXPECT_FALSE(c.screen().batchBar()->isVisible()) << "one candidate offers nothing";
+    c.clickSidebarRow(b, Qt::ControlModifier);
+    c.clickSidebarRow(d, Qt::ControlModifier);
+    c.settle();
+    ASSERT_TRUE(c.screen().batchBar()->isVisible());
+    EXPECT_EQ(c.screen().batchBar()->countLabel()->text(), QStringLiteral("3 clips selected"));
+    EXPECT_EQ(c.screen().batchBar()->applyButton()->text(), QStringLiteral("Apply current to 3"));
+
+    // The focused clip's draft: exposure a step up through the slider's keys, which switch the grade on.
+    QSlider* exposure = c.screen().panel()->slider(SliderField::exposure);
+    QTest::keyClick(exposure, Qt::Key_Right);
+    c.settle();
+    EXPECT_EQ(c.screen().panel()->sliderValueLabel(SliderField::exposure)->text(), QStringLiteral("0.05 EV"));
+    const auto draft = c.w.window->colorViewModel().draftAdjustment();
+    EXPECT_TRUE(draft.enabled);
+
+    const auto depth = c.w.rig.store.undoDepth();
+    QTest::mouseClick(c.screen().batchBar()->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(c.w.rig.store.undoDepth(), depth + 1);
+    for (const std::string& id : {a, b, d}) EXPECT_EQ(c.project().videos.find(id)->colorAdjustment, draft) << id;
+    c.w.rig.store.undo();
+    for (const std::string& id : {a, b, d}) EXPECT_FALSE(c.project().videos.find(id)->colorAdjustment) << id;
+}
+
+TEST(ColorWorkspace, AGradedClipGetsColourThumbnailsThatTheSidebarShows) {
+    ColourWindow c;
+    c.w.show();
+    c.enterColour();
+    const std::string id = c.project().videos[0].id;
+    const auto cache = c.w.dir.path() / ".qvdorvik-cache";
+    const QString plain = QString::fromStdString((cache / "thumbnails" / (id + ".jpg")).string());
+    EXPECT_EQ(c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)), plain);
+
+    c.screen().controls().choosePreset("builtin.bw");
+    // The render waits 250 ms after the commit.
+    c.w.clock->advanceBy(std::chrono::milliseconds(250));
+    const auto graded = cache / "thumbnails" / (id + ".color.jpg");
+    QTest::qWaitFor([&] { return std::filesystem::exists(graded); }, 20000);
+    ASSERT_TRUE(std::filesystem::exists(graded));
+    const QImage image(QString::fromStdString(graded.string()));
+    ASSERT_FALSE(image.isNull());
+    const QColor centre = image.pixelColor(image.width() / 3, image.height() / 3);
+    EXPECT_LE(std::abs(centre.red() - centre.green()), 6) << "black and white";
+    QTest::qWaitFor([&] { return c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)) != plain; }, 20000);
+    EXPECT_EQ(c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)),
+              QString::fromStdString(graded.string()));
+
+    // Reset removes them again.
+    c.screen().controller().resetGrade();
+    c.w.clock->advanceBy(std::chrono::milliseconds(250));
+    QTest::qWaitFor([&] { return !std::filesystem::exists(graded); }, 20000);
+    EXPECT_FALSE(std::filesystem::exists(graded));
+}
+
+// A log clip graded with its input transform beside an ungraded one, playing in the preview: kept as pictures
+// under DORVIK_SCREENSHOTS, at the default size and maximised.
+TEST(ColorWorkspace, AGradedLogClipBesideItsUngradedThumbnail) {
+    test::TempDir media;
+    const std::filesystem::path file = test::makeClip(media, "log.mp4", 2.0);
+    ColourWindow c(4, [&](Project& p) {
+        VideoItem log = p.videos[0];
+        log.sourcePath = file.string();
+        log.detectedLogFormat = DetectedLogFormat::sonySLog3;
+        log.detectedLogConfidence = 0.95;
+        p.videos.set(0, log);
+        VideoItem other = p.videos[1];
+        other.detectedLogFormat = DetectedLogFormat::sonySLog3;
+        other.detectedLogConfidence = 0.95;
+        p.videos.set(1, other);
+    });
+    c.w.show();
+    c.enterColour();
+    ColorControlsPanel* panel = c.screen().panel();
+    c.settle();
+    ASSERT_TRUE(panel->banner()->isVisible());
+    QTest::mouseClick(panel->bannerApply(), Qt::LeftButton);
+    c.settle();
+    EXPECT_FALSE(panel->banner()->isVisible());
+    EXPECT_EQ(c.project().videos[0].colorAdjustment->inputTransform, ColorInputTransform::sonySLog3SGamut3CineToRec709);
+    c.w.clock->advanceBy(std::chrono::milliseconds(250));
+    // The player shows the clip with its grade.
+    ColorPreviewPlayer* preview = c.screen().preview();
+    ASSERT_TRUE(preview);
+    QTest::qWaitFor([&] { return preview->compositionsApplied() > 0; }, 20000);
+    EXPECT_GE(preview->compositionsApplied(), 1);
+    // Pictured once the first frame is on screen and the sidebar shows the clip's graded thumbnail.
+    const VideoOutput* output = c.w.window->state().engine().player().videoOutput();
+    const std::string id = c.project().videos[0].id;
+    const QString graded = QString::fromStdString(
+        (c.w.dir.path() / ".qvdorvik-cache" / "thumbnails" / (id + ".color.jpg")).string());
+    QTest::qWaitFor([&] {
+        return !output->frame().isNull() && c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)) == graded;
+    }, 20000);
+    EXPECT_FALSE(output->frame().isNull());
+    EXPECT_EQ(c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)), graded);
+    c.w.shot("colour-graded-log-clip");
+    c.w.window->resize(1920, 1080);
+    c.w.shot("colour-graded-log-clip-large");
+}
+
+}  // namespace
+}  // namespace dorvik::workspace_test
