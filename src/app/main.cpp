@@ -39,6 +39,8 @@
 #include "speech/SpeechEngineVersions.h"
 #include "speech/TranscriptionError.h"
 #include "speech/TranscriptionService.h"
+#include "reframe/ReframePreferences.h"
+#include "reframe/ReframeQueueService.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
 
     dorvik::Settings settings;
     dorvik::AppPreferences preferences(settings);
+    // Reframe renders: one queue for the process, one render at a time, graded by the shared colour service.
+    // Made before the windows, which stop its jobs when they go.
+    dorvik::ReframePreferences reframePreferences(settings);
+    dorvik::ReframeQueueService reframeQueue(dorvik::ReframeQueueService::standardRenderer(colorRender),
+                                             reframePreferences);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
-                                   &luts, transcription](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &luts, transcription, &reframeQueue,
+                                   &reframePreferences](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -152,6 +160,8 @@ int main(int argc, char** argv) {
         services.openUserGuide = [&window] { window.showHelp(); };
         services.colors = &colorRender;
         services.transcription = transcription.get();
+        services.reframeQueue = &reframeQueue;
+        services.reframePreferences = &reframePreferences;
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

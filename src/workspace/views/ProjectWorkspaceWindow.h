@@ -37,6 +37,12 @@ class KeyMonitorHost;
 class KeyboardShortcutsOverlay;
 class ProjectLoadedView;
 class ProjectStore;
+class ReframeModeView;
+class ReframePreferences;
+class ReframeQueueService;
+class ReframeSession;
+class ReframeViewModel;
+class PlayerEngineReframePlayer;
 class ReviewEdits;
 class ReviewWorkspaceActions;
 class ReviewWorkspaceView;
@@ -72,6 +78,10 @@ public:
         ColorRenderService* colors = nullptr;
         // The transcription jobs the window stops when its workspace goes; none, nothing to stop.
         TranscriptionService* transcription = nullptr;
+        // The reframe workspace's queue and the preferences it keeps presets and folders in; without both the
+        // reframe workspace stays empty.
+        ReframeQueueService* reframeQueue = nullptr;
+        ReframePreferences* reframePreferences = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
     };
@@ -94,6 +104,10 @@ public:
     bool tipMoving() const;
     void finishTipMove();
     ReviewWorkspaceView* reviewWorkspace() const { return review_; }
+    // The reframe workspace while it is the current one (made anew on each visit); null otherwise.
+    ReframeModeView* reframeWorkspace() const { return reframe_; }
+    ReframeViewModel& reframeViewModel() const { return *reframeVM_; }
+    ReframeSession& reframeSession() const { return *reframeSession_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
     // The import or output screen while one is shown.
@@ -119,6 +133,7 @@ private:
     void showScreen();
     void setContentShown(bool shown);
     void refreshRows();
+    void showReframeWorkspace(bool shown);
     void setShortcutsOverlay(bool shown);
     void addTip();
     void removeTip();
@@ -140,6 +155,9 @@ private:
     std::unique_ptr<FilmstripFrames> frames_;
     std::unique_ptr<PlayerPaneController> playerPane_;
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
+    std::unique_ptr<ReframeViewModel> reframeVM_;
+    std::unique_ptr<ReframeSession> reframeSession_;
+    std::unique_ptr<PlayerEngineReframePlayer> reframePlayer_;
 
     QStackedLayout* stack_;
     QWidget* content_;
@@ -152,6 +170,7 @@ private:
     QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
+    ReframeModeView* reframe_ = nullptr;
     QWidget* otherWorkspace_;
     KeyboardShortcutsOverlay* overlay_ = nullptr;
     QPointer<QWidget> replacing_;
