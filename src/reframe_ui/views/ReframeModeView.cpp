@@ -1,6 +1,7 @@
 #include "reframe_ui/views/ReframeModeView.h"
 
 #include "app/Styling.h"
+#include "kit/views/ElidedLabel.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "model/TranscriptSidecar.h"
@@ -188,7 +189,7 @@ QWidget* ReframeModeView::buildAspectBar(QWidget* parent) {
         segments->addWidget(b);
     }
     row->addLayout(segments);
-    QPushButton* reset = smallButton(QStringLiteral("Reset crop & pan"), bar,
+    QPushButton* reset = smallButton(QStringLiteral("Reset crop && pan"), bar,
                                      QStringLiteral("Recenter the crop for the active aspect and clear any pan start/end keyframes."));
     connect(reset, &QPushButton::clicked, this, [this] { model_->resetCropAndPan(); });
     row->addWidget(reset);
@@ -314,8 +315,7 @@ QWidget* ReframeModeView::buildOutputBar(QWidget* parent) {
     filename_ = new QLineEdit(bar);
     filename_->setObjectName(QStringLiteral("reframeFilename"));
     filename_->setPlaceholderText(QStringLiteral("filename"));
-    filename_->setMaximumWidth(280);
-    filename_->setMinimumWidth(200);
+    filename_->setFixedWidth(280);
     view_style::setLook(filename_, view_style::Look::textField);
     if (parts_.scaler) parts_.scaler->apply(filename_, 12, QFont::Normal, FontDesign::monospaced);
     connect(filename_, &QLineEdit::textEdited, this,
@@ -330,7 +330,9 @@ QWidget* ReframeModeView::buildOutputBar(QWidget* parent) {
     folderRow->setSpacing(8);
     folderRow->addWidget(label(QStringLiteral("Destination"), parts_.scaler, 12, QFont::Medium, FontDesign::default_,
                                view_style::secondaryText(), bar));
-    folder_ = label({}, parts_.scaler, 12, QFont::Normal, FontDesign::monospaced, view_style::secondaryText(), bar);
+    folder_ = new ElidedLabel(1, Qt::ElideMiddle, bar);
+    if (parts_.scaler) parts_.scaler->apply(folder_, 12, QFont::Normal, FontDesign::monospaced);
+    view_style::setTextColor(folder_, view_style::secondaryText());
     folder_->setObjectName(QStringLiteral("reframeFolder"));
     folder_->setMinimumWidth(80);
     folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -467,9 +469,8 @@ void ReframeModeView::refreshOutput() {
     const ReframeViewModel& vm = parts_.vm;
     const QString stem = QString::fromStdString(vm.outputFilenameStem());
     if (filename_->text() != stem) filename_->setText(stem);
-    folder_->setText(vm.outputDestinationFolder() ? QString::fromStdString(vm.outputDestinationFolder()->string())
-                                                  : QStringLiteral("\u2014"));
-    folder_->setToolTip(folder_->text());
+    folder_->setFullText(vm.outputDestinationFolder() ? QString::fromStdString(vm.outputDestinationFolder()->string())
+                                                      : QStringLiteral("\u2014"));
     recent_->setVisible(!parts_.preferences.recentDestinations().empty());
     const bool hasAudio = model_->hasAudio();
     includeAudio_->setEnabled(hasAudio);

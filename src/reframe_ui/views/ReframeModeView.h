@@ -20,6 +20,7 @@ class QToolButton;
 namespace dorvik {
 
 class CropCanvasView;
+class ElidedLabel;
 class PlayerEngine;
 class PlayerView;
 class QuivaneCheckbox;
@@ -97,7 +98,7 @@ private:
     QPushButton* clearTrim_;
     ScrubberView* scrubber_;
     QLineEdit* filename_;
-    QLabel* folder_;
+    ElidedLabel* folder_;
     QPushButton* recent_;
     QuivaneCheckbox* includeAudio_;
     QPushButton* enqueue_;
