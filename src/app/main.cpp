@@ -48,6 +48,8 @@
 #include "speech/ModelTierFiles.h"
 #include "speech/TokenizerLocalOnlyGuard.h"
 #include "speech/WhisperTranscriptEngine.h"
+#include "reframe/ReframePreferences.h"
+#include "reframe/ReframeQueueService.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -107,6 +109,11 @@ int main(int argc, char** argv) {
     dorvik::Settings settings;
     dorvik::AppPreferences preferences(settings);
     dorvik::ColorPresetStore colorPresets(settings);
+    // Reframe renders: one queue for the process, one render at a time, graded by the shared colour service.
+    // Made before the windows, which stop its jobs when they go.
+    dorvik::ReframePreferences reframePreferences(settings);
+    dorvik::ReframeQueueService reframeQueue(dorvik::ReframeQueueService::standardRenderer(colorRender),
+                                             reframePreferences);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
@@ -173,7 +180,8 @@ int main(int argc, char** argv) {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
-                                   &luts, &colorPresets, transcription](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &luts, &colorPresets, transcription, &reframeQueue,
+                                   &reframePreferences](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -184,6 +192,8 @@ int main(int argc, char** argv) {
         services.luts = &luts;
         services.colorPresets = &colorPresets;
         services.logFormats = std::make_shared<dorvik::LogFormatDetectionService>();
+        services.reframeQueue = &reframeQueue;
+        services.reframePreferences = &reframePreferences;
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "platform/base/StopFlag.h"
+#include "reframe/ReframeQueueService.h"
 #include "review/ClipFilter.h"
 #include "review/ClipSort.h"
 #include "speech/TranscriptionService.h"
@@ -250,7 +251,7 @@ void ProjectLoadedView::onDisappear() {
         reframeKeyMonitor_.reset();
     }
     if (transcriptionService_) transcriptionService_->cancelAll();
-    // The reframe queue is cancelled here too once it exists.
+    if (reframeQueue_) reframeQueue_->cancelAll();
 }
 
 // Rows.

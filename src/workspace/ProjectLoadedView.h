@@ -40,6 +40,7 @@
 namespace dorvik {
 
 class ProjectStore;
+class ReframeQueueService;
 class TranscriptionService;
 
 // The outline a multi-selected clip row draws: a rectangle stroked `width` points wide, `inset` points in.
@@ -81,6 +82,8 @@ public:
     // an output screen takes its place, the project closes). None: there is nothing to stop.
     TranscriptionService* transcriptionService() const { return transcriptionService_; }
     void setTranscriptionService(TranscriptionService* service) { transcriptionService_ = service; }
+    // The reframe renders, which this window stops at the same moments.
+    void setReframeQueue(ReframeQueueService* queue) { reframeQueue_ = queue; }
     void setPlayerPaneHooks(PlayerPaneHooks hooks);
     // Asked on every appearance: the log-format back-fill of the open project (runs in the background).
     void setBackfillLogFormatsIfNeeded(std::function<void()> request);
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<PlayerEngine> engine_;
     std::unique_ptr<ReviewState> reviewState_;
     TranscriptionService* transcriptionService_ = nullptr;
+    ReframeQueueService* reframeQueue_ = nullptr;
     PlayerPaneHooks hooks_;
     std::function<void()> backfillLogFormatsIfNeeded_;
 

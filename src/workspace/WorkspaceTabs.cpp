@@ -4,7 +4,9 @@
 
 namespace dorvik::workspace_tabs {
 
-bool isOffered(DorvikMode mode) { return mode == DorvikMode::review || mode == DorvikMode::color; }
+bool isOffered(DorvikMode mode) {
+    return mode == DorvikMode::review || mode == DorvikMode::reframe || mode == DorvikMode::color;
+}
 
 std::vector<Tab> offered() {
     std::vector<Tab> tabs;

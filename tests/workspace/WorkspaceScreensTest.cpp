@@ -135,11 +135,12 @@ TEST_F(ScreensFixture, StatusMessageClearsAfterItsOwnLifetimeUnlessReplaced) {
     EXPECT_EQ(store().statusMessage(), std::nullopt);
 }
 
-TEST(WorkspaceTabs, OfferedTabsAndTextsFollowTheTable) {
+TEST(WorkspaceTabs, BuiltWorkspacesAreOfferedAndTextsFollowTheTable) {
     const auto offered = workspace_tabs::offered();
-    ASSERT_GE(offered.size(), 2u);
-    EXPECT_EQ(offered.front().mode, DorvikMode::review);
-    EXPECT_EQ(offered.back().mode, DorvikMode::color);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0].mode, DorvikMode::review);
+    EXPECT_EQ(offered[1].mode, DorvikMode::reframe);
+    EXPECT_EQ(offered[2].mode, DorvikMode::color);
     EXPECT_TRUE(workspace_tabs::isOffered(DorvikMode::color));
     EXPECT_EQ(workspace_tabs::accessibilityLabel(workspace_tabs::kAll[3]), "Color mode");
     EXPECT_STREQ(workspace_tabs::exportHelp(false), "Mark clips with S in Review first, then Export or Handoff");

@@ -36,6 +36,10 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/StatusBanner.h"
 #include "workspace/views/WorkspaceModeBar.h"
+#include "reframe/ReframeQueueService.h"
+#include "reframe_ui/PlayerEngineReframePlayer.h"
+#include "reframe_ui/ReframeWorkspaceModel.h"
+#include "reframe_ui/views/ReframeModeView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,6 +117,13 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, MediaPlayer::Options{},
                                                 services_.reduceMotion);
     view_->setTranscriptionService(services_.transcription);
+    view_->setReframeQueue(services_.reframeQueue);
+    if (services_.reframeQueue) services_.reframeQueue->bindStore(&services_.store);
+    reframeVM_ = std::make_unique<ReframeViewModel>();
+    reframeSession_ = std::make_unique<ReframeSession>();
+    reframePlayer_ = std::make_unique<PlayerEngineReframePlayer>(
+        view_->engine(), services_.colors ? PlayerPaneController::previewCompositions(services_.preferences, *services_.colors)
+                                          : PlayerEngineReframePlayer::CompositionMaker());
     screens_ = std::make_unique<WorkspaceScreens>(*view_, services_.preferences, services_.clock);
     edits_ = std::make_unique<ReviewEdits>(*view_, *alerts_);
     actions_ = std::make_unique<ReviewWorkspaceActions>(*view_);
@@ -133,6 +144,17 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         hooks.applyDraftRange = [editor](const VideoItem& clip, const std::string& id) { editor->applyDraftRange(clip, id); };
         hooks.seekToDraftIn = [editor] { editor->seekToDraftIn(); };
         hooks.seekToDraftOut = [editor] { editor->seekToDraftOut(); };
+        // The reframe workspace's marks and pan keys act on the window's reframe settings, shown or not.
+        ReframeViewModel* reframe = reframeVM_.get();
+        PlayerEngine* engine = &view_->engine();
+        hooks.setReframeTrimInHere = [reframe, engine] {
+            reframe_workspace::trimInHere(*reframe, engine->currentTime().seconds(), engine->duration().seconds());
+        };
+        hooks.setReframeTrimOutHere = [reframe, engine] {
+            reframe_workspace::trimOutHere(*reframe, engine->currentTime().seconds(), engine->duration().seconds());
+        };
+        hooks.setPanStart = [reframe] { reframe->panStart.set(reframe->crop()); };
+        hooks.setPanEnd = [reframe] { reframe->panEnd.set(reframe->crop()); };
         keys_->setHooks(std::move(hooks));
         keys_->useEdits(*edits_);
     }
@@ -213,7 +235,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
             vm->focus(clip.id, store->project());
         };
     }
-    // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
+    // The transcript and colour workspaces are not offered yet; their place stays empty.
     otherWorkspace_ = new QWidget(content_);
     rows_->addWidget(otherWorkspace_, 1);
     stack_->addWidget(content_);
@@ -240,6 +262,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
 
 ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
     setContentShown(false);
+    if (services_.reframeQueue) services_.reframeQueue->cancelAll();
     // The widgets hold references into the state: they go first.
     delete stack_;
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -368,9 +391,11 @@ void ProjectWorkspaceWindow::refreshRows() {
     const DorvikMode mode = view_->reviewState().dorvikMode();
     const bool review = mode == DorvikMode::review;
     const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
+    const bool reframe = mode == DorvikMode::reframe && hasProject && services_.reframeQueue && services_.reframePreferences;
     review_->setVisible(review);
     showColorWorkspace(color);
-    otherWorkspace_->setVisible(!review && !color);
+    showReframeWorkspace(reframe);
+    otherWorkspace_->setVisible(!review && !color && !reframe);
 }
 
 void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {
@@ -391,6 +416,22 @@ void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {
     color_ = new ColorModeView(std::move(colour), content_);
     rows_->insertWidget(rows_->indexOf(otherWorkspace_), color_, 1);
     color_->show();
+}
+
+// The reframe workspace is built on each visit and goes when another workspace is chosen.
+void ProjectWorkspaceWindow::showReframeWorkspace(bool shown) {
+    if (shown == (reframe_ != nullptr)) return;
+    if (!shown) {
+        rows_->removeWidget(reframe_);
+        delete std::exchange(reframe_, nullptr);
+        return;
+    }
+    reframe_ = new ReframeModeView({*reframeVM_, *reframeSession_, view_->reviewState(), services_.store,
+                                    *reframePlayer_, view_->engine(), *services_.reframeQueue,
+                                    *services_.reframePreferences, *clipThumbnails_, services_.scaler},
+                                   content_);
+    rows_->insertWidget(rows_->indexOf(otherWorkspace_), reframe_, 1);
+    reframe_->show();
 }
 
 bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }

@@ -43,6 +43,12 @@ class KeyMonitorHost;
 class KeyboardShortcutsOverlay;
 class ProjectLoadedView;
 class ProjectStore;
+class ReframeModeView;
+class ReframePreferences;
+class ReframeQueueService;
+class ReframeSession;
+class ReframeViewModel;
+class PlayerEngineReframePlayer;
 class ReviewEdits;
 class ReviewWorkspaceActions;
 class ReviewWorkspaceView;
@@ -78,6 +84,10 @@ public:
         ColorRenderService* colors = nullptr;
         // The transcription jobs the window stops when its workspace goes; none, nothing to stop.
         TranscriptionService* transcription = nullptr;
+        // The reframe workspace's queue and the preferences it keeps presets and folders in; without both the
+        // reframe workspace stays empty.
+        ReframeQueueService* reframeQueue = nullptr;
+        ReframePreferences* reframePreferences = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
         // The colour workspace's LUT library, user presets and log-format detection; with these and the
@@ -109,6 +119,10 @@ public:
     ColorModeView* colorWorkspace() const { return color_; }
     ColorViewModel& colorViewModel() const { return *colorVM_; }
     ColorSelection& colorSelection() const { return *colorSelection_; }
+    // The reframe workspace while it is the current one (made anew on each visit); null otherwise.
+    ReframeModeView* reframeWorkspace() const { return reframe_; }
+    ReframeViewModel& reframeViewModel() const { return *reframeVM_; }
+    ReframeSession& reframeSession() const { return *reframeSession_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
     // The import or output screen while one is shown.
@@ -135,6 +149,7 @@ private:
     void setContentShown(bool shown);
     void refreshRows();
     void showColorWorkspace(bool shown);
+    void showReframeWorkspace(bool shown);
     void setShortcutsOverlay(bool shown);
     void addTip();
     void removeTip();
@@ -159,6 +174,9 @@ private:
     std::unique_ptr<ColorViewModel> colorVM_;
     std::unique_ptr<ColorSelection> colorSelection_;
     ColorModeView* color_ = nullptr;
+    std::unique_ptr<ReframeViewModel> reframeVM_;
+    std::unique_ptr<ReframeSession> reframeSession_;
+    std::unique_ptr<PlayerEngineReframePlayer> reframePlayer_;
 
     QStackedLayout* stack_;
     QWidget* content_;
@@ -171,6 +189,7 @@ private:
     QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
+    ReframeModeView* reframe_ = nullptr;
     QWidget* otherWorkspace_;
     KeyboardShortcutsOverlay* overlay_ = nullptr;
     QPointer<QWidget> replacing_;

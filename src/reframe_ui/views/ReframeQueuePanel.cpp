@@ -1,0 +1,165 @@
+#include "reframe_ui/views/ReframeQueuePanel.h"
+
+#include "app/Styling.h"
+#include "kit/views/ElidedLabel.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "output_ui/views/FileBrowserReveal.h"
+#include "reframe/ReframeQueueService.h"
+#include "reframe_ui/ReframeBatch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorvik {
+
+namespace {
+using Job = ReframeQueueService::Job;
+using Status = Job::Status;
+
+QPushButton* smallButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(b);
+    view_style::tightenBorderedButton(b, true);
+    return b;
+}
+
+QLabel* iconLabel(const QString& symbol, const QColor& tint, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbols::icon(symbol, tint).pixmap(12, 12));
+    label->setFixedSize(14, 14);
+    return label;
+}
+}  // namespace
+
+ReframeQueuePanel::ReframeQueuePanel(ReframeQueueService& queue, TextScaler* scaler, QWidget* parent)
+    : QWidget(parent), queue_(queue), scaler_(scaler) {
+    setObjectName(QStringLiteral("reframeQueuePanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Queue"), this);
+    if (scaler_) scaler_->apply(title, 12, QFont::DemiBold);
+    view_style::setTextColor(title, view_style::secondaryText());
+    header->addWidget(title);
+    header->addStretch(1);
+    clear_ = smallButton(QStringLiteral("Clear completed"), this);
+    connect(clear_, &QPushButton::clicked, this, [this] { queue_.clearCompleted(); });
+    header->addWidget(clear_);
+    column->addLayout(header);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(4);
+    column->addLayout(rows_);
+    connect(&queue_, &ReframeQueueService::jobsChanged, this, &ReframeQueuePanel::refresh);
+    refresh();
+}
+
+void ReframeQueuePanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ground;
+    ground.addRoundedRect(QRectF(rect()), 4, 4);
+    p.fillPath(ground, style::panelGround());
+}
+
+void ReframeQueuePanel::refresh() {
+    const auto shown = reframe_batch::panelJobs(queue_.jobs());
+    clear_->setVisible(reframe_batch::showsClearCompleted(queue_.jobs()));
+    std::vector<std::string> shape;
+    for (const Job* job : shown) shape.push_back(job->id + ":" + std::to_string(int(job->status)));
+    if (shape == shape_) {
+        // Only progress moved.
+        for (const Job* job : shown) {
+            const QString id = QString::fromStdString(job->id);
+            if (auto* bar = findChild<QProgressBar*>(QStringLiteral("progress:") + id))
+                bar->setValue(int(job->progress * 1000));
+            if (auto* text = findChild<QLabel*>(QStringLiteral("percent:") + id))
+                text->setText(reframe_batch::percentText(job->progress));
+        }
+        return;
+    }
+    shape_ = shape;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            while (QLayoutItem* inner = row->takeAt(0)) {
+                delete inner->widget();
+                delete inner;
+            }
+        }
+        delete item;
+    }
+    for (const Job* job : shown) {
+        const QString id = QString::fromStdString(job->id);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        switch (job->status) {
+            case Status::pending: row->addWidget(iconLabel(QStringLiteral("clock"), view_style::secondaryText(), this)); break;
+            case Status::running: {
+                auto* busy = new QProgressBar(this);
+                busy->setRange(0, 0);
+                busy->setTextVisible(false);
+                busy->setFixedSize(14, 6);
+                view_style::setLook(busy, view_style::Look::progressBar);
+                row->addWidget(busy);
+                break;
+            }
+            case Status::done:
+                row->addWidget(iconLabel(QStringLiteral("checkmark.circle.fill"), style::successColor(), this));
+                break;
+            case Status::cancelled:
+                row->addWidget(iconLabel(QStringLiteral("xmark.circle"), view_style::secondaryText(), this));
+                break;
+            case Status::failed:
+                row->addWidget(iconLabel(QStringLiteral("exclamationmark.triangle.fill"), style::errorColor(), this));
+                break;
+        }
+        auto* name = new ElidedLabel(1, Qt::ElideMiddle, this);
+        name->setFullText(QString::fromStdString(job->displayName));
+        name->setObjectName(QStringLiteral("name:") + id);
+        if (scaler_) scaler_->apply(name, 12);
+        row->addWidget(name, 1);
+        if (job->status == Status::running) {
+            auto* bar = new QProgressBar(this);
+            bar->setObjectName(QStringLiteral("progress:") + id);
+            bar->setRange(0, 1000);
+            bar->setValue(int(job->progress * 1000));
+            bar->setTextVisible(false);
+            bar->setFixedWidth(100);
+            view_style::setLook(bar, view_style::Look::progressBar);
+            row->addWidget(bar);
+            auto* percent = new QLabel(reframe_batch::percentText(job->progress), this);
+            percent->setObjectName(QStringLiteral("percent:") + id);
+            if (scaler_) scaler_->apply(percent, 12, QFont::Normal, FontDesign::monospaced);
+            view_style::setTextColor(percent, view_style::secondaryText());
+            row->addWidget(percent);
+        }
+        if (job->status == Status::failed && job->errorMessage) {
+            auto* error = new ElidedLabel(1, Qt::ElideRight, this);
+            error->setFullText(QString::fromStdString(*job->errorMessage));
+            if (scaler_) scaler_->apply(error, 12);
+            view_style::setTextColor(error, style::errorColor());
+            row->addWidget(error, 1);
+        }
+        if (job->isActive()) {
+            QPushButton* cancel = smallButton(QStringLiteral("Cancel"), this);
+            const std::string jobId = job->id;
+            connect(cancel, &QPushButton::clicked, this, [this, jobId] { queue_.cancel(jobId); });
+            row->addWidget(cancel);
+        } else if (job->status == Status::done && job->resolvedOutputFile) {
+            QPushButton* reveal = smallButton(QStringLiteral("Reveal"), this);
+            const std::filesystem::path file = *job->resolvedOutputFile;
+            connect(reveal, &QPushButton::clicked, this, [file] { revealInFileBrowser(file); });
+            row->addWidget(reveal);
+        }
+        rows_->addLayout(row);
+    }
+}
+
+}  // namespace dorvik

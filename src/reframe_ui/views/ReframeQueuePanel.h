@@ -1,0 +1,38 @@
+#pragma once
+// The compact panel of the reframe queue: "Queue", "Clear completed" while a job is finished, and the last five
+// jobs with their status icon, name, progress or error, and Cancel or Reveal. Rows are rebuilt when a job
+// comes, goes or changes status; progress alone only moves the bars.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
+class QPushButton;
+
+namespace dorvik {
+
+class ReframeQueueService;
+class TextScaler;
+
+class ReframeQueuePanel : public QWidget {
+    Q_OBJECT
+public:
+    ReframeQueuePanel(ReframeQueueService& queue, TextScaler* scaler, QWidget* parent = nullptr);
+
+    QPushButton* clearCompletedButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    ReframeQueueService& queue_;
+    TextScaler* scaler_;
+    QPushButton* clear_;
+    QVBoxLayout* rows_;
+    std::vector<std::string> shape_;
+};
+
+}  // namespace dorvik
