@@ -4,7 +4,7 @@
 
 namespace dorvik::workspace_tabs {
 
-bool isOffered(DorvikMode mode) { return mode == DorvikMode::review; }
+bool isOffered(DorvikMode mode) { return mode == DorvikMode::review || mode == DorvikMode::transcript; }
 
 std::vector<Tab> offered() {
     std::vector<Tab> tabs;

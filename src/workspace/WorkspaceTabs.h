@@ -22,7 +22,7 @@ inline constexpr std::array<Tab, 4> kAll{{
     {DorvikMode::color, "Color", "paintpalette"},
 }};
 
-// The tabs shown, in table order: a workspace is offered once its screen exists. Only review so far.
+// The tabs shown, in table order: a workspace is offered once its screen exists.
 std::vector<Tab> offered();
 bool isOffered(DorvikMode mode);
 

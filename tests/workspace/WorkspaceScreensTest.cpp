@@ -135,9 +135,12 @@ TEST_F(ScreensFixture, StatusMessageClearsAfterItsOwnLifetimeUnlessReplaced) {
     EXPECT_EQ(store().statusMessage(), std::nullopt);
 }
 
-TEST(WorkspaceTabs, OnlyReviewIsOfferedAndTextsFollowTheTable) {
-    ASSERT_EQ(workspace_tabs::offered().size(), 1u);
-    EXPECT_EQ(workspace_tabs::offered()[0].mode, DorvikMode::review);
+TEST(WorkspaceTabs, OfferedTabsKeepTheTableOrderAndTextsFollowTheTable) {
+    const auto offered = workspace_tabs::offered();
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered[0].mode, DorvikMode::review);
+    EXPECT_EQ(offered[1].mode, DorvikMode::transcript);
+    EXPECT_TRUE(workspace_tabs::isOffered(DorvikMode::transcript));
     EXPECT_EQ(workspace_tabs::accessibilityLabel(workspace_tabs::kAll[3]), "Color mode");
     EXPECT_STREQ(workspace_tabs::exportHelp(false), "Mark clips with S in Review first, then Export or Handoff");
     EXPECT_STREQ(workspace_tabs::exportHelp(true), "Export or hand off selects (Ctrl+E)");

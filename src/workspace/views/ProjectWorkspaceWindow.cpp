@@ -31,6 +31,10 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/StatusBanner.h"
 #include "workspace/views/WorkspaceModeBar.h"
+#include "platform/Background.h"
+#include "review/PlayerEngine.h"
+#include "store/AppPreferences.h"
+#include "transcript_ui/views/TranscriptModeView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -190,7 +194,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         ClipListView* list = review_->clipList();
         connect(thumbs, &ColorThumbnailService::renderEnded, list, [list] { list->list()->viewport()->update(); });
     }
-    // The transcript, reframe and colour workspaces are not offered yet; their place stays empty.
+    // The reframe and colour workspaces are not offered yet; their place stays empty.
     otherWorkspace_ = new QWidget(content_);
     rows_->addWidget(otherWorkspace_, 1);
     stack_->addWidget(content_);
@@ -344,7 +348,32 @@ void ProjectWorkspaceWindow::refreshRows() {
 
     const bool review = view_->reviewState().dorvikMode() == DorvikMode::review;
     review_->setVisible(review);
-    otherWorkspace_->setVisible(!review);
+    showTranscriptWorkspace(view_->reviewState().dorvikMode() == DorvikMode::transcript);
+    otherWorkspace_->setVisible(!review && !transcript_);
+}
+
+void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
+    if (shown == (transcript_ != nullptr)) return;
+    if (!shown) {
+        delete std::exchange(transcript_, nullptr);
+        return;
+    }
+    PlayerEngine& engine = view_->engine();
+    TranscriptModeView::Services services{services_.store, view_->reviewState(), engine};
+    services.transcription = services_.transcription;
+    services.tier = services_.preferences.transcriptionTier();
+    services.scaler = services_.scaler;
+    // The clip goes into the shared player unless it is there already.
+    services.loadClip = [this, &engine](const VideoItem& clip) {
+        const std::filesystem::path path = clip.sourcePath;
+        if (engine.path() == path) return;
+        if (playerPane_)
+            background::detach(playerPane_->loadClipIntoPlayer(path, clip), "workspace");
+        else
+            background::detach(engine.load(path), "workspace");
+    };
+    transcript_ = new TranscriptModeView(std::move(services), content_);
+    rows_->insertWidget(rows_->indexOf(otherWorkspace_), transcript_, 1);
 }
 
 bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }

@@ -44,6 +44,7 @@ class StatusBanner;
 class TabTipBanner;
 class TextScaler;
 class TranscriptionService;
+class TranscriptModeView;
 class ThumbnailCache;
 class WorkspaceModeBar;
 class WorkspaceScreens;
@@ -94,6 +95,8 @@ public:
     bool tipMoving() const;
     void finishTipMove();
     ReviewWorkspaceView* reviewWorkspace() const { return review_; }
+    // The transcript workspace while it is the current one; built afresh each time it is entered.
+    TranscriptModeView* transcriptWorkspace() const { return transcript_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
     // The import or output screen while one is shown.
@@ -123,6 +126,7 @@ private:
     void addTip();
     void removeTip();
     bool animatesPanels() const;
+    void showTranscriptWorkspace(bool shown);
 
     Services services_;
     std::unique_ptr<WorkspaceKeyMonitor> monitor_;
@@ -152,6 +156,7 @@ private:
     QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
+    TranscriptModeView* transcript_ = nullptr;
     QWidget* otherWorkspace_;
     KeyboardShortcutsOverlay* overlay_ = nullptr;
     QPointer<QWidget> replacing_;
