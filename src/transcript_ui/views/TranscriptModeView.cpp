@@ -309,7 +309,7 @@ void TranscriptModeView::refresh() {
 void TranscriptModeView::refreshPicker() {
     const auto focused = model_->focusedClip();
     const QString name = focused ? QString::fromStdString(focused->fileName) : QString();
-    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, 260) + QStringLiteral("  \u25BE"));
+    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, 260));
     picker_->setToolTip(name);
     QMenu* menu = picker_->menu();
     menu->clear();

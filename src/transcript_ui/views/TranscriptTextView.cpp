@@ -130,22 +130,48 @@ bool TranscriptTextView::applyPass(const std::vector<StyleSpan>& spans) {
     return overlay;
 }
 
+// One selection per stretch of text whose overlay colours stay the same: selections that overlap are drawn one
+// over the other, which loses the text colour of the earlier ones.
 void TranscriptTextView::refreshOverlay() {
+    std::vector<int> edges;
+    edges.reserve(2 * (background_.size() + foreground_.size()));
+    for (const auto* runs : {&background_, &foreground_}) {
+        for (const auto& [from, run] : *runs) {
+            edges.push_back(from);
+            edges.push_back(run.end);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    auto colorAt = [](const std::map<int, Run>& runs, int position) -> std::optional<QColor> {
+        auto it = runs.upper_bound(position);
+        if (it == runs.begin()) return std::nullopt;
+        --it;
+        return position < it->second.end ? std::optional<QColor>(it->second.color) : std::nullopt;
+    };
     QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(int(background_.size() + foreground_.size()));
-    auto add = [&](int from, const Run& run, bool foreground) {
+    int openFrom = -1;
+    std::optional<QColor> openForeground, openBackground;
+    auto close = [&](int to) {
+        if (openFrom < 0 || (!openForeground && !openBackground)) return;
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(document());
-        selection.cursor.setPosition(from);
-        selection.cursor.setPosition(run.end, QTextCursor::KeepAnchor);
-        if (foreground)
-            selection.format.setForeground(run.color);
-        else
-            selection.format.setBackground(run.color);
+        selection.cursor.setPosition(openFrom);
+        selection.cursor.setPosition(to, QTextCursor::KeepAnchor);
+        if (openForeground) selection.format.setForeground(*openForeground);
+        if (openBackground) selection.format.setBackground(*openBackground);
         selections.push_back(selection);
     };
-    for (const auto& [from, run] : background_) add(from, run, false);
-    for (const auto& [from, run] : foreground_) add(from, run, true);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const std::optional<QColor> foreground = colorAt(foreground_, edges[i]);
+        const std::optional<QColor> background = colorAt(background_, edges[i]);
+        if (openFrom >= 0 && foreground == openForeground && background == openBackground) continue;
+        close(edges[i]);
+        openFrom = edges[i];
+        openForeground = foreground;
+        openBackground = background;
+    }
+    if (!edges.empty()) close(edges.back());
     setExtraSelections(selections);
 }
 

@@ -168,7 +168,7 @@ TEST(TranscriptWorkspace, TheTextFollowsAPlayingClipWithASearchActive) {
     ASSERT_NE(word, backgrounds.end());
     EXPECT_EQ(word->second.color, TranscriptTextLayout::activeWordBackground());
     r.w.shot("transcript-following");
-    r.window().showMaximized();
+    r.window().resize(1920, 1080);  // the whole screen, as maximised
     QApplication::processEvents();
     r.w.shot("transcript-following-maximised");
 }
