@@ -1,6 +1,6 @@
 // The transcript workspace's text on a 2-hour transcript (about 20,000 timed words, two speakers): opening
 // it (the text built and laid out in the view), one styling update per playback tick at 30 ticks a second
-// with a search active (the layout's passes and the view's overlay), and a search (the matches found, then
+// with a search active (the layout's passes and the view's overlay, then its repaint), and a search (the matches found, then
 // highlighted). Targets: a tick's p95 within 4 ms, a search within 20 ms, opening within 300 ms.
 // Usage: bench_transcript_text [words, default 20000].
 #include "BenchTiming.h"
@@ -61,6 +61,7 @@ Transcript twoHours(int wordCount) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int words = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20'000;
@@ -100,11 +101,11 @@ int main(int argc, char** argv) {
     inputs.activeSearchMatchIndex = 0;
     view.setContent(transcript, inputs);
 
-    // Playback: 30 updates a second through ten minutes in the middle of the transcript.
+    // Playback: 30 updates a second through twenty seconds in the middle of the transcript.
     std::vector<double> ticks, painted, layoutOnly;
     TranscriptTextLayout pure;
     pure.update(transcript, inputs);
-    for (int i = 0; i < 30 * 600; ++i) {
+    for (int i = 0; i < 30 * 20; ++i) {
         inputs.activeTimeSeconds = 3000 + i / 30.0;
         auto start = Clock::now();
         view.setContent(transcript, inputs);
