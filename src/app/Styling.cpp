@@ -74,6 +74,20 @@ QColor speakerShade(const std::optional<std::string>& token, bool text) {
 QColor speakerColor(const std::optional<std::string>& token) { return speakerShade(token, false); }
 QColor speakerTextColor(const std::optional<std::string>& token) { return speakerShade(token, true); }
 
+QColor transcriptScreenGround() { return QColor(0, 0, 0); }
+QColor transcriptLeftPane() { return QColor::fromRgbF(0.1f, 0.1f, 0.1f); }
+QColor transcriptClipHeader() { return QColor::fromRgbF(0.13f, 0.13f, 0.13f); }
+QColor transcriptGround() { return QColor::fromRgbF(0.07f, 0.07f, 0.07f); }
+QColor transcriptSelection() { return QColor::fromRgbF(0.1f, 0.6f, 0.74f, 0.55f); }
+QColor transcriptWord() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f); }
+QColor transcriptUntimedCue() { return QColor::fromRgbF(0.78f, 0.78f, 0.78f); }
+QColor transcriptDimmedText() { return QColor(0, 0, 0, 0); }
+QColor transcriptCueTint() { return QColor::fromRgbF(0.13f, 0.83f, 0.93f, 0.28f); }
+QColor transcriptActiveWord() { return QColor::fromRgbF(1.0f, 0.78f, 0.0f); }
+QColor transcriptMatch() { return QColor::fromRgbF(1.0f, 0.78f, 0.3f); }
+QColor transcriptActiveMatch() { return QColor::fromRgbF(1.0f, 0.55f, 0.0f); }
+QColor transcriptInkOnHighlight() { return QColor::fromRgbF(0.1f, 0.1f, 0.1f); }
+
 QColor rangeColor() { return QColor::fromRgbF(1.0f, 0.84f, 0.2f); }
 QColor guideText() { return QColor(255, 255, 255, 230); }
 QColor guideLink() { return QColor(100, 180, 255); }

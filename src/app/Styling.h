@@ -60,6 +60,22 @@ QColor printPageMarks();
 // transcript's text takes. No token, and any string that is not one (letter case counts), is grey.
 QColor speakerColor(const std::optional<std::string>& token);
 QColor speakerTextColor(const std::optional<std::string>& token);
+// The transcript workspace: the screen's ground and panes, the text's ground and selection, built text
+// without a speaker (words; the text of a cue without word timings), dimmed text (fully transparent), and the
+// styling's cue tint, active word, search matches and the dark text drawn on them.
+QColor transcriptScreenGround();
+QColor transcriptLeftPane();
+QColor transcriptClipHeader();
+QColor transcriptGround();
+QColor transcriptSelection();
+QColor transcriptWord();
+QColor transcriptUntimedCue();
+QColor transcriptDimmedText();
+QColor transcriptCueTint();
+QColor transcriptActiveWord();
+QColor transcriptMatch();
+QColor transcriptActiveMatch();
+QColor transcriptInkOnHighlight();
 
 // Quiet text levels: under increased contrast each level moves one step towards primary.
 enum class TextLevel { primary, secondary, tertiary };

@@ -5,7 +5,8 @@
 namespace dorvik::workspace_tabs {
 
 bool isOffered(DorvikMode mode) {
-    return mode == DorvikMode::review || mode == DorvikMode::reframe || mode == DorvikMode::color;
+    return mode == DorvikMode::review || mode == DorvikMode::transcript || mode == DorvikMode::reframe ||
+           mode == DorvikMode::color;
 }
 
 std::vector<Tab> offered() {

@@ -135,12 +135,13 @@ TEST_F(ScreensFixture, StatusMessageClearsAfterItsOwnLifetimeUnlessReplaced) {
     EXPECT_EQ(store().statusMessage(), std::nullopt);
 }
 
-TEST(WorkspaceTabs, BuiltWorkspacesAreOfferedAndTextsFollowTheTable) {
+TEST(WorkspaceTabs, BuiltWorkspacesAreOfferedInTheTablesOrderAndTextsFollowTheTable) {
     const auto offered = workspace_tabs::offered();
-    ASSERT_EQ(offered.size(), 3u);
+    ASSERT_EQ(offered.size(), 4u);
     EXPECT_EQ(offered[0].mode, DorvikMode::review);
-    EXPECT_EQ(offered[1].mode, DorvikMode::reframe);
-    EXPECT_EQ(offered[2].mode, DorvikMode::color);
+    EXPECT_EQ(offered[1].mode, DorvikMode::transcript);
+    EXPECT_EQ(offered[2].mode, DorvikMode::reframe);
+    EXPECT_EQ(offered[3].mode, DorvikMode::color);
     EXPECT_TRUE(workspace_tabs::isOffered(DorvikMode::color));
     EXPECT_EQ(workspace_tabs::accessibilityLabel(workspace_tabs::kAll[3]), "Color mode");
     EXPECT_STREQ(workspace_tabs::exportHelp(false), "Mark clips with S in Review first, then Export or Handoff");

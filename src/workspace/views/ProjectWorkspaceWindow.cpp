@@ -40,6 +40,10 @@
 #include "reframe_ui/PlayerEngineReframePlayer.h"
 #include "reframe_ui/ReframeWorkspaceModel.h"
 #include "reframe_ui/views/ReframeModeView.h"
+#include "platform/Background.h"
+#include "review/PlayerEngine.h"
+#include "store/AppPreferences.h"
+#include "transcript_ui/views/TranscriptModeView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -235,7 +239,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
             vm->focus(clip.id, store->project());
         };
     }
-    // The transcript and colour workspaces are not offered yet; their place stays empty.
+    // The place a workspace takes while it is shown; empty when none is built for the mode.
     otherWorkspace_ = new QWidget(content_);
     rows_->addWidget(otherWorkspace_, 1);
     stack_->addWidget(content_);
@@ -393,9 +397,10 @@ void ProjectWorkspaceWindow::refreshRows() {
     const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
     const bool reframe = mode == DorvikMode::reframe && hasProject && services_.reframeQueue && services_.reframePreferences;
     review_->setVisible(review);
+    showTranscriptWorkspace(mode == DorvikMode::transcript);
     showColorWorkspace(color);
     showReframeWorkspace(reframe);
-    otherWorkspace_->setVisible(!review && !color && !reframe);
+    otherWorkspace_->setVisible(!review && !transcript_ && !color && !reframe);
 }
 
 void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {
@@ -432,6 +437,30 @@ void ProjectWorkspaceWindow::showReframeWorkspace(bool shown) {
                                    content_);
     rows_->insertWidget(rows_->indexOf(otherWorkspace_), reframe_, 1);
     reframe_->show();
+}
+
+void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
+    if (shown == (transcript_ != nullptr)) return;
+    if (!shown) {
+        delete std::exchange(transcript_, nullptr);
+        return;
+    }
+    PlayerEngine& engine = view_->engine();
+    TranscriptModeView::Services services{services_.store, view_->reviewState(), engine};
+    services.transcription = services_.transcription;
+    services.tier = services_.preferences.transcriptionTier();
+    services.scaler = services_.scaler;
+    // The clip goes into the shared player unless it is there already.
+    services.loadClip = [this, &engine](const VideoItem& clip) {
+        const std::filesystem::path path = clip.sourcePath;
+        if (engine.path() == path) return;
+        if (playerPane_)
+            background::detach(playerPane_->loadClipIntoPlayer(path, clip), "workspace");
+        else
+            background::detach(engine.load(path), "workspace");
+    };
+    transcript_ = new TranscriptModeView(std::move(services), content_);
+    rows_->insertWidget(rows_->indexOf(otherWorkspace_), transcript_, 1);
 }
 
 bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }

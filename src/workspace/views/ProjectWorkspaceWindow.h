@@ -56,6 +56,7 @@ class StatusBanner;
 class TabTipBanner;
 class TextScaler;
 class TranscriptionService;
+class TranscriptModeView;
 class ThumbnailCache;
 class WorkspaceModeBar;
 class WorkspaceScreens;
@@ -123,6 +124,8 @@ public:
     ReframeModeView* reframeWorkspace() const { return reframe_; }
     ReframeViewModel& reframeViewModel() const { return *reframeVM_; }
     ReframeSession& reframeSession() const { return *reframeSession_; }
+    // The transcript workspace while it is the current one; built afresh each time it is entered.
+    TranscriptModeView* transcriptWorkspace() const { return transcript_; }
     KeyboardShortcutsOverlay* shortcutsOverlay() const { return overlay_; }
     QWidget* content() const { return content_; }
     // The import or output screen while one is shown.
@@ -154,6 +157,7 @@ private:
     void addTip();
     void removeTip();
     bool animatesPanels() const;
+    void showTranscriptWorkspace(bool shown);
 
     Services services_;
     std::unique_ptr<WorkspaceKeyMonitor> monitor_;
@@ -190,6 +194,7 @@ private:
     QWidget* tipSlot_;
     ReviewWorkspaceView* review_;
     ReframeModeView* reframe_ = nullptr;
+    TranscriptModeView* transcript_ = nullptr;
     QWidget* otherWorkspace_;
     KeyboardShortcutsOverlay* overlay_ = nullptr;
     QPointer<QWidget> replacing_;

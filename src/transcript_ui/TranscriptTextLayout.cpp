@@ -1,0 +1,361 @@
+#include "transcript_ui/TranscriptTextLayout.h"
+
+#include "app/Styling.h"
+
+#include <algorithm>
+#include <map>
+
+namespace dorvik {
+
+QColor TranscriptTextLayout::cueTint() { return style::transcriptCueTint(); }
+QColor TranscriptTextLayout::activeWordBackground() { return style::transcriptActiveWord(); }
+QColor TranscriptTextLayout::activeWordText() { return style::transcriptInkOnHighlight(); }
+QColor TranscriptTextLayout::matchBackground() { return style::transcriptMatch(); }
+QColor TranscriptTextLayout::activeMatchBackground() { return style::transcriptActiveMatch(); }
+QColor TranscriptTextLayout::matchText() { return style::transcriptInkOnHighlight(); }
+QColor TranscriptTextLayout::underlineColor(bool active) {
+    QColor color = style::rangeColor();
+    color.setAlphaF(active ? 1.0f : 0.55f);
+    return color;
+}
+QColor TranscriptTextLayout::dimmedText() { return style::transcriptDimmedText(); }
+QColor TranscriptTextLayout::plainWordColor() { return style::transcriptWord(); }
+QColor TranscriptTextLayout::plainCueColor() { return style::transcriptUntimedCue(); }
+
+std::string TranscriptTextLayout::contentKey(const Transcript& transcript) {
+    std::string key = transcript.videoId;
+    key += '|';
+    key += std::to_string(transcript.cues.size());
+    key += '|';
+    key += transcript.cues.empty() ? std::string("-") : transcript.cues.front().id;
+    key += '|';
+    key += transcript.cues.empty() ? std::string("-") : transcript.cues.back().id;
+    key += '|';
+    key += transcript.modelVersion.value_or("-");
+    return key;
+}
+
+void TranscriptTextLayout::rebuild(const Transcript& transcript) {
+    text_.clear();
+    words_.clear();
+    cues_.clear();
+    segments_.clear();
+    // The first speaker of an id gives its colour.
+    std::map<std::string, const TranscriptSpeaker*> speakers;
+    if (transcript.speakers)
+        for (const TranscriptSpeaker& speaker : *transcript.speakers) speakers.try_emplace(speaker.id, &speaker);
+
+    const int cueCount = int(transcript.cues.size());
+    for (int i = 0; i < cueCount; ++i) {
+        const TranscriptCue& cue = transcript.cues[std::size_t(i)];
+        const int cueStart = int(text_.size());
+        QColor wordColor = plainWordColor();
+        QColor cueColor = plainCueColor();
+        if (cue.speakerId) {
+            if (const auto found = speakers.find(*cue.speakerId); found != speakers.end()) {
+                wordColor = style::speakerTextColor(found->second->colorName);
+                cueColor = wordColor;
+                cueColor.setAlphaF(0.78f);
+            }
+        }
+        Cue record{cue.id, {}, cue.startSeconds, cue.endSeconds, cue.speakerId, int(words_.size()), 0};
+        if (!cue.wordTimings.empty()) {
+            for (std::size_t j = 0; j < cue.wordTimings.size(); ++j) {
+                const WordTiming& word = cue.wordTimings[j];
+                const int before = int(text_.size());
+                // A word that brings its own leading space gets no separator; the first word of a cue none.
+                if (j > 0 && (word.word.empty() || word.word.front() != ' ')) text_ += QLatin1Char(' ');
+                text_ += QString::fromStdString(word.word);
+                const TextRange range{before, int(text_.size()) - before};
+                const int wordIndex = int(words_.size());
+                words_.push_back({range, i, int(j), word.startSeconds, word.endSeconds, wordColor});
+                if (range.length > 0) segments_.push_back({range, i, wordIndex, wordColor});
+            }
+            record.wordCount = int(cue.wordTimings.size());
+        } else {
+            const int before = int(text_.size());
+            text_ += QString::fromStdString(cue.text);
+            if (int(text_.size()) > before) segments_.push_back({{before, int(text_.size()) - before}, i, -1, cueColor});
+        }
+        if (i + 1 < cueCount) {
+            text_ += QLatin1Char(' ');
+            segments_.push_back({{int(text_.size()) - 1, 1}, i, -1, std::nullopt});
+        }
+        record.range = {cueStart, int(text_.size()) - cueStart};
+        cues_.push_back(std::move(record));
+    }
+    key_ = contentKey(transcript);
+    built_ = true;
+    resetStyling();
+}
+
+void TranscriptTextLayout::resetStyling() {
+    lastSubclipMarks_.clear();
+    lastUnderlineRanges_.clear();
+    underlineAssignments_.clear();
+    lastDimTargetId_.reset();
+    hasAppliedSpeakerDim_ = false;
+    lastSearchMatches_.clear();
+    lastActiveSearchIndex_.reset();
+    lastSearchHighlightRanges_.clear();
+    searchMarks_.assign(segments_.size(), SearchMark::none);
+    activeCue_.reset();
+    activeCueId_.reset();
+    activeWord_.reset();
+}
+
+TranscriptTextLayout::Update TranscriptTextLayout::update(const Transcript& transcript, const Inputs& inputs) {
+    Update update;
+    if (!built_ || contentKey(transcript) != key_) {
+        rebuild(transcript);
+        update.rebuilt = true;
+    }
+    update.underlines = applySubclipUnderlines(inputs.subclipRanges);
+    update.dimming = applySpeakerDim(inputs.dimNonMatchingSpeakerId);
+    update.search = applySearchHighlights(inputs.searchMatches, inputs.activeSearchMatchIndex);
+    update.active = applyActiveHighlight(inputs.activeTimeSeconds, inputs.autoScrollToActiveCue, &update.scrollTo);
+    return update;
+}
+
+std::vector<StyleSpan> TranscriptTextLayout::builtColors() const {
+    std::vector<StyleSpan> spans;
+    for (const Segment& segment : segments_) {
+        if (!spans.empty() && spans.back().range.end() == segment.range.location && spans.back().color == segment.color) {
+            spans.back().range.length += segment.range.length;
+            continue;
+        }
+        spans.push_back({segment.range, StyleAttribute::foreground, segment.color});
+    }
+    return spans;
+}
+
+// ---- passes -------------------------------------------------------------------------------------------------
+
+std::vector<StyleSpan> TranscriptTextLayout::applySubclipUnderlines(const std::vector<SubclipMark>& marks) {
+    if (marks == lastSubclipMarks_) return {};
+    std::vector<StyleSpan> spans;
+    for (const TextRange& range : lastUnderlineRanges_)
+        if (range.end() <= length()) spans.push_back({range, StyleAttribute::underline, std::nullopt, UnderlineStyle::none});
+    std::vector<TextRange> ranges;
+    std::vector<std::pair<TextRange, std::string>> assignments;
+    for (const SubclipMark& mark : marks) {
+        const auto range = markTextRange(mark.start, mark.end);
+        if (!range) continue;
+        spans.push_back({*range, StyleAttribute::underline, underlineColor(mark.isActive),
+                         mark.isActive ? UnderlineStyle::thickDouble : UnderlineStyle::thick});
+        ranges.push_back(*range);
+        assignments.emplace_back(*range, mark.id);
+    }
+    lastSubclipMarks_ = marks;
+    lastUnderlineRanges_ = std::move(ranges);
+    underlineAssignments_ = std::move(assignments);
+    return spans;
+}
+
+std::vector<StyleSpan> TranscriptTextLayout::applySpeakerDim(const std::optional<std::string>& target) {
+    if (hasAppliedSpeakerDim_ && target == lastDimTargetId_) return {};
+    lastDimTargetId_ = target;
+    hasAppliedSpeakerDim_ = true;
+    std::vector<StyleSpan> spans;
+    recompose({0, length()}, StyleAttribute::foreground, spans);
+    return spans;
+}
+
+std::vector<StyleSpan> TranscriptTextLayout::applySearchHighlights(const std::vector<SubclipMark>& matches,
+                                                                   std::optional<int> activeIndex) {
+    if (matches == lastSearchMatches_ && activeIndex == lastActiveSearchIndex_) return {};
+    auto markSegments = [this](TextRange range, SearchMark mark) {
+        for (std::size_t i = firstSegmentEndingAfter(range.location); i < segments_.size() && segments_[i].range.location < range.end(); ++i)
+            searchMarks_[i] = mark;
+    };
+    std::vector<TextRange> previous;
+    for (const TextRange& range : lastSearchHighlightRanges_)
+        if (range.end() <= length()) previous.push_back(range);
+    for (const TextRange& range : previous) markSegments(range, SearchMark::none);
+    std::vector<TextRange> ranges;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        const auto range = markTextRange(matches[i].start, matches[i].end);
+        if (!range) continue;
+        markSegments(*range, activeIndex && *activeIndex == int(i) ? SearchMark::activeMatch : SearchMark::match);
+        ranges.push_back(*range);
+    }
+    std::vector<StyleSpan> spans;
+    for (const auto* list : {&previous, &ranges}) {
+        for (const TextRange& range : *list) {
+            recompose(range, StyleAttribute::background, spans);
+            recompose(range, StyleAttribute::foreground, spans);
+        }
+    }
+    lastSearchMatches_ = matches;
+    lastActiveSearchIndex_ = activeIndex;
+    lastSearchHighlightRanges_ = std::move(ranges);
+    return spans;
+}
+
+std::vector<StyleSpan> TranscriptTextLayout::applyActiveHighlight(double seconds, bool autoscroll,
+                                                                  std::optional<TextRange>* scrollTo) {
+    const std::optional<int> cue = cueIndexAtTime(seconds);
+    const std::optional<int> word = wordIndexAtTime(cue, seconds);
+    const bool sameCue = cue == activeCue_;
+    const bool sameWord = word == activeWord_;
+    if (sameCue && sameWord) return {};
+    if (autoscroll && !sameCue && cue && scrollTo) *scrollTo = cues_[std::size_t(*cue)].range;
+    const std::optional<int> previousCue = std::exchange(activeCue_, cue);
+    const std::optional<int> previousWord = std::exchange(activeWord_, word);
+    activeCueId_ = cue ? std::optional<std::string>(cues_[std::size_t(*cue)].id) : std::nullopt;
+    std::vector<StyleSpan> spans;
+    if (!sameCue) {
+        for (const auto& index : {previousCue, cue})
+            if (index) recompose(cues_[std::size_t(*index)].range, StyleAttribute::background, spans);
+    }
+    if (!sameWord) {
+        for (const auto& index : {previousWord, word}) {
+            if (!index) continue;
+            recompose(words_[std::size_t(*index)].range, StyleAttribute::background, spans);
+            recompose(words_[std::size_t(*index)].range, StyleAttribute::foreground, spans);
+        }
+    }
+    return spans;
+}
+
+std::optional<TextRange> TranscriptTextLayout::activeWordRange() const {
+    if (!activeWord_) return std::nullopt;
+    return words_[std::size_t(*activeWord_)].range;
+}
+
+// ---- layers -------------------------------------------------------------------------------------------------
+
+bool TranscriptTextLayout::isCueDimmed(int cueIndex) const {
+    if (!hasAppliedSpeakerDim_ || !lastDimTargetId_ || cueIndex < 0 || cueIndex >= int(cues_.size())) return false;
+    return cues_[std::size_t(cueIndex)].speakerId != lastDimTargetId_;
+}
+
+std::optional<QColor> TranscriptTextLayout::foregroundOf(const Segment& segment, std::size_t index) const {
+    if (segment.word >= 0 && activeWord_ == segment.word) return activeWordText();
+    if (searchMarks_[index] != SearchMark::none) return matchText();
+    if (isCueDimmed(segment.cueIndex)) return dimmedText();
+    return std::nullopt;
+}
+
+std::optional<QColor> TranscriptTextLayout::backgroundOf(const Segment& segment, std::size_t index) const {
+    if (segment.word >= 0 && activeWord_ == segment.word) return activeWordBackground();
+    if (searchMarks_[index] == SearchMark::activeMatch) return activeMatchBackground();
+    if (searchMarks_[index] == SearchMark::match) return matchBackground();
+    if (activeCue_ == segment.cueIndex) return cueTint();
+    return std::nullopt;
+}
+
+std::size_t TranscriptTextLayout::firstSegmentEndingAfter(int index) const {
+    const auto found = std::partition_point(segments_.begin(), segments_.end(),
+                                            [index](const Segment& s) { return s.range.end() <= index; });
+    return std::size_t(found - segments_.begin());
+}
+
+void TranscriptTextLayout::recompose(TextRange range, StyleAttribute attribute, std::vector<StyleSpan>& out) const {
+    if (range.length <= 0) return;
+    for (std::size_t i = firstSegmentEndingAfter(range.location); i < segments_.size(); ++i) {
+        const Segment& segment = segments_[i];
+        if (segment.range.location >= range.end()) break;
+        const int from = std::max(segment.range.location, range.location);
+        const int to = std::min(segment.range.end(), range.end());
+        const std::optional<QColor> color =
+            attribute == StyleAttribute::foreground ? foregroundOf(segment, i) : backgroundOf(segment, i);
+        if (!out.empty() && out.back().attribute == attribute && out.back().range.end() == from && out.back().color == color) {
+            out.back().range.length += to - from;
+            continue;
+        }
+        out.push_back({{from, to - from}, attribute, color});
+    }
+}
+
+// ---- lookups ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The item of [low, high] whose span holds `seconds` (both ends inside), by binary search over items in
+// ascending, non-overlapping time order.
+template <typename Item>
+std::optional<int> indexAtTime(const std::vector<Item>& items, int low, int high, double seconds) {
+    while (low <= high) {
+        const int probe = (low + high) / 2;
+        const Item& item = items[std::size_t(probe)];
+        if (item.startSeconds > seconds)
+            high = probe - 1;
+        else if (seconds > item.endSeconds)
+            low = probe + 1;
+        else
+            return probe;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TextRange> TranscriptTextLayout::markTextRange(double start, double end) const {
+    if (words_.empty()) return std::nullopt;
+    const auto first = std::partition_point(words_.begin(), words_.end(), [start](const Word& w) { return w.endSeconds < start; });
+    const auto afterLast = std::partition_point(words_.begin(), words_.end(), [end](const Word& w) { return w.startSeconds <= end; });
+    if (first == words_.end() || afterLast == words_.begin()) return std::nullopt;
+    const Word& last = *(afterLast - 1);
+    const int length = last.range.end() - first->range.location;
+    if (length < 1) return std::nullopt;
+    return TextRange{first->range.location, length};
+}
+
+std::optional<int> TranscriptTextLayout::cueIndexAtTime(double seconds) const {
+    return indexAtTime(cues_, 0, int(cues_.size()) - 1, seconds);
+}
+
+std::optional<std::pair<int, int>> TranscriptTextLayout::wordIndexRangeOfCue(int cueIndex) const {
+    if (cueIndex < 0 || cueIndex >= int(cues_.size())) return std::nullopt;
+    const Cue& cue = cues_[std::size_t(cueIndex)];
+    if (cue.wordCount == 0) return std::nullopt;
+    return std::pair{cue.firstWord, cue.firstWord + cue.wordCount - 1};
+}
+
+std::optional<int> TranscriptTextLayout::wordIndexAtTime(std::optional<int> cueIndex, double seconds) const {
+    if (!cueIndex) return std::nullopt;
+    const auto run = wordIndexRangeOfCue(*cueIndex);
+    if (!run) return std::nullopt;
+    return indexAtTime(words_, run->first, run->second, seconds);
+}
+
+std::optional<int> TranscriptTextLayout::wordEntryNear(int index) const {
+    const auto found = std::partition_point(words_.begin(), words_.end(), [index](const Word& w) { return w.range.end() <= index; });
+    if (found == words_.end()) return std::nullopt;
+    int at = int(found - words_.begin());
+    if (!found->range.contains(index) && at > 0) --at;
+    return at;
+}
+
+std::optional<TimeRange> TranscriptTextLayout::timeRangeForSelection(TextRange selection) const {
+    if (selection.length <= 0 || words_.empty()) return std::nullopt;
+    const int start = selection.location;
+    const auto found = std::partition_point(words_.begin(), words_.end(), [start](const Word& w) { return w.range.end() <= start; });
+    if (found == words_.end()) return std::nullopt;
+    const int end = selection.end();
+    if (end < found->range.location) return std::nullopt;
+    auto last = found;
+    while (last + 1 != words_.end() && (last + 1)->range.location < end) ++last;
+    return TimeRange{found->startSeconds, last->endSeconds};
+}
+
+TranscriptTextLayout::Click TranscriptTextLayout::click(int index, bool marksClickable) const {
+    if (marksClickable) {
+        for (const auto& [range, id] : underlineAssignments_)
+            if (range.contains(index)) return {id, std::nullopt};
+    }
+    if (const auto word = wordEntryNear(index)) return {std::nullopt, words_[std::size_t(*word)].startSeconds};
+    return {};
+}
+
+TranscriptTextLayout::KeyAnswer TranscriptTextLayout::returnKey(bool hasSelection, bool hasReturnEmptyHandler) {
+    if (hasSelection) return KeyAnswer::commitSubclip;
+    return hasReturnEmptyHandler ? KeyAnswer::returnEmpty : KeyAnswer::passOn;
+}
+
+TranscriptTextLayout::KeyAnswer TranscriptTextLayout::escapeKey(bool hasSelection, bool hasEscapeEmptyHandler) {
+    return !hasSelection && hasEscapeEmptyHandler ? KeyAnswer::escapeEmpty : KeyAnswer::passOn;
+}
+
+}  // namespace dorvik

@@ -1,0 +1,360 @@
+#include "transcript_ui/views/TranscriptModeView.h"
+
+#include "app/Styling.h"
+#include "kit/views/Style.h"
+#include "kit/views/Symbols.h"
+#include "review/PlayerEngine.h"
+#include "review/ReviewState.h"
+#include "review_ui/views/PlayerView.h"
+#include "store/ProjectStore.h"
+#include "transcript_ui/TranscriptTexts.h"
+#include "transcript_ui/views/QtTranscriptDialogs.h"
+#include "transcript_ui/views/TranscriptTextView.h"
+#include "workspace/views/QtKeyStrokes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dorvik {
+namespace {
+
+QLabel* label(const QString& text, TextScaler* scaler, double size, QWidget* parent, QFont::Weight weight = QFont::Normal,
+              FontDesign design = FontDesign::default_) {
+    auto* l = new QLabel(text, parent);
+    if (scaler) scaler->apply(l, size, weight, design);
+    return l;
+}
+
+}  // namespace
+
+TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("transcriptWorkspace"));
+    TranscriptDialogs* dialogs = services_.dialogs;
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<QtTranscriptDialogs>(this);
+        dialogs = ownDialogs_.get();
+    }
+    model_ = std::make_unique<TranscriptScreenModel>(services_.store, services_.review, services_.engine, *dialogs,
+                                                     services_.tier, services_.transcription);
+    model_->setClipLoader(services_.loadClip);
+
+    view_style::fillBackground(this, style::transcriptScreenGround());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    column->addWidget(pages_);
+    placeholder_ = buildPlaceholder();
+    split_ = buildSplit();
+    pages_->addWidget(placeholder_);
+    pages_->addWidget(split_);
+
+    // Ctrl+F while the screen (or anything in it) has the focus.
+    auto* focusSearch = new QShortcut(QKeySequence(transcript_texts::kFocusSearchKey), this);
+    focusSearch->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(focusSearch, &QShortcut::activated, this, [this] { model_->focusSearchField(); });
+
+    TranscriptScreenModel* model = model_.get();
+    connect(model, &TranscriptScreenModel::focusedClipChanged, this, &TranscriptModeView::refresh);
+    connect(model, &TranscriptScreenModel::transcriptChanged, this, &TranscriptModeView::refreshTranscript);
+    connect(model, &TranscriptScreenModel::speakerFilterChanged, this, &TranscriptModeView::refreshTranscript);
+    connect(model, &TranscriptScreenModel::searchChanged, this, [this] {
+        refreshSearchRow();
+        pushInputs();
+    });
+    connect(model, &TranscriptScreenModel::subclipChanged, this, &TranscriptModeView::pushInputs);
+    connect(model, &TranscriptScreenModel::searchFieldFocusRequested, this, [this] {
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        searchField_->selectAll();
+    });
+    connect(&services_.engine, &PlayerEngine::currentTimeChanged, this, &TranscriptModeView::pushInputs);
+    connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refresh);
+    refresh();
+}
+
+TranscriptModeView::~TranscriptModeView() { qApp->removeEventFilter(this); }
+
+bool TranscriptModeView::showsPlaceholder() const { return pages_->currentWidget() == placeholder_; }
+
+QWidget* TranscriptModeView::buildPlaceholder() {
+    auto* page = new QWidget(this);
+    view_style::fillBackground(page, style::transcriptScreenGround());
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* title = label(transcript_texts::kPlaceholderTitle, services_.scaler, 15, page);
+    title->setAlignment(Qt::AlignCenter);
+    view_style::setTextColor(title, view_style::secondaryText());
+    auto* body = label(transcript_texts::kPlaceholderBody, services_.scaler, 12, page);
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setMaximumWidth(380);
+    view_style::setTextColor(body, view_style::secondaryText());
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(body, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* TranscriptModeView::buildSplit() {
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    QWidget* left = buildLeftPane(splitter);
+    QWidget* right = buildRightPane(splitter);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({380, 900});
+    return splitter;
+}
+
+QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QStringLiteral("transcriptLeftPane"));
+    pane->setMinimumWidth(320);
+    pane->setMaximumWidth(460);
+    view_style::fillBackground(pane, style::transcriptLeftPane());
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(pane);
+    view_style::fillBackground(header, style::transcriptClipHeader());
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(6);
+    picker_ = new QToolButton(header);
+    picker_->setObjectName(QStringLiteral("transcriptClipPicker"));
+    picker_->setPopupMode(QToolButton::InstantPopup);
+    picker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    picker_->setAutoRaise(true);
+    picker_->setFocusPolicy(Qt::NoFocus);
+    picker_->setMenu(new QMenu(picker_));
+    if (services_.scaler) services_.scaler->apply(picker_, 12, QFont::Medium);
+    position_ = label(QString(), services_.scaler, 12, header, QFont::Normal, FontDesign::monospaced);
+    position_->setObjectName(QStringLiteral("transcriptPosition"));
+    view_style::setTextColor(position_, view_style::secondaryText());
+    row->addWidget(picker_, 1, Qt::AlignLeft);
+    row->addWidget(position_);
+    column->addWidget(header);
+    column->addWidget(view_style::divider(pane));
+
+    auto* player = new PlayerView(services_.engine.player().videoOutput(), pane);
+    player->setFixedHeight(220);
+    column->addWidget(player);
+    column->addStretch(1);
+    return pane;
+}
+
+QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QStringLiteral("transcriptPane"));
+    pane->setMinimumWidth(480);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(pane);
+    auto* stack = new QVBoxLayout(header);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(6);
+
+    auto* toolbar = new QHBoxLayout;
+    auto* info = new QVBoxLayout;
+    info->setSpacing(2);
+    clipName_ = label(QString(), services_.scaler, 13, header, QFont::Medium);
+    clipName_->setObjectName(QStringLiteral("transcriptClipName"));
+    clipInfo_ = label(QString(), services_.scaler, 12, header);
+    clipInfo_->setObjectName(QStringLiteral("transcriptClipInfo"));
+    view_style::setTextColor(clipInfo_, view_style::secondaryText());
+    info->addWidget(clipName_);
+    info->addWidget(clipInfo_);
+    toolbar->addLayout(info, 1);
+    export_ = new QPushButton(transcript_texts::kExportButton, header);
+    export_->setObjectName(QStringLiteral("transcriptExport"));
+    export_->setToolTip(transcript_texts::kExportHelp);
+    export_->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(export_);
+    if (services_.scaler) services_.scaler->apply(export_, 12);
+    connect(export_, &QPushButton::clicked, this, [this] {
+        if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
+    });
+    toolbar->addWidget(export_);
+    stack->addLayout(toolbar);
+
+    searchRow_ = new QWidget(header);
+    auto* search = new QHBoxLayout(searchRow_);
+    search->setContentsMargins(0, 0, 0, 0);
+    search->setSpacing(6);
+    auto* glass = new QLabel(searchRow_);
+    glass->setPixmap(symbols::icon(QStringLiteral("magnifyingglass"), view_style::secondaryText()).pixmap(14, 14));
+    searchField_ = new QLineEdit(searchRow_);
+    searchField_->setObjectName(QStringLiteral("transcriptSearch"));
+    searchField_->setPlaceholderText(transcript_texts::kSearchPlaceholder);
+    searchField_->setMaximumWidth(280);
+    searchField_->setMinimumWidth(200);
+    searchField_->installEventFilter(this);
+    if (services_.scaler) services_.scaler->apply(searchField_, 13);
+    counter_ = label(QString(), services_.scaler, 12, searchRow_, QFont::Normal, FontDesign::monospaced);
+    counter_->setObjectName(QStringLiteral("transcriptSearchCounter"));
+    view_style::setTextColor(counter_, view_style::secondaryText());
+    previous_ = view_style::symbolButton(QStringLiteral("chevron.up"), 12, transcript_texts::kPreviousMatchHelp, searchRow_);
+    next_ = view_style::symbolButton(QStringLiteral("chevron.down"), 12, transcript_texts::kNextMatchHelp, searchRow_);
+    clear_ = view_style::symbolButton(QStringLiteral("xmark.circle.fill"), 12, transcript_texts::kClearSearchHelp, searchRow_);
+    for (QToolButton* b : {previous_, next_, clear_}) b->setFocusPolicy(Qt::NoFocus);
+    search->addWidget(glass);
+    search->addWidget(searchField_);
+    search->addWidget(counter_);
+    search->addWidget(previous_);
+    search->addWidget(next_);
+    search->addWidget(clear_);
+    search->addStretch(1);
+    connect(searchField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setSearchQuery(text); });
+    connect(searchField_, &QLineEdit::returnPressed, this, [this] { model_->stepSearchMatch(true); });
+    connect(previous_, &QToolButton::clicked, this, [this] { model_->stepSearchMatch(false); });
+    connect(next_, &QToolButton::clicked, this, [this] { model_->stepSearchMatch(true); });
+    connect(clear_, &QToolButton::clicked, this, [this] { model_->clearSearch(); });
+    stack->addWidget(searchRow_);
+    column->addWidget(header);
+    column->addWidget(view_style::divider(pane));
+
+    content_ = new QStackedWidget(pane);
+    TranscriptTextView::Callbacks callbacks;
+    TranscriptScreenModel* model = model_.get();
+    callbacks.onSelectionTimeRange = [model](std::optional<TimeRange> range) { model->updateSelectedTimeRange(range); };
+    callbacks.onClickAtTime = [model](double seconds) { model->clickAtTime(seconds); };
+    callbacks.onCommitMakeSubclip = [] {};
+    callbacks.onEscapeEmpty = [model] { model->revertTrimDraft(); };
+    callbacks.onClickSubclipMark = [model](const std::string& id) { model->activateSubclipById(id); };
+    auto* textPage = new QWidget(content_);
+    auto* textColumn = new QVBoxLayout(textPage);
+    textColumn->setContentsMargins(6, 0, 6, 6);
+    text_ = new TranscriptTextView(std::move(callbacks), services_.scaler, textPage);
+    textColumn->addWidget(text_);
+    emptyState_ = label(transcript_texts::kNoTranscriptTitle, services_.scaler, 14, content_, QFont::Medium);
+    emptyState_->setObjectName(QStringLiteral("transcriptEmptyState"));
+    emptyState_->setAlignment(Qt::AlignCenter);
+    emptyState_->setContentsMargins(20, 20, 20, 20);
+    view_style::setTextColor(emptyState_, view_style::secondaryText());
+    content_->addWidget(textPage);
+    content_->addWidget(emptyState_);
+    column->addWidget(content_, 1);
+    return pane;
+}
+
+void TranscriptModeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (model_->isShown()) return;
+    model_->appear();
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+void TranscriptModeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    model_->disappear();
+}
+
+bool TranscriptModeView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == searchField_) {
+        // Shift+Enter steps back, Esc clears: what the buttons' help promises.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ShiftModifier) {
+            model_->stepSearchMatch(false);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && !model_->searchQuery().isEmpty()) {
+            model_->clearSearch();
+            return true;
+        }
+    }
+    // The screen's keys come before any widget sees them, once per press.
+    if (!watched->isWidgetType() || key->isAutoRepeat() || !isVisible()) return QWidget::eventFilter(watched, event);
+    if (static_cast<QWidget*>(watched)->window() != window()) return QWidget::eventFilter(watched, event);
+    using K = TranscriptScreenModel::ScreenKey;
+    const K which = key->key() == Qt::Key_Backspace ? K::deleteBackward
+                    : key->key() == Qt::Key_Delete  ? K::deleteForward
+                    : key->key() == Qt::Key_Escape  ? K::escape
+                                                    : K::other;
+    if (which == K::other) return QWidget::eventFilter(watched, event);
+    const Qt::KeyboardModifiers m = key->modifiers();
+    const auto outcome = model_->handleKeyDown(which, qt_keys::isTextInputFocused(), m & Qt::ControlModifier,
+                                               m & Qt::AltModifier, m & Qt::MetaModifier);
+    if (outcome == TranscriptScreenModel::KeyOutcome::swallow) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TranscriptModeView::refresh() {
+    const auto clip = model_->focusedClip();
+    pages_->setCurrentWidget(clip ? split_ : placeholder_);
+    refreshPicker();
+    if (clip) clipName_->setText(QString::fromStdString(clip->fileName));
+    refreshTranscript();
+}
+
+void TranscriptModeView::refreshPicker() {
+    const auto focused = model_->focusedClip();
+    const QString name = focused ? QString::fromStdString(focused->fileName) : QString();
+    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, 260));
+    picker_->setToolTip(name);
+    QMenu* menu = picker_->menu();
+    menu->clear();
+    for (const VideoItem& clip : model_->pickerClips()) {
+        QAction* action = menu->addAction(QString::fromStdString(clip.fileName));
+        action->setCheckable(true);
+        action->setChecked(focused && clip.id == focused->id);
+        const std::string id = clip.id;
+        connect(action, &QAction::triggered, this, [this, id] { model_->chooseClip(id); });
+    }
+    position_->setText(model_->positionText());
+}
+
+void TranscriptModeView::refreshTranscript() {
+    shown_ = model_->displayedTranscript();
+    const bool has = model_->transcript().has_value();
+    clipInfo_->setText(model_->clipInfoLine());
+    clipInfo_->setVisible(has);
+    export_->setVisible(has);
+    searchRow_->setVisible(has);
+    if (shown_) {
+        content_->setCurrentIndex(0);
+        pushInputs();
+    } else {
+        content_->setCurrentWidget(emptyState_);
+    }
+    refreshSearchRow();
+}
+
+void TranscriptModeView::refreshSearchRow() {
+    if (searchField_->text() != model_->searchQuery()) searchField_->setText(model_->searchQuery());
+    const bool query = !model_->searchQuery().isEmpty();
+    const bool matches = !model_->searchMatches().empty();
+    counter_->setText(model_->searchCounterText());
+    counter_->setVisible(query);
+    previous_->setVisible(query && matches);
+    next_->setVisible(query && matches);
+    clear_->setVisible(query);
+}
+
+void TranscriptModeView::pushInputs() {
+    if (!shown_ || !model_->isShown()) return;
+    const auto clip = model_->focusedClip();
+    if (!clip) return;
+    text_->setContent(*shown_, model_->textInputs(*clip));
+}
+
+}  // namespace dorvik

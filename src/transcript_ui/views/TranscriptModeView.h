@@ -1,0 +1,94 @@
+#pragma once
+// The transcript workspace's screen: without a focused clip a placeholder; otherwise a left pane (clip
+// picker and position, the shared player) beside the transcript pane (clip information and Export, the
+// search row, and the transcript text following the player). It is built each time the workspace is
+// entered, with a new screen model, and takes the screen's Delete and Escape keys application-wide while
+// it shows a clip. Ctrl+F puts the cursor into the search field.
+#include "model/TranscriptionModelTier.h"
+#include "transcript_ui/TranscriptScreenModel.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+
+namespace dorvik {
+
+class PlayerEngine;
+class ProjectStore;
+class ReviewState;
+class TextScaler;
+class TranscriptTextView;
+class TranscriptionService;
+class QtTranscriptDialogs;
+
+class TranscriptModeView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        ProjectStore& store;
+        ReviewState& review;
+        PlayerEngine& engine;
+        TranscriptionService* transcription = nullptr;
+        TranscriptionModelTier tier = TranscriptionModelTier::fast;
+        TextScaler* scaler = nullptr;
+        TranscriptScreenModel::ClipLoader loadClip;
+        // Answers the questions instead of dialogs (tests); the screen's own dialogs when none.
+        TranscriptDialogs* dialogs = nullptr;
+    };
+
+    explicit TranscriptModeView(Services services, QWidget* parent = nullptr);
+    ~TranscriptModeView() override;
+
+    TranscriptScreenModel& model() const { return *model_; }
+    TranscriptTextView* textView() const { return text_; }
+    QLineEdit* searchField() const { return searchField_; }
+    bool showsPlaceholder() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildPlaceholder();
+    QWidget* buildSplit();
+    QWidget* buildLeftPane(QWidget* parent);
+    QWidget* buildRightPane(QWidget* parent);
+    void refresh();
+    void refreshPicker();
+    void refreshTranscript();
+    void refreshSearchRow();
+    void pushInputs();
+
+    Services services_;
+    std::unique_ptr<QtTranscriptDialogs> ownDialogs_;
+    std::unique_ptr<TranscriptScreenModel> model_;
+    std::optional<Transcript> shown_;
+
+    QStackedWidget* pages_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* split_ = nullptr;
+    QToolButton* picker_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* clipName_ = nullptr;
+    QLabel* clipInfo_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QWidget* searchRow_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    TranscriptTextView* text_ = nullptr;
+    QLabel* emptyState_ = nullptr;
+};
+
+}  // namespace dorvik

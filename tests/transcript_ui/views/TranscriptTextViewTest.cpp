@@ -1,0 +1,90 @@
+#include "transcript_ui/views/TranscriptTextView.h"
+
+#include "transcript_ui/TranscriptFixtures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using namespace transcript_fixtures;
+using Layout = TranscriptTextLayout;
+
+// "Hello big world Yes indeed": Anna's cue a, Ben's cue c.
+Transcript sample() {
+    return transcript({timed("a", {word("Hello", 0, 0.5), word("big", 0.6, 1.0), word("world", 1.1, 1.5)}, "speaker_1"),
+                       timed("c", {word("Yes", 3.5, 4), word("indeed", 4.1, 4.6)}, "speaker_2")},
+                      annaAndBen());
+}
+
+TEST(TranscriptTextView, TheOverlayIsOneSelectionPerStretchWithBothColours) {
+    TranscriptTextView view({}, nullptr);
+    view.resize(600, 400);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = 0.2;  // "Hello" active, cue a tinted
+    inputs.searchMatches = {{"w-a-1", 0.6, 1.0, false}, {"w-c-1", 4.1, 4.6, false}};
+    inputs.activeSearchMatchIndex = 1;
+    view.setContent(sample(), inputs);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Hello big world Yes indeed"));
+    const auto selections = view.extraSelections();
+    int previousEnd = 0;
+    struct Seen {
+        int from, to;
+        QColor foreground, background;
+    };
+    std::vector<Seen> seen;
+    for (const auto& s : selections) {
+        EXPECT_GE(s.cursor.selectionStart(), previousEnd) << "selections never overlap";
+        previousEnd = s.cursor.selectionEnd();
+        seen.push_back({s.cursor.selectionStart(), s.cursor.selectionEnd(), s.format.foreground().color(),
+                        s.format.background().color()});
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].from, 0);  // "Hello": the active word
+    EXPECT_EQ(seen[0].background, Layout::activeWordBackground());
+    EXPECT_EQ(seen[0].foreground, Layout::activeWordText());
+    EXPECT_EQ(seen[1].from, 5);  // " big": a match, on the cue
+    EXPECT_EQ(seen[1].background, Layout::matchBackground());
+    EXPECT_EQ(seen[1].foreground, Layout::matchText());
+    EXPECT_EQ(seen[2].background, Layout::cueTint());  // " world " keeps the cue's tint
+    EXPECT_EQ(seen[3].from, 19);  // " indeed": the active match
+    EXPECT_EQ(seen[3].background, Layout::activeMatchBackground());
+
+    // Clearing everything leaves no overlay.
+    view.setContent(sample(), Layout::Inputs{9, {}, {}, std::nullopt, true, std::nullopt});
+    EXPECT_TRUE(view.extraSelections().isEmpty());
+}
+
+TEST(TranscriptTextView, ReturnAndEscReachTheCallbacks) {
+    int commits = 0, returns = 0, escapes = 0;
+    std::optional<TimeRange> selected;
+    TranscriptTextView::Callbacks callbacks;
+    callbacks.onCommitMakeSubclip = [&] { ++commits; };
+    callbacks.onReturnEmpty = [&] { ++returns; };
+    callbacks.onEscapeEmpty = [&] { ++escapes; };
+    callbacks.onSelectionTimeRange = [&](std::optional<TimeRange> r) { selected = r; };
+    TranscriptTextView view(std::move(callbacks), nullptr);
+    view.show();
+    view.setContent(sample(), {});
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(escapes, 1);
+    QTextCursor cursor = view.textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    EXPECT_EQ(selected, (TimeRange{0.6, 1.0}));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Escape);  // with a selection: the view's own handling
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(escapes, 1);
+}
+
+}  // namespace
+}  // namespace dorvik

@@ -1,0 +1,177 @@
+// The transcript workspace through the project window: its tab, its keys, the transcript following a
+// playing clip and the search, on a clip generated with the ffmpeg command and a sidecar written beside the
+// project.
+#include "WorkspaceFixture.h"
+
+#include "review/PlayerEngine.h"
+#include "review/ReviewState.h"
+#include "speech/TranscriptSidecarStore.h"
+#include "support/Fixtures.h"
+#include "transcript_ui/views/TranscriptModeView.h"
+#include "transcript_ui/views/TranscriptTextView.h"
+#include "workspace/ProjectLoadedView.h"
+#include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/WorkspaceModeBar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using workspace_test::WindowRig;
+
+// One timed cue per second of speech: "word0 the word1 …" with a cue every three words.
+Transcript spokenTranscript(const std::string& videoId, double seconds) {
+    Transcript t;
+    t.videoId = videoId;
+    t.engine = "test";
+    t.language = "en";
+    t.modelVersion = "fast";
+    const std::vector<std::string> words = {"So", "the", "boat", "leaves", "at", "dawn", "and", "the", "crew",
+                                            "waits", "on", "the", "quay", "until", "the", "fog", "lifts", "again"};
+    const double step = seconds / double(words.size());
+    for (std::size_t i = 0; i < words.size(); i += 3) {
+        TranscriptCue cue;
+        cue.id = "cue" + std::to_string(i / 3);
+        for (std::size_t j = i; j < std::min(i + 3, words.size()); ++j)
+            cue.wordTimings.push_back({words[j], double(j) * step, double(j + 1) * step, std::nullopt});
+        cue.startSeconds = cue.wordTimings.front().startSeconds;
+        cue.endSeconds = cue.wordTimings.back().endSeconds;
+        for (const WordTiming& w : cue.wordTimings) cue.text += (cue.text.empty() ? "" : " ") + w.word;
+        cue.speakerId = i < 9 ? "speaker_1" : "speaker_2";
+        t.cues.push_back(cue);
+    }
+    t.speakers = std::vector<TranscriptSpeaker>{{"speaker_1", "Anna", std::string("speaker.cyan")},
+                                                {"speaker_2", "Ben", std::string("speaker.rose")}};
+    return t;
+}
+
+struct TranscriptRig {
+    WindowRig w{4};
+    TranscriptRig() {
+        // clip0 plays a generated clip and has a transcript.
+        const std::filesystem::path media = w.dir / "speech.mp4";
+        test::generateTestClip(media, 6.0);
+        Project p = *w.rig.store.project();
+        VideoItem clip = p.videos[0];
+        clip.sourcePath = media.string();
+        clip.fileName = "speech.mp4";
+        clip.durationSeconds = 6.0;
+        clip.hasSpeech = true;
+        p.videos.set(0, clip);
+        w.rig.store.setProject(p);
+        TranscriptSidecarStore::save(spokenTranscript(clip.id, 6.0), *w.rig.store.project());
+        w.window->state().reviewState().setSelectedVideoId(clip.id);
+        w.show();
+    }
+    ProjectWorkspaceWindow& window() { return *w.window; }
+    TranscriptModeView* screen() { return window().transcriptWorkspace(); }
+    void enter() {
+        window().modeBar()->tab(DorvikMode::transcript)->click();
+        QApplication::processEvents();
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 8000) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (done()) return true;
+            QTest::qWait(10);
+        }
+        return done();
+    }
+};
+
+TEST(TranscriptWorkspace, TheTabEntersAFreshScreenAndLeavingDiscardsIt) {
+    TranscriptRig r;
+    QAbstractButton* tab = r.window().modeBar()->tab(DorvikMode::transcript);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_EQ(r.screen(), nullptr);
+    r.enter();
+    EXPECT_EQ(r.window().state().reviewState().dorvikMode(), DorvikMode::transcript);
+    ASSERT_NE(r.screen(), nullptr);
+    EXPECT_TRUE(r.screen()->isVisible());
+    EXPECT_FALSE(r.window().reviewWorkspace()->isVisible());
+    EXPECT_FALSE(r.screen()->showsPlaceholder());
+    EXPECT_EQ(r.screen()->textView()->layout().text().left(11), QStringLiteral("So the boat"));
+    EXPECT_EQ(r.screen()->findChild<QLabel*>(QStringLiteral("transcriptClipInfo"))->text(),
+              QStringLiteral("6 cues \u00b7 fast \u00b7 en"));
+
+    r.screen()->model().setSearchQuery(QStringLiteral("the"));
+    r.window().modeBar()->tab(DorvikMode::review)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(r.screen(), nullptr);
+    EXPECT_TRUE(r.window().reviewWorkspace()->isVisible());
+    r.enter();
+    ASSERT_NE(r.screen(), nullptr);
+    EXPECT_TRUE(r.screen()->model().searchQuery().isEmpty()) << "the screen's state starts afresh";
+}
+
+TEST(TranscriptWorkspace, KeysOfTheReviewTableActAndCtrlFFocusesTheSearch) {
+    TranscriptRig r;
+    r.enter();
+    TranscriptModeView* screen = r.screen();
+    ASSERT_NE(screen, nullptr);
+    // A rating key reaches the window's key handler from the transcript screen.
+    QTest::keyClick(r.window().content(), Qt::Key_3);
+    EXPECT_EQ(r.w.rig.store.project()->videos[0].rating, 3);
+
+    // Ctrl+F puts the cursor into the search field; typing searches; Enter steps on and wraps around.
+    screen->textView()->setFocus();
+    QTest::keyClick(screen->textView(), Qt::Key_F, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+    QTest::keyClicks(screen->searchField(), QStringLiteral("the"));
+    auto* counter = screen->findChild<QLabel*>(QStringLiteral("transcriptSearchCounter"));
+    EXPECT_EQ(counter->text(), QStringLiteral("1 / 4"));
+    for (const char* expected : {"2 / 4", "3 / 4", "4 / 4", "1 / 4"}) {
+        QTest::keyClick(screen->searchField(), Qt::Key_Return);
+        EXPECT_EQ(counter->text(), QString::fromUtf8(expected));
+    }
+    QTest::keyClick(screen->searchField(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(counter->text(), QStringLiteral("4 / 4"));
+    // Matches are highlighted in the text: the active one in its own colour.
+    EXPECT_FALSE(screen->textView()->backgroundRuns().empty());
+    // Typing in the search field never reaches the window's keys.
+    QTest::keyClick(screen->searchField(), Qt::Key_5);
+    EXPECT_EQ(r.w.rig.store.project()->videos[0].rating, 3);
+    // Esc in the field clears the search.
+    QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(screen->model().searchQuery().isEmpty());
+    EXPECT_TRUE(screen->textView()->backgroundRuns().empty() || screen->model().searchMatches().empty());
+}
+
+TEST(TranscriptWorkspace, TheTextFollowsAPlayingClipWithASearchActive) {
+    TranscriptRig r;
+    r.enter();
+    TranscriptModeView* screen = r.screen();
+    ASSERT_NE(screen, nullptr);
+    PlayerEngine& engine = r.window().state().engine();
+    ASSERT_TRUE(r.waitFor([&] { return engine.isReady(); }));
+    screen->model().setSearchQuery(QStringLiteral("the"));
+    engine.seek(0);
+    engine.player().setRate(1.0f);
+    ASSERT_TRUE(r.waitFor([&] { return engine.currentTime().seconds() > 2.2; }));
+    engine.player().setRate(0.0f);
+    QApplication::processEvents();
+    const TranscriptTextLayout& layout = screen->textView()->layout();
+    const auto cue = layout.cueIndexAtTime(engine.currentTime().seconds());
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(layout.activeCueId(), layout.cues()[std::size_t(*cue)].id) << "the active cue follows the player";
+    ASSERT_TRUE(layout.activeWordRange());
+    // The active word carries its colours in the overlay.
+    const auto& backgrounds = screen->textView()->backgroundRuns();
+    const auto word = backgrounds.find(layout.activeWordRange()->location);
+    ASSERT_NE(word, backgrounds.end());
+    EXPECT_EQ(word->second.color, TranscriptTextLayout::activeWordBackground());
+    r.w.shot("transcript-following");
+    r.window().resize(1920, 1080);  // the whole screen, as maximised
+    QApplication::processEvents();
+    r.w.shot("transcript-following-maximised");
+}
+
+}  // namespace
+}  // namespace dorvik
