@@ -88,6 +88,30 @@ std::string_view compiledInManifestText() {
   },
   {
    "kind": "tokenizer",
+   "key": "openai/whisper-small.en",
+   "repo": "openai/whisper-small.en",
+   "revision": "e8727524f962ee844a7319d92be39ac1bd25655a",
+   "remotePrefix": "",
+   "files": [
+    {
+     "path": "config.json",
+     "size": 1943,
+     "sha256": "3441094addfb2a31ef62ea117e95bd6e437bbad8e93d3697fe420a4a6d3603a5"
+    },
+    {
+     "path": "tokenizer.json",
+     "size": 2405679,
+     "sha256": "5eb60cec1e77aeeb6869a2bb5a8e01a84c3fe5d072d75369343021fe6f5310d0"
+    },
+    {
+     "path": "tokenizer_config.json",
+     "size": 805,
+     "sha256": "14f84bdf4b9ecdbd4738ddc81c17a1baedfc02bb93c6e049c951e15a1b40b70d"
+    }
+   ]
+  },
+  {
+   "kind": "tokenizer",
    "key": "openai/whisper-large-v3",
    "repo": "openai/whisper-large-v3",
    "revision": "06f233fe06e710322aca913c1bc4249a0d71fce1",

@@ -329,7 +329,9 @@ TEST(Views, RadioButtonsTakeTheAccentLikeCheckboxes) {
         // Between the dot and the ring.
         const QColor fill = drawn.pixelColor(centre + QPoint(r / 2 + 1, 0));
         EXPECT_EQ(near(fill, accent), button == chosen) << fill.name().toStdString();
-        if (button == chosen) EXPECT_LT(drawn.pixelColor(centre).lightness(), 60) << "the dot";
+        if (button == chosen) {
+            EXPECT_LT(drawn.pixelColor(centre).lightness(), 60) << "the dot";
+        }
     }
     QApplication::setPalette(palette);
     qApp->setStyleSheet(sheet);

@@ -72,6 +72,10 @@ TEST(ModelManifestReader, TheCompiledInDataPinsEveryTiersModel) {
         EXPECT_TRUE(ModelManifestReader::isRevision(manifest->revision));
         ASSERT_EQ(manifest->files.size(), 1u);  // one ggml file per variant folder
         EXPECT_GT(manifest->files[0].sizeBytes, 0);
+        // and the tier's tokenizer folder, with the three files the engine's tokenizer is made of
+        const ModelIntegrityManifest* tokenizer = table.manifestForTokenizerRepo(tokenizerRepo(tier));
+        ASSERT_NE(tokenizer, nullptr) << tokenizerRepo(tier);
+        EXPECT_EQ(tokenizer->files.size(), 3u);
     }
 }
 
