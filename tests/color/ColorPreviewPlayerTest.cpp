@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <coroutine>
 #include <map>
 
@@ -36,9 +39,10 @@ struct Gate {
     }
 };
 
-// A grade filter that says which exposure it was baked for.
+// A grade filter that says which exposure it was baked for, and whether as the quick draft.
 struct Baked {
     double exposure;
+    bool draft;
     void operator()(VideoFrame&) const {}
 };
 
@@ -54,10 +58,11 @@ struct PreviewRig {
             (void)path;
             co_return c;
         };
-        b.grade = [this](ColorAdjustment g) -> QCoro::Task<FrameFilter> {
+        b.grade = [this](ColorAdjustment g, bool draft) -> QCoro::Task<FrameFilter> {
             baked.push_back(g.exposure);
+            drafts.push_back(draft);
             co_await gate.wait();
-            co_return FrameFilter(Baked{g.exposure});
+            co_return FrameFilter(Baked{g.exposure, draft});
         };
         preview = std::make_unique<ColorPreviewPlayer>(engine, std::move(b), true);
     }
@@ -71,6 +76,16 @@ struct PreviewRig {
         const Baked* b = item->videoComposition()->picture.grade.target<Baked>();
         return b ? std::optional(b->exposure) : std::nullopt;
     }
+    bool shownIsDraft() const {
+        const auto item = engine.player().currentItem();
+        const Baked* b = item && item->videoComposition() ? item->videoComposition()->picture.grade.target<Baked>()
+                                                          : nullptr;
+        return b && b->draft;
+    }
+    // Lets the refine timer (set to no delay) fire.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
     static MediaPlayer::Options silent() {
         MediaPlayer::Options o;
         o.audioOutput = false;
@@ -81,6 +96,7 @@ struct PreviewRig {
     Gate gate;
     int shapes = 0;
     std::vector<double> baked;
+    std::vector<bool> drafts;
     std::unique_ptr<ColorPreviewPlayer> preview;
 };
 
@@ -147,6 +163,60 @@ TEST(ColorPreviewPlayer, ALateBakeNeverGradesAnotherItemOrTheWorkspaceThatFollow
         r.gate.releaseOne();
         EXPECT_FALSE(r.engine.player().currentItem()->videoComposition());
     }
+}
+
+TEST(ColorPreviewPlayer, EachStepShowsAQuickDraftThatTheFullGradeReplacesOnceTheDraftRests) {
+    PreviewRig r;
+    r.install("A");
+    r.preview->setRefineDelay(std::chrono::milliseconds(0));
+    const VideoItem a = clip("A");
+    // A drag: every step is baked as a draft, and none is refined while the next one waits.
+    r.preview->rebuild(a, grade(0.1));
+    r.preview->rebuild(a, grade(0.2));
+    r.gate.releaseOne();
+    r.settle();
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.2);
+    EXPECT_TRUE(r.shownIsDraft());
+    EXPECT_EQ(r.drafts, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(r.preview->isBuilding()) << "the full grade is still to come";
+
+    // The drag stopped: the full grade of the last step replaces its draft, and nothing more is baked.
+    r.settle();
+    ASSERT_EQ(r.baked.size(), 3u);
+    EXPECT_EQ(r.baked.back(), 0.2);
+    EXPECT_FALSE(r.drafts.back());
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.2);
+    EXPECT_FALSE(r.shownIsDraft());
+    r.settle();
+    EXPECT_EQ(r.baked.size(), 3u);
+    EXPECT_FALSE(r.preview->isBuilding());
+
+    // A step while the full grade bakes: that grade is not put over the newer step, which is refined in turn.
+    r.preview->rebuild(a, grade(0.3));
+    r.gate.releaseOne();
+    r.settle();
+    r.preview->rebuild(a, grade(0.4));
+    r.gate.releaseOne();  // the full grade of 0.3
+    EXPECT_EQ(r.shownExposure(), 0.3);
+    EXPECT_TRUE(r.shownIsDraft());
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.4);
+    EXPECT_TRUE(r.shownIsDraft());
+    r.settle();
+    r.gate.releaseOne();
+    EXPECT_EQ(r.shownExposure(), 0.4);
+    EXPECT_FALSE(r.shownIsDraft());
+    EXPECT_EQ(r.drafts, (std::vector<bool>{true, true, false, true, false, true, false}));
+
+    // Leaving the workspace with a draft on the item bakes no full grade for it.
+    r.preview->rebuild(a, grade(0.5));
+    r.gate.releaseOne();
+    r.preview->endSession();
+    r.settle();
+    EXPECT_EQ(r.baked.size(), 8u);
+    EXPECT_FALSE(r.preview->isBuilding());
 }
 
 TEST(ColorPreviewPlayer, NothingIsBuiltBeforeAClipIsInThePlayer) {

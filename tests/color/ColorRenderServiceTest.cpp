@@ -328,6 +328,33 @@ TEST(ColorRenderService, BakedGradeFollowsTheExactGrade) {
     EXPECT_NE(f.service.prepare(other), f.service.prepare(a));
 }
 
+// The quick draft of a grade: the coarser table, close to the exact grade, and kept out of the cache.
+TEST(ColorRenderService, DraftBakeIsCoarserCloseAndNotCached) {
+    Fixture f;
+    f.write("swap", cubeText(swapLook));
+    ColorAdjustment a = grade();
+    a.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
+    a.lutId = "swap";
+    a.exposure = 0.4;
+    a.contrast = 0.1;
+    const auto full = f.service.prepare(a);
+    const auto draft = f.service.prepare(a, ColorRenderService::Quality::draft);
+    ASSERT_TRUE(full && draft);
+    EXPECT_EQ(full->size(), ColorRenderService::fineBakeSize);
+    EXPECT_EQ(draft->size(), ColorRenderService::bakeSize);
+    EXPECT_NE(f.service.prepare(a, ColorRenderService::Quality::draft), draft) << "a draft is baked anew";
+    EXPECT_EQ(f.service.prepare(a), full) << "drafts leave the full grade cached";
+    // Every lattice point of the draft is the exact grade there.
+    const ColorPipeline exact = f.service.pipeline(a);
+    for (int i = 0; i < ColorRenderService::bakeSize; i += 4) {
+        const double v = double(i) / (ColorRenderService::bakeSize - 1);
+        const Rgb want = exact.evaluate(v, 1.0 - v, 0.5);
+        const auto got = draft->at(i, ColorRenderService::bakeSize - 1 - i, ColorRenderService::bakeSize / 2);
+        expectNear({got[0], got[1], got[2]}, want, 1e-5, "lattice point " + std::to_string(i));
+    }
+    EXPECT_FALSE(f.service.prepare(grade(), ColorRenderService::Quality::draft)) << "nothing to bake";
+}
+
 // A grade that differs in any field is baked anew, never served another grade's picture from the cache.
 TEST(ColorRenderService, GradeDifferingInAnyFieldIsBakedAnew) {
     Fixture f;

@@ -133,11 +133,14 @@ ColorPipeline ColorRenderService::pipeline(const ColorAdjustment& a, std::string
     return ColorPipeline(std::move(steps));
 }
 
-std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustment& adjustment) {
+std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustment& adjustment, Quality quality) {
     std::string lutIdentity;
     const ColorPipeline grade = pipeline(adjustment, &lutIdentity);
     const ColorPipeline::Steps& steps = grade.steps();
     if (steps.empty()) return nullptr;
+    const auto evaluate = [&](double r, double g, double b) { return grade.evaluate(r, g, b); };
+    if (quality == Quality::draft)
+        return std::make_shared<const GradeLUT>(GradeLUT::bake(pool_, bakeSize, evaluate, 1));
 
     // Keyed on the whole grade, so that no field can be left out, and on the LUT file as it was read.
     std::string key = recordKey(adjustment);
@@ -154,8 +157,7 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
     if (steps.inputTransform && (steps.lut || steps.exposure || steps.temperatureTint || steps.toneCurve ||
                                  steps.colorControls))
         size = fineBakeSize;
-    auto baked = std::make_shared<const GradeLUT>(
-        GradeLUT::bake(pool_, size, [&](double r, double g, double b) { return grade.evaluate(r, g, b); }));
+    auto baked = std::make_shared<const GradeLUT>(GradeLUT::bake(pool_, size, evaluate));
 
     std::lock_guard lock(mutex_);
     if (auto it = gradeIndex_.find(key); it != gradeIndex_.end()) return it->second->second;
@@ -170,8 +172,8 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
     return baked;
 }
 
-FrameFilter ColorRenderService::makeGradeFilter(const ColorAdjustment& adjustment) {
-    std::shared_ptr<const GradeLUT> table = prepare(adjustment);
+FrameFilter ColorRenderService::makeGradeFilter(const ColorAdjustment& adjustment, Quality quality) {
+    std::shared_ptr<const GradeLUT> table = prepare(adjustment, quality);
     if (!table) return {};
     // The table and the pool, never the service: a player may keep the filter after the service is gone.
     return [table = std::move(table), pool = &pool_](VideoFrame& frame) {

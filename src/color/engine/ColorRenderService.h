@@ -49,9 +49,15 @@ public:
     static constexpr int bakeSize = 33;
     static constexpr int fineBakeSize = 65;
 
+    // How a grade is baked. A `draft` is for a picture that is replaced within moments (a slider being dragged):
+    // `bakeSize` points whatever the steps, baked on the calling thread alone so that the pool keeps grading
+    // frames, and never cached, so that a drag does not push finished grades out. Its colours are within the
+    // coarser table's interpolation of the `full` grade's.
+    enum class Quality { full, draft };
+
     // The grade baked into one table, or nullptr when none of its steps applies. Like `apply` it does not look
     // at `enabled`. Callers that grade a run of frames prepare once and apply the table to each frame.
-    std::shared_ptr<const GradeLUT> prepare(const ColorAdjustment& adjustment);
+    std::shared_ptr<const GradeLUT> prepare(const ColorAdjustment& adjustment, Quality quality = Quality::full);
 
     // Grades the pixels in place; false (pixels untouched) when no step applies. Callers skip neutral or
     // disabled grades themselves (ColorAdjustment::isNeutral).
@@ -61,7 +67,7 @@ public:
     // baked here, once, and later changes to the clip's adjustment or the LUT library do not reach the filter.
     // Empty when no step applies. The filter keeps its baked table and uses only the pool, so it may outlive
     // the service (not the pool). A frame without pixels passes unchanged.
-    FrameFilter makeGradeFilter(const ColorAdjustment& adjustment);
+    FrameFilter makeGradeFilter(const ColorAdjustment& adjustment, Quality quality = Quality::full);
 
     // The asset's first video track, drawn turned as the file asks and graded by `makeGradeFilter`; nothing
     // for a neutral or disabled adjustment, or an asset without a picture. Reads the LUT and bakes the grade

@@ -365,13 +365,14 @@ void applyRows16(const float* lut, int size, const PixelBuffer& px, int y0, int 
 
 }  // namespace
 
-GradeLUT GradeLUT::bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade) {
+GradeLUT GradeLUT::bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade,
+                        int maxThreads) {
     GradeLUT lut;
     lut.size_ = size;
     lut.cells_.assign(static_cast<size_t>(size) * size * size * 4, 0.0f);
     const double step = 1.0 / (size - 1);
     // One blue slice per range: the grade is evaluated tens of thousands of times.
-    pool.parallelFor(size, size, 0, [&](int b0, int b1) {
+    pool.parallelFor(size, size, maxThreads, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b)
             for (int g = 0; g < size; ++g)
                 for (int r = 0; r < size; ++r) {

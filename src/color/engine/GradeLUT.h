@@ -16,8 +16,10 @@ class GradeLUT {
 public:
     using Rgb = std::array<double, 3>;
 
-    // Samples `grade` at every lattice point (k / (size − 1) on each axis); not-a-number results become 0.
-    static GradeLUT bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade);
+    // Samples `grade` at every lattice point (k / (size − 1) on each axis) on at most `maxThreads` threads of the
+    // pool (0: all, 1: the caller's alone); not-a-number results become 0.
+    static GradeLUT bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade,
+                         int maxThreads = 0);
 
     int size() const { return size_; }
     std::size_t byteSize() const { return cells_.size() * sizeof(float); }

@@ -29,8 +29,9 @@ ColorPreviewPlayer::Builders ColorPreviewPlayer::engineBuilders(const AppPrefere
             co_return std::nullopt;
         }
     };
-    b.grade = [&colors](ColorAdjustment grade) -> QCoro::Task<FrameFilter> {
-        auto bake = [&colors, grade = std::move(grade)] { return colors.makeGradeFilter(grade); };
+    b.grade = [&colors](ColorAdjustment grade, bool draft) -> QCoro::Task<FrameFilter> {
+        const auto quality = draft ? ColorRenderService::Quality::draft : ColorRenderService::Quality::full;
+        auto bake = [&colors, grade = std::move(grade), quality] { return colors.makeGradeFilter(grade, quality); };
         try {
             co_return co_await background::run(std::move(bake));
         } catch (const std::exception&) {
@@ -41,7 +42,10 @@ ColorPreviewPlayer::Builders ColorPreviewPlayer::engineBuilders(const AppPrefere
 }
 
 ColorPreviewPlayer::ColorPreviewPlayer(PlayerEngine& engine, Builders builders, bool previewEnabled, QObject* parent)
-    : QObject(parent), engine_(engine), builders_(std::move(builders)), previewEnabled_(previewEnabled) {}
+    : QObject(parent), engine_(engine), builders_(std::move(builders)), previewEnabled_(previewEnabled) {
+    refine_.setSingleShot(true);
+    connect(&refine_, &QTimer::timeout, this, &ColorPreviewPlayer::refine);
+}
 
 ColorPreviewPlayer::~ColorPreviewPlayer() { *alive_ = false; }
 
@@ -79,6 +83,8 @@ void ColorPreviewPlayer::rebuild(const VideoItem& clip, const ColorAdjustment& d
     if (clip.manualRotationDegrees) rotation = static_cast<int>(*clip.manualRotationDegrees);
     const bool colour = previewEnabled_ && !draft.isNeutral();
     ++sequence_;
+    refine_.stop();
+    shownDraft_.reset();
     if (!rotation && !colour) {
         // Nothing to draw differently: the plain picture at once, and a bake still running shows nothing.
         pending_.reset();
@@ -88,7 +94,8 @@ void ColorPreviewPlayer::rebuild(const VideoItem& clip, const ColorAdjustment& d
         emit compositionApplied();
         return;
     }
-    Request request{item, clip.sourcePath, rotation, colour ? std::optional(draft) : std::nullopt, session_, sequence_};
+    Request request{item, clip.sourcePath, rotation, colour ? std::optional(draft) : std::nullopt, session_, sequence_,
+                    colour};
     if (building_) {
         pending_ = std::move(request);
         return;
@@ -114,11 +121,14 @@ QCoro::Task<> ColorPreviewPlayer::build(Request request) {
     FrameFilter filter;
     if (request.grade && builders_.grade) {
         auto makeGrade = builders_.grade;
-        filter = co_await makeGrade(*request.grade);
+        filter = co_await makeGrade(*request.grade, request.draft);
         if (!*alive) co_return;
     }
     building_ = false;
-    const bool current = request.session == session_ && request.sequence > shownSequence_ &&
+    // The full grade replaces the draft of its own step; any other bake only a shown older step.
+    const bool newer = request.draft || !request.grade ? request.sequence > shownSequence_
+                                                       : request.sequence == shownSequence_ && shownDraft_;
+    const bool current = request.session == session_ && newer &&
                          engine_.player().currentItem() == request.item.lock() && !request.item.expired();
     if (current) {
         std::optional<VideoComposition> composition = shape_->composition;
@@ -126,14 +136,29 @@ QCoro::Task<> ColorPreviewPlayer::build(Request request) {
         shownSequence_ = request.sequence;
         engine_.player().setVideoComposition(std::move(composition));
         ++compositionsApplied_;
+        shownDraft_.reset();
+        if (request.draft) shownDraft_ = std::move(request);
         emit compositionApplied();
     }
-    if (pending_) start(*std::exchange(pending_, std::nullopt));
+    if (pending_)
+        start(*std::exchange(pending_, std::nullopt));
+    else if (shownDraft_)
+        refine_.start(refineDelay_);
+}
+
+void ColorPreviewPlayer::refine() {
+    if (building_ || !shownDraft_ || shownDraft_->session != session_ || shownDraft_->sequence != shownSequence_)
+        return;
+    Request full = *shownDraft_;
+    full.draft = false;
+    start(std::move(full));
 }
 
 void ColorPreviewPlayer::endSession() {
     ++session_;
     pending_.reset();
+    refine_.stop();
+    shownDraft_.reset();
     loadedVideoId_.reset();
 }
 

@@ -5,14 +5,18 @@
 // so the player grades each frame with a prepared table. At most one bake runs: a change while one runs waits
 // as the next, replacing any change that waited before it. A finished bake is shown only while the player
 // still holds the item it was made for, its session is the current one (no other clip loaded, the workspace
-// not left since) and no newer bake has been shown. GUI thread only.
+// not left since) and no newer bake has been shown. A draft change is first shown with a quick, coarser draft
+// bake (a drag changes it every few milliseconds); once no change has come for `refineDelay`, the full grade of
+// the newest draft is baked and replaces it. GUI thread only.
 #include "model/ColorAdjustment.h"
 #include "model/VideoItem.h"
 #include "platform/media/VideoComposition.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,8 +42,9 @@ public:
             initial;
         // The clip's picture shape without a grade, turned by the manual rotation when there is one.
         std::function<QCoro::Task<std::optional<VideoComposition>>(std::filesystem::path, std::optional<int>)> shape;
-        // The grade baked into a per-picture filter; empty when it changes nothing.
-        std::function<QCoro::Task<FrameFilter>(ColorAdjustment)> grade;
+        // The grade baked into a per-picture filter (the quick draft bake when `draft`); empty when it changes
+        // nothing.
+        std::function<QCoro::Task<FrameFilter>(ColorAdjustment, bool draft)> grade;
     };
 
     // Builders over the colour engine and the preview preference (both must outlive the player).
@@ -61,11 +66,13 @@ public:
     // The workspace went: builds still running show nothing.
     void endSession();
     void togglePlayback();
+    // How long the draft stays unchanged before its full grade is baked.
+    void setRefineDelay(std::chrono::milliseconds delay) { refineDelay_ = delay; }
 
     // For tests and the benchmark: builds started, and compositions put on the item.
     int buildsStarted() const { return buildsStarted_; }
     int compositionsApplied() const { return compositionsApplied_; }
-    bool isBuilding() const { return building_; }
+    bool isBuilding() const { return building_ || refine_.isActive(); }
     // Every rebuild is numbered; the number of the newest one whose picture is on the item.
     std::uint64_t requestsMade() const { return sequence_; }
     std::uint64_t requestShown() const { return shownSequence_; }
@@ -82,6 +89,7 @@ private:
         std::optional<ColorAdjustment> grade;  // none: the shape alone
         std::uint64_t session = 0;
         std::uint64_t sequence = 0;
+        bool draft = false;  // the quick bake; the full one follows when the draft rests
     };
     struct Shape {
         std::filesystem::path path;
@@ -91,6 +99,7 @@ private:
     QCoro::Task<> load(VideoItem clip, ColorAdjustment draft, std::uint64_t session);
     void start(Request request);
     QCoro::Task<> build(Request request);
+    void refine();
 
     PlayerEngine& engine_;
     Builders builders_;
@@ -102,6 +111,9 @@ private:
     std::uint64_t shownSequence_ = 0;
     bool building_ = false;
     std::optional<Request> pending_;
+    std::optional<Request> shownDraft_;  // the draft bake on the item, until its full grade replaces it
+    QTimer refine_;
+    std::chrono::milliseconds refineDelay_{250};
     std::optional<Shape> shape_;
     int buildsStarted_ = 0;
     int compositionsApplied_ = 0;
