@@ -9,6 +9,7 @@
 #include "review/ThumbnailCache.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -140,6 +141,8 @@ void ColorClipSidebar::refresh() {
             item->setBackground(style::appAccentColor());
         else if (ticked)
             item->setBackground(style::withAlpha(style::rangeColor(), 70));
+        // Until its picture arrives a row shows an empty frame, so names line up and keep off the edge.
+        item->setIcon(placeholderIcon());
         if (const auto thumb = controller_.thumbnailPath(*clip)) loadThumbnail(item, *thumb, false);
         for (const Subclip& s : clip->subclips) {
             auto* row = new QListWidgetItem(QStringLiteral("    ") + QString::fromStdString(subclipName(s)), list_);
@@ -156,6 +159,12 @@ void ColorClipSidebar::refresh() {
     empty_->setVisible(none);
     empty_->setText(selectsOnly_ ? QStringLiteral("No selects yet. Mark clips with S in Review.")
                                  : QStringLiteral("No clips imported yet."));
+}
+
+QIcon ColorClipSidebar::placeholderIcon() const {
+    QPixmap frame(kThumbSize);
+    frame.fill(style::cardGround());
+    return QIcon(frame);
 }
 
 void ColorClipSidebar::loadThumbnail(QListWidgetItem* item, const std::filesystem::path& file, bool fresh) {

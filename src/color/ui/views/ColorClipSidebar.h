@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <QIcon>
 #include <QWidget>
 
 #include <filesystem>
@@ -45,6 +46,7 @@ public:
     void setSelectsOnly(bool selectsOnly);
 
 private:
+    QIcon placeholderIcon() const;
     void loadThumbnail(QListWidgetItem* item, const std::filesystem::path& file, bool fresh);
 
     ColorModeController& controller_;
