@@ -60,6 +60,10 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
     setPalette(p);
     setFont(scaler_ ? scaler_->font(kFontSize) : font());
     connect(this, &QTextEdit::selectionChanged, this, &TranscriptTextView::reportSelection);
+    // The overlay covers the lines near the viewport, so it follows the scrolling.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!foreground_.empty() || !background_.empty()) refreshOverlay();
+    });
     if (scaler_) {
         connect(scaler_, &TextScaler::scaleChanged, this, [this] {
             setFont(scaler_->font(kFontSize));
@@ -130,15 +134,30 @@ bool TranscriptTextView::applyPass(const std::vector<StyleSpan>& spans) {
     return overlay;
 }
 
+// The characters of the lines the viewport shows, the partly shown ones included.
+std::pair<int, int> TranscriptTextView::visibleCharacters() const {
+    QAbstractTextDocumentLayout* documentLayout = document()->documentLayout();
+    const double top = verticalScrollBar()->value();
+    const int last = document()->characterCount() - 1;
+    const int first = documentLayout->hitTest(QPointF(0, top), Qt::FuzzyHit);
+    const int end = documentLayout->hitTest(QPointF(viewport()->width(), top + viewport()->height()), Qt::FuzzyHit);
+    return {std::clamp(first, 0, last), std::clamp(end < 0 ? last : end + 1, 0, last)};
+}
+
 // One selection per stretch of text whose overlay colours stay the same: selections that overlap are drawn one
-// over the other, which loses the text colour of the earlier ones.
+// over the other, which loses the text colour of the earlier ones. Only the stretches near the viewport
+// become selections: the text is one paragraph, so every selection costs the whole paragraph's lines on each
+// update and paint.
 void TranscriptTextView::refreshOverlay() {
-    std::vector<int> edges;
-    edges.reserve(2 * (background_.size() + foreground_.size()));
+    const auto [low, high] = visibleCharacters();
+    std::vector<int> edges{low, high};
     for (const auto* runs : {&background_, &foreground_}) {
-        for (const auto& [from, run] : *runs) {
-            edges.push_back(from);
-            edges.push_back(run.end);
+        auto it = runs->upper_bound(low);
+        if (it != runs->begin()) --it;
+        for (; it != runs->end() && it->first < high; ++it) {
+            if (it->second.end <= low) continue;
+            edges.push_back(std::max(low, it->first));
+            edges.push_back(std::min(high, it->second.end));
         }
     }
     std::sort(edges.begin(), edges.end());
@@ -173,6 +192,11 @@ void TranscriptTextView::refreshOverlay() {
     }
     if (!edges.empty()) close(edges.back());
     setExtraSelections(selections);
+}
+
+void TranscriptTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (!foreground_.empty() || !background_.empty()) refreshOverlay();
 }
 
 void TranscriptTextView::scrollRangeIntoView(TextRange range) {
@@ -269,7 +293,13 @@ void TranscriptTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const int height = viewport()->height();
-    for (const auto& [from, run] : underline_) {
+    // Only the runs near the viewport: the rest would be measured and then skipped.
+    const auto [low, high] = visibleCharacters();
+    auto nearest = underline_.upper_bound(low);
+    if (nearest != underline_.begin() && std::prev(nearest)->second.end > low) --nearest;
+    for (auto it = nearest; it != underline_.end() && it->first < high; ++it) {
+        const int from = it->first;
+        const Run& run = it->second;
         for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < run.end; block = block.next()) {
             const QTextLayout* textLayout = block.layout();
             if (!textLayout || textLayout->lineCount() == 0) continue;

@@ -2,7 +2,8 @@
 // The transcript's reading surface: the built text, selectable and never editable, styled by the layout's
 // passes. The text and its built colours go into the document once per content key; everything that moves
 // with playback, search and the speaker filter is an overlay drawn over the document (its extra
-// selections), so a tick never lays the text out again. Each pass's spans are applied in one batch, the
+// selections, for the visible lines only, since the text is one long paragraph), so a tick never lays the
+// text out again. Each pass's spans are applied in one batch, the
 // underlines are painted by the view, a newly active cue is scrolled into view, and selections, clicks,
 // Return and Esc go to the callbacks. It never changes the transcript.
 #include "transcript_ui/TranscriptTextLayout.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace dorvik {
 
@@ -54,12 +56,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildDocument();
     // Returns whether the foreground or background overlay changed.
     bool applyPass(const std::vector<StyleSpan>& spans);
     void refreshOverlay();
+    // The characters on the lines the viewport shows, as [first, second).
+    std::pair<int, int> visibleCharacters() const;
     void scrollRangeIntoView(TextRange range);
     void reportSelection();
 

@@ -1,9 +1,11 @@
 #include "transcript_ui/views/TranscriptTextView.h"
 
 #include "transcript_ui/TranscriptFixtures.h"
+#include "transcript_ui/TranscriptSearch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,48 @@ TEST(TranscriptTextView, TheOverlayIsOneSelectionPerStretchWithBothColours) {
     // Clearing everything leaves no overlay.
     view.setContent(sample(), Layout::Inputs{9, {}, {}, std::nullopt, true, std::nullopt});
     EXPECT_TRUE(view.extraSelections().isEmpty());
+}
+
+// The text is one paragraph, so the overlay holds selections for the lines in view only and follows the scrolling.
+TEST(TranscriptTextView, TheOverlayCoversTheShownLinesAndFollowsTheScrolling) {
+    std::vector<TranscriptCue> cues;
+    for (int c = 0; c < 300; ++c)
+        cues.push_back(timed("c" + std::to_string(c), {word("fog", c * 2.0, c * 2.0 + 0.5), word("lifts", c * 2.0 + 0.6, c * 2.0 + 1.0)}));
+    const Transcript long_ = transcript(std::move(cues));
+    TranscriptTextView view({}, nullptr);
+    view.resize(400, 200);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = -1;  // before the first word: nothing playing
+    inputs.searchMatches = transcript_search::findMatches(long_, QStringLiteral("fog"));
+    ASSERT_EQ(inputs.searchMatches.size(), 300u);
+    view.setContent(long_, inputs);
+    ASSERT_EQ(view.backgroundRuns().size(), 300u);  // the overlay as a whole keeps every match
+
+    auto shownStarts = [&] {
+        std::vector<int> starts;
+        for (const auto& s : view.extraSelections()) {
+            QTextCursor at(s.cursor);
+            at.setPosition(s.cursor.selectionStart());
+            const QRect r = view.cursorRect(at);
+            EXPECT_TRUE(r.bottom() >= 0 && r.top() <= view.viewport()->height()) << "selection at " << s.cursor.selectionStart();
+            EXPECT_EQ(s.format.background().color(), Layout::matchBackground());
+            starts.push_back(s.cursor.selectionStart());
+        }
+        return starts;
+    };
+    const std::vector<int> top = shownStarts();
+    ASSERT_FALSE(top.empty());
+    EXPECT_LT(top.size(), 300u);
+    EXPECT_EQ(top.front(), 0);
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const std::vector<int> bottom = shownStarts();
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_EQ(bottom.back(), 2990);  // the last cue's "fog"
+
+    view.resize(400, 100000);  // everything in view: every match is drawn
+    EXPECT_EQ(shownStarts().size(), 300u);
 }
 
 TEST(TranscriptTextView, ReturnAndEscReachTheCallbacks) {
