@@ -89,13 +89,21 @@ int main(int argc, char** argv) {
     // Search: the matches found, then highlighted.
     TranscriptTextLayout::Inputs inputs;
     std::vector<double> searches;
+    TranscriptTextLayout searchLayout;
+    (void)searchLayout.update(transcript, inputs);
     for (const char* query : {"the", "fog", "a", "zzz"}) {
         const auto start = Clock::now();
         inputs.searchMatches = transcript_search::findMatches(transcript, QString::fromUtf8(query));
         inputs.activeSearchMatchIndex = inputs.searchMatches.empty() ? std::nullopt : std::optional<int>(0);
+        const auto found = Clock::now();
         view.setContent(transcript, inputs);
         searches.push_back(ms(Clock::now() - start));
-        std::printf("search \"%s\": %zu matches, %.2f ms\n", query, inputs.searchMatches.size(), searches.back());
+        // The same passes on a layout alone, to tell the layout's share from the view's.
+        const auto layoutStart = Clock::now();
+        (void)searchLayout.update(transcript, inputs);
+        const double layoutMs = ms(Clock::now() - layoutStart);
+        std::printf("search \"%s\": %zu matches, %.2f ms (find %.2f ms, layout alone %.2f ms)\n", query,
+                    inputs.searchMatches.size(), searches.back(), ms(found - start), layoutMs);
     }
     inputs.searchMatches = transcript_search::findMatches(transcript, QStringLiteral("fog"));
     inputs.activeSearchMatchIndex = 0;

@@ -7,6 +7,34 @@
 
 namespace dorvik {
 
+namespace {
+
+// std::partition_point over `items`, searched outwards from `hint`: when successive calls ask for points in
+// ascending order the walk costs the distance moved, not a search of the whole list. Any hint gives the
+// same answer.
+template <typename Item, typename Predicate>
+std::size_t partitionPointFrom(const std::vector<Item>& items, std::size_t hint, Predicate isBefore) {
+    const std::size_t size = items.size();
+    std::size_t low = 0;
+    std::size_t high = size;
+    if (hint > 0 && hint <= size && isBefore(items[hint - 1])) {
+        low = hint;
+        std::size_t step = 1;
+        while (low + step <= size && isBefore(items[low + step - 1])) {
+            low += step;
+            step *= 2;
+        }
+        high = std::min(size, low + step);
+    } else if (hint > 0 && hint <= size) {
+        high = hint;
+    }
+    const auto found = std::partition_point(items.begin() + std::ptrdiff_t(low), items.begin() + std::ptrdiff_t(high), isBefore);
+    return std::size_t(found - items.begin());
+}
+
+}  // namespace
+
+
 QColor TranscriptTextLayout::cueTint() { return style::transcriptCueTint(); }
 QColor TranscriptTextLayout::activeWordBackground() { return style::transcriptActiveWord(); }
 QColor TranscriptTextLayout::activeWordText() { return style::transcriptInkOnHighlight(); }
@@ -164,26 +192,36 @@ std::vector<StyleSpan> TranscriptTextLayout::applySpeakerDim(const std::optional
 std::vector<StyleSpan> TranscriptTextLayout::applySearchHighlights(const std::vector<SubclipMark>& matches,
                                                                    std::optional<int> activeIndex) {
     if (matches == lastSearchMatches_ && activeIndex == lastActiveSearchIndex_) return {};
-    auto markSegments = [this](TextRange range, SearchMark mark) {
-        for (std::size_t i = firstSegmentEndingAfter(range.location); i < segments_.size() && segments_[i].range.location < range.end(); ++i)
+    // Matches come in time order, so their ranges mostly do too: each walk starts where the last one ended.
+    std::size_t segmentHint = 0;
+    auto markSegments = [this, &segmentHint](TextRange range, SearchMark mark) {
+        segmentHint = firstSegmentEndingAfter(range.location, segmentHint);
+        for (std::size_t i = segmentHint; i < segments_.size() && segments_[i].range.location < range.end(); ++i)
             searchMarks_[i] = mark;
     };
     std::vector<TextRange> previous;
+    previous.reserve(lastSearchHighlightRanges_.size());
     for (const TextRange& range : lastSearchHighlightRanges_)
         if (range.end() <= length()) previous.push_back(range);
     for (const TextRange& range : previous) markSegments(range, SearchMark::none);
     std::vector<TextRange> ranges;
+    ranges.reserve(matches.size());
+    segmentHint = 0;
+    std::size_t wordHint = 0;
     for (std::size_t i = 0; i < matches.size(); ++i) {
-        const auto range = markTextRange(matches[i].start, matches[i].end);
+        const auto range = markTextRange(matches[i].start, matches[i].end, wordHint);
         if (!range) continue;
         markSegments(*range, activeIndex && *activeIndex == int(i) ? SearchMark::activeMatch : SearchMark::match);
         ranges.push_back(*range);
     }
     std::vector<StyleSpan> spans;
+    spans.reserve(2 * (previous.size() + ranges.size()));
     for (const auto* list : {&previous, &ranges}) {
+        std::size_t backgroundHint = 0;
+        std::size_t foregroundHint = 0;
         for (const TextRange& range : *list) {
-            recompose(range, StyleAttribute::background, spans);
-            recompose(range, StyleAttribute::foreground, spans);
+            recompose(range, StyleAttribute::background, spans, &backgroundHint);
+            recompose(range, StyleAttribute::foreground, spans, &foregroundHint);
         }
     }
     lastSearchMatches_ = matches;
@@ -245,15 +283,16 @@ std::optional<QColor> TranscriptTextLayout::backgroundOf(const Segment& segment,
     return std::nullopt;
 }
 
-std::size_t TranscriptTextLayout::firstSegmentEndingAfter(int index) const {
-    const auto found = std::partition_point(segments_.begin(), segments_.end(),
-                                            [index](const Segment& s) { return s.range.end() <= index; });
-    return std::size_t(found - segments_.begin());
+std::size_t TranscriptTextLayout::firstSegmentEndingAfter(int index, std::size_t hint) const {
+    return partitionPointFrom(segments_, hint, [index](const Segment& s) { return s.range.end() <= index; });
 }
 
-void TranscriptTextLayout::recompose(TextRange range, StyleAttribute attribute, std::vector<StyleSpan>& out) const {
+void TranscriptTextLayout::recompose(TextRange range, StyleAttribute attribute, std::vector<StyleSpan>& out,
+                                     std::size_t* hint) const {
     if (range.length <= 0) return;
-    for (std::size_t i = firstSegmentEndingAfter(range.location); i < segments_.size(); ++i) {
+    const std::size_t first = firstSegmentEndingAfter(range.location, hint ? *hint : 0);
+    if (hint) *hint = first;
+    for (std::size_t i = first; i < segments_.size(); ++i) {
         const Segment& segment = segments_[i];
         if (segment.range.location >= range.end()) break;
         const int from = std::max(segment.range.location, range.location);
@@ -292,14 +331,20 @@ std::optional<int> indexAtTime(const std::vector<Item>& items, int low, int high
 }  // namespace
 
 std::optional<TextRange> TranscriptTextLayout::markTextRange(double start, double end) const {
+    std::size_t hint = 0;
+    return markTextRange(start, end, hint);
+}
+
+std::optional<TextRange> TranscriptTextLayout::markTextRange(double start, double end, std::size_t& wordHint) const {
     if (words_.empty()) return std::nullopt;
-    const auto first = std::partition_point(words_.begin(), words_.end(), [start](const Word& w) { return w.endSeconds < start; });
-    const auto afterLast = std::partition_point(words_.begin(), words_.end(), [end](const Word& w) { return w.startSeconds <= end; });
-    if (first == words_.end() || afterLast == words_.begin()) return std::nullopt;
-    const Word& last = *(afterLast - 1);
-    const int length = last.range.end() - first->range.location;
+    const std::size_t first = partitionPointFrom(words_, wordHint, [start](const Word& w) { return w.endSeconds < start; });
+    const std::size_t afterLast = partitionPointFrom(words_, first, [end](const Word& w) { return w.startSeconds <= end; });
+    wordHint = first;
+    if (first == words_.size() || afterLast == 0) return std::nullopt;
+    const Word& last = words_[afterLast - 1];
+    const int length = last.range.end() - words_[first].range.location;
     if (length < 1) return std::nullopt;
-    return TextRange{first->range.location, length};
+    return TextRange{words_[first].range.location, length};
 }
 
 std::optional<int> TranscriptTextLayout::cueIndexAtTime(double seconds) const {

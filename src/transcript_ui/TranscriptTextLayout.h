@@ -152,8 +152,13 @@ private:
     std::optional<QColor> foregroundOf(const Segment& segment, std::size_t index) const;
     std::optional<QColor> backgroundOf(const Segment& segment, std::size_t index) const;
     // Spans giving `range` its foreground or background as the layers now stand.
-    void recompose(TextRange range, StyleAttribute attribute, std::vector<StyleSpan>& out) const;
-    std::size_t firstSegmentEndingAfter(int index) const;
+    // `hint` (optional) is where the search for the range's first segment starts and receives where it ended:
+    // a pass over ranges in text order then walks the segments once instead of searching them afresh.
+    void recompose(TextRange range, StyleAttribute attribute, std::vector<StyleSpan>& out,
+                   std::size_t* hint = nullptr) const;
+    std::size_t firstSegmentEndingAfter(int index, std::size_t hint = 0) const;
+    // markTextRange with a word hint, as recompose's.
+    std::optional<TextRange> markTextRange(double start, double end, std::size_t& wordHint) const;
     void resetStyling();
 
     bool built_ = false;

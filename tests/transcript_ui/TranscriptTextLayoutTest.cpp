@@ -321,6 +321,17 @@ TEST(TranscriptTextStyling, SearchHighlights) {
     text.apply(layout.applySearchHighlights({}, std::nullopt));
     EXPECT_TRUE(text.foreground(0, 34, std::nullopt));
     EXPECT_TRUE(text.background(0, 34, std::nullopt));
+
+    // Matches out of time order mark the same text as in order, and clear as cleanly.
+    const std::vector<SubclipMark> shuffled = {{"w-c-1", 4, 4.6, false}, {"w-a-2", 1, 1.5, false}, {"w-a-0", 0, 0.5, false}};
+    text.apply(layout.applySearchHighlights(shuffled, 2));
+    EXPECT_TRUE(text.background(0, 9, Layout::activeMatchBackground()));
+    EXPECT_TRUE(text.background(10, 15, Layout::matchBackground()));
+    EXPECT_TRUE(text.background(24, 34, Layout::matchBackground()));
+    EXPECT_TRUE(text.background(15, 24, std::nullopt));
+    text.apply(layout.applySearchHighlights({}, std::nullopt));
+    EXPECT_TRUE(text.background(0, 34, std::nullopt));
+    EXPECT_TRUE(text.foreground(0, 34, std::nullopt));
 }
 
 TEST(TranscriptTextStyling, RemovingAHighlightRestoresSpeakerColourAndDimmingBeneath) {
