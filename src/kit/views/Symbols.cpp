@@ -66,6 +66,8 @@ const QHash<QString, QString>& themeNames() {
         {"camera.filters", "applications-graphics"},
         {"wand.and.stars", "tools-check-spelling"},
         {"arrow.counterclockwise", "edit-undo"},
+        // The reframe workspace.
+        {"aspectratio", "zoom-fit-best"},
     };
     return names;
 }
@@ -88,6 +90,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"shippingbox.fill", "▣"}, {"film.fill", "▤"}, {"clock", "◷"},
         // The colour workspace.
         {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
+        // The reframe workspace.
+        {"aspectratio", "▭"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
