@@ -66,6 +66,8 @@ const QHash<QString, QString>& themeNames() {
         {"camera.filters", "applications-graphics"},
         {"wand.and.stars", "tools-check-spelling"},
         {"arrow.counterclockwise", "edit-undo"},
+        // The transcript workspace's subclips.
+        {"slider.horizontal.3", "preferences-system"},
     };
     return names;
 }
@@ -88,6 +90,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"shippingbox.fill", "▣"}, {"film.fill", "▤"}, {"clock", "◷"},
         // The colour workspace.
         {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
+        // The transcript workspace's subclips.
+        {"slider.horizontal.3", "☰"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
