@@ -48,6 +48,7 @@
 #include "speech/ModelTierFiles.h"
 #include "speech/TokenizerLocalOnlyGuard.h"
 #include "speech/WhisperTranscriptEngine.h"
+#include "transcript_ui/TextToSubclipPadding.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     // Reframe renders: one queue for the process, one render at a time, graded by the shared colour service.
     // Made before the windows, which stop its jobs when they go.
     dorvik::ReframePreferences reframePreferences(settings);
+    dorvik::TextToSubclipPadding subclipPadding(&settings);
     dorvik::ReframeQueueService reframeQueue(dorvik::ReframeQueueService::standardRenderer(colorRender),
                                              reframePreferences);
     dorvik::QtFilePanels panels(settings);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
                                    &luts, &colorPresets, transcription, &reframeQueue,
-                                   &reframePreferences](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &reframePreferences, &subclipPadding](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -194,6 +196,7 @@ int main(int argc, char** argv) {
         services.logFormats = std::make_shared<dorvik::LogFormatDetectionService>();
         services.reframeQueue = &reframeQueue;
         services.reframePreferences = &reframePreferences;
+        services.subclipPadding = &subclipPadding;
         // The sheet sits on a page of its own, which the window shows in place of the workspace.
         services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
                                                        std::function<void()> dismiss) -> QWidget* {

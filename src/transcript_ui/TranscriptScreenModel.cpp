@@ -8,6 +8,7 @@
 #include "transcript_ui/TranscriptDialogs.h"
 #include "transcript_ui/TranscriptExport.h"
 #include "transcript_ui/TranscriptSearch.h"
+#include "transcript_ui/TranscriptSubclips.h"
 #include "transcript_ui/TranscriptTexts.h"
 
 #include <Qt>
@@ -31,6 +32,7 @@ TranscriptScreenModel::TranscriptScreenModel(ProjectStore& store, ReviewState& r
       dialogs_(dialogs),
       transcription_(transcription),
       localTier_(tier) {
+    subclips_ = std::make_unique<TranscriptSubclips>(*this, store_, engine_, dialogs_);
     connect(&review_, &ReviewState::selectedVideoIdChanged, this, &TranscriptScreenModel::followFocus);
     connect(&store_, &ProjectStore::projectChanged, this, &TranscriptScreenModel::followFocus);
 }
@@ -316,14 +318,19 @@ TranscriptScreenModel::KeyOutcome TranscriptScreenModel::handleKeyDown(ScreenKey
 }
 
 void TranscriptScreenModel::deleteKeyPressed() {
-    // Deleting subclips (the multi-selection or the active one) belongs to the subclip list; without one of
-    // them the key asks to reject the clip.
-    if (!multiSelectedSubclipIds_.empty()) return;
+    // The multi-selection, else the active subclip, is deleted; without either the key asks to reject the clip.
+    if (!multiSelectedSubclipIds_.empty()) {
+        subclips_->confirmDeleteSelectedSubclips();
+        return;
+    }
     const auto clip = focusedClip();
     if (!clip) return;
     if (activeSubclipId_) {
         for (const Subclip& subclip : clip->subclips)
-            if (subclip.id == *activeSubclipId_) return;
+            if (subclip.id == *activeSubclipId_) {
+                subclips_->confirmDeleteActiveSubclip(subclip, *clip);
+                return;
+            }
     }
     confirmRejectClip(*clip);
 }

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@ class ProjectStore;
 class ReviewState;
 class TranscriptDialogs;
 class TranscriptionService;
+class TranscriptSubclips;
 
 class TranscriptScreenModel : public QObject {
     Q_OBJECT
@@ -130,6 +132,9 @@ public:
     const std::optional<double>& trimDraftOut() const { return trimDraftOut_; }
     void setMultiSelectedSubclipIds(std::set<std::string> ids);
 
+    // The subclip list, its trim editor and the subclips made from the selected words.
+    TranscriptSubclips& subclips() const { return *subclips_; }
+
 signals:
     void focusedClipChanged();
     void transcriptChanged();
@@ -169,6 +174,9 @@ private:
     bool keyMonitorInstalled_ = false;
     std::optional<double> trimDraftIn_;
     std::optional<double> trimDraftOut_;
+
+    friend class TranscriptSubclips;
+    std::unique_ptr<TranscriptSubclips> subclips_;
 };
 
 }  // namespace dorvik

@@ -1,6 +1,7 @@
 // The main window driven as a user drives it, over the real project store wired as the application
 // wires it: real files in a temporary folder, only the file panels scripted. Run under the sanitizers,
 // a heap fault on any of these paths fails the test.
+#include "ApplicationStoreServices.h"
 #include "ScriptedPanels.h"
 #include "app/ProjectStoreShell.h"
 #include "app/RootRouter.h"
@@ -75,25 +76,8 @@ namespace {
 
 using test::ScriptedPanels;
 
-// Each test starts without a registry, approved roots or a staged sample from an earlier test.
-struct FreshSupportFolder {
-    FreshSupportFolder() {
-        std::error_code ec;
-        fs::remove_all(paths::applicationSupportDirectory(), ec);
-    }
-};
-
-// The services as the application's entry point builds them.
-ProjectStoreServices applicationServices() {
-    ProjectStoreServices services;
-    services.io = std::make_shared<ProjectFileIO>();
-    services.registry = std::make_shared<ProjectRegistry>(paths::applicationSupportDirectory() / "registry.json");
-    services.backups = std::make_shared<BackupService>();
-    services.approvedMediaRoots =
-        std::make_shared<ApprovedMediaRootsStore>(paths::applicationSupportDirectory() / "approved-media-roots.json");
-    services.makeSaver = DebounceSaver::storeFactory();
-    return services;
-}
+using test::applicationServices;
+using test::FreshSupportFolder;
 
 struct MainWindowFlow : ::testing::Test {
     MainWindowFlow() {

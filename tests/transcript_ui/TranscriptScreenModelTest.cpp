@@ -327,9 +327,10 @@ TEST(TranscriptScreenModel, SubclipMarksFollowTheActiveSubclipAndItsDrafts) {
     EXPECT_EQ(r.model.activeSubclipId(), std::string("s1"));
     r.model.revertTrimDraft();
     EXPECT_EQ(r.model.trimDraftOut(), 4.0);
-    // Delete with an active subclip belongs to the subclip list: no reject question.
+    // Delete with an active subclip asks to delete it, not to reject the clip.
     r.model.deleteKeyPressed();
-    EXPECT_TRUE(r.dialogs.confirmations.empty());
+    ASSERT_EQ(r.dialogs.confirmations.size(), 1u);
+    EXPECT_EQ(r.dialogs.confirmations[0].message, QStringLiteral("Delete subclip?"));
 }
 
 TEST(TranscriptScreenModel, FocusingTheSearchFieldNeedsATranscript) {

@@ -68,6 +68,8 @@ const QHash<QString, QString>& themeNames() {
         {"arrow.counterclockwise", "edit-undo"},
         // The reframe workspace.
         {"aspectratio", "zoom-fit-best"},
+        // The transcript workspace's subclips.
+        {"slider.horizontal.3", "preferences-system"},
     };
     return names;
 }
@@ -92,6 +94,8 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
         // The reframe workspace.
         {"aspectratio", "▭"},
+        // The transcript workspace's subclips.
+        {"slider.horizontal.3", "☰"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -3,13 +3,19 @@
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
+#include "platform/Background.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
 #include "review_ui/views/PlayerView.h"
 #include "store/ProjectStore.h"
+#include "transcript_ui/SubclipListTexts.h"
+#include "transcript_ui/TranscriptSubclips.h"
 #include "transcript_ui/TranscriptTexts.h"
 #include "transcript_ui/views/QtTranscriptDialogs.h"
+#include "transcript_ui/views/TranscriptSubclipListView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
+#include "transcript_ui/views/TrimEditorBar.h"
+#include "workspace/SubclipThumbnails.h"
 #include "workspace/views/QtKeyStrokes.h"
 
 #include <QApplication>
@@ -48,6 +54,12 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     model_ = std::make_unique<TranscriptScreenModel>(services_.store, services_.review, services_.engine, *dialogs,
                                                      services_.tier, services_.transcription);
     model_->setClipLoader(services_.loadClip);
+    // Subclips made from text get their thumbnails as the review's do: grabbed and written on the pool.
+    model_->subclips().setPadding(services_.padding);
+    model_->subclips().setThumbnailStarter([](const Subclip& subclip, const std::filesystem::path& source,
+                                              const std::filesystem::path& cache, double seconds) {
+        background::detach(SubclipThumbnails::generateSubclipThumbnail(subclip, source, cache, seconds), "transcript");
+    });
 
     view_style::fillBackground(this, style::transcriptScreenGround());
     auto* column = new QVBoxLayout(this);
@@ -154,7 +166,11 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     auto* player = new PlayerView(services_.engine.player().videoOutput(), pane);
     player->setFixedHeight(220);
     column->addWidget(player);
-    column->addStretch(1);
+    trimEditor_ = new TrimEditorBar(*model_, services_.store, services_.scaler, pane);
+    column->addWidget(trimEditor_);
+    column->addWidget(view_style::divider(pane));
+    subclipList_ = new TranscriptSubclipListView(*model_, services_.store, services_.scaler, pane);
+    column->addWidget(subclipList_, 1);
     return pane;
 }
 
@@ -192,6 +208,25 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
         if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
     });
     toolbar->addWidget(export_);
+    makeSubclip_ = new QPushButton(transcript_texts::kMakeSubclip, header);
+    makeSubclip_->setObjectName(QStringLiteral("transcriptMakeSubclip"));
+    makeSubclip_->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(makeSubclip_);
+    if (services_.scaler) services_.scaler->apply(makeSubclip_, 12);
+    const auto refreshMakeSubclip = [this] {
+        const bool can = model_->subclips().canMakeSubclip();
+        makeSubclip_->setEnabled(can);
+        makeSubclip_->setToolTip(can ? subclip_list_texts::kMakeSubclipHelp : subclip_list_texts::kNoWordTimingHelp);
+    };
+    refreshMakeSubclip();
+    connect(model_.get(), &TranscriptScreenModel::selectionChanged, makeSubclip_, refreshMakeSubclip);
+    connect(makeSubclip_, &QPushButton::clicked, this, [this] {
+        if (const auto clip = model_->focusedClip()) model_->subclips().makeSubclipFromSelection(*clip);
+    });
+    auto* makeSubclipKey = new QShortcut(QKeySequence(subclip_list_texts::kMakeSubclipKey), this);
+    makeSubclipKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(makeSubclipKey, &QShortcut::activated, makeSubclip_, &QPushButton::click);
+    toolbar->addWidget(makeSubclip_);
     stack->addLayout(toolbar);
 
     searchRow_ = new QWidget(header);
@@ -235,7 +270,8 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     TranscriptScreenModel* model = model_.get();
     callbacks.onSelectionTimeRange = [model](std::optional<TimeRange> range) { model->updateSelectedTimeRange(range); };
     callbacks.onClickAtTime = [model](double seconds) { model->clickAtTime(seconds); };
-    callbacks.onCommitMakeSubclip = [] {};
+    callbacks.onCommitMakeSubclip = [model] { model->subclips().makeSubclipForFocusedClip(); };
+    callbacks.onReturnEmpty = [model] { model->subclips().applyActiveTrimDraft(); };
     callbacks.onEscapeEmpty = [model] { model->revertTrimDraft(); };
     callbacks.onClickSubclipMark = [model](const std::string& id) { model->activateSubclipById(id); };
     auto* textPage = new QWidget(content_);
@@ -292,7 +328,9 @@ bool TranscriptModeView::eventFilter(QObject* watched, QEvent* event) {
                                                     : K::other;
     if (which == K::other) return QWidget::eventFilter(watched, event);
     const Qt::KeyboardModifiers m = key->modifiers();
-    const auto outcome = model_->handleKeyDown(which, qt_keys::isTextInputFocused(), m & Qt::ControlModifier,
+    // The transcript's own text is read-only: Delete there deletes subclips, as it does anywhere else on the screen.
+    const bool typing = qt_keys::isTextInputFocused() && QApplication::focusWidget() != text_;
+    const auto outcome = model_->handleKeyDown(which, typing, m & Qt::ControlModifier,
                                                m & Qt::AltModifier, m & Qt::MetaModifier);
     if (outcome == TranscriptScreenModel::KeyOutcome::swallow) return true;
     return QWidget::eventFilter(watched, event);

@@ -24,6 +24,9 @@ class PlayerEngine;
 class ProjectStore;
 class ReviewState;
 class TextScaler;
+class TextToSubclipPadding;
+class TranscriptSubclipListView;
+class TrimEditorBar;
 class TranscriptTextView;
 class TranscriptionService;
 class QtTranscriptDialogs;
@@ -41,6 +44,8 @@ public:
         TranscriptScreenModel::ClipLoader loadClip;
         // Answers the questions instead of dialogs (tests); the screen's own dialogs when none.
         TranscriptDialogs* dialogs = nullptr;
+        // The text-to-subclip paddings; their defaults without one.
+        TextToSubclipPadding* padding = nullptr;
     };
 
     explicit TranscriptModeView(Services services, QWidget* parent = nullptr);
@@ -50,6 +55,9 @@ public:
     TranscriptTextView* textView() const { return text_; }
     QLineEdit* searchField() const { return searchField_; }
     bool showsPlaceholder() const;
+    TranscriptSubclipListView* subclipList() const { return subclipList_; }
+    TrimEditorBar* trimEditor() const { return trimEditor_; }
+    QPushButton* makeSubclipButton() const { return makeSubclip_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +97,9 @@ private:
     QStackedWidget* content_ = nullptr;
     TranscriptTextView* text_ = nullptr;
     QLabel* emptyState_ = nullptr;
+    TrimEditorBar* trimEditor_ = nullptr;
+    TranscriptSubclipListView* subclipList_ = nullptr;
+    QPushButton* makeSubclip_ = nullptr;
 };
 
 }  // namespace dorvik

@@ -450,6 +450,7 @@ void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
     services.transcription = services_.transcription;
     services.tier = services_.preferences.transcriptionTier();
     services.scaler = services_.scaler;
+    services.padding = services_.subclipPadding;
     // The clip goes into the shared player unless it is there already.
     services.loadClip = [this, &engine](const VideoItem& clip) {
         const std::filesystem::path path = clip.sourcePath;

@@ -57,6 +57,7 @@ class TabTipBanner;
 class TextScaler;
 class TranscriptionService;
 class TranscriptModeView;
+class TextToSubclipPadding;
 class ThumbnailCache;
 class WorkspaceModeBar;
 class WorkspaceScreens;
@@ -89,6 +90,8 @@ public:
         // reframe workspace stays empty.
         ReframeQueueService* reframeQueue = nullptr;
         ReframePreferences* reframePreferences = nullptr;
+        // The text-to-subclip paddings of the transcript workspace; their defaults without one.
+        TextToSubclipPadding* subclipPadding = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
         // The colour workspace's LUT library, user presets and log-format detection; with these and the
