@@ -4,8 +4,10 @@
 // is baked, off the GUI thread, one bake at a time with the newest step waiting). Reported: the time from each
 // value change to the first picture shown after a grade of that step or a newer one was put on the item (p50,
 // p95, max), how many steps were shown at all, and the frames dropped while dragging against the same seconds
-// of playback without a drag (the peer: the player left alone with one baked grade).
-// Usage: bench_color_workspace [drag seconds, default 5]
+// of playback without a drag (the peer: the player left alone with one baked grade). The time from each change
+// to the next picture shown at all, graded or not, is printed too: no bake can make the latency shorter.
+// Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
+// (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
 #include "BenchGrade.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
@@ -61,12 +63,14 @@ double percentile(std::vector<double> v, double p) {
 
 struct Run {
     std::vector<double> latencies;  // ms, one per step that reached the screen
+    std::vector<double> nextFrame;  // ms from each step to the next picture shown at all: the pacing's share
     int steps = 0;
     int64_t dropped = 0;
     int64_t shown = 0;
 };
 
-Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs, int dragSeconds, bool drag) {
+Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs, int dragSeconds, int loadSeconds,
+        bool drag) {
     MediaPlayer::Options options;
     options.audioOutput = false;
     options.decodeThreads = kThreads;
@@ -80,8 +84,8 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     item.colorAdjustment = draft;
     preview.setDraftSource([&draft] { return draft; });
     preview.loadIfNeeded(item, draft);
-    if (!waitFor([&] { return preview.compositionsApplied() > 0 && engine.isReady(); }, 120000))
-        throw std::runtime_error("the clip did not load");
+    if (!waitFor([&] { return preview.compositionsApplied() > 0 && engine.isReady(); }, loadSeconds * 1000))
+        throw std::runtime_error("the clip did not load within " + std::to_string(loadSeconds) + " s");
     engine.player().setRate(1);
     waitFor([] { return false; }, 1000);  // settle into playback
 
@@ -90,11 +94,13 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     std::vector<double> changedAt;  // by step
     const std::uint64_t base = preview.requestsMade();
     std::size_t resolved = 0;
+    std::size_t framed = 0;
     Run result;
     QObject::connect(engine.player().videoOutput(), &VideoOutput::frameChanged, [&] {
+        const double now = clock.nsecsElapsed() / 1e6;
+        for (; framed < changedAt.size(); ++framed) result.nextFrame.push_back(now - changedAt[framed]);
         const std::uint64_t shownStep = preview.requestShown();
         if (shownStep <= base) return;
-        const double now = clock.nsecsElapsed() / 1e6;
         for (; resolved < changedAt.size() && resolved < shownStep - base; ++resolved)
             result.latencies.push_back(now - changedAt[resolved]);
     });
@@ -123,11 +129,20 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     return result;
 }
 
+// The first three fields of /proc/loadavg, newline included; the figures above are only as quiet as this.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(in >> one >> five >> fifteen)) return "unknown\n";
+    return one + " " + five + " " + fifteen + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
+    const int loadSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600;
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-colorws-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     int status = 0;
@@ -142,8 +157,8 @@ int main(int argc, char** argv) {
         Settings settings(QString::fromStdString((folder / "prefs.conf").string()));
         AppPreferences prefs(settings);
 
-        const Run still = run(clip, colors, prefs, seconds, false);
-        const Run dragged = run(clip, colors, prefs, seconds, true);
+        const Run still = run(clip, colors, prefs, seconds, loadSeconds, false);
+        const Run dragged = run(clip, colors, prefs, seconds, loadSeconds, true);
         std::printf("4K clip, S-Log3 transform + 33-point LUT + sliders, 1920x1080 view, %d grading threads\n", kThreads);
         std::printf("%-34s %8s %8s %8s %8s %8s %8s\n", "run", "steps", "shown", "p50 ms", "p95 ms", "max ms",
                     "dropped");
@@ -153,8 +168,12 @@ int main(int argc, char** argv) {
                     static_cast<long long>(dragged.shown), percentile(dragged.latencies, 0.5),
                     percentile(dragged.latencies, 0.95), percentile(dragged.latencies, 1.0),
                     static_cast<long long>(dragged.dropped));
+        std::printf("%-34s %8s %8s %8.1f %8.1f %8.1f %8s\n", "  of which waiting for a frame", "-", "-",
+                    percentile(dragged.nextFrame, 0.5), percentile(dragged.nextFrame, 0.95),
+                    percentile(dragged.nextFrame, 1.0), "-");
         std::printf("steps whose value (or a newer one) reached the screen: %zu of %d\n", dragged.latencies.size(),
                     dragged.steps);
+        std::printf("load average (1, 5, 15 min): %s", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_color_workspace: %s\n", e.what());
         status = 1;
