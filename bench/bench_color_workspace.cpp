@@ -1,11 +1,13 @@
 // The colour workspace's preview while a slider is dragged: a 4K clip plays at 1× in a 1920×1080 view with a
 // camera-log transform and a LUT, and the exposure slider moves one step every 16 ms for a few seconds, as a
-// drag does. Each step rebuilds the draft's grade (the clip's picture shape is prepared once; only the grade
-// is baked, off the GUI thread, one bake at a time with the newest step waiting). Reported: the time from each
-// value change to the first picture shown after a grade of that step or a newer one was put on the item (p50,
-// p95, max), how many steps were shown at all, and the frames dropped while dragging against the same seconds
-// of playback without a drag (the peer: the player left alone with one baked grade). The time from each change
-// to the next picture shown at all, graded or not, is printed too: no bake can make the latency shorter.
+// drag does, then again with a rest of 300 ms each second (longer than the refine delay, so that the drag
+// resumes while the full grade bakes). Each step rebuilds the draft's grade (the clip's picture shape is
+// prepared once; only the grade is baked, off the GUI thread, one bake at a time with the newest step
+// waiting). Reported: the time from each value change to the first picture shown after a grade of that step or
+// a newer one was put on the item (p50, p95, max), how many steps were shown at all, and the frames dropped
+// while dragging against the same seconds of playback without a drag (the peer: the player left alone with one
+// baked grade). The time from each change to the next picture shown at all, graded or not, is printed too: no
+// bake can make the latency shorter than that.
 // Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
 // (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
 #include "BenchGrade.h"
@@ -61,6 +63,8 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * v.size())) - 1)];
 }
 
+enum class Drag { none, steady, withRests };
+
 struct Run {
     std::vector<double> latencies;  // ms, one per step that reached the screen
     std::vector<double> nextFrame;  // ms from each step to the next picture shown at all: the pacing's share
@@ -70,7 +74,7 @@ struct Run {
 };
 
 Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs, int dragSeconds, int loadSeconds,
-        bool drag) {
+        Drag drag) {
     MediaPlayer::Options options;
     options.audioOutput = false;
     options.decodeThreads = kThreads;
@@ -109,7 +113,10 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     double exposure = 0.3;
     double direction = 1;
     QObject::connect(&step, &QTimer::timeout, [&] {
-        if (!drag) return;
+        if (drag == Drag::none) return;
+        // With rests, the hand stops for longer than the refine delay, so each new stretch of steps comes while
+        // the full grade of the last one bakes.
+        if (drag == Drag::withRests && std::fmod(clock.nsecsElapsed() / 1e6, 1000.0) >= 700.0) return;
         exposure += 0.05 * direction;
         if (exposure > 1.5 || exposure < -1.5) direction = -direction;
         draft.exposure = exposure;
@@ -127,6 +134,15 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     result.dropped = after.framesDropped - before.framesDropped;
     result.shown = after.framesShown - before.framesShown;
     return result;
+}
+
+void printDrag(const char* label, const Run& r) {
+    std::printf("%-34s %8d %8lld %8.1f %8.1f %8.1f %8lld\n", label, r.steps, static_cast<long long>(r.shown),
+                percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), percentile(r.latencies, 1.0),
+                static_cast<long long>(r.dropped));
+    std::printf("%-34s %8s %8s %8.1f %8.1f %8.1f %8s\n", "  of which waiting for a frame", "-", "-",
+                percentile(r.nextFrame, 0.5), percentile(r.nextFrame, 0.95), percentile(r.nextFrame, 1.0), "-");
+    std::printf("  steps whose value (or a newer one) reached the screen: %zu of %d\n", r.latencies.size(), r.steps);
 }
 
 // The first three fields of /proc/loadavg, newline included; the figures above are only as quiet as this.
@@ -157,22 +173,16 @@ int main(int argc, char** argv) {
         Settings settings(QString::fromStdString((folder / "prefs.conf").string()));
         AppPreferences prefs(settings);
 
-        const Run still = run(clip, colors, prefs, seconds, loadSeconds, false);
-        const Run dragged = run(clip, colors, prefs, seconds, loadSeconds, true);
+        const Run still = run(clip, colors, prefs, seconds, loadSeconds, Drag::none);
+        const Run dragged = run(clip, colors, prefs, seconds, loadSeconds, Drag::steady);
+        const Run rested = run(clip, colors, prefs, seconds, loadSeconds, Drag::withRests);
         std::printf("4K clip, S-Log3 transform + 33-point LUT + sliders, 1920x1080 view, %d grading threads\n", kThreads);
         std::printf("%-34s %8s %8s %8s %8s %8s %8s\n", "run", "steps", "shown", "p50 ms", "p95 ms", "max ms",
                     "dropped");
         std::printf("%-34s %8s %8lld %8s %8s %8s %8lld\n", "playback, no drag (peer)", "-",
                     static_cast<long long>(still.shown), "-", "-", "-", static_cast<long long>(still.dropped));
-        std::printf("%-34s %8d %8lld %8.1f %8.1f %8.1f %8lld\n", "exposure dragged every 16 ms", dragged.steps,
-                    static_cast<long long>(dragged.shown), percentile(dragged.latencies, 0.5),
-                    percentile(dragged.latencies, 0.95), percentile(dragged.latencies, 1.0),
-                    static_cast<long long>(dragged.dropped));
-        std::printf("%-34s %8s %8s %8.1f %8.1f %8.1f %8s\n", "  of which waiting for a frame", "-", "-",
-                    percentile(dragged.nextFrame, 0.5), percentile(dragged.nextFrame, 0.95),
-                    percentile(dragged.nextFrame, 1.0), "-");
-        std::printf("steps whose value (or a newer one) reached the screen: %zu of %d\n", dragged.latencies.size(),
-                    dragged.steps);
+        printDrag("exposure dragged every 16 ms", dragged);
+        printDrag("the same, resting 300 ms each 1 s", rested);
         std::printf("load average (1, 5, 15 min): %s", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_color_workspace: %s\n", e.what());
