@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <map>
 
 namespace dorvik {
@@ -58,9 +59,10 @@ struct PreviewRig {
             (void)path;
             co_return c;
         };
-        b.grade = [this](ColorAdjustment g, bool draft) -> QCoro::Task<FrameFilter> {
+        b.grade = [this](ColorAdjustment g, bool draft, StopFlagPtr stop) -> QCoro::Task<FrameFilter> {
             baked.push_back(g.exposure);
             drafts.push_back(draft);
+            stops.push_back(stop);
             co_await gate.wait();
             co_return FrameFilter(Baked{g.exposure, draft});
         };
@@ -97,6 +99,7 @@ struct PreviewRig {
     int shapes = 0;
     std::vector<double> baked;
     std::vector<bool> drafts;
+    std::vector<StopFlagPtr> stops;  // by bake
     std::unique_ptr<ColorPreviewPlayer> preview;
 };
 
@@ -217,6 +220,51 @@ TEST(ColorPreviewPlayer, EachStepShowsAQuickDraftThatTheFullGradeReplacesOnceThe
     r.settle();
     EXPECT_EQ(r.baked.size(), 8u);
     EXPECT_FALSE(r.preview->isBuilding());
+}
+
+// A full grade being baked is stopped as soon as it cannot be shown, so that the next draft does not wait for
+// it; a draft bake is never stopped, because during a drag it is what shows the slider moving.
+TEST(ColorPreviewPlayer, AFullBakeMadeUselessIsStoppedAndADraftBakeIsNot) {
+    struct Case {
+        const char* what;
+        std::function<void(PreviewRig&)> supersede;
+    };
+    const Case cases[] = {
+        {"a newer step", [](PreviewRig& r) { r.preview->rebuild(clip("A"), grade(0.2)); }},
+        {"a step that makes the draft neutral", [](PreviewRig& r) { r.preview->rebuild(clip("A"), grade(0, false)); }},
+        {"another clip loaded", [](PreviewRig& r) { r.preview->loadIfNeeded(clip("B"), grade(0.2)); }},
+        {"the workspace left", [](PreviewRig& r) { r.preview->endSession(); }},
+    };
+    for (const Case& c : cases) {
+        PreviewRig r;
+        r.install("A");
+        r.preview->setRefineDelay(std::chrono::milliseconds(0));
+        r.preview->rebuild(clip("A"), grade(0.1));
+        r.gate.releaseOne();
+        r.settle();
+        ASSERT_EQ(r.drafts, (std::vector<bool>{true, false})) << c.what << ": the full grade bakes";
+        EXPECT_FALSE(r.stops[0]->stopRequested()) << c.what;
+        EXPECT_FALSE(r.stops[1]->stopRequested()) << c.what;
+        c.supersede(r);
+        EXPECT_TRUE(r.stops[1]->stopRequested()) << c.what;
+        // The stopped bake's picture (here it finishes anyway) is not put on the item.
+        const int applied = r.preview->compositionsApplied();
+        r.gate.releaseOne();
+        EXPECT_EQ(r.preview->compositionsApplied(), applied) << c.what;
+        while (!r.gate.waiting.empty()) r.gate.releaseOne();
+    }
+    {
+        // A step during a draft bake waits for it and leaves it running.
+        PreviewRig r;
+        r.install("A");
+        r.preview->rebuild(clip("A"), grade(0.1));
+        r.preview->rebuild(clip("A"), grade(0.2));
+        EXPECT_FALSE(r.stops[0]->stopRequested());
+        r.gate.releaseOne();
+        EXPECT_EQ(r.shownExposure(), 0.1);
+        r.gate.releaseOne();
+        EXPECT_EQ(r.shownExposure(), 0.2);
+    }
 }
 
 TEST(ColorPreviewPlayer, NothingIsBuiltBeforeAClipIsInThePlayer) {

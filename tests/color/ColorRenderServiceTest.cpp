@@ -2,6 +2,7 @@
 #include "color/engine/InputTransformCubes.h"
 #include "color/engine/LUTStore.h"
 #include "platform/WorkerPool.h"
+#include "platform/base/StopFlag.h"
 #include "store/LogCapture.h"
 #include "support/Fixtures.h"
 #include "support/PerturbedValue.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -341,18 +343,129 @@ TEST(ColorRenderService, DraftBakeIsCoarserCloseAndNotCached) {
     const auto draft = f.service.prepare(a, ColorRenderService::Quality::draft);
     ASSERT_TRUE(full && draft);
     EXPECT_EQ(full->size(), ColorRenderService::fineBakeSize);
-    EXPECT_EQ(draft->size(), ColorRenderService::bakeSize);
+    EXPECT_EQ(draft->size(), ColorRenderService::draftBakeSize);
     EXPECT_NE(f.service.prepare(a, ColorRenderService::Quality::draft), draft) << "a draft is baked anew";
     EXPECT_EQ(f.service.prepare(a), full) << "drafts leave the full grade cached";
     // Every lattice point of the draft is the exact grade there.
     const ColorPipeline exact = f.service.pipeline(a);
-    for (int i = 0; i < ColorRenderService::bakeSize; i += 4) {
-        const double v = double(i) / (ColorRenderService::bakeSize - 1);
+    constexpr int n = ColorRenderService::draftBakeSize;
+    for (int i = 0; i < n; i += 4) {
+        const double v = double(i) / (n - 1);
         const Rgb want = exact.evaluate(v, 1.0 - v, 0.5);
-        const auto got = draft->at(i, ColorRenderService::bakeSize - 1 - i, ColorRenderService::bakeSize / 2);
+        const auto got = draft->at(i, n - 1 - i, (n - 1) / 2);
         expectNear({got[0], got[1], got[2]}, want, 1e-5, "lattice point " + std::to_string(i));
     }
     EXPECT_FALSE(f.service.prepare(grade(), ColorRenderService::Quality::draft)) << "nothing to bake";
+}
+
+// Every checked lattice point of the grade's bake at `quality` is the exact grade there.
+void expectBakedExactly(Fixture& f, const ColorAdjustment& a, ColorRenderService::Quality quality,
+                        const std::string& what) {
+    const auto baked = f.service.prepare(a, quality);
+    ASSERT_TRUE(baked) << what;
+    const ColorPipeline exact = f.service.pipeline(a);
+    const int n = baked->size();
+    const double step = 1.0 / (n - 1);
+    for (int i = 0; i < n; i += 3) {
+        const int j = n - 1 - i, k = (i * 7) % n;
+        const Rgb want = exact.evaluate(i * step, j * step, k * step);
+        const auto got = baked->at(i, j, k);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], want[c], 1e-5 * std::max(1.0, std::abs(want[c])))
+                << what << ", lattice point " << i << " channel " << c;
+    }
+}
+
+// Steps of a slider drag bake only the sliders: the transform and LUT at each lattice point are kept while
+// the transform, the LUT file and its intensity stay the same, and worked out afresh when any of them changes.
+TEST(ColorRenderService, DragStepsReuseTheInputLatticeUntilTransformLUTOrIntensityChange) {
+    Fixture f;
+    f.write("look", cubeText(swapLook));
+    f.write("other", cubeText([](double r, double g, double b) { return Rgb{g, b, r}; }));
+    constexpr auto draft = ColorRenderService::Quality::draft;
+    constexpr auto full = ColorRenderService::Quality::full;
+    ColorAdjustment a = grade();
+    a.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
+    a.lutId = "look";
+    a.lutIntensity = 0.8;
+    a.exposure = 0.1;
+    expectBakedExactly(f, a, draft, "first step");
+    ASSERT_EQ(f.service.inputLatticeBakes(), 1);
+
+    struct Case {
+        const char* what;
+        std::function<void(ColorAdjustment&)> change;
+        bool anew;
+    };
+    const Case cases[] = {
+        {"another exposure", [](ColorAdjustment& g) { g.exposure = 0.6; }, false},
+        {"white balance, tone and colour sliders",
+         [](ColorAdjustment& g) {
+             g.temperature = 0.3;
+             g.tint = -0.2;
+             g.shadows = 0.2;
+             g.saturation = -0.3;
+             g.contrast = 0.2;
+         },
+         false},
+        {"exposure back to 0", [](ColorAdjustment& g) { g.exposure = 0; }, false},
+        {"LUT intensity", [](ColorAdjustment& g) { g.lutIntensity = 0.5; }, true},
+        {"input transform", [](ColorAdjustment& g) { g.inputTransform = ColorInputTransform::panasonicVLogVGamutToRec709; },
+         true},
+        {"LUT file rewritten",
+         [&f](ColorAdjustment&) { f.write("look", "# rewritten\n" + cubeText([](double r, double g, double b) {
+                                                      return Rgb{1 - r, g * 0.5, b};
+                                                  })); },
+         true},
+        {"another LUT", [](ColorAdjustment& g) { g.lutId = "other"; }, true},
+        {"no LUT", [](ColorAdjustment& g) { g.lutId.reset(); }, true},
+        {"no LUT, another exposure", [](ColorAdjustment& g) { g.exposure = -0.4; }, false},
+    };
+    for (const Case& c : cases) {
+        const int before = f.service.inputLatticeBakes();
+        c.change(a);
+        expectBakedExactly(f, a, draft, c.what);
+        EXPECT_EQ(f.service.inputLatticeBakes() - before, c.anew ? 1 : 0) << c.what;
+    }
+    // The full grade has its own, finer lattice, kept the same way.
+    const int before = f.service.inputLatticeBakes();
+    expectBakedExactly(f, a, full, "full grade");
+    a.exposure = 0.9;
+    expectBakedExactly(f, a, full, "full grade, another exposure");
+    EXPECT_EQ(f.service.inputLatticeBakes() - before, 1);
+    // A grade of sliders alone needs no lattice.
+    ColorAdjustment sliders = grade();
+    sliders.exposure = 0.3;
+    expectBakedExactly(f, sliders, draft, "sliders alone");
+    EXPECT_EQ(f.service.inputLatticeBakes() - before, 1);
+}
+
+// A bake whose picture is no longer wanted stops early, and nothing half baked is kept for the next one.
+TEST(ColorRenderService, AStoppedBakeEndsAsCancelledAndCachesNothing) {
+    Fixture f;
+    f.write("look", cubeText(swapLook));
+    ColorAdjustment logged = grade();
+    logged.inputTransform = ColorInputTransform::sonySLog3SGamut3CineToRec709;
+    logged.lutId = "look";
+    logged.exposure = 0.2;
+    ColorAdjustment sliders = grade();
+    sliders.exposure = 0.2;
+    sliders.contrast = 0.1;
+    StopFlag stop;
+    stop.requestStop();
+    for (const auto quality : {ColorRenderService::Quality::draft, ColorRenderService::Quality::full})
+        for (const ColorAdjustment& a : {logged, sliders}) {
+            const std::string what = std::string(quality == ColorRenderService::Quality::draft ? "draft" : "full") +
+                                     (a.inputTransform != ColorInputTransform::none ? " of a log grade" : " of sliders");
+            const int lattices = f.service.inputLatticeBakes();
+            EXPECT_THROW(f.service.prepare(a, quality, &stop), TaskCancelled) << what;
+            EXPECT_THROW(f.service.makeGradeFilter(a, quality, &stop), TaskCancelled) << what;
+            expectBakedExactly(f, a, quality, what);
+            if (a.inputTransform != ColorInputTransform::none) {
+                EXPECT_EQ(f.service.inputLatticeBakes() - lattices, 3) << what << ": the stopped lattices were not kept";
+            }
+        }
+    EXPECT_EQ(f.service.prepare(logged), f.service.prepare(logged)) << "the finished full grade is cached";
 }
 
 // A grade that differs in any field is baked anew, never served another grade's picture from the cache.

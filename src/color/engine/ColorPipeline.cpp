@@ -143,7 +143,7 @@ ColorPipeline::ColorPipeline(Steps steps) : steps_(std::move(steps)) {
     if (steps_.toneCurve) curve_ = toneCurve((*steps_.toneCurve)[0], (*steps_.toneCurve)[1], (*steps_.toneCurve)[2]);
 }
 
-ColorPipeline::Rgb ColorPipeline::evaluate(double r, double g, double b) const {
+ColorPipeline::Rgb ColorPipeline::evaluateInput(double r, double g, double b) const {
     Rgb c{r, g, b};
     if (steps_.inputTransform) c = steps_.inputTransform->sample(c[0], c[1], c[2]);
     if (steps_.lut) {
@@ -156,14 +156,20 @@ ColorPipeline::Rgb ColorPipeline::evaluate(double r, double g, double b) const {
                 for (int i = 0; i < 3; ++i) c[i] = (1.0 - t) * c[i] + t * after[i];
         }
     }
-    if (steps_.exposure) {
-        const double gain = std::exp2(*steps_.exposure);
-        for (double& v : c) v = toEncoded(toLinear(v) * gain);
-    }
-    if (steps_.temperatureTint) {
-        Rgb linear{toLinear(c[0]), toLinear(c[1]), toLinear(c[2])};
-        linear = multiply(whiteBalance_, linear);
-        for (int i = 0; i < 3; ++i) c[i] = toEncoded(linear[i]);
+    return c;
+}
+
+ColorPipeline::Rgb ColorPipeline::evaluateAdjustments(Rgb c, const Rgb* linear) const {
+    // Exposure and white balance both work in linear light: the colour is decoded once before them and encoded
+    // once after them (decoding an encoded value gives it back), which saves most of a bake's time.
+    if (steps_.exposure || steps_.temperatureTint) {
+        Rgb decoded = linear ? *linear : Rgb{toLinear(c[0]), toLinear(c[1]), toLinear(c[2])};
+        if (steps_.exposure) {
+            const double gain = std::exp2(*steps_.exposure);
+            for (double& v : decoded) v *= gain;
+        }
+        if (steps_.temperatureTint) decoded = multiply(whiteBalance_, decoded);
+        for (int i = 0; i < 3; ++i) c[i] = toEncoded(decoded[i]);
     }
     if (steps_.toneCurve)
         for (double& v : c) v = curve_(v);

@@ -33,7 +33,14 @@ public:
     const Steps& steps() const { return steps_; }
 
     // One colour through every step (encoded Rec.709 values in and out; no clamp at the end).
-    Rgb evaluate(double r, double g, double b) const;
+    Rgb evaluate(double r, double g, double b) const { return evaluateAdjustments(evaluateInput(r, g, b)); }
+    // The same in two halves: the input transform and the LUT, which a drag of any other slider leaves as
+    // they are, then the sliders' steps from exposure on.
+    // `linear`, when given, is `c` already decoded by `toLinear`, which spares the first slider step's decoding.
+    Rgb evaluateInput(double r, double g, double b) const;
+    Rgb evaluateAdjustments(Rgb c, const Rgb* linear = nullptr) const;
+    // Whether `evaluateInput` changes anything (an input transform or a LUT at a visible intensity).
+    bool hasInputSteps() const { return steps_.inputTransform || (steps_.lut && steps_.lutIntensity > 0.001); }
 
     // Single steps, exposed for their own checks.
     static double toLinear(double encoded);

@@ -9,17 +9,23 @@
 #include "platform/Log.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileStamp.h"
+#include "platform/WorkerPool.h"
+#include "platform/base/StopFlag.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 
 namespace dorvik {
 namespace {
 
 constexpr std::size_t maxGrades = 32;
 constexpr std::size_t maxGradeBytes = 64u << 20;
+// A drag keeps one draft-sized and one full-sized lattice of its clip; a few more cover going back and forth
+// between clips. A 65-point lattice is about 13 MiB.
+constexpr std::size_t maxLattices = 4;
 
 bool isZeroOrAbsent(const std::optional<double>& v) { return !v || *v == 0.0; }
 
@@ -46,6 +52,11 @@ ColorRenderService::ColorRenderService(WorkerPool& pool, const LUTStore& library
 int ColorRenderService::lutLoads() const {
     std::lock_guard lock(mutex_);
     return lutLoads_;
+}
+
+int ColorRenderService::inputLatticeBakes() const {
+    std::lock_guard lock(mutex_);
+    return latticeBakes_;
 }
 
 std::shared_ptr<const ColorCube> ColorRenderService::transformCube(ColorInputTransform transform) {
@@ -133,14 +144,73 @@ ColorPipeline ColorRenderService::pipeline(const ColorAdjustment& a, std::string
     return ColorPipeline(std::move(steps));
 }
 
-std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustment& adjustment, Quality quality) {
+std::shared_ptr<const ColorRenderService::InputLattice> ColorRenderService::inputLattice(
+    const ColorPipeline& grade, const std::string& lutIdentity, ColorInputTransform transform, int size,
+    int maxThreads, const StopFlag* stop) {
+    // The LUT file as it was read (its path, time and size) and the intensity exactly, so that any change to
+    // what `evaluateInput` computes makes another key.
+    char intensity[32] = "";
+    if (grade.steps().lut) std::snprintf(intensity, sizeof intensity, "%a", grade.steps().lutIntensity);
+    std::string key = std::to_string(static_cast<int>(transform)) + '\n' + lutIdentity + '\n' + intensity + '\n' +
+                      std::to_string(size);
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = lattices_.begin(); it != lattices_.end(); ++it)
+            if (it->first == key) {
+                lattices_.splice(lattices_.begin(), lattices_, it);
+                return it->second;
+            }
+        ++latticeBakes_;
+    }
+    auto lattice = std::make_shared<InputLattice>();
+    const std::size_t points = static_cast<std::size_t>(size) * size * size;
+    lattice->colour.resize(points);
+    lattice->linear.resize(points);
+    const double step = 1.0 / (size - 1);
+    pool_.parallelFor(size, size, maxThreads, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            if (stop && stop->stopRequested()) return;
+            for (int g = 0; g < size; ++g)
+                for (int r = 0; r < size; ++r) {
+                    const std::size_t i = (static_cast<std::size_t>(b) * size + g) * size + r;
+                    const ColorPipeline::Rgb c = grade.evaluateInput(r * step, g * step, b * step);
+                    lattice->colour[i] = c;
+                    lattice->linear[i] = {ColorPipeline::toLinear(c[0]), ColorPipeline::toLinear(c[1]),
+                                          ColorPipeline::toLinear(c[2])};
+                }
+        }
+    });
+    if (stop) stop->throwIfStopRequested();
+    std::lock_guard lock(mutex_);
+    lattices_.emplace_front(std::move(key), lattice);
+    if (lattices_.size() > maxLattices) lattices_.pop_back();
+    return lattice;
+}
+
+GradeLUT ColorRenderService::bake(const ColorPipeline& grade, const std::string& lutIdentity,
+                                  ColorInputTransform transform, int size, int maxThreads, const StopFlag* stop) {
+    if (!grade.hasInputSteps()) {
+        const auto evaluate = [&](double r, double g, double b) { return grade.evaluate(r, g, b); };
+        return GradeLUT::bake(pool_, size, evaluate, maxThreads, stop);
+    }
+    const std::shared_ptr<const InputLattice> lattice =
+        inputLattice(grade, lutIdentity, transform, size, maxThreads, stop);
+    const auto evaluate = [&](int r, int g, int b) {
+        const std::size_t i = (static_cast<std::size_t>(b) * size + g) * size + r;
+        return grade.evaluateAdjustments(lattice->colour[i], &lattice->linear[i]);
+    };
+    return GradeLUT::bakePoints(pool_, size, evaluate, maxThreads, stop);
+}
+
+std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustment& adjustment, Quality quality,
+                                                            const StopFlag* stop) {
     std::string lutIdentity;
     const ColorPipeline grade = pipeline(adjustment, &lutIdentity);
     const ColorPipeline::Steps& steps = grade.steps();
     if (steps.empty()) return nullptr;
-    const auto evaluate = [&](double r, double g, double b) { return grade.evaluate(r, g, b); };
+    const ColorInputTransform transform = adjustment.inputTransform;
     if (quality == Quality::draft)
-        return std::make_shared<const GradeLUT>(GradeLUT::bake(pool_, bakeSize, evaluate, 1));
+        return std::make_shared<const GradeLUT>(bake(grade, lutIdentity, transform, draftBakeSize, 1, stop));
 
     // Keyed on the whole grade, so that no field can be left out, and on the LUT file as it was read.
     std::string key = recordKey(adjustment);
@@ -157,7 +227,7 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
     if (steps.inputTransform && (steps.lut || steps.exposure || steps.temperatureTint || steps.toneCurve ||
                                  steps.colorControls))
         size = fineBakeSize;
-    auto baked = std::make_shared<const GradeLUT>(GradeLUT::bake(pool_, size, evaluate));
+    auto baked = std::make_shared<const GradeLUT>(bake(grade, lutIdentity, transform, size, 0, stop));
 
     std::lock_guard lock(mutex_);
     if (auto it = gradeIndex_.find(key); it != gradeIndex_.end()) return it->second->second;
@@ -172,8 +242,9 @@ std::shared_ptr<const GradeLUT> ColorRenderService::prepare(const ColorAdjustmen
     return baked;
 }
 
-FrameFilter ColorRenderService::makeGradeFilter(const ColorAdjustment& adjustment, Quality quality) {
-    std::shared_ptr<const GradeLUT> table = prepare(adjustment, quality);
+FrameFilter ColorRenderService::makeGradeFilter(const ColorAdjustment& adjustment, Quality quality,
+                                                const StopFlag* stop) {
+    std::shared_ptr<const GradeLUT> table = prepare(adjustment, quality, stop);
     if (!table) return {};
     // The table and the pool, never the service: a player may keep the filter after the service is gone.
     return [table = std::move(table), pool = &pool_](VideoFrame& frame) {

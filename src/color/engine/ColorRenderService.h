@@ -19,11 +19,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dorvik {
 
 class LUTStore;
 class MediaAsset;
+class StopFlag;
 class WorkerPool;
 
 class ColorRenderService {
@@ -50,14 +52,19 @@ public:
     static constexpr int fineBakeSize = 65;
 
     // How a grade is baked. A `draft` is for a picture that is replaced within moments (a slider being dragged):
-    // `bakeSize` points whatever the steps, baked on the calling thread alone so that the pool keeps grading
-    // frames, and never cached, so that a drag does not push finished grades out. Its colours are within the
-    // coarser table's interpolation of the `full` grade's.
+    // `draftBakeSize` points whatever the steps, baked on the calling thread alone so that the pool keeps
+    // grading frames, and never cached, so that a drag does not push finished grades out. Its colours are
+    // within the coarser table's interpolation of the `full` grade's.
+    static constexpr int draftBakeSize = bakeSize;
     enum class Quality { full, draft };
 
     // The grade baked into one table, or nullptr when none of its steps applies. Like `apply` it does not look
     // at `enabled`. Callers that grade a run of frames prepare once and apply the table to each frame.
-    std::shared_ptr<const GradeLUT> prepare(const ColorAdjustment& adjustment, Quality quality = Quality::full);
+    // The input transform and the LUT at each lattice point are kept from one bake to the next while the
+    // transform, the LUT file and its intensity stay the same, so a drag of any other slider bakes only the
+    // sliders' steps. A raised `stop` ends the bake with TaskCancelled and caches nothing.
+    std::shared_ptr<const GradeLUT> prepare(const ColorAdjustment& adjustment, Quality quality = Quality::full,
+                                            const StopFlag* stop = nullptr);
 
     // Grades the pixels in place; false (pixels untouched) when no step applies. Callers skip neutral or
     // disabled grades themselves (ColorAdjustment::isNeutral).
@@ -67,7 +74,8 @@ public:
     // baked here, once, and later changes to the clip's adjustment or the LUT library do not reach the filter.
     // Empty when no step applies. The filter keeps its baked table and uses only the pool, so it may outlive
     // the service (not the pool). A frame without pixels passes unchanged.
-    FrameFilter makeGradeFilter(const ColorAdjustment& adjustment, Quality quality = Quality::full);
+    FrameFilter makeGradeFilter(const ColorAdjustment& adjustment, Quality quality = Quality::full,
+                                const StopFlag* stop = nullptr);
 
     // The asset's first video track, drawn turned as the file asks and graded by `makeGradeFilter`; nothing
     // for a neutral or disabled adjustment, or an asset without a picture. Reads the LUT and bakes the grade
@@ -87,6 +95,8 @@ public:
 
     // How many times a LUT file has been read and parsed (for checks of the caching).
     int lutLoads() const;
+    // How many times the input transform and LUT have been worked out over a lattice (for the same checks).
+    int inputLatticeBakes() const;
 
 private:
     struct LoadedLUT {
@@ -97,7 +107,16 @@ private:
         std::string libraryVersion;
         std::filesystem::path file;
     };
+    // The input half of a grade at every point of a lattice, as is and decoded to linear light.
+    struct InputLattice {
+        std::vector<ColorPipeline::Rgb> colour, linear;
+    };
     std::optional<std::filesystem::path> resolve(const std::string& id);
+    std::shared_ptr<const InputLattice> inputLattice(const ColorPipeline& grade, const std::string& lutIdentity,
+                                                     ColorInputTransform transform, int size, int maxThreads,
+                                                     const StopFlag* stop);
+    GradeLUT bake(const ColorPipeline& grade, const std::string& lutIdentity, ColorInputTransform transform, int size,
+                  int maxThreads, const StopFlag* stop);
     LoadedLUT loadLUT(const std::string& id);
     ColorPipeline pipeline(const ColorAdjustment& adjustment, std::string* lutIdentity);
 
@@ -113,6 +132,9 @@ private:
     std::list<std::pair<std::string, std::shared_ptr<const GradeLUT>>> grades_;
     std::unordered_map<std::string, decltype(grades_)::iterator> gradeIndex_;
     std::size_t gradeBytes_ = 0;
+    // Input lattices, most recently used first, by transform, LUT file, intensity and size.
+    std::list<std::pair<std::string, std::shared_ptr<const InputLattice>>> lattices_;
+    int latticeBakes_ = 0;
 };
 
 }  // namespace dorvik

@@ -1,6 +1,7 @@
 #include "color/engine/GradeLUT.h"
 
 #include "platform/WorkerPool.h"
+#include "platform/base/StopFlag.h"
 
 #include <algorithm>
 #include <cmath>
@@ -366,23 +367,33 @@ void applyRows16(const float* lut, int size, const PixelBuffer& px, int y0, int 
 }  // namespace
 
 GradeLUT GradeLUT::bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade,
-                        int maxThreads) {
+                        int maxThreads, const StopFlag* stop) {
+    const double step = 1.0 / (size - 1);
+    return bakePoints(
+        pool, size, [&](int r, int g, int b) { return grade(r * step, g * step, b * step); }, maxThreads, stop);
+}
+
+GradeLUT GradeLUT::bakePoints(WorkerPool& pool, int size, const std::function<Rgb(int, int, int)>& grade,
+                              int maxThreads, const StopFlag* stop) {
     GradeLUT lut;
     lut.size_ = size;
     lut.cells_.assign(static_cast<size_t>(size) * size * size * 4, 0.0f);
-    const double step = 1.0 / (size - 1);
-    // One blue slice per range: the grade is evaluated tens of thousands of times.
+    // One blue slice per range: the grade is evaluated tens of thousands of times. A stop is looked at once per
+    // slice, which is a fraction of a millisecond of work.
     pool.parallelFor(size, size, maxThreads, [&](int b0, int b1) {
-        for (int b = b0; b < b1; ++b)
+        for (int b = b0; b < b1; ++b) {
+            if (stop && stop->stopRequested()) return;
             for (int g = 0; g < size; ++g)
                 for (int r = 0; r < size; ++r) {
-                    const Rgb v = grade(r * step, g * step, b * step);
+                    const Rgb v = grade(r, g, b);
                     float* cell = &lut.cells_[((static_cast<size_t>(b) * size + g) * size + r) * 4];
                     // Bounded far beyond any output so that the integer conversions of `apply` cannot wrap.
                     for (int c = 0; c < 3; ++c)
                         cell[c] = std::isnan(v[c]) ? 0.0f : static_cast<float>(std::clamp(v[c], -65536.0, 65536.0));
                 }
+        }
     });
+    if (stop) stop->throwIfStopRequested();
     return lut;
 }
 

@@ -10,6 +10,7 @@
 
 namespace dorvik {
 
+class StopFlag;
 class WorkerPool;
 
 class GradeLUT {
@@ -17,9 +18,14 @@ public:
     using Rgb = std::array<double, 3>;
 
     // Samples `grade` at every lattice point (k / (size − 1) on each axis) on at most `maxThreads` threads of the
-    // pool (0: all, 1: the caller's alone); not-a-number results become 0.
+    // pool (0: all, 1: the caller's alone); not-a-number results become 0. A raised `stop` ends the bake early
+    // with TaskCancelled.
     static GradeLUT bake(WorkerPool& pool, int size, const std::function<Rgb(double, double, double)>& grade,
-                         int maxThreads = 0);
+                         int maxThreads = 0, const StopFlag* stop = nullptr);
+    // The same with the grade given the lattice point's indices (red, green, blue), for grades that look up
+    // values computed once per point.
+    static GradeLUT bakePoints(WorkerPool& pool, int size, const std::function<Rgb(int, int, int)>& grade,
+                               int maxThreads = 0, const StopFlag* stop = nullptr);
 
     int size() const { return size_; }
     std::size_t byteSize() const { return cells_.size() * sizeof(float); }

@@ -29,9 +29,12 @@ ColorPreviewPlayer::Builders ColorPreviewPlayer::engineBuilders(const AppPrefere
             co_return std::nullopt;
         }
     };
-    b.grade = [&colors](ColorAdjustment grade, bool draft) -> QCoro::Task<FrameFilter> {
+    b.grade = [&colors](ColorAdjustment grade, bool draft, StopFlagPtr stop) -> QCoro::Task<FrameFilter> {
         const auto quality = draft ? ColorRenderService::Quality::draft : ColorRenderService::Quality::full;
-        auto bake = [&colors, grade = std::move(grade), quality] { return colors.makeGradeFilter(grade, quality); };
+        auto bake = [&colors, grade = std::move(grade), quality, stop = std::move(stop)] {
+            return colors.makeGradeFilter(grade, quality, stop.get());
+        };
+        // A stopped bake ends as TaskCancelled, caught here with failures: nothing is shown for either.
         try {
             co_return co_await background::run(std::move(bake));
         } catch (const std::exception&) {
@@ -57,6 +60,7 @@ void ColorPreviewPlayer::loadIfNeeded(const VideoItem& clip, const ColorAdjustme
     loadedVideoId_ = clip.id;
     ++session_;
     pending_.reset();
+    stopFullBake();
     background::detach(load(clip, draft, session_), "ColorPreviewPlayer");
 }
 
@@ -85,6 +89,8 @@ void ColorPreviewPlayer::rebuild(const VideoItem& clip, const ColorAdjustment& d
     ++sequence_;
     refine_.stop();
     shownDraft_.reset();
+    // A full grade being baked is of an older step now, and would only hold up this one's draft.
+    stopFullBake();
     if (!rotation && !colour) {
         // Nothing to draw differently: the plain picture at once, and a bake still running shows nothing.
         pending_.reset();
@@ -105,11 +111,17 @@ void ColorPreviewPlayer::rebuild(const VideoItem& clip, const ColorAdjustment& d
 
 void ColorPreviewPlayer::start(Request request) {
     building_ = true;
+    buildingFull_ = request.grade && !request.draft;
+    buildStop_ = StopFlag::make();
     ++buildsStarted_;
-    background::detach(build(std::move(request)), "ColorPreviewPlayer");
+    background::detach(build(std::move(request), buildStop_), "ColorPreviewPlayer");
 }
 
-QCoro::Task<> ColorPreviewPlayer::build(Request request) {
+void ColorPreviewPlayer::stopFullBake() {
+    if (building_ && buildingFull_) buildStop_->requestStop();
+}
+
+QCoro::Task<> ColorPreviewPlayer::build(Request request, StopFlagPtr stop) {
     std::shared_ptr<bool> alive = alive_;
     // The shape is prepared once per clip and rotation; a draft change only bakes its grade.
     if (!shape_ || shape_->path != request.path || shape_->rotation != request.rotation) {
@@ -121,14 +133,15 @@ QCoro::Task<> ColorPreviewPlayer::build(Request request) {
     FrameFilter filter;
     if (request.grade && builders_.grade) {
         auto makeGrade = builders_.grade;
-        filter = co_await makeGrade(*request.grade, request.draft);
+        QCoro::Task<FrameFilter> baking = makeGrade(*request.grade, request.draft, stop);
+        filter = co_await std::move(baking);
         if (!*alive) co_return;
     }
     building_ = false;
     // The full grade replaces the draft of its own step; any other bake only a shown older step.
     const bool newer = request.draft || !request.grade ? request.sequence > shownSequence_
                                                        : request.sequence == shownSequence_ && shownDraft_;
-    const bool current = request.session == session_ && newer &&
+    const bool current = !stop->stopRequested() && request.session == session_ && newer &&
                          engine_.player().currentItem() == request.item.lock() && !request.item.expired();
     if (current) {
         std::optional<VideoComposition> composition = shape_->composition;
@@ -157,6 +170,7 @@ void ColorPreviewPlayer::refine() {
 void ColorPreviewPlayer::endSession() {
     ++session_;
     pending_.reset();
+    stopFullBake();
     refine_.stop();
     shownDraft_.reset();
     loadedVideoId_.reset();

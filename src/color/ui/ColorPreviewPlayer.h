@@ -7,9 +7,12 @@
 // still holds the item it was made for, its session is the current one (no other clip loaded, the workspace
 // not left since) and no newer bake has been shown. A draft change is first shown with a quick, coarser draft
 // bake (a drag changes it every few milliseconds); once no change has come for `refineDelay`, the full grade of
-// the newest draft is baked and replaces it. GUI thread only.
+// the newest draft is baked and replaces it. A full bake that a newer change, another clip or the end of the
+// session makes useless is stopped, so the next draft bake does not wait for it; a draft bake runs to its end,
+// because during a drag it is the picture that shows the slider moving. GUI thread only.
 #include "model/ColorAdjustment.h"
 #include "model/VideoItem.h"
+#include "platform/base/StopFlag.h"
 #include "platform/media/VideoComposition.h"
 
 #include <QCoro/QCoroTask>
@@ -43,8 +46,8 @@ public:
         // The clip's picture shape without a grade, turned by the manual rotation when there is one.
         std::function<QCoro::Task<std::optional<VideoComposition>>(std::filesystem::path, std::optional<int>)> shape;
         // The grade baked into a per-picture filter (the quick draft bake when `draft`); empty when it changes
-        // nothing.
-        std::function<QCoro::Task<FrameFilter>(ColorAdjustment, bool draft)> grade;
+        // nothing. `stop` is raised when the bake is no longer wanted; the filter is then not shown.
+        std::function<QCoro::Task<FrameFilter>(ColorAdjustment, bool draft, StopFlagPtr stop)> grade;
     };
 
     // Builders over the colour engine and the preview preference (both must outlive the player).
@@ -98,8 +101,9 @@ private:
     };
     QCoro::Task<> load(VideoItem clip, ColorAdjustment draft, std::uint64_t session);
     void start(Request request);
-    QCoro::Task<> build(Request request);
+    QCoro::Task<> build(Request request, StopFlagPtr stop);
     void refine();
+    void stopFullBake();
 
     PlayerEngine& engine_;
     Builders builders_;
@@ -110,6 +114,8 @@ private:
     std::uint64_t sequence_ = 0;
     std::uint64_t shownSequence_ = 0;
     bool building_ = false;
+    bool buildingFull_ = false;  // the bake running is a full one
+    StopFlagPtr buildStop_;      // raised to stop the bake running
     std::optional<Request> pending_;
     std::optional<Request> shownDraft_;  // the draft bake on the item, until its full grade replaces it
     QTimer refine_;
