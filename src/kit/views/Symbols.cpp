@@ -66,6 +66,10 @@ const QHash<QString, QString>& themeNames() {
         {"camera.filters", "applications-graphics"},
         {"wand.and.stars", "tools-check-spelling"},
         {"arrow.counterclockwise", "edit-undo"},
+        // The transcript's speakers.
+        {"ellipsis", "view-more"},
+        {"person.crop.circle.badge.plus", "contact-new"},
+        {"eye.slash.fill", "view-conceal"},
     };
     return names;
 }
@@ -88,6 +92,9 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"shippingbox.fill", "▣"}, {"film.fill", "▤"}, {"clock", "◷"},
         // The colour workspace.
         {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
+        // The transcript's speakers.
+        {"ellipsis", "⋯"}, {"circle.fill", "●"}, {"person.crop.circle.badge.plus", "⊕"},
+        {"line.3.horizontal.decrease.circle.fill", "≡"}, {"eye.slash.fill", "◌"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -27,6 +27,9 @@ class TextScaler;
 class TranscriptTextView;
 class TranscriptionService;
 class QtTranscriptDialogs;
+class SpeakerFilterBar;
+class SpeakersPanel;
+class SpeakersPanelModel;
 
 class TranscriptModeView : public QWidget {
     Q_OBJECT
@@ -50,6 +53,11 @@ public:
     TranscriptTextView* textView() const { return text_; }
     QLineEdit* searchField() const { return searchField_; }
     bool showsPlaceholder() const;
+    // The speakers panel, its filter bar and the toolbar's "Assign…" menu.
+    SpeakersPanelModel& speakers() const { return *speakers_; }
+    SpeakersPanel* speakersPanel() const { return speakersPanel_; }
+    SpeakerFilterBar* speakerFilterBar() const { return filterBar_; }
+    QToolButton* assignButton() const { return assign_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +97,10 @@ private:
     QStackedWidget* content_ = nullptr;
     TranscriptTextView* text_ = nullptr;
     QLabel* emptyState_ = nullptr;
+    std::unique_ptr<SpeakersPanelModel> speakers_;
+    SpeakersPanel* speakersPanel_ = nullptr;
+    SpeakerFilterBar* filterBar_ = nullptr;
+    QToolButton* assign_ = nullptr;
 };
 
 }  // namespace dorvik
