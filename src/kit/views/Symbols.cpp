@@ -67,7 +67,6 @@ const QHash<QString, QString>& themeNames() {
         {"wand.and.stars", "tools-check-spelling"},
         {"arrow.counterclockwise", "edit-undo"},
         // The transcript's speakers.
-        {"ellipsis", "view-more"},
         {"person.crop.circle.badge.plus", "contact-new"},
         {"eye.slash.fill", "view-conceal"},
     };

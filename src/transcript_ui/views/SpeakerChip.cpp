@@ -53,17 +53,18 @@ SpeakerChip::SpeakerChip(SpeakersPanelModel& model, TranscriptSpeaker speaker, b
     menuButton_->setIcon(symbols::icon(QStringLiteral("ellipsis"), view_style::secondaryText()));
     menuButton_->setIconSize(QSize(12, 12));
     menuButton_->setFixedWidth(22);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setFocusPolicy(Qt::NoFocus);
     menuButton_->setToolTip(speaker_texts::menuHelp(name));
-    auto* menu = new QMenu(menuButton_);
-    view_style::setLook(menu, view_style::Look::compactMenu);
+    menu_ = new QMenu(menuButton_);
+    view_style::setLook(menu_, view_style::Look::compactMenu);
     // Filled as it opens, so it shows the filter as it is then.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
-        fillMenu(*menu);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        menu_->clear();
+        fillMenu(*menu_);
     });
-    menuButton_->setMenu(menu);
+    // Opened by hand rather than as the button's menu, which would draw the menu arrow the chip does without.
+    connect(menuButton_, &QToolButton::clicked, this,
+            [this] { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
     row->addWidget(button_);
     row->addWidget(menuButton_);
 }

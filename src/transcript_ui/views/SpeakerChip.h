@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -24,6 +25,7 @@ public:
 
     QPushButton* button() const { return button_; }
     QToolButton* menuButton() const { return menuButton_; }
+    QMenu* menu() const { return menu_; }
     const TranscriptSpeaker& speaker() const { return speaker_; }
 
 protected:
@@ -38,6 +40,7 @@ private:
     speaker_menus::NamePrompt prompt_;
     QPushButton* button_ = nullptr;
     QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
 };
 
 }  // namespace dorvik

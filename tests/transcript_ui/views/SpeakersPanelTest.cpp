@@ -142,14 +142,14 @@ TEST(SpeakersPanel, RenameThroughThePromptAndRecolourThroughTheColourMenu) {
         return QStringLiteral(" Benedict ");
     });
     r.panel().refresh();
-    QMenu* menu = r.panel().chips()[1]->menuButton()->menu();
+    QMenu* menu = r.panel().chips()[1]->menu();
     emit menu->aboutToShow();
     for (QAction* a : menu->actions())
         if (a->text() == QStringLiteral("Rename\u2026")) a->trigger();
     r.settle();
     EXPECT_EQ(r.chipNames(), (std::vector<QString>{"Anna", "Benedict"}));
 
-    menu = r.panel().chips()[1]->menuButton()->menu();
+    menu = r.panel().chips()[1]->menu();
     emit menu->aboutToShow();
     QMenu* colors = nullptr;
     for (QAction* a : menu->actions())
