@@ -2,14 +2,10 @@
 
 #include "model/ProjectCache.h"
 #include "model/TranscriptSidecar.h"
-#include "review/PlayerEngine.h"
-#include "review/ReviewState.h"
 #include "speech/SpeakerPalette.h"
 #include "speech/TranscriptSidecarStore.h"
-#include "store/StoreFakes.h"
-#include "support/TempFiles.h"
+#include "transcript_ui/SpeakerScreenRig.h"
 #include "transcript_ui/SpeakerTexts.h"
-#include "transcript_ui/TranscriptDialogs.h"
 #include "transcript_ui/TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +23,7 @@ using Filter = SpeakersPanelModel::Filter;
 using Mode = Filter::Mode;
 using ChipState = SpeakersPanelModel::ChipState;
 
-// Only failures are asked here.
-struct FailureLog : TranscriptDialogs {
-    std::vector<std::pair<QString, QString>> failures;
-    bool confirm(const QString&, const QString&, const QStringList&) override { return false; }
-    void showFailure(const QString& message, const QString& informative) override { failures.emplace_back(message, informative); }
-    std::optional<fs::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override { return {}; }
-};
-
-VideoItem speechClip(std::string id) {
-    VideoItem c;
-    c.id = std::move(id);
-    c.fileName = c.id + ".mov";
-    c.sourcePath = "/footage/" + c.fileName;
-    c.durationSeconds = 10;
-    c.hasSpeech = true;
-    return c;
-}
+using speaker_test::speechClip;
 
 // Anna's cue a (0–2 s), Ben's untimed cue b (3–5 s), Anna's cue c (7–9 s) with a word of Ben's, cue d of no one.
 Transcript talk(std::optional<std::vector<TranscriptSpeaker>> speakers = annaAndBen()) {
@@ -55,26 +35,13 @@ Transcript talk(std::optional<std::vector<TranscriptSpeaker>> speakers = annaAnd
                       std::move(speakers));
 }
 
-struct Rig {
-    test::TempDir dir;
-    test::StoreRig rig;
-    ReviewState review;
-    PlayerEngine engine;
-    FailureLog dialogs;
-    TranscriptScreenModel screen{rig.store, review, engine, dialogs, TranscriptionModelTier::fast};
-    SpeakersPanelModel panel{screen, rig.store, dialogs};
-
+struct Rig : speaker_test::SpeakerScreen {
     explicit Rig(const std::optional<Transcript>& sidecar = talk(), std::vector<VideoItem> clips = {speechClip("c0"), speechClip("c1")}) {
-        Project p;
-        p.id = "P";
-        p.filePath = (dir / "P.qvdorvik").string();
-        for (const auto& c : clips) p.videos.push_back(c);
-        rig.store.setProject(p);
+        speaker_test::openProject(rig, dir, clips);
         screen.setSeeker([](double) {});
         if (sidecar) save(clips.front().id, *sidecar);
         screen.appear();
     }
-    const Project& project() const { return *rig.store.project(); }
     void save(const std::string& clipId, Transcript t) {
         t.videoId = clipId;
         TranscriptSidecarStore::save(t, project());

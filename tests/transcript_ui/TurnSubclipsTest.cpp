@@ -1,13 +1,8 @@
 #include "transcript_ui/TurnSubclips.h"
 
 #include "model/ProjectCache.h"
-#include "review/PlayerEngine.h"
-#include "review/ReviewState.h"
 #include "speech/TranscriptSidecarStore.h"
-#include "store/StoreFakes.h"
-#include "support/TempFiles.h"
-#include "transcript_ui/SpeakersPanelModel.h"
-#include "transcript_ui/TranscriptDialogs.h"
+#include "transcript_ui/SpeakerScreenRig.h"
 #include "transcript_ui/TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
@@ -82,42 +77,23 @@ TEST(TurnSubclips, OneSubclipPerRunOfTheSpeakersCues) {
     }
 }
 
-struct NoDialogs : TranscriptDialogs {
-    bool confirm(const QString&, const QString&, const QStringList&) override { return false; }
-    void showFailure(const QString&, const QString&) override {}
-    std::optional<std::filesystem::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override {
-        return {};
-    }
-};
-
 TEST(TurnSubclips, TheScreenMakesThemOnTheFocusedClipAsOneUndoStep) {
-    test::TempDir dir;
-    test::StoreRig rig;
-    ReviewState review;
-    PlayerEngine engine;
-    NoDialogs dialogs;
-    TranscriptScreenModel screen{rig.store, review, engine, dialogs, TranscriptionModelTier::fast};
-    SpeakersPanelModel panel{screen, rig.store, dialogs};
-
-    VideoItem clip;
-    clip.id = "c0";
-    clip.fileName = "c0.mov";
-    clip.durationSeconds = 10;
-    clip.hasSpeech = true;
+    speaker_test::SpeakerScreen r;
+    VideoItem clip = speaker_test::speechClip("c0");
     Subclip earlier;
     earlier.id = "old";
     earlier.creationIndex = 4;
     clip.subclips.push_back(earlier);
-    Project p;
-    p.id = "P";
-    p.filePath = (dir / "P.qvdorvik").string();
-    p.videos.push_back(clip);
-    rig.store.setProject(p);
+    speaker_test::openProject(r.rig, r.dir, {clip});
+    const std::string projectFile = r.project().filePath;
     const std::optional<std::string> s1 = std::string("speaker_1"), s2 = std::string("speaker_2");
     Transcript t = transcript({cue("A", 0, 2, s1), cue("B", 2.5, 4, s1), cue("C", 4, 6, s2), cue("D", 6, 8, s1)}, annaAndBen());
     t.videoId = "c0";
-    TranscriptSidecarStore::save(t, p);
-    screen.appear();
+    TranscriptSidecarStore::save(t, r.project());
+    r.screen.appear();
+    SpeakersPanelModel& panel = r.panel;
+    TranscriptScreenModel& screen = r.screen;
+    test::StoreRig& rig = r.rig;
 
     // A show-only filter on the other speaker changes nothing: turns come from the full transcript.
     panel.setSpeakerFilter("speaker_2", SpeakersPanelModel::Filter::Mode::hide);
@@ -125,7 +101,7 @@ TEST(TurnSubclips, TheScreenMakesThemOnTheFocusedClipAsOneUndoStep) {
     std::vector<std::string> thumbnails;
     panel.setThumbnailMaker([&](const VideoItem& c, const Subclip& s, const std::filesystem::path& cache) {
         EXPECT_EQ(c.id, "c0");
-        EXPECT_EQ(cache, project_cache::folder(p.filePath));
+        EXPECT_EQ(cache, project_cache::folder(projectFile));
         thumbnails.push_back(s.id);
     });
     const std::size_t depth = rig.store.undoDepth();

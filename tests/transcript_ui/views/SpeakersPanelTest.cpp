@@ -1,11 +1,7 @@
 // The speakers panel, its filter bar and the "Assign…" button on the transcript screen, driven by clicks.
-#include "review/PlayerEngine.h"
-#include "review/ReviewState.h"
 #include "speech/TranscriptSidecarStore.h"
-#include "store/StoreFakes.h"
-#include "support/TempFiles.h"
+#include "transcript_ui/SpeakerScreenRig.h"
 #include "transcript_ui/SpeakersPanelModel.h"
-#include "transcript_ui/TranscriptDialogs.h"
 #include "transcript_ui/TranscriptFixtures.h"
 #include "transcript_ui/views/SpeakerChip.h"
 #include "transcript_ui/views/SpeakerFilterBar.h"
@@ -27,33 +23,17 @@ namespace {
 
 using namespace transcript_fixtures;
 
-struct SilentDialogs : TranscriptDialogs {
-    bool confirm(const QString&, const QString&, const QStringList&) override { return false; }
-    void showFailure(const QString&, const QString&) override {}
-    std::optional<std::filesystem::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override {
-        return {};
-    }
-};
-
 struct ScreenRig {
     test::TempDir dir;
     test::StoreRig rig;
     ReviewState review;
     PlayerEngine engine;
-    SilentDialogs dialogs;
+    speaker_test::RecordingDialogs dialogs;
     std::unique_ptr<TranscriptModeView> view;
 
     ScreenRig() {
-        VideoItem clip;
-        clip.id = "c0";
-        clip.fileName = "c0.mov";
-        clip.durationSeconds = 10;
-        clip.hasSpeech = true;
-        Project p;
-        p.id = "P";
-        p.filePath = (dir / "P.qvdorvik").string();
-        p.videos.push_back(clip);
-        rig.store.setProject(p);
+        speaker_test::openProject(rig, dir, {speaker_test::speechClip("c0")});
+        const Project& p = *rig.store.project();
         Transcript t = transcript({untimed("a", "hello there", 0, 2, "speaker_1"), untimed("b", "yes", 3, 4, "speaker_2")},
                                   annaAndBen());
         t.videoId = "c0";
