@@ -1,6 +1,7 @@
 #include "transcript_ui/views/SpeakerMenus.h"
 
 #include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "speech/SpeakerPalette.h"
 #include "transcript_ui/SpeakerTexts.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace dorvik::speaker_menus {
@@ -92,6 +94,31 @@ void fillAssignMenu(QMenu& menu, SpeakersPanelModel& model) {
     menu.addSeparator();
     QObject::connect(menu.addAction(speaker_texts::kClearSpeaker), &QAction::triggered, m,
                      [m] { m->assignSpeakerToSelection(std::nullopt); });
+}
+
+QToolButton* assignButton(SpeakersPanelModel& model, TextScaler* scaler, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("transcriptAssignSpeaker"));
+    button->setText(speaker_texts::kAssign);
+    button->setIcon(symbols::icon(QStringLiteral("person.crop.circle.badge.plus"), view_style::primaryText()));
+    button->setIconSize(QSize(12, 12));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFixedWidth(110);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(speaker_texts::kAssignHelp);
+    if (scaler) scaler->apply(button, 12);
+    auto* menu = new QMenu(button);
+    SpeakersPanelModel* m = &model;
+    QObject::connect(menu, &QMenu::aboutToShow, button, [m, menu] {
+        menu->clear();
+        fillAssignMenu(*menu, *m);
+    });
+    button->setMenu(menu);
+    button->setVisible(model.showsAssignMenu());
+    QObject::connect(m, &SpeakersPanelModel::changed, button, [m, button] { button->setVisible(m->showsAssignMenu()); });
+    return button;
 }
 
 }  // namespace dorvik::speaker_menus

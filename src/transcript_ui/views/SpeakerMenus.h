@@ -1,5 +1,5 @@
 #pragma once
-// The menus of the speakers: a chip's menu (also its context menu) and the toolbar's "Assign…" menu, filled
+// The menus of the speakers: a chip's menu (also its context menu) and the toolbar's "Assign…" menu button, filled
 // from the panel model; and the rename prompt.
 #include "model/TranscriptSpeaker.h"
 
@@ -9,11 +9,13 @@
 #include <optional>
 
 class QMenu;
+class QToolButton;
 class QWidget;
 
 namespace dorvik {
 
 class SpeakersPanelModel;
+class TextScaler;
 
 namespace speaker_menus {
 
@@ -25,6 +27,8 @@ std::optional<QString> promptSpeakerName(QWidget* parent, const QString& current
 
 void fillChipMenu(QMenu& menu, SpeakersPanelModel& model, const TranscriptSpeaker& speaker, const NamePrompt& prompt);
 void fillAssignMenu(QMenu& menu, SpeakersPanelModel& model);
+// The toolbar's "Assign…" menu button, shown while a transcript is loaded and text is selected.
+QToolButton* assignButton(SpeakersPanelModel& model, TextScaler* scaler, QWidget* parent);
 
 }  // namespace speaker_menus
 

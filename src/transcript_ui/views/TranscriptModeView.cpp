@@ -10,7 +10,6 @@
 #include "transcript_ui/TranscriptTexts.h"
 #include "transcript_ui/views/QtTranscriptDialogs.h"
 #include "transcript_ui/views/TranscriptTextView.h"
-#include "transcript_ui/SpeakerTexts.h"
 #include "transcript_ui/SpeakersPanelModel.h"
 #include "transcript_ui/views/SpeakerFilterBar.h"
 #include "transcript_ui/views/SpeakerMenus.h"
@@ -198,27 +197,7 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
         if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
     });
     toolbar->addWidget(export_);
-    // "Assign…": while a transcript is loaded and text is selected.
-    assign_ = new QToolButton(header);
-    assign_->setObjectName(QStringLiteral("transcriptAssignSpeaker"));
-    assign_->setText(speaker_texts::kAssign);
-    assign_->setIcon(symbols::icon(QStringLiteral("person.crop.circle.badge.plus"), view_style::primaryText()));
-    assign_->setIconSize(QSize(12, 12));
-    assign_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    assign_->setPopupMode(QToolButton::InstantPopup);
-    assign_->setAutoRaise(true);
-    assign_->setFixedWidth(110);
-    assign_->setFocusPolicy(Qt::NoFocus);
-    assign_->setToolTip(speaker_texts::kAssignHelp);
-    if (services_.scaler) services_.scaler->apply(assign_, 12);
-    auto* assignMenu = new QMenu(assign_);
-    connect(assignMenu, &QMenu::aboutToShow, this, [this, assignMenu] {
-        assignMenu->clear();
-        speaker_menus::fillAssignMenu(*assignMenu, *speakers_);
-    });
-    assign_->setMenu(assignMenu);
-    assign_->setVisible(speakers_->showsAssignMenu());
-    connect(speakers_.get(), &SpeakersPanelModel::changed, assign_, [this] { assign_->setVisible(speakers_->showsAssignMenu()); });
+    assign_ = speaker_menus::assignButton(*speakers_, services_.scaler, header);
     toolbar->addWidget(assign_);
     stack->addLayout(toolbar);
     speakersPanel_ = new SpeakersPanel(*speakers_, services_.scaler, header);
