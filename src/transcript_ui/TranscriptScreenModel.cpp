@@ -290,6 +290,11 @@ void TranscriptScreenModel::setSpeakerFilter(std::optional<ActiveSpeakerFilter> 
     recomputeSearchMatches();
 }
 
+void TranscriptScreenModel::storeEditedTranscript(Transcript transcript) {
+    transcript_ = std::move(transcript);
+    emit transcriptChanged();
+}
+
 void TranscriptScreenModel::setMultiSelectedSubclipIds(std::set<std::string> ids) {
     multiSelectedSubclipIds_ = std::move(ids);
     if (multiSelectedSubclipIds_.empty()) subclipMultiSelectAnchor_.reset();

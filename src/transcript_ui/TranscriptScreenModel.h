@@ -104,6 +104,8 @@ public:
     void activateSubclipById(const std::string& id);
     void revertTrimDraft();
     void setSpeakerFilter(std::optional<ActiveSpeakerFilter> filter);
+    // A speaker edit's transcript takes the place of the shown one (SpeakersPanelModel writes the sidecar).
+    void storeEditedTranscript(Transcript transcript);
 
     // The screen's key handler: Delete and Forward Delete ask to delete or reject, Escape clears the subclip
     // multi-selection; typing in a text control and keys with Ctrl, Alt or Meta pass on.

@@ -70,6 +70,9 @@ const QHash<QString, QString>& themeNames() {
         {"aspectratio", "zoom-fit-best"},
         // The transcript workspace's subclips.
         {"slider.horizontal.3", "preferences-system"},
+        // The transcript's speakers.
+        {"person.crop.circle.badge.plus", "contact-new"},
+        {"eye.slash.fill", "view-conceal"},
     };
     return names;
 }
@@ -96,6 +99,9 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         {"aspectratio", "▭"},
         // The transcript workspace's subclips.
         {"slider.horizontal.3", "☰"},
+        // The transcript's speakers.
+        {"ellipsis", "⋯"}, {"circle.fill", "●"}, {"person.crop.circle.badge.plus", "⊕"},
+        {"line.3.horizontal.decrease.circle.fill", "≡"}, {"eye.slash.fill", "◌"},
     };
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);

@@ -14,6 +14,10 @@
 #include "transcript_ui/views/QtTranscriptDialogs.h"
 #include "transcript_ui/views/TranscriptSubclipListView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
+#include "transcript_ui/SpeakersPanelModel.h"
+#include "transcript_ui/views/SpeakerFilterBar.h"
+#include "transcript_ui/views/SpeakerMenus.h"
+#include "transcript_ui/views/SpeakersPanel.h"
 #include "transcript_ui/views/TrimEditorBar.h"
 #include "workspace/SubclipThumbnails.h"
 #include "workspace/views/QtKeyStrokes.h"
@@ -59,6 +63,16 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     model_->subclips().setThumbnailStarter([](const Subclip& subclip, const std::filesystem::path& source,
                                               const std::filesystem::path& cache, double seconds) {
         background::detach(SubclipThumbnails::generateSubclipThumbnail(subclip, source, cache, seconds), "transcript");
+    });
+    speakers_ = std::make_unique<SpeakersPanelModel>(*model_, services_.store, *dialogs);
+    // Turn subclips are padded and get their thumbnails as subclips made from selected words do.
+    speakers_->setPaddingSource([this] {
+        const TextToSubclipPadding& padding = model_->subclips().padding();
+        return turn_subclips::Padding{padding.lead(), padding.tail()};
+    });
+    speakers_->setThumbnailMaker([](const VideoItem& clip, const Subclip& subclip, const std::filesystem::path& cache) {
+        background::detach(SubclipThumbnails::generateSubclipThumbnail(subclip, clip.sourcePath, cache, subclip.inSeconds),
+                           "transcript");
     });
 
     view_style::fillBackground(this, style::transcriptScreenGround());
@@ -208,6 +222,8 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
         if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
     });
     toolbar->addWidget(export_);
+    assign_ = speaker_menus::assignButton(*speakers_, services_.scaler, header);
+    toolbar->addWidget(assign_);
     makeSubclip_ = new QPushButton(transcript_texts::kMakeSubclip, header);
     makeSubclip_->setObjectName(QStringLiteral("transcriptMakeSubclip"));
     makeSubclip_->setFocusPolicy(Qt::NoFocus);
@@ -228,6 +244,10 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     connect(makeSubclipKey, &QShortcut::activated, makeSubclip_, &QPushButton::click);
     toolbar->addWidget(makeSubclip_);
     stack->addLayout(toolbar);
+    speakersPanel_ = new SpeakersPanel(*speakers_, services_.scaler, header);
+    filterBar_ = new SpeakerFilterBar(*speakers_, services_.scaler, header);
+    stack->addWidget(speakersPanel_);
+    stack->addWidget(filterBar_);
 
     searchRow_ = new QWidget(header);
     auto* search = new QHBoxLayout(searchRow_);

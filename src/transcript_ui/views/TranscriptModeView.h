@@ -30,6 +30,9 @@ class TrimEditorBar;
 class TranscriptTextView;
 class TranscriptionService;
 class QtTranscriptDialogs;
+class SpeakerFilterBar;
+class SpeakersPanel;
+class SpeakersPanelModel;
 
 class TranscriptModeView : public QWidget {
     Q_OBJECT
@@ -58,6 +61,11 @@ public:
     TranscriptSubclipListView* subclipList() const { return subclipList_; }
     TrimEditorBar* trimEditor() const { return trimEditor_; }
     QPushButton* makeSubclipButton() const { return makeSubclip_; }
+    // The speakers panel, its filter bar and the toolbar's "Assign…" menu.
+    SpeakersPanelModel& speakers() const { return *speakers_; }
+    SpeakersPanel* speakersPanel() const { return speakersPanel_; }
+    SpeakerFilterBar* speakerFilterBar() const { return filterBar_; }
+    QToolButton* assignButton() const { return assign_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +108,10 @@ private:
     TrimEditorBar* trimEditor_ = nullptr;
     TranscriptSubclipListView* subclipList_ = nullptr;
     QPushButton* makeSubclip_ = nullptr;
+    std::unique_ptr<SpeakersPanelModel> speakers_;
+    SpeakersPanel* speakersPanel_ = nullptr;
+    SpeakerFilterBar* filterBar_ = nullptr;
+    QToolButton* assign_ = nullptr;
 };
 
 }  // namespace dorvik
