@@ -5,11 +5,15 @@
 #include "kit/views/Symbols.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
-#include "review_ui/views/PlayerView.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/TranscriptTexts.h"
+#include "transcript_ui/TranscribeAll.h"
+#include "transcript_ui/TranscriptionControls.h"
 #include "transcript_ui/views/QtTranscriptDialogs.h"
 #include "transcript_ui/views/TranscriptTextView.h"
+#include "transcript_ui/views/TranscriptTransportView.h"
+#include "transcript_ui/views/TranscriptionPaneView.h"
+#include "transcript_ui/views/TranscriptionToolbarControls.h"
 #include "workspace/views/QtKeyStrokes.h"
 
 #include <QApplication>
@@ -48,6 +52,8 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     model_ = std::make_unique<TranscriptScreenModel>(services_.store, services_.review, services_.engine, *dialogs,
                                                      services_.tier, services_.transcription);
     model_->setClipLoader(services_.loadClip);
+    controls_ = std::make_unique<TranscriptionControls>(*model_, services_.store, services_.transcription,
+                                                        services_.preferences);
 
     view_style::fillBackground(this, style::transcriptScreenGround());
     auto* column = new QVBoxLayout(this);
@@ -79,7 +85,10 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     });
     connect(&services_.engine, &PlayerEngine::currentTimeChanged, this, &TranscriptModeView::pushInputs);
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refresh);
+    connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refreshTranscribeAll);
+    connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshTranscribeAll);
     refresh();
+    refreshTranscribeAll();
 }
 
 TranscriptModeView::~TranscriptModeView() { qApp->removeEventFilter(this); }
@@ -147,13 +156,21 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     position_->setObjectName(QStringLiteral("transcriptPosition"));
     view_style::setTextColor(position_, view_style::secondaryText());
     row->addWidget(picker_, 1, Qt::AlignLeft);
+    transcribeAll_ = new QPushButton(header);
+    transcribeAll_->setObjectName(QStringLiteral("transcriptTranscribeAll"));
+    transcribeAll_->setIcon(symbols::icon(QStringLiteral("waveform")));
+    transcribeAll_->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(transcribeAll_);
+    view_style::tightenBorderedButton(transcribeAll_, true);
+    if (services_.scaler) services_.scaler->apply(transcribeAll_, 12);
+    connect(transcribeAll_, &QPushButton::clicked, this, [this] { controls_->transcribeAll(); });
+    row->addWidget(transcribeAll_);
     row->addWidget(position_);
     column->addWidget(header);
     column->addWidget(view_style::divider(pane));
 
-    auto* player = new PlayerView(services_.engine.player().videoOutput(), pane);
-    player->setFixedHeight(220);
-    column->addWidget(player);
+    transport_ = new TranscriptTransportView(*model_, services_.engine, services_.scaler, pane);
+    column->addWidget(transport_);
     column->addStretch(1);
     return pane;
 }
@@ -192,6 +209,8 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
         if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
     });
     toolbar->addWidget(export_);
+    jobControls_ = new TranscriptionToolbarControls(*controls_, *model_, services_.scaler, header);
+    toolbar->addWidget(jobControls_);
     stack->addLayout(toolbar);
 
     searchRow_ = new QWidget(header);
@@ -243,13 +262,9 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     textColumn->setContentsMargins(6, 0, 6, 6);
     text_ = new TranscriptTextView(std::move(callbacks), services_.scaler, textPage);
     textColumn->addWidget(text_);
-    emptyState_ = label(transcript_texts::kNoTranscriptTitle, services_.scaler, 14, content_, QFont::Medium);
-    emptyState_->setObjectName(QStringLiteral("transcriptEmptyState"));
-    emptyState_->setAlignment(Qt::AlignCenter);
-    emptyState_->setContentsMargins(20, 20, 20, 20);
-    view_style::setTextColor(emptyState_, view_style::secondaryText());
+    transcription_ = new TranscriptionPaneView(*controls_, *model_, services_.scaler, content_);
     content_->addWidget(textPage);
-    content_->addWidget(emptyState_);
+    content_->addWidget(transcription_);
     column->addWidget(content_, 1);
     return pane;
 }
@@ -334,9 +349,16 @@ void TranscriptModeView::refreshTranscript() {
         content_->setCurrentIndex(0);
         pushInputs();
     } else {
-        content_->setCurrentWidget(emptyState_);
+        content_->setCurrentWidget(transcription_);
     }
     refreshSearchRow();
+}
+
+void TranscriptModeView::refreshTranscribeAll() {
+    const std::size_t count = controls_->clipsNeedingTranscription().size();
+    transcribeAll_->setVisible(count > 0);
+    transcribeAll_->setText(transcribe_all::buttonLabel(count));
+    transcribeAll_->setToolTip(transcribe_all::helpText(count));
 }
 
 void TranscriptModeView::refreshSearchRow() {

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace dorvik {
 
+class AppPreferences;
 class PlayerEngine;
 class ProjectStore;
 class ReviewState;
@@ -27,6 +28,10 @@ class TextScaler;
 class TranscriptTextView;
 class TranscriptionService;
 class QtTranscriptDialogs;
+class TranscriptionControls;
+class TranscriptionPaneView;
+class TranscriptionToolbarControls;
+class TranscriptTransportView;
 
 class TranscriptModeView : public QWidget {
     Q_OBJECT
@@ -41,6 +46,8 @@ public:
         TranscriptScreenModel::ClipLoader loadClip;
         // Answers the questions instead of dialogs (tests); the screen's own dialogs when none.
         TranscriptDialogs* dialogs = nullptr;
+        // Where the transcription tier is kept; without them it lasts as long as the screen.
+        AppPreferences* preferences = nullptr;
     };
 
     explicit TranscriptModeView(Services services, QWidget* parent = nullptr);
@@ -50,6 +57,11 @@ public:
     TranscriptTextView* textView() const { return text_; }
     QLineEdit* searchField() const { return searchField_; }
     bool showsPlaceholder() const;
+    TranscriptionControls& controls() const { return *controls_; }
+    TranscriptionPaneView* transcriptionPane() const { return transcription_; }
+    TranscriptionToolbarControls* jobControls() const { return jobControls_; }
+    QPushButton* transcribeAllButton() const { return transcribeAll_; }
+    TranscriptTransportView* transportView() const { return transport_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +78,7 @@ private:
     void refreshTranscript();
     void refreshSearchRow();
     void pushInputs();
+    void refreshTranscribeAll();
 
     Services services_;
     std::unique_ptr<QtTranscriptDialogs> ownDialogs_;
@@ -88,7 +101,11 @@ private:
     QToolButton* clear_ = nullptr;
     QStackedWidget* content_ = nullptr;
     TranscriptTextView* text_ = nullptr;
-    QLabel* emptyState_ = nullptr;
+    std::unique_ptr<TranscriptionControls> controls_;
+    TranscriptionPaneView* transcription_ = nullptr;
+    TranscriptionToolbarControls* jobControls_ = nullptr;
+    QPushButton* transcribeAll_ = nullptr;
+    TranscriptTransportView* transport_ = nullptr;
 };
 
 }  // namespace dorvik
