@@ -165,6 +165,8 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     if (services_.scaler) services_.scaler->apply(transcribeAll_, 12);
     connect(transcribeAll_, &QPushButton::clicked, this, [this] { controls_->transcribeAll(); });
     row->addWidget(transcribeAll_);
+    // The clip's name is elided to the room the button leaves it.
+    header->installEventFilter(this);
     row->addWidget(position_);
     column->addWidget(header);
     column->addWidget(view_style::divider(pane));
@@ -284,6 +286,7 @@ void TranscriptModeView::hideEvent(QHideEvent* event) {
 }
 
 bool TranscriptModeView::eventFilter(QObject* watched, QEvent* event) {
+    if (picker_ && watched == picker_->parentWidget() && event->type() == QEvent::Resize) refreshPicker();
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == searchField_) {
@@ -324,7 +327,7 @@ void TranscriptModeView::refresh() {
 void TranscriptModeView::refreshPicker() {
     const auto focused = model_->focusedClip();
     const QString name = focused ? QString::fromStdString(focused->fileName) : QString();
-    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, 260));
+    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::min(260, pickerRoom())));
     picker_->setToolTip(name);
     QMenu* menu = picker_->menu();
     menu->clear();
@@ -359,6 +362,15 @@ void TranscriptModeView::refreshTranscribeAll() {
     transcribeAll_->setVisible(count > 0);
     transcribeAll_->setText(transcribe_all::buttonLabel(count));
     transcribeAll_->setToolTip(transcribe_all::helpText(count));
+    refreshPicker();
+}
+
+// The header's width less its margins, the transcribe-all button, the position and the spacing between.
+int TranscriptModeView::pickerRoom() const {
+    const QWidget* header = picker_->parentWidget();
+    int room = header->width() - 24 - 12 - position_->sizeHint().width() - 16;
+    if (transcribeAll_ && !transcribeAll_->isHidden()) room -= transcribeAll_->sizeHint().width() + 6;
+    return std::max(room, 40);
 }
 
 void TranscriptModeView::refreshSearchRow() {

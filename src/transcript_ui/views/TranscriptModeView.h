@@ -79,6 +79,7 @@ private:
     void refreshSearchRow();
     void pushInputs();
     void refreshTranscribeAll();
+    int pickerRoom() const;
 
     Services services_;
     std::unique_ptr<QtTranscriptDialogs> ownDialogs_;

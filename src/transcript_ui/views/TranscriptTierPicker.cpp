@@ -22,7 +22,7 @@ QLabel* text(const QString& content, TextScaler* scaler, QWidget* parent, QFont:
     if (scaler) scaler->apply(l, 12, weight, design);
     view_style::setTextColor(l, view_style::secondaryText());
     l->setWordWrap(true);
-    l->setMaximumWidth(kTextWidth);
+    l->setFixedWidth(kTextWidth);
     return l;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,7 +33,8 @@ QLabel* centredNote(const QString& content, TextScaler* scaler, int width, QWidg
     QLabel* l = label(content, scaler, 12, parent);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);
-    l->setMaximumWidth(width);
+    // A fixed width lets the wrapped lines take the height they need.
+    l->setFixedWidth(width);
     view_style::setTextColor(l, view_style::secondaryText());
     return l;
 }
@@ -44,6 +46,13 @@ QVBoxLayout* centredColumn(QWidget* page, int padding) {
     column->setSpacing(12);
     column->addStretch(1);
     return column;
+}
+
+// Wrapped lines of a fixed width take the height they need: a centred column's layout would only give them
+// one line's.
+void fitWrappedLabels(QWidget* root) {
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->wordWrap() && l->minimumWidth() == l->maximumWidth()) l->setMinimumHeight(l->heightForWidth(l->width()));
 }
 
 }  // namespace
@@ -59,11 +68,21 @@ TranscriptionPaneView::TranscriptionPaneView(TranscriptionControls& controls, Tr
     emptyPage_ = buildEmptyState(scaler);
     errorPage_ = buildErrorView(scaler);
     pages_->addWidget(statusPage_);
-    pages_->addWidget(emptyPage_);
+    // The empty state is taller than a small window leaves the pane: it scrolls rather than squeezes.
+    auto* emptyScroll = new QScrollArea(pages_);
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->viewport()->setAutoFillBackground(false);
+    emptyPage_->setAutoFillBackground(false);
+    view_style::setLook(emptyScroll, view_style::Look::slimScrollList);
+    emptyScroll->setWidget(emptyPage_);
+    emptyScroll_ = emptyScroll;
+    pages_->addWidget(emptyScroll);
     pages_->addWidget(errorPage_);
     column->addWidget(pages_);
     connect(&controls_, &TranscriptionControls::jobsChanged, this, &TranscriptionPaneView::refresh);
     connect(&model_, &TranscriptScreenModel::transcriptChanged, this, &TranscriptionPaneView::refresh);
+    if (scaler) connect(scaler, &TextScaler::scaleChanged, this, [this] { fitWrappedLabels(this); });
     refresh();
 }
 
@@ -112,7 +131,7 @@ QWidget* TranscriptionPaneView::buildErrorView(TextScaler* scaler) {
     auto* page = new QWidget(pages_);
     QVBoxLayout* column = centredColumn(page, 20);
     auto* message = new QWidget(page);
-    message->setMaximumWidth(380);
+    message->setFixedWidth(380);
     auto* row = new QHBoxLayout(message);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -121,6 +140,7 @@ QWidget* TranscriptionPaneView::buildErrorView(TextScaler* scaler) {
     error_ = label(QString(), scaler, 12, message);
     error_->setObjectName(QStringLiteral("transcriptionError"));
     error_->setWordWrap(true);
+    error_->setFixedWidth(360);
     error_->setAlignment(Qt::AlignCenter);
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     view_style::setTextColor(error_, style::errorColor());
@@ -141,7 +161,9 @@ void TranscriptionPaneView::start() {
     if (const auto clip = model_.focusedClip()) controls_.startTranscription(*clip);
 }
 
-QWidget* TranscriptionPaneView::currentPage() const { return pages_->currentWidget(); }
+QWidget* TranscriptionPaneView::currentPage() const {
+    return pages_->currentWidget() == emptyScroll_ ? emptyPage_ : pages_->currentWidget();
+}
 
 void TranscriptionPaneView::refresh() {
     const auto clip = model_.focusedClip();
@@ -153,12 +175,14 @@ void TranscriptionPaneView::refresh() {
             break;
         case Pane::errorView:
             error_->setText(controls_.errorText(*clip).value_or(QString()));
+            fitWrappedLabels(errorPage_);
             pages_->setCurrentWidget(errorPage_);
             break;
         case Pane::emptyState:
         case Pane::text:
             picker_->refresh();
-            pages_->setCurrentWidget(emptyPage_);
+            fitWrappedLabels(emptyPage_);
+            pages_->setCurrentWidget(emptyScroll_);
             break;
     }
 }

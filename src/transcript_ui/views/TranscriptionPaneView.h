@@ -39,6 +39,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     QWidget* statusPage_ = nullptr;
     QWidget* emptyPage_ = nullptr;
+    QWidget* emptyScroll_ = nullptr;
     QWidget* errorPage_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* error_ = nullptr;
