@@ -105,6 +105,18 @@ void TranscriptScreenModel::reloadTranscript(const VideoItem& clip) {
     emit transcriptChanged();
 }
 
+void TranscriptScreenModel::setLoadingTranscript(bool loading) {
+    if (loading == isLoadingTranscript_) return;
+    isLoadingTranscript_ = loading;
+    emit transcriptChanged();
+}
+
+void TranscriptScreenModel::clearTranscript() {
+    if (!transcript_) return;
+    transcript_.reset();
+    emit transcriptChanged();
+}
+
 std::vector<VideoItem> TranscriptScreenModel::pickerClips() const {
     std::vector<VideoItem> clips;
     if (const Project* current = project())

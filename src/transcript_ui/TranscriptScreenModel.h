@@ -71,6 +71,11 @@ public:
     void focusClip(const VideoItem& clip);
     // The clip's transcript from its sidecar (none when it has none or it cannot be read).
     void reloadTranscript(const VideoItem& clip);
+    // The transcription controls' writes: a job requested or seen to end, a re-run dropping the shown
+    // transcript, and the tier picker's choice.
+    void setLoadingTranscript(bool loading);
+    void clearTranscript();
+    void setLocalTier(TranscriptionModelTier tier) { localTier_ = tier; }
 
     // The clip picker: speech-marked clips (not rejected, speech true) in project order; choosing one selects it.
     std::vector<VideoItem> pickerClips() const;

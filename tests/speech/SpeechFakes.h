@@ -171,11 +171,13 @@ public:
     std::optional<std::string> renameTo;       // the transcript comes back under another videoId
     Concurrency concurrency;
     std::vector<std::filesystem::path> audios;  // written on the worker: read once the job ended
+    std::vector<TranscriptionModelTier> tiers;  // each call's, on the calling thread
     std::mutex mutex;
 
     // The blocking body runs on the pool, as a real engine's decoding does.
-    QCoro::Task<Transcript> transcribe(std::filesystem::path audio, TranscriptionModelTier, std::string videoId,
+    QCoro::Task<Transcript> transcribe(std::filesystem::path audio, TranscriptionModelTier tier, std::string videoId,
                                        std::shared_ptr<const CancelToken> token, Progress progress) override {
+        tiers.push_back(tier);
         auto work = [this, audio, videoId, token, progress] { return run(audio, videoId, *token, progress); };
         co_return co_await background::run(std::move(work));
     }

@@ -67,6 +67,13 @@ void TransportControls::setTimes(double currentTime, double duration) {
     readout_->setText(pc::readout(currentTime, duration));
 }
 
+void TransportControls::setReadout(const QString& text) { readout_->setText(text); }
+
+void TransportControls::addAfterSteps(QWidget* widget) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(stepForward_) + 1 + added_++, widget, 0, Qt::AlignVCenter);
+}
+
 void TransportControls::applySymbolSizes() {
     const auto side = [this](double size) {
         const int s = qRound(style::scaledPointSize(size, scaler_->scale()));

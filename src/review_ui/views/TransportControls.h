@@ -21,6 +21,10 @@ public:
     void setPlaying(bool isPlaying);
     // Both in seconds.
     void setTimes(double currentTime, double duration);
+    // A screen that reads time its own way shows its own readout text instead.
+    void setReadout(const QString& text);
+    // Puts a screen's own control after the step buttons, before the space that pushes the readout right.
+    void addAfterSteps(QWidget* widget);
 
     void setOnTogglePlay(std::function<void()> action) { onTogglePlay_ = std::move(action); }
     void setOnStepBackward(std::function<void()> action) { onStepBackward_ = std::move(action); }
@@ -35,6 +39,7 @@ private:
     QToolButton* stepForward_;
     QLabel* readout_;
     bool isPlaying_ = false;
+    int added_ = 0;
     std::function<void()> onTogglePlay_, onStepBackward_, onStepForward_;
 };
 

@@ -6,18 +6,22 @@
 #include "platform/Background.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
-#include "review_ui/views/PlayerView.h"
 #include "store/ProjectStore.h"
+#include "transcript_ui/SpeakersPanelModel.h"
 #include "transcript_ui/SubclipListTexts.h"
+#include "transcript_ui/TranscribeAll.h"
 #include "transcript_ui/TranscriptSubclips.h"
 #include "transcript_ui/TranscriptTexts.h"
+#include "transcript_ui/TranscriptionControls.h"
 #include "transcript_ui/views/QtTranscriptDialogs.h"
-#include "transcript_ui/views/TranscriptSubclipListView.h"
-#include "transcript_ui/views/TranscriptTextView.h"
-#include "transcript_ui/SpeakersPanelModel.h"
 #include "transcript_ui/views/SpeakerFilterBar.h"
 #include "transcript_ui/views/SpeakerMenus.h"
 #include "transcript_ui/views/SpeakersPanel.h"
+#include "transcript_ui/views/TranscriptSubclipListView.h"
+#include "transcript_ui/views/TranscriptTextView.h"
+#include "transcript_ui/views/TranscriptTransportView.h"
+#include "transcript_ui/views/TranscriptionPaneView.h"
+#include "transcript_ui/views/TranscriptionToolbarControls.h"
 #include "transcript_ui/views/TrimEditorBar.h"
 #include "workspace/SubclipThumbnails.h"
 #include "workspace/views/QtKeyStrokes.h"
@@ -74,6 +78,8 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
         background::detach(SubclipThumbnails::generateSubclipThumbnail(subclip, clip.sourcePath, cache, subclip.inSeconds),
                            "transcript");
     });
+    controls_ = std::make_unique<TranscriptionControls>(*model_, services_.store, services_.transcription,
+                                                        services_.preferences);
 
     view_style::fillBackground(this, style::transcriptScreenGround());
     auto* column = new QVBoxLayout(this);
@@ -105,7 +111,10 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     });
     connect(&services_.engine, &PlayerEngine::currentTimeChanged, this, &TranscriptModeView::pushInputs);
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refresh);
+    connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refreshTranscribeAll);
+    connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshTranscribeAll);
     refresh();
+    refreshTranscribeAll();
 }
 
 TranscriptModeView::~TranscriptModeView() { qApp->removeEventFilter(this); }
@@ -173,15 +182,32 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     position_->setObjectName(QStringLiteral("transcriptPosition"));
     view_style::setTextColor(position_, view_style::secondaryText());
     row->addWidget(picker_, 1, Qt::AlignLeft);
+    transcribeAll_ = new QPushButton(header);
+    transcribeAll_->setObjectName(QStringLiteral("transcriptTranscribeAll"));
+    transcribeAll_->setIcon(symbols::icon(QStringLiteral("waveform")));
+    transcribeAll_->setFocusPolicy(Qt::NoFocus);
+    view_style::styleBorderedButton(transcribeAll_);
+    view_style::tightenBorderedButton(transcribeAll_, true);
+    if (services_.scaler) services_.scaler->apply(transcribeAll_, 12);
+    connect(transcribeAll_, &QPushButton::clicked, this, [this] { controls_->transcribeAll(); });
+    row->addWidget(transcribeAll_);
+    // The clip's name is elided to the room the button leaves it.
+    header->installEventFilter(this);
     row->addWidget(position_);
     column->addWidget(header);
     column->addWidget(view_style::divider(pane));
 
-    auto* player = new PlayerView(services_.engine.player().videoOutput(), pane);
-    player->setFixedHeight(220);
-    column->addWidget(player);
+    transport_ = new TranscriptTransportView(*model_, services_.engine, services_.scaler, pane);
+    column->addWidget(transport_);
+    // The trim editor sits at the top of the transport while a subclip is edited; the list fills the rest.
     trimEditor_ = new TrimEditorBar(*model_, services_.store, services_.scaler, pane);
-    column->addWidget(trimEditor_);
+    transport_->setTrimEditorBar(trimEditor_);
+    TranscriptSubclips& subclips = model_->subclips();
+    transport_->setCallbacks({[&subclips] { subclips.exitSubclip(); },
+                              [&subclips](double seconds) { subclips.setTrimDraftIn(seconds); },
+                              [this, &subclips](double seconds) {
+                                  if (const auto clip = model_->focusedClip()) subclips.setTrimDraftOut(*clip, seconds);
+                              }});
     column->addWidget(view_style::divider(pane));
     subclipList_ = new TranscriptSubclipListView(*model_, services_.store, services_.scaler, pane);
     column->addWidget(subclipList_, 1);
@@ -243,6 +269,8 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     makeSubclipKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(makeSubclipKey, &QShortcut::activated, makeSubclip_, &QPushButton::click);
     toolbar->addWidget(makeSubclip_);
+    jobControls_ = new TranscriptionToolbarControls(*controls_, *model_, services_.scaler, header);
+    toolbar->addWidget(jobControls_);
     stack->addLayout(toolbar);
     speakersPanel_ = new SpeakersPanel(*speakers_, services_.scaler, header);
     filterBar_ = new SpeakerFilterBar(*speakers_, services_.scaler, header);
@@ -299,13 +327,9 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     textColumn->setContentsMargins(6, 0, 6, 6);
     text_ = new TranscriptTextView(std::move(callbacks), services_.scaler, textPage);
     textColumn->addWidget(text_);
-    emptyState_ = label(transcript_texts::kNoTranscriptTitle, services_.scaler, 14, content_, QFont::Medium);
-    emptyState_->setObjectName(QStringLiteral("transcriptEmptyState"));
-    emptyState_->setAlignment(Qt::AlignCenter);
-    emptyState_->setContentsMargins(20, 20, 20, 20);
-    view_style::setTextColor(emptyState_, view_style::secondaryText());
+    transcription_ = new TranscriptionPaneView(*controls_, *model_, services_.scaler, content_);
     content_->addWidget(textPage);
-    content_->addWidget(emptyState_);
+    content_->addWidget(transcription_);
     column->addWidget(content_, 1);
     return pane;
 }
@@ -325,6 +349,7 @@ void TranscriptModeView::hideEvent(QHideEvent* event) {
 }
 
 bool TranscriptModeView::eventFilter(QObject* watched, QEvent* event) {
+    if (picker_ && watched == picker_->parentWidget() && event->type() == QEvent::Resize) refreshPicker();
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == searchField_) {
@@ -367,7 +392,7 @@ void TranscriptModeView::refresh() {
 void TranscriptModeView::refreshPicker() {
     const auto focused = model_->focusedClip();
     const QString name = focused ? QString::fromStdString(focused->fileName) : QString();
-    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, 260));
+    picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::min(260, pickerRoom())));
     picker_->setToolTip(name);
     QMenu* menu = picker_->menu();
     menu->clear();
@@ -392,9 +417,25 @@ void TranscriptModeView::refreshTranscript() {
         content_->setCurrentIndex(0);
         pushInputs();
     } else {
-        content_->setCurrentWidget(emptyState_);
+        content_->setCurrentWidget(transcription_);
     }
     refreshSearchRow();
+}
+
+void TranscriptModeView::refreshTranscribeAll() {
+    const std::size_t count = controls_->clipsNeedingTranscription().size();
+    transcribeAll_->setVisible(count > 0);
+    transcribeAll_->setText(transcribe_all::buttonLabel(count));
+    transcribeAll_->setToolTip(transcribe_all::helpText(count));
+    refreshPicker();
+}
+
+// The header's width less its margins, the transcribe-all button, the position and the spacing between.
+int TranscriptModeView::pickerRoom() const {
+    const QWidget* header = picker_->parentWidget();
+    int room = header->width() - 24 - 12 - position_->sizeHint().width() - 16;
+    if (transcribeAll_ && !transcribeAll_->isHidden()) room -= transcribeAll_->sizeHint().width() + 6;
+    return std::max(room, 40);
 }
 
 void TranscriptModeView::refreshSearchRow() {

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace dorvik {
 
+class AppPreferences;
 class PlayerEngine;
 class ProjectStore;
 class ReviewState;
@@ -33,6 +34,10 @@ class QtTranscriptDialogs;
 class SpeakerFilterBar;
 class SpeakersPanel;
 class SpeakersPanelModel;
+class TranscriptionControls;
+class TranscriptionPaneView;
+class TranscriptionToolbarControls;
+class TranscriptTransportView;
 
 class TranscriptModeView : public QWidget {
     Q_OBJECT
@@ -49,6 +54,8 @@ public:
         TranscriptDialogs* dialogs = nullptr;
         // The text-to-subclip paddings; their defaults without one.
         TextToSubclipPadding* padding = nullptr;
+        // Where the transcription tier is kept; without them it lasts as long as the screen.
+        AppPreferences* preferences = nullptr;
     };
 
     explicit TranscriptModeView(Services services, QWidget* parent = nullptr);
@@ -66,6 +73,11 @@ public:
     SpeakersPanel* speakersPanel() const { return speakersPanel_; }
     SpeakerFilterBar* speakerFilterBar() const { return filterBar_; }
     QToolButton* assignButton() const { return assign_; }
+    TranscriptionControls& controls() const { return *controls_; }
+    TranscriptionPaneView* transcriptionPane() const { return transcription_; }
+    TranscriptionToolbarControls* jobControls() const { return jobControls_; }
+    QPushButton* transcribeAllButton() const { return transcribeAll_; }
+    TranscriptTransportView* transportView() const { return transport_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +94,8 @@ private:
     void refreshTranscript();
     void refreshSearchRow();
     void pushInputs();
+    void refreshTranscribeAll();
+    int pickerRoom() const;
 
     Services services_;
     std::unique_ptr<QtTranscriptDialogs> ownDialogs_;
@@ -104,7 +118,6 @@ private:
     QToolButton* clear_ = nullptr;
     QStackedWidget* content_ = nullptr;
     TranscriptTextView* text_ = nullptr;
-    QLabel* emptyState_ = nullptr;
     TrimEditorBar* trimEditor_ = nullptr;
     TranscriptSubclipListView* subclipList_ = nullptr;
     QPushButton* makeSubclip_ = nullptr;
@@ -112,6 +125,11 @@ private:
     SpeakersPanel* speakersPanel_ = nullptr;
     SpeakerFilterBar* filterBar_ = nullptr;
     QToolButton* assign_ = nullptr;
+    std::unique_ptr<TranscriptionControls> controls_;
+    TranscriptionPaneView* transcription_ = nullptr;
+    TranscriptionToolbarControls* jobControls_ = nullptr;
+    QPushButton* transcribeAll_ = nullptr;
+    TranscriptTransportView* transport_ = nullptr;
 };
 
 }  // namespace dorvik

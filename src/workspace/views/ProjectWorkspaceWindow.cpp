@@ -449,6 +449,7 @@ void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
     TranscriptModeView::Services services{services_.store, view_->reviewState(), engine};
     services.transcription = services_.transcription;
     services.tier = services_.preferences.transcriptionTier();
+    services.preferences = &services_.preferences;
     services.scaler = services_.scaler;
     services.padding = services_.subclipPadding;
     // The clip goes into the shared player unless it is there already.

@@ -1,0 +1,51 @@
+#include "transcript_ui/TranscribeAll.h"
+
+#include "import/TranscriptionQueue.h"
+#include "store/ProjectStore.h"
+
+#include <system_error>
+
+namespace dorvik::transcribe_all {
+namespace {
+
+QString clips(std::size_t count) { return count == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"); }
+
+}  // namespace
+
+bool sourceExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error);
+}
+
+std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists) {
+    std::vector<VideoItem> chosen;
+    if (!project) return chosen;
+    for (const VideoItem& clip : project->videos) {
+        if (clip.rejected || clip.hasSpeech != true || clip.transcriptPath) continue;
+        if (!exists(std::filesystem::path(clip.sourcePath))) continue;
+        chosen.push_back(clip);
+    }
+    return chosen;
+}
+
+QString buttonLabel(std::size_t count) { return QStringLiteral("Transcribe %1").arg(count); }
+
+QString helpText(std::size_t count) {
+    return QStringLiteral("Transcribe all %1 speech-marked%2 that don't have a transcript yet. Transcribe a single "
+                          "clip from the panel on the right.")
+        .arg(count)
+        .arg(clips(count));
+}
+
+QString queuedMessage(std::size_t count) {
+    return QStringLiteral("Queued %1%2 for transcription.").arg(count).arg(clips(count));
+}
+
+void queue(const std::vector<VideoItem>& clips, TranscriptionQueue& queue, ProjectStore& store,
+           const std::function<TranscriptionModelTier()>& tier) {
+    if (clips.empty()) return;
+    for (const VideoItem& clip : clips) queue.enqueue(clip, tier(), store, true);
+    store.setStatusMessage(queuedMessage(clips.size()));
+}
+
+}  // namespace dorvik::transcribe_all

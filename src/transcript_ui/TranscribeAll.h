@@ -1,0 +1,39 @@
+#pragma once
+// Queuing every speech-marked clip that has no transcript yet, from the transcript screen's clip header:
+// which clips, the button's texts and the status message.
+#include "model/Project.h"
+#include "model/TranscriptionModelTier.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace dorvik {
+
+class ProjectStore;
+class TranscriptionQueue;
+
+namespace transcribe_all {
+
+// Whether a file exists at a clip's source path (a plain existence test).
+using SourceExists = std::function<bool(const std::filesystem::path&)>;
+bool sourceExists(const std::filesystem::path& path);
+
+// In project order: not rejected, speech-marked, no transcript path recorded (whether or not its sidecar is
+// still there) and its media still in place. Empty without a project.
+std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists);
+
+// "Transcribe <n>", its help text, and the store's status message once they are queued.
+QString buttonLabel(std::size_t count);
+QString helpText(std::size_t count);
+QString queuedMessage(std::size_t count);
+
+// Queues each clip at the tier read afresh for it, labelling speakers, and reports the whole count in the
+// store's status line (a clip whose job already runs is skipped by the queue, and still counted).
+void queue(const std::vector<VideoItem>& clips, TranscriptionQueue& queue, ProjectStore& store,
+           const std::function<TranscriptionModelTier()>& tier);
+
+}  // namespace transcribe_all
+}  // namespace dorvik
