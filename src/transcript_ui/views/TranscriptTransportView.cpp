@@ -32,6 +32,8 @@ TranscriptTransportView::TranscriptTransportView(TranscriptScreenModel& model, P
                                                  QWidget* parent)
     : QWidget(parent), model_(model), engine_(engine) {
     setObjectName(QStringLiteral("transcriptTransport"));
+    // The review's player controls need a scaler; a screen built without one gets the default scale.
+    if (!scaler) scaler = new TextScaler(1.0, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
