@@ -7,7 +7,8 @@
 // a newer one was put on the item (p50, p95, max), how many steps were shown at all, and the frames dropped
 // while dragging against the same seconds of playback without a drag (the peer: the player left alone with one
 // baked grade). The time from each change to the next picture shown at all, graded or not, is printed too: no
-// bake can make the latency shorter than that.
+// bake can make the latency shorter than that. "shown" counts every picture put on screen, the current frame
+// redrawn for a newer grade included; the player's pace shows in the frames dropped.
 // Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
 // (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
 #include "BenchGrade.h"

@@ -121,6 +121,7 @@ void PlayerSession::setRate(double rate) {
 void PlayerSession::setComposition(std::optional<VideoComposition> composition) {
     std::lock_guard lock(mutex_);
     composition_ = std::move(composition);
+    ++look_;
     rerender_ = true;
     wake_.notify_all();
 }
@@ -129,6 +130,7 @@ void PlayerSession::setViewSize(QSize size) {
     std::lock_guard lock(mutex_);
     if (size == viewSize_) return;
     viewSize_ = size;
+    ++look_;
     rerender_ = true;
     wake_.notify_all();
 }
@@ -212,8 +214,8 @@ void PlayerSession::control() {
             } else {
                 rerender_ = false;
                 lock.unlock();
-                // While playing, the next picture shows the change anyway.
-                if (clock_.rate() == 0) renderLast();
+                // While playing too: waiting for the next picture would hold a change back up to a frame.
+                renderLast();
             }
         }
     } catch (const TaskCancelled&) {
@@ -241,15 +243,21 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
 }
 
 void PlayerSession::render(const DecodedPicture& picture) {
+    std::lock_guard lock(renderMutex_);
+    draw(picture);
+}
+
+void PlayerSession::draw(const DecodedPicture& picture) {
     std::optional<VideoComposition> composition;
     QSize view;
     {
+        // Read under the render lock, so that a picture drawn after a redraw never has an older look.
         std::lock_guard lock(mutex_);
         composition = composition_;
         view = viewSize_;
+        drawnLook_ = look_;
     }
     if (!composition) composition = media_->stored;
-    std::lock_guard lock(renderMutex_);
     media_->last = picture;
     QImage image =
         media_->stage.render(picture.frame.get(), picture.time, composition ? &composition->picture : nullptr, view);
@@ -257,12 +265,18 @@ void PlayerSession::render(const DecodedPicture& picture) {
 }
 
 void PlayerSession::renderLast() {
-    DecodedPicture last;
+    // A picture waiting to be presented is drawn with the newest look anyway, and sooner than after a redraw
+    // in front of it; leaving it the lock keeps playback at its pace however fast the changes come.
+    if (presentWaiting_) return;
+    std::lock_guard lock(renderMutex_);
+    // The last picture is read and drawn in one step: a picture the present loop shows meanwhile is newer.
+    const DecodedPicture last = media_->last;
+    if (!last.frame) return;
     {
-        std::lock_guard lock(renderMutex_);
-        last = media_->last;
+        std::lock_guard state(mutex_);
+        if (drawnLook_ == look_) return;  // already on screen with this look
     }
-    if (last.frame) render(last);
+    draw(last);
 }
 
 void PlayerSession::startRun(double rate) {
@@ -465,7 +479,12 @@ void PlayerSession::presentLoop(Run& run) {
                     sleepSeconds(rate != 0 ? wait / std::abs(rate) : kPollSeconds);
                     continue;
                 }
-                render(picture);
+                presentWaiting_ = true;
+                {
+                    std::lock_guard lock(renderMutex_);
+                    presentWaiting_ = false;
+                    draw(picture);
+                }
                 break;
             }
         }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -69,6 +70,7 @@ private:
     void startRun(double rate);
     void stopRun();
     void render(const DecodedPicture& picture);
+    void draw(const DecodedPicture& picture);  // under renderMutex_
     void renderLast();
     void demuxLoop(Run& run);
     void videoLoop(Run& run);
@@ -95,12 +97,15 @@ private:
     bool rateChanged_ = false, rerender_ = false;
     std::optional<VideoComposition> composition_;
     QSize viewSize_;
+    uint64_t look_ = 0;       // counts changes of the composition and view size
+    uint64_t drawnLook_ = 0;  // the look of the last picture drawn (written under renderMutex_ too)
 
     // The control thread's own (and its runs', while they run).
     std::unique_ptr<Media> media_;
     std::unique_ptr<Run> run_;
     int runMode_ = -1;  // the mode of the current run (see modeOf), -1 without one
-    std::mutex renderMutex_;
+    std::mutex renderMutex_;  // held across reading, drawing and handing out a picture, so none goes back
+    std::atomic<bool> presentWaiting_{false};  // the present loop waits for renderMutex_ with a picture due
     std::thread control_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -73,6 +74,7 @@ protected:
         ntsc_ = makeRateClip(*dir_, "ntsc.mp4", "30000/1001", 2.0, 30, true);
         tone_ = makeAudioOnly(*dir_);
         halves_ = makeRotatedClip(*dir_);
+        slow_ = makeRateClip(*dir_, "slow.mp4", "1/4", 12.0, 1, true);  // one picture every 4 s
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -88,7 +90,7 @@ protected:
     static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kTimeoutMs); }
 
     static inline TempDir* dir_ = nullptr;
-    static inline std::filesystem::path pal_, ntsc_, tone_, halves_;
+    static inline std::filesystem::path pal_, ntsc_, tone_, halves_, slow_;
 };
 
 TEST_F(MediaPlayerTest, SeeksShowTheFrameWhoseSpanHoldsTheTime) {
@@ -309,6 +311,54 @@ TEST_F(MediaPlayerTest, SwappingTheCompositionWhilePausedDrawsThePictureAgain) {
     EXPECT_EQ(player.videoOutput()->frame().pixelColor(40, 30), QColor(255, 0, 0));
     EXPECT_EQ(player.videoOutput()->frame().size(), before.size());
     ASSERT_TRUE(player.currentItem()->videoComposition().has_value());
+}
+
+// Pictures four seconds apart: a change held back until the next picture would show on another frame.
+TEST_F(MediaPlayerTest, SwappingTheCompositionWhilePlayingDrawsTheShownPictureAgain) {
+    Stamper first(1), second(1 << 20);
+    MediaPlayer player(silent());
+    load(player, slow_, first.composition());
+    ASSERT_TRUE(waitFor([&] { return first.timeOf(player.videoOutput()->frame()) == MediaTime::zero(); }));
+    player.setRate(1);
+    ASSERT_TRUE(waitFor([&] { return player.currentTime() > MediaTime::zero(); }));
+    player.setVideoComposition(second.composition());
+    ASSERT_TRUE(waitFor([&] { return second.timeOf(player.videoOutput()->frame()).has_value(); }));
+    const MediaTime drawn = *second.timeOf(player.videoOutput()->frame());
+    EXPECT_EQ(drawn, MediaTime::zero()) << "the new composition first drew the picture at " << drawn.seconds();
+    EXPECT_LT(player.currentTime(), MediaTime(4, 1)) << player.currentTime().seconds();
+    EXPECT_EQ(player.rate(), 1.0f);
+}
+
+// Redraws for a stream of composition changes interleave with the pictures playback presents; none may show
+// a picture older than one already shown.
+TEST_F(MediaPlayerTest, RedrawsWhilePlayingNeverShowAnEarlierPicture) {
+    for (const float rate : {1.0f, -1.0f}) {
+        Stamper stamper(1);
+        MediaPlayer player(silent());
+        load(player, pal_, stamper.composition());
+        const MediaTime from = rate > 0 ? MediaTime::zero() : pal(45);
+        player.seek(from);
+        ASSERT_TRUE(waitFor([&] { return stamper.timeOf(player.videoOutput()->frame()) == from; }));
+        std::vector<MediaTime> shown;
+        QObject::connect(player.videoOutput(), &VideoOutput::frameChanged,
+                         [&] { shown.push_back(stamper.timeOf(player.videoOutput()->frame()).value_or(MediaTime())); });
+        QTimer changes;
+        QObject::connect(&changes, &QTimer::timeout, [&] { player.setVideoComposition(stamper.composition()); });
+        changes.start(2);
+        QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+        player.setRate(rate);
+        ASSERT_TRUE(waitFor([&] { return ended.count() == 1; })) << "rate " << rate;
+        changes.stop();
+        size_t redraws = 0;
+        for (size_t i = 1; i < shown.size(); ++i) {
+            ASSERT_TRUE(shown[i].isValid()) << "rate " << rate << " picture " << i;
+            if (shown[i] == shown[i - 1]) ++redraws;
+            EXPECT_TRUE(rate > 0 ? shown[i] >= shown[i - 1] : shown[i] <= shown[i - 1])
+                << "rate " << rate << " picture " << i << " at " << shown[i].seconds() << " after "
+                << shown[i - 1].seconds();
+        }
+        EXPECT_GT(redraws, 0u) << "rate " << rate;
+    }
 }
 
 TEST_F(MediaPlayerTest, RotationAndViewSizeShapeThePicture) {
