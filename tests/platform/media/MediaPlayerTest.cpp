@@ -438,7 +438,9 @@ TEST_F(MediaPlayerTest, DestroyingAPlayingPlayerStopsItsWork) {
         const QImage kept = player->videoOutput()->frame();
         player.reset();  // joins its threads; the sanitizer build reports any that outlive it
         // A picture a view still holds keeps its pixels after the player is gone.
-        if (!kept.isNull()) EXPECT_EQ(kept.copy().size(), QSize(160, 120));
+        if (!kept.isNull()) {
+            EXPECT_EQ(kept.copy().size(), QSize(160, 120));
+        }
     }
 }
 
