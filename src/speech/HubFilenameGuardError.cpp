@@ -1,5 +1,7 @@
 #include "speech/HubFilenameGuardError.h"
 
+#include "platform/base/Text.h"
+
 namespace dorvik {
 namespace {
 
@@ -7,7 +9,9 @@ std::string sentence(HubFilenameGuardErrorKind kind, const std::string& detail) 
     using Kind = HubFilenameGuardErrorKind;
     switch (kind) {
         case Kind::unsafeFilename:
-            return "Refused to download the model: the repository listed an unsafe filename (" + detail +
+            // The name is the hub's: a NUL in it would end the message, other controls would garble it.
+            return "Refused to download the model: the repository listed an unsafe filename (" +
+                   text::escapeControlBytes(detail) +
                    ") that would write outside the model cache.";
         case Kind::listingUnavailable:
             return "Could not verify the model repository's file listing before download: " + detail;

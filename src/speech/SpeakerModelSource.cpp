@@ -48,7 +48,9 @@ QCoro::Task<> SpeakerModelSource::checkListingNamesManifestFiles() {
 QCoro::Task<std::filesystem::path> SpeakerModelSource::verifiedFolder() {
     const std::string owner = identity_.repo.substr(0, identity_.repo.find('/'));
     cache_.migrateLegacyCache(ModelCache::documentsFolder(), owner);
-    const bool cached = cache_.hasCachedModelFiles(identity_.repo);
+    // A copy the verified store installed earlier counts as cached as much as the hub client's own: offline,
+    // the load goes on and the store checks every byte of it.
+    const bool cached = cache_.hasCachedModelFiles(identity_.repo) || store_.hasInstalledSpeakerModel();
     try {
         co_await guard_.preflightListing(identity_.repo, identity_.revision, identity_.endpoint, cached);
     } catch (const std::exception& e) {

@@ -108,6 +108,13 @@ QCoro::Task<fs::path> VerifiedModelStore::verifiedSpeakerModelFolder() {
     co_return co_await materialize(*manifest, std::move(destination), std::move(seed));
 }
 
+bool VerifiedModelStore::hasInstalledSpeakerModel() const {
+    const ModelIntegrityManifest* manifest = manifests_.speakerModelManifest();
+    if (!manifest) return false;
+    // The same probe as the hub client's cache, over verified-models/models/<repo>/<revision>.
+    return ModelCache(places_.root / "verified-models").hasCachedModelFiles(manifest->repo + "/" + manifest->revision);
+}
+
 QCoro::Task<fs::path> VerifiedModelStore::materialize(ModelIntegrityManifest manifest, fs::path destination,
                                                       std::optional<fs::path> seed) {
     const auto files = std::make_shared<const std::vector<ModelIntegrityManifest::FileEntry>>(manifest.files);

@@ -49,6 +49,9 @@ public:
     // The base folder; the files lie in <base>/models/<tokenizer repo>.
     QCoro::Task<std::filesystem::path> verifiedTokenizerFolder(TranscriptionModelTier tier);
     QCoro::Task<std::filesystem::path> verifiedSpeakerModelFolder();
+    // True when an installed copy of the speaker model lies at its pinned revision (a quick look, no hashing:
+    // verifiedSpeakerModelFolder() still checks every byte). False without a manifest.
+    bool hasInstalledSpeakerModel() const;
 
     // One manifest into one folder; returns `destination`, verified.
     QCoro::Task<std::filesystem::path> materialize(ModelIntegrityManifest manifest, std::filesystem::path destination,

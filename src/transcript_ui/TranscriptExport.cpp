@@ -74,9 +74,11 @@ std::string plainText(const Transcript& transcript) {
 std::string srtTimestamp(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "00:00:00,000";
     const double t = std::min(seconds, 10'000'000.0);
-    const auto whole = static_cast<std::int64_t>(t);
-    const auto millis = static_cast<std::int64_t>((t - std::floor(t)) * 1000);
-    return fmt::format("{:02d}:{:02d}:{:02d},{:03d}", whole / 3600, (whole / 60) % 60, whole % 60, millis);
+    // Rounded to the nearest millisecond: most times are not exact in binary (3.4 s is stored just below),
+    // so a truncated product would print the millisecond before. A carry reaches the seconds and beyond.
+    const std::int64_t total = std::llround(t * 1000);
+    const std::int64_t whole = total / 1000;
+    return fmt::format("{:02d}:{:02d}:{:02d},{:03d}", whole / 3600, (whole / 60) % 60, whole % 60, total % 1000);
 }
 
 std::string srtText(const Transcript& transcript) {

@@ -23,7 +23,7 @@ std::string proposedFileName(const std::string& clipFileName, const std::optiona
 std::string plainText(const Transcript& transcript);
 // Numbered blocks of number, "start --> end", "[name] text" and an empty line.
 std::string srtText(const Transcript& transcript);
-// "HH:MM:SS,mmm", truncated to the millisecond; hours are not wrapped. Negative or non-finite times give
+// "HH:MM:SS,mmm", rounded to the nearest millisecond; hours are not wrapped. Negative or non-finite times give
 // zero; times are capped at 10,000,000 s.
 std::string srtTimestamp(double seconds);
 // The transcript in its sidecar form.

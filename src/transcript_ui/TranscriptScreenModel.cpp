@@ -2,6 +2,7 @@
 
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
+#include "speech/ModelTierFiles.h"
 #include "speech/TranscriptSidecarStore.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectStore.h"
@@ -10,6 +11,7 @@
 #include "transcript_ui/TranscriptSearch.h"
 #include "transcript_ui/TranscriptSubclips.h"
 #include "transcript_ui/TranscriptTexts.h"
+#include "transcript_ui/TranscriptionControlTexts.h"
 
 #include <Qt>
 
@@ -19,6 +21,18 @@ namespace dorvik {
 namespace {
 
 bool isSpeechMarked(const VideoItem& clip) { return !clip.rejected && clip.hasSpeech == true; }
+
+// A transcript records the model variant it was made with; the user knows it by the tier they picked. A
+// variant of no tier (a sidecar from elsewhere) is shown as recorded.
+QString modelText(const std::string& variant) {
+    namespace texts = transcription_texts;
+    using Tier = TranscriptionModelTier;
+    for (const auto& [tier, name] : {std::pair{Tier::fast, texts::kFast}, std::pair{Tier::balanced, texts::kBalanced},
+                                     std::pair{Tier::accurate, texts::kAccurate},
+                                     std::pair{Tier::highestAccuracy, texts::kHighestAccuracy}})
+        if (modelVariant(tier) == variant) return name;
+    return QString::fromStdString(variant);
+}
 
 }  // namespace
 
@@ -130,10 +144,12 @@ void TranscriptScreenModel::chooseClip(const std::string& clipId) {
     const VideoItem* chosen = current ? current->videos.find(clipId) : nullptr;
     if (!chosen) return;
     const VideoItem clip = *chosen;
+    // Taken before the selection moves: the focus change it brings resets the active subclip.
+    const std::optional<std::string> active = activeSubclipId_;
     review_.setSelectedVideoId(clip.id);
-    if (activeSubclipId_) {
+    if (active) {
         bool owns = false;
-        for (const Subclip& subclip : clip.subclips) owns = owns || subclip.id == *activeSubclipId_;
+        for (const Subclip& subclip : clip.subclips) owns = owns || subclip.id == *active;
         if (!owns) {
             activeSubclipId_.reset();
             engine_.clearPlaybackConstraint();
@@ -189,12 +205,9 @@ TranscriptTextLayout::Inputs TranscriptScreenModel::textInputs(const VideoItem& 
 
 QString TranscriptScreenModel::clipInfoLine() const {
     if (!transcript_) return {};
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? QString::fromStdString(*value) : QStringLiteral("?");
-    };
-    return QStringLiteral("%1 cues \u00b7 %2 \u00b7 %3")
-        .arg(transcript_->cues.size())
-        .arg(text(transcript_->modelVersion), text(transcript_->language));
+    const QString model = transcript_->modelVersion ? modelText(*transcript_->modelVersion) : QStringLiteral("?");
+    const QString language = transcript_->language ? QString::fromStdString(*transcript_->language) : QStringLiteral("?");
+    return QStringLiteral("%1 cues \u00b7 %2 \u00b7 %3").arg(transcript_->cues.size()).arg(model, language);
 }
 
 // ---- search -------------------------------------------------------------------------------------------------

@@ -11,6 +11,9 @@ inline const QString kFastDescription =
     QStringLiteral("tiny.en (~75 MB). Default. Genuinely faster end-to-end; fine for most footage.");
 inline const QString kAccurateDescription = QStringLiteral(
     "large-v3-turbo (~1.5 GB). Slower; pick this when Fast misses words on dense or accented speech.");
+// The two tiers the screen does not offer, named where a transcript made at one of them is described.
+inline const QString kBalanced = QStringLiteral("Balanced");
+inline const QString kHighestAccuracy = QStringLiteral("Highest accuracy");
 inline const QString kFastModel = QStringLiteral("openai_whisper-tiny.en");
 inline const QString kAccurateModel = QStringLiteral("openai_whisper-large-v3-v20240930_turbo");
 inline const QString kModelLinePrefix = QStringLiteral("Model: ");

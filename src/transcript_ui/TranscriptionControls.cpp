@@ -116,6 +116,11 @@ TranscriptionControls::PaneContent TranscriptionControls::paneContent(const Vide
     return errorText(clip) ? PaneContent::errorView : PaneContent::emptyState;
 }
 
+std::optional<QString> TranscriptionControls::failureBesideText(const VideoItem& clip) const {
+    if (paneContent(clip) != PaneContent::text) return std::nullopt;
+    return errorText(clip);
+}
+
 TranscriptionControls::ToolbarControl TranscriptionControls::toolbarControl(const VideoItem& clip) const {
     if (isRunning(clip.id)) return ToolbarControl::cancel;
     return screen_.transcript() ? ToolbarControl::retranscribe : ToolbarControl::none;
@@ -176,7 +181,8 @@ void TranscriptionControls::poll(const VideoItem& clip) {
     --pendingPolls_;
     if (!isFocused(clip.id)) return;
     screen_.setLoadingTranscript(false);
-    if (done) screen_.reloadTranscript(clip);
+    // A failed job wrote no sidecar: one that is there is the transcript a failed re-run was to replace.
+    if (done || s->error) screen_.reloadTranscript(clip);
 }
 
 }  // namespace dorvik

@@ -74,11 +74,15 @@ public:
     // The failure of the clip's latest job, verbatim.
     std::optional<QString> errorText(const VideoItem& clip) const;
     PaneContent paneContent(const VideoItem& clip) const;
+    // The failure of the clip's latest job while its transcript stays shown (a re-run that failed leaves the
+    // sidecar it would have replaced); none otherwise.
+    std::optional<QString> failureBesideText(const VideoItem& clip) const;
     ToolbarControl toolbarControl(const VideoItem& clip) const;
 
     // "Transcribe" and "Retry".
     void startTranscription(const VideoItem& clip);
-    // An item of "Retranscribe…": the tier is stored, the shown transcript goes until the job has ended.
+    // An item of "Retranscribe…": the tier is stored, the shown transcript goes until the job has ended; a
+    // failed re-run brings the clip's sidecar back beside its failure.
     void rerunTranscription(const VideoItem& clip, TranscriptionModelTier tier);
     // "Cancel": graceful first, hard on a second press.
     void cancel(const VideoItem& clip);

@@ -107,6 +107,10 @@ TEST(HubFilenameGuard, UnsafeAndSafeNames) {
     EXPECT_STREQ(HubFilenameGuardError(Kind::unsafeFilename, "/x").what(),
                  "Refused to download the model: the repository listed an unsafe filename (/x) that would write outside "
                  "the model cache.");
+    // A NUL or another control byte in the name is shown escaped, not cut off.
+    EXPECT_STREQ(HubFilenameGuardError(Kind::unsafeFilename, std::string("a\0b\n", 4)).what(),
+                 "Refused to download the model: the repository listed an unsafe filename (a\\u0000b\\u000A) that would "
+                 "write outside the model cache.");
 }
 
 class HubFilenameGuardHubTest : public ::testing::Test {

@@ -78,6 +78,25 @@ TEST_F(SpeakerModelSourceTest, TheListedAndPinnedFilesArriveVerifiedAndTheEngine
     EXPECT_FALSE(pinned());
 }
 
+TEST_F(SpeakerModelSourceTest, AfterOneVerifiedDownloadTheModelLoadsOfflineAndIsStillVerified) {
+    // A hub of its own, which goes away after the first load.
+    auto gone = std::make_unique<test::FakeHub>();
+    gone->serve(listingPath(), listingOf({"segmentation-community-1.onnx", "embedding_model.onnx"}));
+    for (const auto& [path, bytes] : kFiles) gone->serve(test::hubPath(manifest, path), QByteArray::fromStdString(bytes));
+    VerifiedModelStore offlineStore{test::placesIn(dir), gone->endpoint(), manifests};
+    SpeakerModelSource s({kRepo, test::kRevision, gone->endpoint()}, guard, offlineStore, manifests, shared,
+                         ModelCache(dir / "data" / "models"), &context);
+    const fs::path folder = test::await(s.verifiedFolder());
+    gone.reset();
+
+    EXPECT_EQ(test::await(s.verifiedFolder()), folder);
+    // Offline, the installed copy is still checked byte for byte: a damaged one is refused, not loaded.
+    test::writeFile(folder / "embedding_model.onnx", std::string(5000, 'x'));
+    const std::string text = failureOf(s);
+    EXPECT_EQ(text.rfind("Could not load the speaker-labeling model: ", 0), 0u) << text;
+    EXPECT_FALSE(pinned());
+}
+
 TEST_F(SpeakerModelSourceTest, RefusalsBecomeModelLoadFailuresAndReleaseThePin) {
     struct Case {
         const char* name;

@@ -70,8 +70,13 @@ TEST(TranscriptExport, SrtTimestamps) {
         {0, "00:00:00,000"},
         {2.5, "00:00:02,500"},
         {3661.5, "01:01:01,500"},
-        {59.9996, "00:00:59,999"},  // truncated, not rounded
-        {1.23, "00:00:01,229"},     // the stored value lies just below 1.23
+        // Rounded to the nearest millisecond, though the stored value lies just below the decimal one.
+        {1.23, "00:00:01,230"},
+        {3.4, "00:00:03,400"},
+        {9.1, "00:00:09,100"},
+        {0.0004, "00:00:00,000"},
+        {59.9996, "00:01:00,000"},  // the carry reaches the minutes
+        {3599.9996, "01:00:00,000"},
         {-1, "00:00:00,000"},
         {std::numeric_limits<double>::quiet_NaN(), "00:00:00,000"},
         {std::numeric_limits<double>::infinity(), "00:00:00,000"},

@@ -129,6 +129,19 @@ TEST(TranscriptScreenModel, FocusLoadsTheTranscriptAndFollowsTheReviewSelection)
     EXPECT_EQ(r.model.transcript()->videoId, "c0");
     EXPECT_FALSE(r.model.isLoadingTranscript());
     EXPECT_EQ(r.model.clipInfoLine(), QStringLiteral("3 cues \u00b7 ? \u00b7 ?"));
+    // The model a transcript records reads as the tier the user picked; one of no tier as recorded.
+    for (const auto& [recorded, shown] : {std::pair{"openai_whisper-tiny.en", "Fast"},
+                                          std::pair{"openai_whisper-large-v3-v20240930_turbo", "Accurate"},
+                                          std::pair{"openai_whisper-small.en", "Balanced"},
+                                          std::pair{"openai_whisper-large-v3", "Highest accuracy"},
+                                          std::pair{"someone-elses-model", "someone-elses-model"}}) {
+        Transcript t = sample("c0");
+        t.modelVersion = recorded;
+        t.language = "en";
+        r.model.storeEditedTranscript(t);
+        EXPECT_EQ(r.model.clipInfoLine(), QStringLiteral("3 cues \u00b7 %1 \u00b7 en").arg(QLatin1String(shown)));
+    }
+    r.model.storeEditedTranscript(sample("c0"));
 
     r.model.updateSelectedTimeRange(TimeRange{0, 1});
     r.review.setSelectedVideoId(std::string("c3"));  // picked in review
@@ -144,6 +157,27 @@ TEST(TranscriptScreenModel, FocusLoadsTheTranscriptAndFollowsTheReviewSelection)
     EXPECT_FALSE(r.model.keyMonitorInstalled());
     r.review.setSelectedVideoId(std::string("c3"));
     EXPECT_EQ(r.loaded.size(), 3u) << "a hidden screen follows nothing";
+}
+
+TEST(TranscriptScreenModel, ChoosingAnotherClipWhileASubclipPlaysLiftsThePlaybackConstraint) {
+    Rig r;
+    Project p = r.project();
+    Subclip s;
+    s.id = "s0";
+    s.sourceVideoId = "c0";
+    s.inSeconds = 2;
+    s.outSeconds = 5;
+    p.videos.editById("c0", [&s](VideoItem& c) { c.subclips = {s}; });
+    r.rig.store.setProject(p);
+    r.model.appear();
+    r.model.activateSubclipById("s0");
+    r.engine.setPlaybackConstraint(2, 5);  // the subclip plays
+    ASSERT_TRUE(r.engine.playbackConstraint());
+
+    r.model.chooseClip("c3");
+    EXPECT_EQ(r.model.focusedClip()->id, "c3");
+    EXPECT_FALSE(r.model.activeSubclipId());
+    EXPECT_FALSE(r.engine.playbackConstraint());
 }
 
 TEST(TranscriptScreenModel, PickerListsSpeechMarkedClipsWithThePosition) {

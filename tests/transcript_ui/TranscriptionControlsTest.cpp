@@ -172,6 +172,29 @@ TEST(TranscriptionControls, RetranscribeStoresTheTierAndReplacesTheTranscriptWhe
     EXPECT_EQ(s.pane(), Pane::text);
 }
 
+// A re-run that fails leaves the sidecar it would have replaced: the transcript comes back with the failure
+// beside it, and "Retranscribe…" stays to try again.
+TEST(TranscriptionControls, AFailedRerunKeepsTheTranscriptAndShowsTheFailureWithIt) {
+    Screen s;
+    s.controls->startTranscription(s.clip("A"));
+    ASSERT_TRUE(s.rig.waitEnded("A"));
+    s.tick();
+    const auto before = s.model->transcript();
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(s.controls->failureBesideText(s.clip("A")));
+
+    s.rig.engine->fail = "the model could not be read";
+    s.controls->rerunTranscription(s.clip("A"), TranscriptionModelTier::accurate);
+    ASSERT_TRUE(s.rig.waitEnded("A"));
+    s.tick();
+    EXPECT_FALSE(s.model->isLoadingTranscript());
+    EXPECT_EQ(s.model->transcript(), before);
+    EXPECT_EQ(s.pane(), Pane::text);
+    EXPECT_EQ(s.toolbar(), Toolbar::retranscribe);
+    EXPECT_EQ(s.controls->failureBesideText(s.clip("A")), s.controls->errorText(s.clip("A")));
+    EXPECT_TRUE(s.controls->failureBesideText(s.clip("A")));
+}
+
 // Cancelling a re-run before its sidecar is written leaves the empty state; the old sidecar shows again
 // when the clip is focused anew.
 TEST(TranscriptionControls, CancelledRerunLeavesTheOldSidecarForTheNextFocus) {

@@ -12,6 +12,7 @@
 #include "transcript_ui/TranscribeAll.h"
 #include "transcript_ui/TranscriptSubclips.h"
 #include "transcript_ui/TranscriptTexts.h"
+#include "transcript_ui/TranscriptionControlTexts.h"
 #include "transcript_ui/TranscriptionControls.h"
 #include "transcript_ui/views/QtTranscriptDialogs.h"
 #include "transcript_ui/views/SpeakerFilterBar.h"
@@ -113,6 +114,7 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refresh);
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refreshTranscribeAll);
     connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshTranscribeAll);
+    connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshFailureBeside);
     refresh();
     refreshTranscribeAll();
 }
@@ -325,6 +327,21 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     auto* textPage = new QWidget(content_);
     auto* textColumn = new QVBoxLayout(textPage);
     textColumn->setContentsMargins(6, 0, 6, 6);
+    failure_ = new QWidget(textPage);
+    auto* failureRow = new QHBoxLayout(failure_);
+    failureRow->setContentsMargins(4, 6, 4, 0);
+    failureRow->setSpacing(6);
+    auto* failureSymbol = new QLabel(failure_);
+    failureSymbol->setPixmap(symbols::icon(transcription_texts::kErrorSymbol, style::errorColor()).pixmap(14, 14));
+    failureText_ = label(QString(), services_.scaler, 12, failure_);
+    failureText_->setObjectName(QStringLiteral("transcriptionFailureBeside"));
+    failureText_->setWordWrap(true);
+    failureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    view_style::setTextColor(failureText_, style::errorColor());
+    failureRow->addWidget(failureSymbol, 0, Qt::AlignTop);
+    failureRow->addWidget(failureText_, 1);
+    failure_->hide();
+    textColumn->addWidget(failure_);
     text_ = new TranscriptTextView(std::move(callbacks), services_.scaler, textPage);
     textColumn->addWidget(text_);
     transcription_ = new TranscriptionPaneView(*controls_, *model_, services_.scaler, content_);
@@ -420,6 +437,14 @@ void TranscriptModeView::refreshTranscript() {
         content_->setCurrentWidget(transcription_);
     }
     refreshSearchRow();
+    refreshFailureBeside();
+}
+
+void TranscriptModeView::refreshFailureBeside() {
+    const auto clip = model_->focusedClip();
+    const auto failure = clip ? controls_->failureBesideText(*clip) : std::nullopt;
+    failureText_->setText(failure.value_or(QString()));
+    failure_->setVisible(failure.has_value());
 }
 
 void TranscriptModeView::refreshTranscribeAll() {

@@ -78,6 +78,8 @@ public:
     TranscriptionToolbarControls* jobControls() const { return jobControls_; }
     QPushButton* transcribeAllButton() const { return transcribeAll_; }
     TranscriptTransportView* transportView() const { return transport_; }
+    // The failure of the clip's latest job above a transcript that stays shown (hidden otherwise).
+    QLabel* failureBeside() const { return failureText_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +95,7 @@ private:
     void refreshPicker();
     void refreshTranscript();
     void refreshSearchRow();
+    void refreshFailureBeside();
     void pushInputs();
     void refreshTranscribeAll();
     int pickerRoom() const;
@@ -118,6 +121,8 @@ private:
     QToolButton* clear_ = nullptr;
     QStackedWidget* content_ = nullptr;
     TranscriptTextView* text_ = nullptr;
+    QWidget* failure_ = nullptr;
+    QLabel* failureText_ = nullptr;
     TrimEditorBar* trimEditor_ = nullptr;
     TranscriptSubclipListView* subclipList_ = nullptr;
     QPushButton* makeSubclip_ = nullptr;

@@ -12,6 +12,7 @@
 #include "store/AppPreferences.h"
 #include "store/SubclipEdits.h"
 #include "transcript_ui/TranscriptionControls.h"
+#include "transcript_ui/views/TranscriptTextView.h"
 #include "transcript_ui/views/TranscriptTransportView.h"
 #include "transcript_ui/views/TranscriptionPaneView.h"
 #include "transcript_ui/views/TranscriptionToolbarControls.h"
@@ -91,9 +92,33 @@ TEST(TranscriptionViews, AJobFromTranscribeToTheTextAndBack) {
     EXPECT_TRUE(r.pane()->isVisible()) << "the text goes while the re-run runs";
     EXPECT_TRUE(r.cancel()->isVisible());
     EXPECT_FALSE(r.menu()->isVisible());
+    EXPECT_FALSE(r.screen->failureBeside()->isVisible());
     r.rig.engine->hold->open();
+    // The failed re-run left the sidecar: the text comes back with the failure above it, and the menu to try
+    // again.
+    ASSERT_TRUE(r.waitFor([&] { return r.screen->failureBeside()->isVisible(); }));
+    EXPECT_NE(r.screen->failureBeside()->text().indexOf("The speech engine stopped."), -1);
+    EXPECT_FALSE(r.pane()->isVisible());
+    EXPECT_TRUE(r.screen->textView()->isVisible());
+    EXPECT_FALSE(r.screen->textView()->toPlainText().isEmpty());
+    EXPECT_FALSE(r.cancel()->isVisible());
+    EXPECT_TRUE(r.menu()->isVisible());
+
+    // A new run takes the failure away.
+    r.rig.engine->fail.reset();
+    r.screen->controls().rerunTranscription(*r.screen->model().focusedClip(), TranscriptionModelTier::fast);
+    ASSERT_TRUE(r.rig.waitEnded("A"));
+    ASSERT_TRUE(r.waitFor([&] { return !r.pane()->isVisible(); }));
+    EXPECT_FALSE(r.screen->failureBeside()->isVisible());
+}
+
+TEST(TranscriptionViews, AFirstTranscriptionThatFailsShowsTheErrorViewWithRetry) {
+    ScreenRig r;
+    r.rig.engine->fail = "The speech engine stopped.";
+    r.pane()->transcribeButton()->click();
     ASSERT_TRUE(r.waitFor([&] { return r.pane()->retryButton()->isVisible(); }));
     EXPECT_NE(r.pane()->errorText()->text().indexOf("The speech engine stopped."), -1);
+    EXPECT_FALSE(r.screen->failureBeside()->isVisible());
     EXPECT_FALSE(r.cancel()->isVisible());
     EXPECT_FALSE(r.menu()->isVisible());
 }
