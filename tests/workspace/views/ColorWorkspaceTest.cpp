@@ -6,7 +6,6 @@
 #include "color/ui/ColorControls.h"
 #include "color/ui/ColorModeController.h"
 #include "color/ui/ColorPreviewPlayer.h"
-#include "color/ui/ColorSelection.h"
 #include "color/ui/ColorViewModel.h"
 #include "color/ui/views/BatchApplyBar.h"
 #include "color/ui/views/ColorClipSidebar.h"
@@ -127,12 +126,12 @@ TEST(ColorWorkspace, TheColorTabShowsTheScreenAndTheReviewKeysActOnTheFocusedCli
     EXPECT_EQ(c.project().videos[0].rating, 0);
 
     // Back to review: the screen goes, its state stays with the window.
-    c.w.window->colorSelection().clipIds.set({"x"});
+    c.w.window->state().selection().multiSelectedClipIds.set({"x"});
     QTest::mouseClick(c.w.window->modeBar()->tab(DorvikMode::review), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(c.w.window->colorWorkspace());
     EXPECT_TRUE(c.w.window->reviewWorkspace()->isVisible());
-    EXPECT_EQ(c.w.window->colorSelection().clipIds(), std::set<std::string>{"x"});
+    EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), std::set<std::string>{"x"});
     EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first);
 }
 
@@ -178,6 +177,21 @@ TEST(ColorWorkspace, ABatchApplyOverThreeClipsPickedInTheSidebarIsOneUndoStep) {
     for (const std::string& id : {a, b, d}) EXPECT_EQ(c.project().videos.find(id)->colorAdjustment, draft) << id;
     c.w.rig.store.undo();
     for (const std::string& id : {a, b, d}) EXPECT_FALSE(c.project().videos.find(id)->colorAdjustment) << id;
+}
+
+TEST(ColorWorkspace, ClipsTickedInTheReviewListAreTheColourBatch) {
+    ColourWindow c;
+    c.w.show();
+    const std::string a = c.project().videos[1].id, b = c.project().videos[3].id;
+    for (const std::string& id : {a, b}) c.w.window->state().handleClipRowTap(*c.project().videos.find(id), {false, true});
+    c.enterColour();
+    c.settle();
+    ASSERT_TRUE(c.screen().batchBar()->isVisible());
+    EXPECT_EQ(c.screen().batchBar()->countLabel()->text(), QStringLiteral("2 clips selected"));
+    // A tick in the colour sidebar is one in the review list.
+    const std::string d = c.project().videos[4].id;
+    c.clickSidebarRow(d, Qt::ControlModifier);
+    EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), (std::set<std::string>{a, b, d}));
 }
 
 TEST(ColorWorkspace, AGradedClipGetsColourThumbnailsThatTheSidebarShows) {
