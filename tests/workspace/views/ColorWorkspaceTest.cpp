@@ -1,5 +1,7 @@
 // The colour workspace inside the project window: its tab and keys, a batch apply over three clips picked in its
-// sidebar, the colour thumbnails of a graded clip, and pictures of a graded log clip.
+// sidebar, the batch shared with the review list, the pickers at large text and at the opening size, the colour
+// thumbnails of a graded clip, and pictures of a graded log clip.
+#include "app/TextSizePreset.h"
 #include "color/engine/ColorPresetStore.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
@@ -11,6 +13,7 @@
 #include "color/ui/views/ColorClipSidebar.h"
 #include "color/ui/views/ColorControlsPanel.h"
 #include "color/ui/views/ColorModeView.h"
+#include "color/ui/views/MenuPicker.h"
 #include "platform/Background.h"
 #include "platform/WorkerPool.h"
 #include "platform/media/MediaPlayer.h"
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -192,6 +196,66 @@ TEST(ColorWorkspace, ClipsTickedInTheReviewListAreTheColourBatch) {
     const std::string d = c.project().videos[4].id;
     c.clickSidebarRow(d, Qt::ControlModifier);
     EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), (std::set<std::string>{a, b, d}));
+}
+
+// At the size the application opens at, with the large text preset.
+struct LargeText {
+    explicit LargeText(ColourWindow& c) : c(c) {
+        c.w.scaler.setScale(text_size::scale(TextSizePreset::large));
+        c.w.window->resize(1100, 720);
+        c.w.show();
+        c.enterColour();
+        c.settle();
+    }
+    ~LargeText() { c.w.scaler.setScale(1.0); }
+    ColourWindow& c;
+};
+
+TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
+    ColourWindow c;
+    LargeText large(c);
+    ColorControlsPanel* panel = c.screen().panel();
+    c.screen().controls().chooseTransform(ColorInputTransform::sonySLog3SGamut3CineToRec709);
+    c.settle();
+    MenuPicker* picker = panel->transformPicker();
+    const QString full = picker->currentText();
+    EXPECT_EQ(full.toStdString(), color_texts::displayName(ColorInputTransform::sonySLog3SGamut3CineToRec709));
+    const QString shown = picker->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+    EXPECT_LE(picker->width(), panel->width()) << "the box keeps to the column";
+
+    QLabel* intensity = panel->intensityLabel();
+    EXPECT_GE(intensity->width(), intensity->fontMetrics().horizontalAdvance(intensity->text()));
+    c.w.shot("colour-controls-large-text");
+}
+
+TEST(ColorWorkspace, ThePresetPickerShowsTheAppliedPresetAndItsListStaysInTheWindow) {
+    ColourWindow c;
+    c.w.window->resize(1100, 720);
+    c.w.show();
+    c.enterColour();
+    c.settle();
+    MenuPicker* picker = c.screen().panel()->presetPicker();
+    picker->showPopup();
+    c.settle();
+    const QWidget* list = picker->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(c.w.window->geometry().contains(list->geometry()))
+        << "list " << list->geometry().y() << "+" << list->geometry().height() << " in window "
+        << c.w.window->geometry().y() << "+" << c.w.window->geometry().height();
+
+    // Chosen as a user does: a click on the item in the open list.
+    const QModelIndex warm = picker->model()->index(picker->findText(QStringLiteral("Warm")), 0);
+    ASSERT_TRUE(warm.isValid());
+    const QRect at = picker->view()->visualRect(warm);
+    QTest::mouseClick(picker->view()->viewport(), Qt::LeftButton, {}, at.center());
+    c.settle();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(c.w.window->colorViewModel().selectedPresetId(), "builtin.warm");
+    EXPECT_TRUE(c.project().videos[0].colorAdjustment);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Warm"));
+    EXPECT_EQ(picker->shownText(), QStringLiteral("Warm"));
 }
 
 TEST(ColorWorkspace, AGradedClipGetsColourThumbnailsThatTheSidebarShows) {
