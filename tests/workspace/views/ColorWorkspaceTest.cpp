@@ -231,7 +231,13 @@ TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
 }
 
 TEST(ColorWorkspace, ThePresetPickerShowsTheAppliedPresetAndItsListStaysInTheWindow) {
-    ColourWindow c;
+    // Log footage: the banner above the controls pushes the presets down.
+    ColourWindow c(6, [](Project& p) {
+        VideoItem log = p.videos[0];
+        log.detectedLogFormat = DetectedLogFormat::sonySLog3;
+        log.detectedLogConfidence = 0.95;
+        p.videos.set(0, log);
+    });
     c.w.window->resize(1100, 720);
     c.w.show();
     c.enterColour();
