@@ -10,6 +10,7 @@
 // revision, so reading them repeatedly between two changes costs nothing. An edit that leaves every row where it was (a rating or a
 // flag under the name sort) patches the cached rows of the clips it changed instead of rebuilding them.
 #include "app/Styling.h"
+#include "color/ui/ColorSelection.h"
 #include "model/ClipList.h"
 #include "model/Subclip.h"
 #include "platform/media/MediaPlayer.h"
@@ -91,6 +92,10 @@ public:
     // The window's state, one object per concern, each with its own change signal: a widget connects to
     // the objects whose state it shows.
     ListSelection& selection() const { return *selection_; }
+    // The colour workspace ticks and batches over the list's own multi-selection.
+    ColorSelection colorSelection() const {
+        return {*selection_, selection_->multiSelectedClipIds, selection_->multiSelectedSubclipIds};
+    }
     SubclipDraft& draft() const { return *draft_; }
     FilmstripState& filmstrip() const { return *filmstrip_; }
     WorkspaceFlags& flags() const { return *flags_; }

@@ -25,6 +25,12 @@ MediaPlayer::Options silent() {
     return o;
 }
 
+// The window's clip and subclip sets, which the screen binds to.
+struct WindowSelection : ObservedState {
+    Observed<std::set<std::string>> clipIds{this};
+    Observed<std::set<std::string>> subclipIds{this};
+};
+
 struct ScreenRig {
     explicit ScreenRig(std::vector<VideoItem> clips) : colour(std::move(clips)) { colour.vm.setStore(nullptr); }
     ColorModeController& screen() {
@@ -39,7 +45,8 @@ struct ScreenRig {
     ColorRig colour;
     ReviewState review;
     PlayerEngine engine{silent()};
-    ColorSelection selection;
+    WindowSelection window;
+    ColorSelection selection{window, window.clipIds, window.subclipIds};
     Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
     AppPreferences preferences{settings};
     std::unique_ptr<ColorModeController> made;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace dorvik {
 namespace {
@@ -142,6 +143,17 @@ TEST(ColorTexts, BatchBarAndTransportTimes) {
         {0, "0:00.00"}, {0.001, "0:00.00"}, {-1, "0:00.00"}, {std::nan(""), "0:00.00"},
         {65.25, "1:05.25"}, {3725.5, "62:05.50"}};
     for (const auto& [t, text] : times) EXPECT_EQ(formatTime(t), text);
+}
+
+// Fixed texts reach the user as plain text: no markdown quoting survives into them.
+TEST(ColorTexts, FixedTextsCarryNoMarkup) {
+    const char* const texts[] = {kEmptyState, kEnableToggle, kReset, kRedetect, kRedetectHelp, kPresetsTitle,
+                                 kPreviewToggle, kInputTransformTitle, kLUTTitle, kImportLUT, kImportLUTMessage,
+                                 kIntensity, kLUTImportFailedPrefix, kMissingLUTWarning, kClear, kClearHelp,
+                                 kLUTHint, kNone, kBuiltInSection, kMyPresetsSection, kSaveCurrent,
+                                 kSavePresetTitle, kSavePresetMessage, kSave, kCancel, kDefaultPresetName, kApply,
+                                 kDismiss, kPlayPauseHelp};
+    for (const char* text : texts) EXPECT_EQ(std::string_view(text).find('`'), std::string_view::npos) << text;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "WorkspaceRig.h"
 
+#include "color/ui/ColorModeController.h"
+#include "color/ui/ColorViewModel.h"
 #include "model/Project.h"
+#include "platform/Settings.h"
+#include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 #include "support/MediaFixtures.h"
 #include "support/Await.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +201,27 @@ TEST(MultiSelection, RangesMoveTheAnchorOfTheirKindAndLeaveTheCurrentClip) {
     ASSERT_TRUE(w.view.multiSelectOutline("B"));
     EXPECT_EQ(w.view.multiSelectOutline("B")->width, 1.5);
     EXPECT_FALSE(w.view.multiSelectOutline("D"));
+}
+
+// The colour workspace has no selection of its own: the list's ticks are its batch, and its ticks are the list's.
+TEST(MultiSelection, TheColourWorkspaceWorksOnTheListsMultiSelection) {
+    WithHooks w;
+    test::TempDir dir;
+    Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
+    AppPreferences preferences{settings};
+    ColorViewModel vm({}, nullptr);
+    ColorModeController colour(w.rig.store, w.view.reviewState(), w.view.engine(), vm, w.view.colorSelection(),
+                               preferences, nullptr);
+    const RowClickModifiers ctrl{false, true};
+    w.view.handleClipRowTap(w.clipById("C"), ctrl);
+    w.view.handleSubclipRowTap(w.clipById("A"), w.clipById("A").subclips[0], ctrl);
+    EXPECT_EQ(colour.batchCandidateClipIds(), (std::vector<std::string>{"A", "C"}));
+
+    colour.selectClip(w.clipById("B"), TapModifier::toggle);
+    EXPECT_EQ(w.view.selection().multiSelectedClipIds(), set({"B", "C"}));
+    EXPECT_TRUE(w.view.multiSelectOutline("B"));
+    colour.selectClip(w.clipById("C"), TapModifier::replace);
+    EXPECT_FALSE(w.view.hasMultiSelection());
 }
 
 TEST(MultiSelection, SelectAllVisibleReplacesBothSetsPerMode) {

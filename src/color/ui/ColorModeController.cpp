@@ -15,7 +15,7 @@
 namespace dorvik {
 
 ColorModeController::ColorModeController(ProjectStore& store, ReviewState& review, PlayerEngine& engine,
-                                         ColorViewModel& vm, ColorSelection& selection, AppPreferences& preferences,
+                                         ColorViewModel& vm, ColorSelection selection, AppPreferences& preferences,
                                          ColorPreviewPlayer* preview, QObject* parent)
     : QObject(parent),
       store_(store),
@@ -35,7 +35,7 @@ ColorModeController::ColorModeController(ProjectStore& store, ReviewState& revie
     connect(&vm_, &ColorViewModel::draftAdjustmentChanged, this, [this] {
         if (appeared_) rebuildPreview();
     });
-    connect(&selection_, &ObservedState::changed, this, &ColorModeController::screenChanged);
+    connect(&selection_.owner, &ObservedState::changed, this, &ColorModeController::screenChanged);
     connect(&review_, &ReviewState::selectedVideoIdChanged, this, &ColorModeController::screenChanged);
 }
 

@@ -43,12 +43,12 @@ public:
 
     // Reads the preview preference once, now. The preview player may be null (no player: nothing plays).
     ColorModeController(ProjectStore& store, ReviewState& review, PlayerEngine& engine, ColorViewModel& vm,
-                        ColorSelection& selection, AppPreferences& preferences, ColorPreviewPlayer* preview,
+                        ColorSelection selection, AppPreferences& preferences, ColorPreviewPlayer* preview,
                         QObject* parent = nullptr);
     ~ColorModeController() override;
 
     ColorViewModel& viewModel() const { return vm_; }
-    ColorSelection& selection() const { return selection_; }
+    const ColorSelection& selection() const { return selection_; }
     ProjectStore& store() const { return store_; }
     PlayerEngine& engine() const { return engine_; }
 
@@ -104,7 +104,7 @@ private:
     ReviewState& review_;
     PlayerEngine& engine_;
     ColorViewModel& vm_;
-    ColorSelection& selection_;
+    ColorSelection selection_;
     AppPreferences& preferences_;
     ColorPreviewPlayer* preview_;
     bool colorPreviewEnabled_;

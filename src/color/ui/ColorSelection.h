@@ -1,6 +1,8 @@
 #pragma once
-// The colour workspace's multi-selection: clip ids and subclip ids ticked for batch work. The project window
-// owns it for as long as it shows the project, so it outlives the colour screen.
+// The multi-selection the colour workspace works on: the project window's own clip and subclip sets, bound
+// both ways, so clips ticked in the window's list are the colour batch's candidates and ticks made in the
+// colour sidebar show in that list. The window owns the sets for as long as it shows the project; this
+// binding only refers to them.
 #include "platform/Observed.h"
 
 #include <set>
@@ -16,12 +18,11 @@ inline TapModifier tapModifier(bool shift, bool command) {
     return command ? TapModifier::toggle : TapModifier::replace;
 }
 
-class ColorSelection : public ObservedState {
-public:
-    using ObservedState::ObservedState;
-
-    Observed<std::set<std::string>> clipIds{this};
-    Observed<std::set<std::string>> subclipIds{this};
+struct ColorSelection {
+    // Sends `changed` when either set (or another value it holds) changes.
+    ObservedState& owner;
+    Observed<std::set<std::string>>& clipIds;
+    Observed<std::set<std::string>>& subclipIds;
 };
 
 }  // namespace dorvik

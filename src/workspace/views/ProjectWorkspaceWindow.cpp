@@ -2,7 +2,6 @@
 
 #include "app/views/KeyboardShortcutsOverlay.h"
 #include "color/ui/ColorPreviewPlayer.h"
-#include "color/ui/ColorSelection.h"
 #include "color/ui/ColorViewModel.h"
 #include "color/ui/views/ColorModeView.h"
 #include "model/Project.h"
@@ -231,7 +230,6 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
             if (thumbs) thumbs->scheduleColorRender(r.clipId, r.grade, r.cacheFolder, r.subclipIds, r.debounceMs);
         };
         colorVM_ = std::make_unique<ColorViewModel>(schedule, services_.logFormats);
-        colorSelection_ = std::make_unique<ColorSelection>();
         ColorViewModel* vm = colorVM_.get();
         ProjectStore* store = &services_.store;
         actions_->focusColorWorkspace = [vm, store](const VideoItem& clip) {
@@ -412,9 +410,9 @@ void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {
         color_ = nullptr;
         return;
     }
-    ColorModeView::Services colour{services_.store,        view_->reviewState(), view_->engine(), *colorVM_,
-                                   *colorSelection_,       services_.preferences, *services_.colorPresets,
-                                   *services_.luts,        *clipThumbnails_,      nullptr,          services_.scaler};
+    ColorModeView::Services colour{services_.store,        view_->reviewState(),  view_->engine(), *colorVM_,
+                                   view_->colorSelection(), services_.preferences, *services_.colorPresets,
+                                   *services_.luts,         *clipThumbnails_,      nullptr,         services_.scaler};
     colour.preview = std::make_unique<ColorPreviewPlayer>(
         view_->engine(), ColorPreviewPlayer::engineBuilders(services_.preferences, *services_.colors),
         services_.preferences.colorPreviewEnabled());

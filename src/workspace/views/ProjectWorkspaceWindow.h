@@ -22,7 +22,6 @@ namespace dorvik {
 class ColorThumbnailService;
 class ColorModeView;
 class ColorPresetStore;
-class ColorSelection;
 class ColorViewModel;
 class LUTStore;
 
@@ -122,7 +121,6 @@ public:
     // The colour workspace while it is shown, and the state it keeps while the project is open.
     ColorModeView* colorWorkspace() const { return color_; }
     ColorViewModel& colorViewModel() const { return *colorVM_; }
-    ColorSelection& colorSelection() const { return *colorSelection_; }
     // The reframe workspace while it is the current one (made anew on each visit); null otherwise.
     ReframeModeView* reframeWorkspace() const { return reframe_; }
     ReframeViewModel& reframeViewModel() const { return *reframeVM_; }
@@ -179,7 +177,6 @@ private:
     std::unique_ptr<PlayerPaneController> playerPane_;
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
     std::unique_ptr<ColorViewModel> colorVM_;
-    std::unique_ptr<ColorSelection> colorSelection_;
     ColorModeView* color_ = nullptr;
     std::unique_ptr<ReframeViewModel> reframeVM_;
     std::unique_ptr<ReframeSession> reframeSession_;

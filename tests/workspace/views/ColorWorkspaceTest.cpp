@@ -1,17 +1,19 @@
 // The colour workspace inside the project window: its tab and keys, a batch apply over three clips picked in its
-// sidebar, the colour thumbnails of a graded clip, and pictures of a graded log clip.
+// sidebar, the batch shared with the review list, the pickers at large text and at the opening size, the colour
+// thumbnails of a graded clip, and pictures of a graded log clip.
+#include "app/TextSizePreset.h"
 #include "color/engine/ColorPresetStore.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/ui/ColorControls.h"
 #include "color/ui/ColorModeController.h"
 #include "color/ui/ColorPreviewPlayer.h"
-#include "color/ui/ColorSelection.h"
 #include "color/ui/ColorViewModel.h"
 #include "color/ui/views/BatchApplyBar.h"
 #include "color/ui/views/ColorClipSidebar.h"
 #include "color/ui/views/ColorControlsPanel.h"
 #include "color/ui/views/ColorModeView.h"
+#include "color/ui/views/MenuPicker.h"
 #include "platform/Background.h"
 #include "platform/WorkerPool.h"
 #include "platform/media/MediaPlayer.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -127,12 +130,12 @@ TEST(ColorWorkspace, TheColorTabShowsTheScreenAndTheReviewKeysActOnTheFocusedCli
     EXPECT_EQ(c.project().videos[0].rating, 0);
 
     // Back to review: the screen goes, its state stays with the window.
-    c.w.window->colorSelection().clipIds.set({"x"});
+    c.w.window->state().selection().multiSelectedClipIds.set({"x"});
     QTest::mouseClick(c.w.window->modeBar()->tab(DorvikMode::review), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(c.w.window->colorWorkspace());
     EXPECT_TRUE(c.w.window->reviewWorkspace()->isVisible());
-    EXPECT_EQ(c.w.window->colorSelection().clipIds(), std::set<std::string>{"x"});
+    EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), std::set<std::string>{"x"});
     EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first);
 }
 
@@ -178,6 +181,87 @@ TEST(ColorWorkspace, ABatchApplyOverThreeClipsPickedInTheSidebarIsOneUndoStep) {
     for (const std::string& id : {a, b, d}) EXPECT_EQ(c.project().videos.find(id)->colorAdjustment, draft) << id;
     c.w.rig.store.undo();
     for (const std::string& id : {a, b, d}) EXPECT_FALSE(c.project().videos.find(id)->colorAdjustment) << id;
+}
+
+TEST(ColorWorkspace, ClipsTickedInTheReviewListAreTheColourBatch) {
+    ColourWindow c;
+    c.w.show();
+    const std::string a = c.project().videos[1].id, b = c.project().videos[3].id;
+    for (const std::string& id : {a, b}) c.w.window->state().handleClipRowTap(*c.project().videos.find(id), {false, true});
+    c.enterColour();
+    c.settle();
+    ASSERT_TRUE(c.screen().batchBar()->isVisible());
+    EXPECT_EQ(c.screen().batchBar()->countLabel()->text(), QStringLiteral("2 clips selected"));
+    // A tick in the colour sidebar is one in the review list.
+    const std::string d = c.project().videos[4].id;
+    c.clickSidebarRow(d, Qt::ControlModifier);
+    EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), (std::set<std::string>{a, b, d}));
+}
+
+// At the size the application opens at, with the large text preset.
+struct LargeText {
+    explicit LargeText(ColourWindow& c) : c(c) {
+        c.w.scaler.setScale(text_size::scale(TextSizePreset::large));
+        c.w.window->resize(1100, 720);
+        c.w.show();
+        c.enterColour();
+        c.settle();
+    }
+    ~LargeText() { c.w.scaler.setScale(1.0); }
+    ColourWindow& c;
+};
+
+TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
+    ColourWindow c;
+    LargeText large(c);
+    ColorControlsPanel* panel = c.screen().panel();
+    c.screen().controls().chooseTransform(ColorInputTransform::sonySLog3SGamut3CineToRec709);
+    c.settle();
+    MenuPicker* picker = panel->transformPicker();
+    const QString full = picker->currentText();
+    EXPECT_EQ(full.toStdString(), color_texts::displayName(ColorInputTransform::sonySLog3SGamut3CineToRec709));
+    const QString shown = picker->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+    EXPECT_LE(picker->width(), panel->width()) << "the box keeps to the column";
+
+    QLabel* intensity = panel->intensityLabel();
+    EXPECT_GE(intensity->width(), intensity->fontMetrics().horizontalAdvance(intensity->text()));
+    c.w.shot("colour-controls-large-text");
+}
+
+TEST(ColorWorkspace, ThePresetPickerShowsTheAppliedPresetAndItsListStaysInTheWindow) {
+    // Log footage: the banner above the controls pushes the presets down.
+    ColourWindow c(6, [](Project& p) {
+        VideoItem log = p.videos[0];
+        log.detectedLogFormat = DetectedLogFormat::sonySLog3;
+        log.detectedLogConfidence = 0.95;
+        p.videos.set(0, log);
+    });
+    c.w.window->resize(1100, 720);
+    c.w.show();
+    c.enterColour();
+    c.settle();
+    MenuPicker* picker = c.screen().panel()->presetPicker();
+    picker->showPopup();
+    c.settle();
+    const QWidget* list = picker->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(c.w.window->geometry().contains(list->geometry()))
+        << "list " << list->geometry().y() << "+" << list->geometry().height() << " in window "
+        << c.w.window->geometry().y() << "+" << c.w.window->geometry().height();
+
+    // Chosen as a user does: a click on the item in the open list.
+    const QModelIndex warm = picker->model()->index(picker->findText(QStringLiteral("Warm")), 0);
+    ASSERT_TRUE(warm.isValid());
+    const QRect at = picker->view()->visualRect(warm);
+    QTest::mouseClick(picker->view()->viewport(), Qt::LeftButton, {}, at.center());
+    c.settle();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(c.w.window->colorViewModel().selectedPresetId(), "builtin.warm");
+    EXPECT_TRUE(c.project().videos[0].colorAdjustment);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Warm"));
+    EXPECT_EQ(picker->shownText(), QStringLiteral("Warm"));
 }
 
 TEST(ColorWorkspace, AGradedClipGetsColourThumbnailsThatTheSidebarShows) {

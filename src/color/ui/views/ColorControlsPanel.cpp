@@ -4,6 +4,7 @@
 #include "color/ui/ColorControls.h"
 #include "color/ui/ColorModeController.h"
 #include "color/ui/ColorViewModel.h"
+#include "color/ui/views/MenuPicker.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "platform/Background.h"
@@ -176,7 +177,10 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(label(color_texts::kInputTransformTitle, scaler, 12, QFont::Medium, body));
-        transform_ = new QComboBox(body);
+        transform_ = new MenuPicker(body);
+        // As wide as the column: a long name ends in an ellipsis rather than widening the panel.
+        transform_->setMinimumContentsLength(12);
+        transform_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         if (scaler) scaler->apply(transform_, 12);
         for (ColorInputTransform t : color_texts::kTransforms)
             transform_->addItem(QString::fromStdString(color_texts::displayName(t)), int(t));
@@ -205,7 +209,7 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         column->setSpacing(6);
         column->addWidget(label(color_texts::kLUTTitle, scaler, 12, QFont::Medium, body));
         auto* pick = new QHBoxLayout;
-        lut_ = new QComboBox(body);
+        lut_ = new MenuPicker(body);
         lut_->setMinimumContentsLength(12);
         lut_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         if (scaler) scaler->apply(lut_, 12);
@@ -214,14 +218,16 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         pick->addWidget(import);
         column->addLayout(pick);
         auto* strength = new QHBoxLayout;
-        auto* intensityLabel = label(color_texts::kIntensity, scaler, 12, QFont::Normal, body, true);
-        intensityLabel->setFixedWidth(60);
+        intensityLabel_ = label(color_texts::kIntensity, scaler, 12, QFont::Normal, body, true);
+        // At least 60 wide so the sliders line up; wider where a large text needs it.
+        intensityLabel_->setMinimumWidth(60);
+        intensityLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         intensity_ = new QSlider(Qt::Horizontal, body);
         intensity_->setRange(0, kIntensitySteps);
         intensityText_ = label({}, scaler, 12, QFont::Normal, body, true, FontDesign::monospaced);
         intensityText_->setFixedWidth(40);
         intensityText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        strength->addWidget(intensityLabel);
+        strength->addWidget(intensityLabel_);
         strength->addWidget(intensity_, 1);
         strength->addWidget(intensityText_);
         column->addLayout(strength);
@@ -258,7 +264,7 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         column->setSpacing(4);
         column->addWidget(label(color_texts::kPresetsTitle, scaler, 12, QFont::Medium, body));
         auto* row = new QHBoxLayout;
-        preset_ = new QComboBox(body);
+        preset_ = new MenuPicker(body);
         preset_->setMinimumContentsLength(12);
         preset_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         if (scaler) scaler->apply(preset_, 12);

@@ -3,6 +3,7 @@
 // transform and detected format with Re-detect, the LUT picker, the presets, the eight sliders and the preview
 // switch. It paints what the screen controller and the controls hold and forwards every action to them.
 #include "color/ui/ColorTexts.h"
+#include "color/ui/views/MenuPicker.h"
 
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 #include <optional>
 
 class QAbstractButton;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -38,13 +38,14 @@ public:
     QPushButton* bannerApply() const { return bannerApply_; }
     QAbstractButton* enableToggle() const { return enable_; }
     QPushButton* resetButton() const { return reset_; }
-    QComboBox* transformPicker() const { return transform_; }
+    MenuPicker* transformPicker() const { return transform_; }
     QLabel* detectedFormat() const { return detected_; }
-    QComboBox* lutPicker() const { return lut_; }
+    MenuPicker* lutPicker() const { return lut_; }
+    QLabel* intensityLabel() const { return intensityLabel_; }
     QSlider* intensitySlider() const { return intensity_; }
     QWidget* missingLUTWarning() const { return missing_; }
     QLabel* importError() const { return importError_; }
-    QComboBox* presetPicker() const { return preset_; }
+    MenuPicker* presetPicker() const { return preset_; }
     QLabel* presetError() const { return presetError_; }
     QSlider* slider(color_texts::SliderField field) const { return sliders_[std::size_t(field)].slider; }
     QLabel* sliderValueLabel(color_texts::SliderField field) const { return sliders_[std::size_t(field)].value; }
@@ -70,15 +71,16 @@ private:
     std::optional<ColorInputTransform> suggested_;
     QAbstractButton* enable_;
     QPushButton* reset_;
-    QComboBox* transform_;
+    MenuPicker* transform_;
     QLabel* detected_;
-    QComboBox* lut_;
+    MenuPicker* lut_;
+    QLabel* intensityLabel_;
     QSlider* intensity_;
     QLabel* intensityText_;
     QWidget* missing_;
     QWidget* importErrorRow_;
     QLabel* importError_;
-    QComboBox* preset_;
+    MenuPicker* preset_;
     QWidget* presetErrorRow_;
     QLabel* presetError_;
     std::array<SliderParts, 8> sliders_;

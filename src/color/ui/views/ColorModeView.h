@@ -3,6 +3,8 @@
 // preview player with its transport, the controls column and the batch-apply bar. Made each time the window
 // enters colour mode, with the screen controller, the controls and the preview player it owns; the view model
 // and the multi-selection belong to the window and outlive it.
+#include "color/ui/ColorSelection.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +24,6 @@ class ColorControlsPanel;
 class ColorModeController;
 class ColorPresetStore;
 class ColorPreviewPlayer;
-class ColorSelection;
 class ColorViewModel;
 class LUTStore;
 class PlayerEngine;
@@ -42,7 +43,7 @@ public:
         ReviewState& review;
         PlayerEngine& engine;
         ColorViewModel& vm;
-        ColorSelection& selection;
+        ColorSelection selection;
         AppPreferences& preferences;
         ColorPresetStore& presets;
         LUTStore& luts;
