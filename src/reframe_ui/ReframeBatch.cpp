@@ -84,13 +84,6 @@ std::vector<ReframeQueueService::Job> jobs(const Project& project, const std::se
     return out;
 }
 
-std::set<std::filesystem::path> activeOutputs(const std::vector<ReframeQueueService::Job>& queued) {
-    std::set<std::filesystem::path> taken;
-    for (const auto& job : queued)
-        if (job.isActive()) taken.insert(job.input.destination);
-    return taken;
-}
-
 std::vector<const ReframeQueueService::Job*> panelJobs(const std::vector<ReframeQueueService::Job>& queued) {
     std::vector<const ReframeQueueService::Job*> shown;
     const std::size_t first = queued.size() > kPanelRows ? queued.size() - kPanelRows : 0;

@@ -39,13 +39,10 @@ Settings settingsOf(const ReframeViewModel& vm, const std::filesystem::path& fol
 using FileExists = std::function<bool(const std::filesystem::path&)>;
 
 // The jobs, pending, in the selection's order; rows whose clip is gone are skipped, a gone subclip counts as its
-// whole clip. `taken` holds the active jobs' outputs.
+// whole clip. `taken` holds the queue's taken outputs (its active jobs' and the names it holds).
 std::vector<ReframeQueueService::Job> jobs(const Project& project, const std::set<ReframeSelectionItem>& selection,
                                            const Settings& settings, std::set<std::filesystem::path> taken,
                                            const FileExists& exists);
-
-// The outputs of the pending and running jobs.
-std::set<std::filesystem::path> activeOutputs(const std::vector<ReframeQueueService::Job>& queued);
 
 // The queue panel: the last five jobs, and whether any finished job (listed or not) can be cleared.
 inline constexpr std::size_t kPanelRows = 5;

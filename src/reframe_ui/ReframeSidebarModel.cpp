@@ -46,7 +46,8 @@ QString timeText(double seconds) {
 
 QString subclipName(const Subclip& subclip) {
     if (subclip.label && !subclip.label->empty()) return QString::fromStdString(*subclip.label);
-    return QStringLiteral("Subclip %1").arg(subclip.creationIndex + 1);
+    // The store numbers subclips from 1; every screen names an unlabelled one by that number as it stands.
+    return QStringLiteral("Subclip %1").arg(subclip.creationIndex);
 }
 
 QString subclipRangeText(const Subclip& subclip) {

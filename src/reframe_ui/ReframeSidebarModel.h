@@ -30,6 +30,7 @@ QString emptyText(Filter filter);
 QString durationText(double seconds);
 // A subclip's in or out time: "0:00" when negative or not finite, else "m:ss".
 QString timeText(double seconds);
+// The label when present and not empty, else "Subclip " and the creation index as stored (the first is 1).
 QString subclipName(const Subclip& subclip);
 QString subclipRangeText(const Subclip& subclip);
 // The subclips in ascending creation index; equal indices keep their stored order.

@@ -459,8 +459,9 @@ bool ReframeWorkspaceModel::applyToSelection(ReframeQueueService& queue) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);
     };
+    // The queue's taken names include those held for single enqueues still writing their backup.
     std::vector<ReframeQueueService::Job> jobs =
-        reframe_batch::jobs(*p, session_.selection(), settings, reframe_batch::activeOutputs(queue.jobs()), exists);
+        reframe_batch::jobs(*p, session_.selection(), settings, queue.takenDestinations(), exists);
     queue.append(std::move(jobs));
     // The batch is queued first; its backup runs on its own, unawaited.
     background::detach(backUp(QPointer<ProjectStore>(&store_)), "reframe");

@@ -233,6 +233,15 @@ TEST(ReframeQueue, ReservedNamesAreTakenUntilTheirJobIsQueued) {
     Job x = q.job("X");
     q.queue.append({x});  // no store: it fails at once, and its name is free again
     EXPECT_FALSE(q.queue.takenDestinations().contains(name));
+
+    // A running and a pending job hold their names until they finish.
+    q.queue.bindStore(&q.rig.store);
+    q.queue.append({q.job("A"), q.job("B")});
+    EXPECT_EQ(q.queue.takenDestinations(), (std::set<fs::path>{q.dir / "out" / "A.mp4", q.dir / "out" / "B.mp4"}));
+    q.release("A");
+    q.release("B");
+    q.untilIdle();
+    EXPECT_TRUE(q.queue.takenDestinations().empty());
 }
 
 TEST(ReframeDerivative, ParametersHoldNineKeysWithNullsForWhatDoesNotApply) {

@@ -136,8 +136,4 @@ TEST(ReframeBatch, QueuePanelShowsTheLastFive) {
     EXPECT_EQ(rb::panelJobs({}).size(), 0u);
     EXPECT_EQ(rb::percentText(0.456), "46%");
     EXPECT_EQ(rb::percentText(1), "100%");
-    queued[3].status = Job::Status::running;
-    queued[4].status = Job::Status::done;
-    queued[5].status = Job::Status::cancelled;
-    EXPECT_EQ(rb::activeOutputs(queued).size(), 1u);  // seven empty destinations: pending and running share one
 }

@@ -72,8 +72,9 @@ TEST(ReframeSidebar, DurationsRangesAndNames) {
     EXPECT_EQ(subclipRangeText(s), "0:00 \u2013 0:12");
     s.outSeconds = inf;
     EXPECT_EQ(subclipRangeText(s), "0:00 \u2013 0:00");
-    EXPECT_EQ(subclipName(sub("s", 0, false, std::string())), "Subclip 1");
-    EXPECT_EQ(subclipName(sub("s", 2)), "Subclip 3");
+    // Numbered as the store numbers them, from 1, like every other screen.
+    EXPECT_EQ(subclipName(sub("s", 1, false, std::string())), "Subclip 1");
+    EXPECT_EQ(subclipName(sub("s", 3)), "Subclip 3");
     EXPECT_EQ(subclipName(sub("s", 2, false, std::string("Best take"))), "Best take");
 }
 

@@ -2,9 +2,11 @@
 
 #include "platform/Settings.h"
 #include "reframe/ReframePreferences.h"
+#include "reframe/ReframeQueueService.h"
 #include "reframe_ui/ReframeBatch.h"
 #include "review/ReviewState.h"
 #include "store/StoreFakes.h"
+#include "support/Await.h"
 #include "support/TempFiles.h"
 #include "reframe_ui/FakeReframePlayer.h"
 
@@ -387,4 +389,32 @@ TEST(ReframeWorkspace, PresetsAppendWithTheirOwnIdsAndNames) {
     EXPECT_FALSE(stored[0].audioIncluded);
     EXPECT_EQ(first.id, stored[0].id);
     EXPECT_EQ(second.id, stored[1].id);
+}
+
+// An enqueue still writing its backup holds its output name: a batch made meanwhile picks another one.
+TEST(ReframeWorkspace, ABatchAvoidsTheNameOfAnEnqueueAwaitingItsBackup) {
+    Rig r({clip("a")});
+    r.start();
+    Settings settings{QString::fromStdString((r.dir / "prefs.ini").string())};
+    ReframePreferences preferences{settings};
+    // No store bound: queued jobs fail at once and the renderer is never reached.
+    ReframeQueueService queue{[](ReframeExportService::Input, std::shared_ptr<CancelToken>,
+                                 std::function<void(double)>) -> QCoro::Task<fs::path> { co_return fs::path(); },
+                              preferences};
+    r.store.backups->gate = std::make_shared<ServiceGate>();
+    r.store.backups->gate->call = "writeBackup";
+    auto single = r.vm.enqueue(r.store.store, queue);
+    r.session.selection.set({ReframeSelectionItem{"a", std::nullopt}});
+    ASSERT_TRUE(r.model->applyToSelection(queue));
+    r.store.backups->gate->release();
+    test::await(std::move(single));
+    drain();
+    ASSERT_EQ(queue.jobs().size(), 2u);
+    const fs::path batch = queue.jobs()[0].input.destination, enqueued = queue.jobs()[1].input.destination;
+    EXPECT_EQ(enqueued, *r.vm.outputDestinationFolder() / "a_reframe_9x16.mp4");
+    EXPECT_NE(batch, enqueued);
+    // The suffixed name: the stem, "-", 21 characters of suffix and ".mp4".
+    const std::string name = batch.filename().string();
+    EXPECT_EQ(name.rfind("a_reframe_9x16-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("a_reframe_9x16-").size() + 21 + 4) << name;
 }

@@ -14,7 +14,11 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dorvik {
 
@@ -54,9 +58,17 @@ ReframeQueuePanel::ReframeQueuePanel(ReframeQueueService& queue, TextScaler* sca
     connect(clear_, &QPushButton::clicked, this, [this] { queue_.clearCompleted(); });
     header->addWidget(clear_);
     column->addLayout(header);
-    rows_ = new QVBoxLayout;
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);  // the rows sit on the panel's own ground
+    auto* host = new QWidget(scroll_);
+    rows_ = new QVBoxLayout(host);
+    rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(4);
-    column->addLayout(rows_);
+    scroll_->setWidget(host);
+    column->addWidget(scroll_);
     connect(&queue_, &ReframeQueueService::jobsChanged, this, &ReframeQueuePanel::refresh);
     refresh();
 }
@@ -87,22 +99,22 @@ void ReframeQueuePanel::refresh() {
     }
     shape_ = shape;
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        }
+        delete item->widget();
         delete item;
     }
+    QWidget* host = scroll_->widget();
+    QWidget* firstActive = nullptr;
     for (const Job* job : shown) {
         const QString id = QString::fromStdString(job->id);
-        auto* row = new QHBoxLayout;
+        auto* line = new QWidget(host);
+        if (job->isActive() && !firstActive) firstActive = line;
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         switch (job->status) {
-            case Status::pending: row->addWidget(iconLabel(QStringLiteral("clock"), view_style::secondaryText(), this)); break;
+            case Status::pending: row->addWidget(iconLabel(QStringLiteral("clock"), view_style::secondaryText(), line)); break;
             case Status::running: {
-                auto* busy = new QProgressBar(this);
+                auto* busy = new QProgressBar(line);
                 busy->setRange(0, 0);
                 busy->setTextVisible(false);
                 busy->setFixedSize(14, 6);
@@ -111,22 +123,23 @@ void ReframeQueuePanel::refresh() {
                 break;
             }
             case Status::done:
-                row->addWidget(iconLabel(QStringLiteral("checkmark.circle.fill"), style::successColor(), this));
+                row->addWidget(iconLabel(QStringLiteral("checkmark.circle.fill"), style::successColor(), line));
                 break;
             case Status::cancelled:
-                row->addWidget(iconLabel(QStringLiteral("xmark.circle"), view_style::secondaryText(), this));
+                row->addWidget(iconLabel(QStringLiteral("xmark.circle"), view_style::secondaryText(), line));
                 break;
             case Status::failed:
-                row->addWidget(iconLabel(QStringLiteral("exclamationmark.triangle.fill"), style::errorColor(), this));
+                row->addWidget(iconLabel(QStringLiteral("exclamationmark.triangle.fill"), style::errorColor(), line));
                 break;
         }
-        auto* name = new ElidedLabel(1, Qt::ElideMiddle, this);
+        auto* name = new ElidedLabel(1, Qt::ElideMiddle, line);
         name->setFullText(QString::fromStdString(job->displayName));
         name->setObjectName(QStringLiteral("name:") + id);
         if (scaler_) scaler_->apply(name, 12);
+        view_style::setTextColor(name, view_style::primaryText());
         row->addWidget(name, 1);
         if (job->status == Status::running) {
-            auto* bar = new QProgressBar(this);
+            auto* bar = new QProgressBar(line);
             bar->setObjectName(QStringLiteral("progress:") + id);
             bar->setRange(0, 1000);
             bar->setValue(int(job->progress * 1000));
@@ -134,32 +147,44 @@ void ReframeQueuePanel::refresh() {
             bar->setFixedWidth(100);
             view_style::setLook(bar, view_style::Look::progressBar);
             row->addWidget(bar);
-            auto* percent = new QLabel(reframe_batch::percentText(job->progress), this);
+            auto* percent = new QLabel(reframe_batch::percentText(job->progress), line);
             percent->setObjectName(QStringLiteral("percent:") + id);
             if (scaler_) scaler_->apply(percent, 12, QFont::Normal, FontDesign::monospaced);
             view_style::setTextColor(percent, view_style::secondaryText());
             row->addWidget(percent);
         }
         if (job->status == Status::failed && job->errorMessage) {
-            auto* error = new ElidedLabel(1, Qt::ElideRight, this);
+            auto* error = new ElidedLabel(1, Qt::ElideRight, line);
             error->setFullText(QString::fromStdString(*job->errorMessage));
             if (scaler_) scaler_->apply(error, 12);
             view_style::setTextColor(error, style::errorColor());
             row->addWidget(error, 1);
         }
         if (job->isActive()) {
-            QPushButton* cancel = smallButton(QStringLiteral("Cancel"), this);
+            QPushButton* cancel = smallButton(QStringLiteral("Cancel"), line);
             const std::string jobId = job->id;
             connect(cancel, &QPushButton::clicked, this, [this, jobId] { queue_.cancel(jobId); });
             row->addWidget(cancel);
         } else if (job->status == Status::done && job->resolvedOutputFile) {
-            QPushButton* reveal = smallButton(QStringLiteral("Reveal"), this);
+            QPushButton* reveal = smallButton(QStringLiteral("Reveal"), line);
             const std::filesystem::path file = *job->resolvedOutputFile;
             connect(reveal, &QPushButton::clicked, this, [file] { revealInFileBrowser(file); });
             row->addWidget(reveal);
         }
-        rows_->addLayout(row);
+        rows_->addWidget(line);
     }
+    fitRows();
+    // The job under way stays in sight when finished rows sit above it; its place is known once laid out.
+    if (firstActive) {
+        QTimer::singleShot(0, firstActive, [scroll = scroll_, firstActive] { scroll->ensureWidgetVisible(firstActive, 0, 0); });
+    }
+}
+
+void ReframeQueuePanel::fitRows() {
+    int height = 0;
+    for (int i = 0; i < std::min(rows_->count(), kVisibleRows); ++i)
+        height += rows_->itemAt(i)->widget()->sizeHint().height() + (i > 0 ? rows_->spacing() : 0);  // shown later
+    scroll_->setFixedHeight(height);
 }
 
 }  // namespace dorvik

@@ -10,6 +10,7 @@
 #include "reframe_ui/views/ReframeClipSidebar.h"
 #include "reframe_ui/views/ReframeModeView.h"
 #include "reframe_ui/views/ReframeQueuePanel.h"
+#include "review_ui/views/PlayerView.h"
 #include "review/PlayerEngine.h"
 #include "store/ProjectStore.h"
 #include "support/Fixtures.h"
@@ -18,7 +19,9 @@
 #include "workspace/views/WorkspaceFixture.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,10 +41,12 @@ struct ReframeRig {
     ColorRenderService colors{workers, luts};
     Settings settings{QString::fromStdString((media / "reframe.conf").string())};
     ReframePreferences preferences{settings};
-    ReframeQueueService queue{ReframeQueueService::standardRenderer(colors), preferences};
+    ReframeQueueService queue;
     std::unique_ptr<WindowRig> w;
 
-    ReframeRig() {
+    // The queue renders with `render` when given, else with the real renderer.
+    explicit ReframeRig(ReframeQueueService::Renderer render = {})
+        : queue(render ? std::move(render) : ReframeQueueService::standardRenderer(colors), preferences) {
         w = std::make_unique<WindowRig>(2, [this](ProjectWorkspaceWindow::Services& s) {
             s.reframeQueue = &queue;
             s.reframePreferences = &preferences;
@@ -69,7 +74,7 @@ struct ReframeRig {
     }
     ~ReframeRig() {
         queue.cancelAll();
-        QTest::qWaitFor([this] { return !queue.isRunning(); }, 20000);
+        (void)QTest::qWaitFor([this] { return !queue.isRunning(); }, 20000);
         w.reset();
     }
 
@@ -88,6 +93,26 @@ struct ReframeRig {
     bool playerAt(double seconds) {
         PlayerEngine& engine = window().state().engine();
         return QTest::qWaitFor([&] { return std::abs(engine.currentTime().seconds() - seconds) < 0.02; }, 10000);
+    }
+};
+
+// A render that reports progress every few milliseconds, as the real one does, until it is stopped hard; left
+// alone it finishes after a while.
+struct SteadyRender {
+    int reports = 0;
+
+    ReframeQueueService::Renderer renderer() {
+        return [this](ReframeExportService::Input input, std::shared_ptr<CancelToken> token,
+                      std::function<void(double)> progress) -> QCoro::Task<fs::path> {
+            for (int step = 1; step <= 5000 && token->stage() != CancelStage::hard; ++step) {
+                ++reports;
+                progress(step / 5000.0);
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            }
+            if (token->stage() == CancelStage::hard) throw ReframeExportService::ServiceError::cancelled();
+            test::writeFile(input.destination, "video");
+            co_return input.destination;
+        };
     }
 };
 
@@ -194,4 +219,83 @@ TEST(ReframeWorkspaceWindow, ABatchOfTwoSelectsRendersTwoFilesAndRecordsTwoDeriv
     screen->queuePanel()->clearCompletedButton()->click();
     EXPECT_TRUE(r.queue.jobs().empty());
     EXPECT_FALSE(screen->queuePanel()->isVisible());
+}
+
+// The pointer stays where it pressed while progress reports arrive before the release: each click still
+// reaches the running row's Cancel, and the second stops the render.
+TEST(ReframeWorkspaceWindow, CancelOnTheRunningRowStopsARenderThatReportsProgress) {
+    SteadyRender render;
+    ReframeRig r(render.renderer());
+    r.w->show();
+    r.chooseTab(DorvikMode::reframe);
+    ReframeModeView* screen = r.reframe();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->enqueueButton()->isEnabled(); }, 20000));
+    screen->enqueueButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.queue.isRunning() && render.reports > 5; }, 20000));
+
+    QWindow* window = r.window().windowHandle();
+    auto clickCancel = [&] {
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : screen->queuePanel()->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == "Cancel") cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        const QPoint at = cancel->mapTo(&r.window(), cancel->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        const int before = render.reports;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return render.reports >= before + 5; }, 5000));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    clickCancel();
+    ASSERT_TRUE(r.queue.currentCancelToken());
+    EXPECT_EQ(r.queue.currentCancelToken()->stage(), CancelStage::graceful);
+    clickCancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.queue.isRunning(); }, 20000));
+    ASSERT_EQ(r.queue.jobs().size(), 1u);
+    EXPECT_EQ(r.queue.jobs()[0].status, ReframeQueueService::Job::Status::cancelled);
+    EXPECT_LT(r.queue.jobs()[0].progress, 1.0);
+}
+
+// At the application's default size the player keeps its room while the queue fills: the queue's rows scroll
+// within a bounded height instead of pushing the stage smaller with each job.
+TEST(ReframeWorkspaceWindow, ThePreviewKeepsItsRoomAsJobsAreQueued) {
+    SteadyRender render;
+    ReframeRig r(render.renderer());
+    r.window().resize(1100, 720);
+    r.w->show();
+    r.chooseTab(DorvikMode::reframe);
+    ReframeModeView* screen = r.reframe();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model().displayedSize().width() > 0; }, 20000));
+    const Project& project = *r.w->rig.store.project();
+    int queued = 0;
+    auto queue = [&](int count) {
+        std::vector<ReframeQueueService::Job> jobs;
+        for (int i = 0; i < count; ++i, ++queued) {
+            ReframeQueueService::Job job;
+            job.id = "job" + std::to_string(queued);
+            job.sourceVideoId = project.videos[0].id;
+            job.displayName = project.videos[0].fileName + " \u2192 9:16 #" + std::to_string(queued);
+            job.input.source = project.videos[0].sourcePath;
+            job.input.destination = r.w->dir / "reframes" / (job.id + ".mp4");
+            jobs.push_back(std::move(job));
+        }
+        r.queue.append(std::move(jobs));
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        return screen->playerView()->size();
+    };
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    const QSize none = screen->playerView()->size();
+    r.w->shot("reframe-preview-no-jobs");
+    const QSize four = queue(4);
+    r.w->shot("reframe-preview-four-jobs");
+    const QSize seven = queue(3);
+    EXPECT_EQ(seven, four);
+    // Two rows' height at most: with more jobs listed than that, the rows scroll.
+    EXPECT_GE(four.height() * 3, none.height() * 2) << none.height() << " then " << four.height();
+    EXPECT_EQ(four.width(), none.width());
+    r.window().showMaximized();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    r.w->shot("reframe-preview-four-jobs-maximised");
 }
