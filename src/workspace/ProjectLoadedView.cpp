@@ -250,6 +250,9 @@ void ProjectLoadedView::onDisappear() {
         keyMonitors_.removeMonitor(*reframeKeyMonitor_);
         reframeKeyMonitor_.reset();
     }
+}
+
+void ProjectLoadedView::stopBackgroundWork() {
     if (transcriptionService_) transcriptionService_->cancelAll();
     if (reframeQueue_) reframeQueue_->cancelAll();
 }

@@ -103,9 +103,12 @@ public:
     PlayerHover& hover() const { return *hover_; }
     const std::optional<KeyMonitorHost::Token>& reframeKeyMonitor() const { return reframeKeyMonitor_; }
 
-    // Lifecycle of the workspace content.
+    // Lifecycle of the workspace content. The import and output screens take its place for a while; the
+    // transcriptions and renders the user started go on meanwhile.
     void onAppear();
     void onDisappear();
+    // The project's window is going (the project closes): every transcription and reframe render stops.
+    void stopBackgroundWork();
 
     // Derived values.
     ClipList::Ptr selectedVideo() const;

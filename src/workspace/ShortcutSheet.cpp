@@ -1,6 +1,7 @@
 #include "workspace/ShortcutSheet.h"
 
 #include "app/MenuModel.h"
+#include "transcript_ui/TranscriptTexts.h"
 #include "workspace/WorkspaceKeys.h"
 
 namespace dorvik {
@@ -14,18 +15,30 @@ ShortcutRow menuRow(const MenuState& menus, std::initializer_list<MenuCommand> c
     return row;
 }
 
-std::vector<ShortcutGroup> makeGroups() {
-    std::vector<ShortcutGroup> groups;
-    for (const KeyRow& row : workspace_keys::review().rows) {
-        if (groups.empty() || groups.back().title != row.group) groups.push_back({row.group, {}});
+// The rows of a key table, grouped as the table groups them; groups already listed are left out.
+void addKeyTable(std::vector<ShortcutGroup>& groups, const KeyTable& table) {
+    const std::size_t before = groups.size();
+    for (const KeyRow& row : table.rows) {
+        bool listed = false;
+        for (std::size_t i = 0; i < before; ++i) listed = listed || groups[i].title == row.group;
+        if (listed) continue;
+        if (groups.size() == before || groups.back().title != row.group) groups.push_back({row.group, {}});
         groups.back().items.push_back({row.caps, row.description});
     }
+}
+
+std::vector<ShortcutGroup> makeGroups() {
+    std::vector<ShortcutGroup> groups;
+    // The reframe table repeats the playback keys; only its own group is added.
+    addKeyTable(groups, workspace_keys::review());
+    addKeyTable(groups, workspace_keys::reframe());
     using C = MenuCommand;
     const MenuState menus = menu::state(MenuInputs{});
     groups.push_back({QStringLiteral("Select & edit"),
                       {{{QStringLiteral("Ctrl-click")}, QStringLiteral("Toggle into selection")},
                        {{QStringLiteral("Shift-click")}, QStringLiteral("Extend selection over a range")},
-                       menuRow(menus, {C::undo, C::redo}, QStringLiteral("Undo / redo"))}});
+                       menuRow(menus, {C::undo, C::redo}, QStringLiteral("Undo / redo")),
+                       {{transcript_texts::kFocusSearchKey}, QStringLiteral("Search transcript")}}});
     groups.push_back({QStringLiteral("Project"),
                       {menuRow(menus, {C::importFootage}, QStringLiteral("Import")),
                        menuRow(menus, {C::export_}, QStringLiteral("Output (Export / Handoff)")),

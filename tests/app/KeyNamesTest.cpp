@@ -59,6 +59,8 @@ TEST(KeyNames, ShortcutTableUsesLinuxKeyNames) {
         {"Toggle into selection", {"Ctrl-click"}},
         {"Extend selection over a range", {"Shift-click"}},
         {"Undo / redo", {"Ctrl+Z", "Shift+Ctrl+Z"}},
+        {"Search transcript", {"Ctrl+F"}},
+        {"Set pan Start / End", {"S", "E"}},
         {"Output → Handoff", {"Shift+Ctrl+E"}},
         {"Larger / smaller text", {"Ctrl++", "Ctrl+-"}},
         {"User Guide", {"Ctrl+?"}},

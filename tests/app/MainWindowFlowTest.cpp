@@ -6,6 +6,8 @@
 #include "app/ProjectStoreShell.h"
 #include "app/RootRouter.h"
 #include "app/views/MainWindow.h"
+#include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/LogFormatDetectionService.h"
@@ -282,6 +284,43 @@ TEST_F(MainWindowFlow, OpensTheSampleProjectAndClosesIt) {
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
     EXPECT_EQ(store.project(), nullptr);
+}
+
+// Home as the application styles it, before and after a project was open: the recent projects lie on the
+// screen's black, under their heading at its margin.
+TEST_F(MainWindowFlow, HomeKeepsItsLookAfterAProjectIsClosed) {
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    view_style::applyApplicationStyle(*qApp);
+    window.resize(1280, 800);
+    auto looksRight = [&](const char* shot) {
+        QWidget* home = window.currentScreen();
+        ASSERT_TRUE(settle([&] { return !home->findChildren<QWidget*>("recentRow").isEmpty(); })) << shot;
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QImage drawn = home->grab().toImage();
+        if (const char* out = std::getenv("DORVIK_SCREENSHOTS")) drawn.save(QString::fromUtf8(out) + "/" + shot + ".png");
+        QLabel* heading = nullptr;
+        for (QLabel* label : home->findChildren<QLabel*>())
+            if (label->text() == "Recent Projects") heading = label;
+        ASSERT_NE(heading, nullptr);
+        const QRect text = heading->contentsRect().translated(heading->mapTo(home, QPoint(0, 0)));
+        EXPECT_EQ(text.left(), 24) << shot;
+        const QWidget* row = home->findChildren<QWidget*>("recentRow").front();
+        const QPoint below = row->mapTo(home, QPoint(row->width() / 2, row->height() + 20));
+        EXPECT_EQ(QColor(drawn.pixel(below)), style::canvas()) << shot;
+    };
+    find("openSample")->click();
+    ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    looksRight("home-after-close");
+    find("openSample")->click();
+    ASSERT_TRUE(settle([&] { return screen() == "projectView"; }));
+    window.trigger(MenuCommand::closeProject);
+    ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+    looksRight("home-after-second-close");
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
 }
 
 TEST_F(MainWindowFlow, QuitAfterAFailedSaveAsksAndQuitsOnlyWhenTold) {

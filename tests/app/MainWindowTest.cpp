@@ -1,5 +1,6 @@
 #include "FakeShellStore.h"
 #include "ScriptedPanels.h"
+#include "app/MenuModel.h"
 #include "app/ProjectCreation.h"
 #include "app/RootRouter.h"
 #include "app/TextSizePreset.h"
@@ -132,6 +133,35 @@ TEST_F(ShellFixture, EditMenuUndoesAndRedoesTheOpenProject) {
     QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(store.calls, (std::vector<std::string>{"undo", "redo"}));
     EXPECT_EQ(window.action(C::redo)->shortcut(), QKeySequence("Shift+Ctrl+Z"));
+}
+
+// A menu draws beside its label the text after a tab in the action's text, else the key in Qt's own order
+// ("Ctrl+Shift+Z"): every menu must show the key the way the shortcuts sheet and the guide write it.
+TEST_F(ShellFixture, MenusShowTheirKeysAsTheSheetWritesThem) {
+    auto shown = [](const QAction* a) {
+        const qsizetype tab = a->text().indexOf(QLatin1Char('\t'));
+        return tab >= 0 ? a->text().mid(tab + 1) : a->shortcut().toString(QKeySequence::NativeText);
+    };
+    for (const MenuGroup& group : menu::state({}).menus)
+        for (const auto& item : group.items) {
+            if (!item || item->shortcut.isEmpty()) continue;
+            const QAction* a = window.action(item->command);
+            EXPECT_EQ(shown(a), item->shortcut) << item->label.toStdString();
+            EXPECT_TRUE(a->text().startsWith(item->label)) << a->text().toStdString();
+        }
+    EXPECT_EQ(shown(window.action(C::redo)), "Shift+Ctrl+Z");
+    EXPECT_EQ(shown(window.action(C::closeProject)), "Shift+Ctrl+W");
+}
+
+TEST_F(ShellFixture, CheckForUpdatesSaysWhyABuildWithoutItsKeyChecksNothing) {
+    window.action(C::checkForUpdates)->trigger();
+    QMessageBox* told = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) told = box;
+    ASSERT_NE(told, nullptr) << "a check the user asked for always answers";
+    EXPECT_EQ(told->windowTitle(), "Check for Updates");
+    EXPECT_TRUE(told->text().startsWith("Updates are not configured in this build")) << told->text().toStdString();
+    told->close();
 }
 
 TEST_F(ShellFixture, TheWindowOpensWhereItWasLeftAtTheLastQuit) {

@@ -1,5 +1,6 @@
 #include "app/SelloImportFlow.h"
 #include "app/views/QtFilePanels.h"
+#include "kit/views/FolderPanel.h"
 #include "platform/Settings.h"
 #include "support/Fixtures.h"
 
@@ -129,4 +130,27 @@ TEST(QtFilePanels, SelloImportThroughTheDialogs) {
     EXPECT_EQ(seen[1].fileLabel, "Save As:");
     EXPECT_EQ(seen[1].folder.toStdString(), (dir / "Day1").string());
     EXPECT_EQ(seen[1].name, "Day1");
+}
+
+// Qt's own folder dialog is captioned "Find Directory" unless it is given a title.
+TEST(QtFilePanels, EveryFolderAndFileChooserHasATitleOfItsOwn) {
+    test::TempDir dir;
+    Settings settings(QString::fromStdString((dir / "prefs.ini").string()));
+    QtFilePanels panels(settings);
+    QStringList titles;
+    auto cancelNextPanel = [&titles] {
+        QTimer::singleShot(0, [&titles] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            titles << dialog->windowTitle();
+            dialog->reject();
+        });
+    };
+    cancelNextPanel();
+    EXPECT_TRUE(panels.chooseItemsToOpen(OpenPanelItems::folders).empty());
+    cancelNextPanel();
+    EXPECT_TRUE(panels.chooseItemsToOpen(OpenPanelItems::mediaFiles).empty());
+    cancelNextPanel();
+    EXPECT_FALSE(folder_panel::choose(nullptr, QStringLiteral("Choose Export Folder"), dir.path()));
+    EXPECT_EQ(titles, (QStringList{"Choose Folders", "Choose Files", "Choose Export Folder"}));
 }

@@ -211,12 +211,12 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
 
 TEST(ShellTexts, TablesAndSmallTexts) {
     const auto& groups = keyboardShortcutGroups();
-    // The reframe keys (they collide with review's and no workspace answers them yet) and the transcript
-    // search (no key answers it) are not listed.
-    ASSERT_EQ(groups.size(), 5u);
+    QStringList titles;
+    for (const auto& g : groups) titles << g.title;
+    EXPECT_EQ(titles, (QStringList{"Playback", "Rate & flag", "Subclips & trim", "Reframe", "Select & edit", "Project"}));
     std::size_t rows = 0;
     for (const auto& g : groups) rows += g.items.size();
-    EXPECT_EQ(rows, 28u);
+    EXPECT_EQ(rows, 31u);
     EXPECT_EQ(groups[1].items[1].keys, (QStringList{"1", QString(QChar(0x2013)), "5"}));
     EXPECT_EQ(tabTipFor(DorvikMode::review).text,
               "Rate and flag your clips. Press 1 to 5 to star, S to keep one for export, X to cut it.");

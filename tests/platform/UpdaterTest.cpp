@@ -67,11 +67,17 @@ TEST(UpdateGate, RefusesMissingBlankOrNonTextKeysAndLogsEachTime) {
     UpdaterController blank(http, QVariant(QString()), QUrl("https://127.0.0.1:1/feed"), "0.1.0");
     EXPECT_TRUE(blank.automaticChecksEnabled());
     QSignalSpy started(&blank, &UpdaterController::checkStarted);
+    QSignalSpy told(&blank, &UpdaterController::userCheckFinished);
     blank.checkForUpdates();
     blank.checkForUpdates();
     blank.checkInBackground();
     qInstallMessageHandler(previous);
     EXPECT_EQ(started.count(), 0);
+    // The user who asked is told why nothing was checked; the background check stays quiet.
+    ASSERT_EQ(told.count(), 2);
+    EXPECT_EQ(told.front().front().toString(),
+              "Updates are not configured in this build: its update signing key (the DORVIK_UPDATE_PUBLIC_KEY build "
+              "setting) is empty, so no update can be verified.");
     ASSERT_EQ(captured.size(), 7);
     EXPECT_EQ(captured[0],
               "com.quivane.dorvik.Updater: Refusing update check: DORVIK_UPDATE_PUBLIC_KEY is blank in the build "

@@ -3,6 +3,7 @@
 
 #include "StoreFakes.h"
 
+#include "model/ProjectCache.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/MediaSourceGuard.h"
 #include "store/ProjectFileIO.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace dorvik {
 namespace {
@@ -45,6 +48,22 @@ TEST(SampleProjectResource, TheBuiltSampleOpensWithItsMediaApproved) {
         EXPECT_TRUE(MediaSourceGuard::isUnderApprovedRoot(clip.sourcePath, approved)) << clip.sourcePath;
     }
     EXPECT_FALSE(store.isDirty());
+
+    // Every clip and subclip shows a picture of its own, as after an import: the thumbnails come with it.
+    auto isJpeg = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        char magic[2] = {};
+        return in.read(magic, 2) && static_cast<unsigned char>(magic[0]) == 0xFF &&
+               static_cast<unsigned char>(magic[1]) == 0xD8;
+    };
+    const fs::path cache = project_cache::folder(p.filePath);
+    for (const VideoItem& clip : p.videos) {
+        const auto thumbnail = clip.resolvedThumbnailPath(cache);
+        ASSERT_TRUE(thumbnail) << clip.fileName;
+        EXPECT_TRUE(isJpeg(*thumbnail)) << *thumbnail;
+        for (const Subclip& sub : clip.subclips)
+            EXPECT_TRUE(isJpeg(cache / project_cache::subclipThumbnail(sub.id))) << sub.id;
+    }
 }
 
 }  // namespace

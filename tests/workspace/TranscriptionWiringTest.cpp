@@ -1,5 +1,6 @@
 // The transcription service where the workspace meets it: the footage import queues real jobs that end in
-// sidecars, and the workspace going (the import or an output screen takes its place) stops running ones.
+// sidecars; the import or an output screen taking the workspace's place leaves running ones alone, the
+// project's window going stops them.
 #include "WorkspaceRig.h"
 
 #include "import_ui/ImportRig.h"
@@ -13,7 +14,7 @@ namespace {
 
 using Phase = TranscriptionJobStatus::Phase;
 
-TEST(TranscriptionWiring, LeavingTheWorkspaceCancelsRunningTranscriptions) {
+TEST(TranscriptionWiring, LeavingTheWorkspaceKeepsTranscriptionsWhichStopWithTheProjectsWindow) {
     test::SpeechRig t;
     workspace_test::FakeKeyMonitors monitors;
     ProjectLoadedView view(t.store, monitors, workspace_test::silentPlayer());
@@ -24,6 +25,11 @@ TEST(TranscriptionWiring, LeavingTheWorkspaceCancelsRunningTranscriptions) {
     ASSERT_TRUE(t.waitFor([&] { return t.engine->hold->reached(); }));
     view.flags().isImporting.set(true);
     view.onDisappear();
+    QTest::qWait(50);
+    ASSERT_TRUE(t.service->hasJob("A")) << "the import screen only covers the workspace";
+    EXPECT_NE(t.status("A").phase, Phase::cancelled);
+
+    view.stopBackgroundWork();
     ASSERT_TRUE(t.waitEnded("A"));
     EXPECT_EQ(t.status("A").phase, Phase::cancelled);
     EXPECT_FALSE(std::filesystem::exists(t.sidecar("A")));

@@ -3,8 +3,10 @@
 #include "FakeKeyPlayer.h"
 #include "WorkspaceRig.h"
 #include "workspace/ReviewKeyHandler.h"
+#include "transcript_ui/TranscriptTexts.h"
 #include "workspace/ShortcutSheet.h"
 
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -102,20 +104,36 @@ TEST(WorkspaceKeys, NoTwoRowsOfAWorkspaceShareAKey) {
     EXPECT_EQ(workspace_keys::forMode(DorvikMode::transcript), nullptr);
 }
 
-// What the sheet lists is the review table's rows followed by the edit and project keys the menus give.
-TEST(WorkspaceKeys, TheSheetListsTheReviewTable) {
+// Every key the sheet lists is one a workspace answers: the rows of the review and reframe key tables under
+// their own groups (the reframe table's playback rows are the review table's), and the transcript's search
+// key as the transcript workspace binds it.
+TEST(WorkspaceKeys, TheSheetListsTheKeysTheWorkspacesAnswer) {
     const auto& groups = keyboardShortcutGroups();
-    std::size_t at = 0;
-    for (const ShortcutGroup& group : groups)
-        for (const ShortcutRow& row : group.items) {
-            if (at == workspace_keys::review().rows.size()) break;
-            const KeyRow& keyRow = workspace_keys::review().rows[at++];
-            EXPECT_EQ(group.title, keyRow.group);
-            EXPECT_EQ(row.keys, keyRow.caps);
-            EXPECT_EQ(row.desc, keyRow.description);
+    auto listed = [&](const KeyRow& keyRow) {
+        for (const ShortcutGroup& group : groups)
+            for (const ShortcutRow& row : group.items)
+                if (group.title == keyRow.group && row.keys == keyRow.caps && row.desc == keyRow.description) return true;
+        return false;
+    };
+    std::size_t tableRows = 0;
+    for (const KeyTable* table : {&workspace_keys::review(), &workspace_keys::reframe()})
+        for (const KeyRow& row : table->rows) {
+            EXPECT_TRUE(listed(row)) << row.group.toStdString() << ": " << row.description.toStdString();
+            if (row.group != QStringLiteral("Playback") || table == &workspace_keys::review()) ++tableRows;
         }
-    EXPECT_EQ(at, workspace_keys::review().rows.size());
-    for (const ShortcutGroup& group : groups) EXPECT_NE(group.title, QStringLiteral("Reframe"));
+    std::size_t sheetRows = 0;
+    for (const ShortcutGroup& group : groups)
+        if (group.title != QStringLiteral("Select & edit") && group.title != QStringLiteral("Project"))
+            sheetRows += group.items.size();
+    EXPECT_EQ(sheetRows, tableRows) << "no key table row is listed twice, and none is made up";
+
+    const ShortcutRow* search = nullptr;
+    for (const ShortcutGroup& group : groups)
+        for (const ShortcutRow& row : group.items)
+            if (row.desc == QStringLiteral("Search transcript")) search = &row;
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->keys.size(), 1);
+    EXPECT_EQ(QKeySequence(search->keys.front()), QKeySequence(transcript_texts::kFocusSearchKey));
 }
 
 }  // namespace

@@ -192,15 +192,22 @@ HomeView::HomeView(TextScaler* scaler, const std::optional<QString>& version, QW
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
     QLabel* heading = label(QStringLiteral("Recent Projects"), scaler, 13, QFont::Medium, list);
-    heading->setContentsMargins(24, 16, 24, 8);
     view_style::setTextColor(heading, view_style::secondaryText());
-    listColumn->addWidget(heading);
+    // The margins sit in the layout: the style sheet's polish may reset a label's own contents margins.
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(24, 16, 24, 8);
+    headingRow->addWidget(heading);
+    listColumn->addLayout(headingRow);
     auto* scroll = new QScrollArea(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listHolder_ = new QWidget(scroll);
     listHolder_->setObjectName(QStringLiteral("recentList"));
+    // The scroll area fills its own ground, from the palette it was polished with (the window's grey):
+    // the list lies on the screen's black like the rest of it.
+    view_style::fillBackground(scroll->viewport(), style::canvas());
+    view_style::fillBackground(listHolder_, style::canvas());
     listLayout_ = new QVBoxLayout(listHolder_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);

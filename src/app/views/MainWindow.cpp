@@ -175,7 +175,10 @@ void MainWindow::buildMenus() {
                 actions_[item->command] = recentMenu_->menuAction();
                 continue;
             }
-            QAction* a = menu->addAction(item->label);
+            // The menu shows the key as the sheet and the guide write it ("Shift+Ctrl+Z"), not in Qt's
+            // own order of modifiers.
+            QAction* a = menu->addAction(item->shortcut.isEmpty() ? item->label
+                                                                  : item->label + QLatin1Char('\t') + item->shortcut);
             a->setShortcuts(keysFor(*item));
             // Shown in the menu, answered by the project window's button: only an open menu takes it.
             if (item->keyAnsweredByWindow) a->setShortcutContext(Qt::WidgetShortcut);

@@ -62,6 +62,8 @@ std::vector<std::filesystem::path> QtFilePanels::chooseItemsToOpen(OpenPanelItem
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (items == OpenPanelItems::folders) {
+        // Qt's folder dialog would be captioned "Find Directory".
+        dialog.setWindowTitle(QStringLiteral("Choose Folders"));
         // The platform folder dialog picks one folder; Qt's own dialog lets its views select several.
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -69,6 +71,7 @@ std::vector<std::filesystem::path> QtFilePanels::chooseItemsToOpen(OpenPanelItem
         for (auto* view : dialog.findChildren<QAbstractItemView*>())
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     } else {
+        dialog.setWindowTitle(QStringLiteral("Choose Files"));
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setNameFilter(mediaNameFilter());
     }

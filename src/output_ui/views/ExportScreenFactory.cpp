@@ -1,22 +1,20 @@
 #include "output_ui/views/ExportScreenFactory.h"
 
+#include "kit/views/FolderPanel.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/ExportView.h"
 #include "output_ui/views/FileBrowserReveal.h"
 #include "output_ui/views/SelectsHandoffView.h"
 #include "workspace/ProjectLoadedView.h"
 
-#include <QFileDialog>
-
 namespace dorvik {
 
 namespace {
 // A modal chooser of one folder, folder creation allowed, starting in `start` (the default place without).
-std::optional<std::filesystem::path> chooseFolder(const std::optional<std::filesystem::path>& start) {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QString(), start ? QString::fromStdString(start->string()) : QString(), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return std::nullopt;
-    return std::filesystem::path(chosen.toStdString());
+ConfigureStagePanel::FolderChooser titledChooser(const QString& title) {
+    return [title](const std::optional<std::filesystem::path>& start) {
+        return folder_panel::choose(nullptr, title, start);
+    };
 }
 }  // namespace
 
@@ -31,7 +29,7 @@ ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, E
             SelectsHandoffView::Actions actions;
             actions.setOutputMode = setOutputMode;
             actions.onDismiss = std::move(dismiss);
-            actions.chooseFolder = chooseFolder;
+            actions.chooseFolder = titledChooser(QStringLiteral("Choose Handoff Destination"));
             actions.openFolder = openInFileBrowser;
             actions.reveal = revealInFileBrowser;
             return new SelectsHandoffView(std::make_shared<SelectsHandoffViewModel>(preferences, handoffServices), store,
@@ -40,7 +38,7 @@ ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, E
         ExportView::Actions actions;
         actions.setOutputMode = setOutputMode;
         actions.onDismiss = std::move(dismiss);
-        actions.chooseFolder = chooseFolder;
+        actions.chooseFolder = titledChooser(QStringLiteral("Choose Export Folder"));
         actions.reveal = revealInFileBrowser;
         return new ExportView(std::make_shared<ExportViewModel>(engineServices), store, OutputSubMode::export_,
                               std::move(actions), scaler);

@@ -57,7 +57,14 @@ void UpdaterController::checkInBackground() {
 }
 
 void UpdaterController::checkForUpdates() {
-    if (gate()) startCheck(true);
+    if (gate()) {
+        startCheck(true);
+        return;
+    }
+    // The user asked: the refusal is theirs to read, not only the log's.
+    emit userCheckFinished(QStringLiteral("Updates are not configured in this build: its update signing key (the "
+                                          "%1 build setting) is empty, so no update can be verified.")
+                               .arg(QString::fromUtf8(kPublicKeyEntryName)));
 }
 
 void UpdaterController::startCheck(bool userInitiated) {

@@ -42,7 +42,7 @@ public:
 
     // Checks quietly: only a newer version is reported. Does nothing when the gate refuses.
     void checkInBackground();
-    // Checks and reports every outcome (userCheckFinished). Does nothing when the gate refuses.
+    // Checks and reports every outcome (userCheckFinished), the gate's refusal included.
     void checkForUpdates();
 
 signals:

@@ -193,8 +193,12 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     modeColumn->addWidget(modeBar_);
     modeColumn->addWidget(view_style::divider(modeBarRow_));
     rows_->addWidget(modeBarRow_);
+    // The banner lies over the top of the rows below the mode bar: its coming and going moves nothing
+    // under the pointer.
     banner_ = new StatusBanner(scaler, content_);
-    rows_->addWidget(banner_);
+    banner_->hide();
+    modeBarRow_->installEventFilter(this);
+    header_->installEventFilter(this);
     tipSlot_ = new QWidget(content_);
     auto* tipColumn = new QVBoxLayout(tipSlot_);
     tipColumn->setContentsMargins(0, 0, 0, 0);
@@ -252,6 +256,11 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         refreshRows();
     });
     connect(screens_.get(), &WorkspaceScreens::changed, this, &ProjectWorkspaceWindow::refresh);
+    // The window belongs to one open project: when that project closes, its work stops with it (the window
+    // itself goes a moment later).
+    connect(&services_.store, &ProjectStore::projectChanged, this, [this] {
+        if (!services_.store.project()) view_->stopBackgroundWork();
+    });
     // A new project may ask for the import after the window has already appeared (its creation finishes
     // after the store shows it): the shown workspace answers as it would on appearing.
     connect(&services_.store, &ProjectStore::pendingImportOnLoadChanged, this, [this] {
@@ -264,7 +273,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
 
 ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
     setContentShown(false);
-    if (services_.reframeQueue) services_.reframeQueue->cancelAll();
+    view_->stopBackgroundWork();
     // The widgets hold references into the state: they go first.
     delete stack_;
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -276,6 +285,7 @@ void ProjectWorkspaceWindow::setHeaderBar(QWidget* header) {
     delete rows_->replaceWidget(header_, header);  // the old header's layout item is ours
     header_->deleteLater();
     header_ = header;
+    header_->installEventFilter(this);
 }
 
 void ProjectWorkspaceWindow::setPlayerSide(QWidget* side) { review_->setPlayerSide(side); }
@@ -293,6 +303,8 @@ void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
 }
 
 bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (moved && (watched == content_ || watched == modeBarRow_ || watched == header_)) placeBanner();
     // The focused workspace content hands its key presses to the key handler.
     if (watched == content_ && event->type() == QEvent::KeyPress && contentShown_) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -382,8 +394,9 @@ void ProjectWorkspaceWindow::refreshRows() {
     modeBar_->setHasSelects(screens_->hasSelects());
 
     const auto& message = services_.store.statusMessage();
-    banner_->setVisible(message.has_value());
     if (message) banner_->setMessage(*message);
+    banner_->setVisible(message.has_value());
+    placeBanner();
 
     const bool tip = screens_->showsTabTip();
     if (tip_ && (!tip || tip_->property("mode").toInt() != int(view_->reviewState().dorvikMode()))) removeTip();
@@ -461,6 +474,15 @@ void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
     };
     transcript_ = new TranscriptModeView(std::move(services), content_);
     rows_->insertWidget(rows_->indexOf(otherWorkspace_), transcript_, 1);
+}
+
+void ProjectWorkspaceWindow::placeBanner() {
+    if (!banner_ || !banner_->isVisibleTo(content_)) return;
+    // Under the mode bar (and its divider), or under the header's divider while there is no mode bar.
+    const int top = modeBarRow_->isVisibleTo(content_) ? modeBarRow_->geometry().bottom() + 1 : header_->geometry().bottom() + 2;
+    banner_->setGeometry(0, top, content_->width(), banner_->sizeHint().height());
+    banner_->raise();
+    if (overlay_) overlay_->raise();
 }
 
 bool ProjectWorkspaceWindow::animatesPanels() const { return !services_.reduceMotion && content_->isVisible(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The open project's window: the import screen, the output screen or the workspace (header bar, mode bar,
-// status banner, workspace tip and the current workspace's content, with the keyboard-shortcuts overlay
-// over it). It owns the window's state (ProjectLoadedView) and the controllers over it for as long as the
+// workspace tip and the current workspace's content, with the status banner and the keyboard-shortcuts
+// overlay over it). It owns the window's state (ProjectLoadedView) and the controllers over it for as long as the
 // project is shown, runs the state's appear and disappear steps as the workspace content comes and goes,
 // and follows the menu's import, export and hand-off commands only while that content is shown.
 #include "model/OutputSubMode.h"
@@ -83,7 +83,7 @@ public:
         ShellStore* shell = nullptr;
         std::function<void()> openUserGuide;
         ColorRenderService* colors = nullptr;
-        // The transcription jobs the window stops when its workspace goes; none, nothing to stop.
+        // The transcription jobs the window stops when its project closes; none, nothing to stop.
         TranscriptionService* transcription = nullptr;
         // The reframe workspace's queue and the preferences it keeps presets and folders in; without both the
         // reframe workspace stays empty.
@@ -152,6 +152,7 @@ private:
     void showScreen();
     void setContentShown(bool shown);
     void refreshRows();
+    void placeBanner();
     void showColorWorkspace(bool shown);
     void showReframeWorkspace(bool shown);
     void setShortcutsOverlay(bool shown);
@@ -185,10 +186,10 @@ private:
     QStackedLayout* stack_;
     QWidget* content_;
     QVBoxLayout* rows_;
-    QWidget* header_;
-    QWidget* modeBarRow_;
+    QWidget* header_ = nullptr;
+    QWidget* modeBarRow_ = nullptr;
     WorkspaceModeBar* modeBar_;
-    StatusBanner* banner_;
+    StatusBanner* banner_ = nullptr;
     TabTipBanner* tip_ = nullptr;
     QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;

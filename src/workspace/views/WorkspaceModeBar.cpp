@@ -6,6 +6,8 @@
 #include "workspace/WorkspaceTabs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPainter>
@@ -27,6 +29,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(scaler_, &TextScaler::scaleChanged, this, [this] { updateGeometry(); });
+        static const bool accessible = (QAccessible::installFactory(&TabButton::accessibleFor), true);
+        (void)accessible;
     }
 
     bool isCurrent() const { return current_; }
@@ -34,6 +38,10 @@ public:
         if (current == current_) return;
         current_ = current;
         update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 
     QSize sizeHint() const override {
@@ -63,6 +71,29 @@ protected:
     }
 
 private:
+    // A button to assistive technology, selected while its workspace is the current one.
+    class Accessible : public QAccessibleWidget {
+    public:
+        explicit Accessible(TabButton* tab) : QAccessibleWidget(tab, QAccessible::Button) {}
+        QAccessible::State state() const override {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.selectable = true;
+            state.selected = static_cast<const TabButton*>(widget())->isCurrent();
+            return state;
+        }
+        QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+        void doAction(const QString& name) override {
+            if (name == pressAction())
+                static_cast<TabButton*>(widget())->click();
+            else
+                QAccessibleWidget::doAction(name);
+        }
+    };
+    static QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
+        auto* tab = dynamic_cast<TabButton*>(object);
+        return tab ? new Accessible(tab) : nullptr;
+    }
+
     workspace_tabs::Tab tab_;
     TextScaler* scaler_;
     bool current_ = false;

@@ -198,6 +198,31 @@ TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
     EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
 }
 
+// A status message (a backup written, say) lies over the top of the rows under the mode bar: nothing under
+// the pointer moves when it comes or goes.
+TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingTheRowsBelow) {
+    WindowRig w;
+    w.show();
+    QWidget* content = w.window->content();
+    const QWidget* review = w.window->reviewWorkspace();
+    const QRect before = review->geometry();
+    w.rig.store.setStatusMessage(QStringLiteral("Backup written: Harbour Shoot 2026-03-14 09-00-00.qvdorvik"));
+    w.shot("workspace-backup-banner");
+    StatusBanner* banner = w.window->statusBanner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(review->geometry(), before);
+    const QWidget* bar = w.window->modeBar();
+    // Just under the mode bar and its divider, across the whole width, over what it covers.
+    EXPECT_EQ(banner->geometry().top(), bar->mapTo(content, QPoint(0, bar->height())).y() + 1);
+    EXPECT_EQ(banner->width(), content->width());
+    const QWidget* hit = content->childAt(banner->geometry().center());
+    EXPECT_TRUE(hit == banner || banner->isAncestorOf(hit));
+    w.clock->advanceBy(2800ms);
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(review->geometry(), before);
+}
+
 TEST(ProjectWorkspaceWindow, TheTipLeavesUpwardsFadingAndComesBackForAnotherWorkspace) {
     WindowRig w;
     w.show();
