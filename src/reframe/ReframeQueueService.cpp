@@ -155,8 +155,9 @@ void ReframeQueueService::cancel(const std::string& jobId) {
         return;
     }
     if (job->status != Job::Status::running || !currentToken_) return;
-    // none → graceful (the render goes on and may finish), graceful → hard (its pictures stop).
-    currentToken_->requestCancel();
+    // A render takes no notice of a graceful stop, so a first Cancel that only asked for one would let the
+    // render run to its end: the user's Cancel stops its pictures at once.
+    currentToken_->escalate(CancelStage::hard);
 }
 
 void ReframeQueueService::clearCompleted() {

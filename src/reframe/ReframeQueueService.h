@@ -1,8 +1,8 @@
 #pragma once
 // Runs reframe renders one at a time in the order they were added, and records each finished file in the open
 // project as a `reframe` derivative. Holds the list the queue panel shows: each job's status, progress and error.
-// Lives on the GUI thread. A running job is cancelled in two steps: the first request lets its render finish, the
-// second stops it. A render is bound to the project open when it started: its derivative is recorded only while
+// Lives on the GUI thread. Cancelling a running job stops its render at once (a render has no graceful stop).
+// A render is bound to the project open when it started: its derivative is recorded only while
 // that project is still open.
 #include "platform/base/CancelToken.h"
 #include "reframe/ReframeAspectPreset.h"
@@ -70,7 +70,7 @@ public:
     void append(std::vector<Job> jobs);
     // Starts the first pending job, or marks the queue idle. Only for an idle queue: each job's end calls it again.
     void runNext();
-    // A pending job is cancelled at once; a running one first gracefully, then hard. Nothing for an unknown or
+    // A pending job is cancelled at once; a running one is stopped hard. Nothing for an unknown or
     // finished job.
     void cancel(const std::string& jobId);
     // Drops the done, cancelled and failed jobs.

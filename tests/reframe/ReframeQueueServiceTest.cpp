@@ -153,26 +153,21 @@ TEST(ReframeQueue, RunsOneJobAtATimeAndRecordsEachFile) {
     EXPECT_EQ(q.runningChanges, (std::vector{true, false}));
 }
 
-TEST(ReframeQueue, CancelIsGracefulThenHard) {
+TEST(ReframeQueue, OneCancelStopsARunningRender) {
     QueueRig q;
     q.queue.bindStore(&q.rig.store);
-    q.queue.append({q.job("A")});
+    q.queue.append({q.job("A"), q.job("B")});
     q.queue.cancel("A");
-    EXPECT_EQ(q.queue.currentCancelToken()->stage(), CancelStage::graceful);
-    EXPECT_EQ(q.at("A").status, Status::running);
-    q.release("A");
-    q.untilIdle();
-    EXPECT_EQ(q.at("A").status, Status::done);
-    EXPECT_EQ(q.derivatives().size(), 1u);
+    EXPECT_EQ(q.queue.currentCancelToken()->stage(), CancelStage::hard);
+    q.until([&] { return q.at("A").status == Status::cancelled; });
+    EXPECT_FALSE(q.at("A").errorMessage);
+    EXPECT_FALSE(fs::exists(q.dir / "out" / "A.mp4"));
 
-    q.queue.append({q.job("B")});
-    q.queue.cancel("B");
-    q.queue.cancel("B");
+    // The queue goes on with the next job, which finishes and is recorded.
+    q.release("B");
     q.untilIdle();
-    EXPECT_EQ(q.at("B").status, Status::cancelled);
-    EXPECT_FALSE(q.at("B").errorMessage);
+    EXPECT_EQ(q.at("B").status, Status::done);
     EXPECT_EQ(q.derivatives().size(), 1u);
-    EXPECT_FALSE(fs::exists(q.dir / "out" / "B.mp4"));
 
     // Unknown ids and finished jobs are left alone.
     const auto before = q.queue.jobs();

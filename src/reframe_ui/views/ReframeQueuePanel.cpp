@@ -56,6 +56,10 @@ ReframeQueuePanel::ReframeQueuePanel(ReframeQueueService& queue, TextScaler* sca
     header->addStretch(1);
     clear_ = smallButton(QStringLiteral("Clear completed"), this);
     connect(clear_, &QPushButton::clicked, this, [this] { queue_.clearCompleted(); });
+    // Its place is kept while hidden, so the panel does not grow when the first job finishes.
+    QSizePolicy keepPlace = clear_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    clear_->setSizePolicy(keepPlace);
     header->addWidget(clear_);
     column->addLayout(header);
     scroll_ = new QScrollArea(this);
@@ -107,6 +111,9 @@ void ReframeQueuePanel::refresh() {
     for (const Job* job : shown) {
         const QString id = QString::fromStdString(job->id);
         auto* line = new QWidget(host);
+        // Every row as tall as a row's button, whatever it shows, so the panel's height never follows the
+        // mix of running, pending and finished rows in view.
+        line->setFixedHeight(clear_->sizeHint().height());
         if (job->isActive() && !firstActive) firstActive = line;
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
@@ -181,10 +188,8 @@ void ReframeQueuePanel::refresh() {
 }
 
 void ReframeQueuePanel::fitRows() {
-    int height = 0;
-    for (int i = 0; i < std::min(rows_->count(), kVisibleRows); ++i)
-        height += rows_->itemAt(i)->widget()->sizeHint().height() + (i > 0 ? rows_->spacing() : 0);  // shown later
-    scroll_->setFixedHeight(height);
+    const int shown = std::min(rows_->count(), kVisibleRows);
+    scroll_->setFixedHeight(shown * clear_->sizeHint().height() + std::max(shown - 1, 0) * rows_->spacing());
 }
 
 }  // namespace dorvik

@@ -221,8 +221,8 @@ TEST(ReframeWorkspaceWindow, ABatchOfTwoSelectsRendersTwoFilesAndRecordsTwoDeriv
     EXPECT_FALSE(screen->queuePanel()->isVisible());
 }
 
-// The pointer stays where it pressed while progress reports arrive before the release: each click still
-// reaches the running row's Cancel, and the second stops the render.
+// The pointer stays where it pressed while progress reports arrive before the release: one click on the running
+// row's Cancel stops the render.
 TEST(ReframeWorkspaceWindow, CancelOnTheRunningRowStopsARenderThatReportsProgress) {
     SteadyRender render;
     ReframeRig r(render.renderer());
@@ -247,9 +247,6 @@ TEST(ReframeWorkspaceWindow, CancelOnTheRunningRowStopsARenderThatReportsProgres
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         QApplication::processEvents();
     };
-    clickCancel();
-    ASSERT_TRUE(r.queue.currentCancelToken());
-    EXPECT_EQ(r.queue.currentCancelToken()->stage(), CancelStage::graceful);
     clickCancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !r.queue.isRunning(); }, 20000));
     ASSERT_EQ(r.queue.jobs().size(), 1u);
