@@ -17,6 +17,7 @@
 #include "color/engine/LogFormatDetectionService.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
+#include "import_ui/views/ImportScreenFactory.h"
 #include "import_ui/views/ImportSheetPresenter.h"
 #include "import_ui/views/ImportView.h"
 #include "platform/Settings.h"
@@ -197,14 +198,7 @@ int main(int argc, char** argv) {
         services.reframeQueue = &reframeQueue;
         services.reframePreferences = &reframePreferences;
         services.subclipPadding = &subclipPadding;
-        // The sheet sits on a page of its own, which the window shows in place of the workspace.
-        services.importScreen = [&importSheet, scaler](dorvik::ProjectWorkspaceWindow&,
-                                                       std::function<void()> dismiss) -> QWidget* {
-            auto* page = new QStackedWidget;
-            dorvik::ImportView* sheet = importSheet.present(*page, scaler);
-            if (sheet) QObject::connect(sheet, &dorvik::ImportView::dismissRequested, page, [dismiss] { dismiss(); });
-            return page;
-        };
+        services.importScreen = dorvik::importScreenFactory(importSheet, scaler);
         services.outputScreen =
             dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), settings, scaler,
                                         {dorvik::SelectsHandoffEngine::standardServices(

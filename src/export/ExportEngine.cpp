@@ -272,7 +272,8 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
         row.report("hd", ExportProgress::Phase::hdEncoding, 0, fraction);
     };
     try {
-        QCoro::Task<fs::path> exporting = AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+        QCoro::Task<fs::path> exporting =
+            AVExportSession::exportMedia(std::move(request), std::move(onProgress), row.token.hardStopFlag());
         const fs::path written = co_await std::move(exporting);
         co_return HdFile{RowOutcome::succeeded, written.string(), std::nullopt};
     } catch (const TaskCancelled&) {
@@ -334,7 +335,9 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
             std::function<void(double)> onProgress = [&row, mode](double fraction) {
                 row.report(mode, ExportProgress::Phase::inProgress, 0, fraction);
             };
-            QCoro::Task<fs::path> exporting = AVExportSession::exportMedia(std::move(request), std::move(onProgress));
+            // A hard cancel stops the encode in flight; below hard the row runs to its end.
+            QCoro::Task<fs::path> exporting =
+                AVExportSession::exportMedia(std::move(request), std::move(onProgress), row.token.hardStopFlag());
             const fs::path written = co_await std::move(exporting);
             outcome.destinationPath = written.string();
         }

@@ -16,6 +16,8 @@ struct ScannedVideo {
     std::optional<std::filesystem::path> sidecarPath;
     std::optional<SidecarType> sidecarType;
     std::optional<std::string> contentHash;  // the quick fingerprint, filled in after the scan
+    // The camera-sidecar rule refused the sidecar (judged after the scan): the preview does not promise it.
+    bool sidecarRefused = false;
 
     friend bool operator==(const ScannedVideo&, const ScannedVideo&) = default;
 };

@@ -1,5 +1,6 @@
 #include "import_ui/ImportViewModel.h"
 
+#include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "import/ImportTargetNames.h"
 #include "model/ContentHasher.h"
@@ -119,6 +120,14 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
         } catch (const std::exception&) {
             video.contentHash.reset();
         }
+        // The preview promises only a sidecar the import will attach: the same rule, read here off the GUI thread,
+        // for the videos that have one.
+        if (video.sidecarPath) {
+            auto judge = [sidecar = *video.sidecarPath, path = video.path] {
+                return !CameraSidecarRule::judge(sidecar, {path, std::nullopt}).accepted();
+            };
+            video.sidecarRefused = co_await background::run(std::move(judge));
+        }
     }
     if (!stop->stopRequested()) {
         self->setScannedVideos(std::move(videos));
@@ -154,13 +163,13 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         row.id = video.id;
         row.source = video;
         row.proposedName = video.path.filename().string();
-        if (video.sidecarPath) row.proposedSidecarName = video.sidecarPath->filename().string();
+        if (video.sidecarPath && !video.sidecarRefused) row.proposedSidecarName = video.sidecarPath->filename().string();
         if (video.contentHash && known.contains(*video.contentHash)) {
             row.status = CollisionStatus::alreadyImported;
             row.included = false;
         } else if (copying) {
             const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
-                                           video.sidecarPath);
+                                           row.proposedSidecarName ? video.sidecarPath : std::optional<fs::path>());
             if (claim.name != row.proposedName) row.status = CollisionStatus::renamed;
             row.proposedName = claim.name;
             row.proposedSidecarName = claim.sidecarName;

@@ -2,8 +2,8 @@
 
 #include "model/Project.h"
 #include "store/ClipEdits.h"
+#include "store/OwnMediaFolder.h"
 #include "store/ProjectSummary.h"
-
 
 #include <QPointer>
 
@@ -248,19 +248,29 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
         clearStatusMessage();
         co_return;
     }
+    // A project moved with its media folder (a hand-off package on another machine) finds its copies there. Like
+    // the migration below, the change is no edit: no undo step, no new updatedAt; it is saved so that the next
+    // open finds the clips directly.
+    const fs::path ownMedia = own_media_folder::of(file);
+    const bool repointed = own_media_folder::repointMovedClips(loaded, ownMedia);
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(loaded)));
     setFilePath(file);
     setDirty(false);
     d_->setLastSavedAt(std::nullopt);
     installSaver();
-    if (migrateLegacyReviewedFlags()) {
+    // The clips copied into the project's own media folder may be read by its long runs wherever the project lies.
+    if (d_->services.approvedMediaRoots && own_media_folder::holdsClipMedia(*d_->project, ownMedia))
+        d_->services.approvedMediaRoots->approveRoot(ownMedia, d_->project->filePath);
+    const bool migrated = migrateLegacyReviewedFlags();
+    if (repointed || migrated) {
         setDirty(true);
         d_->scheduleSave();
-        setStatusMessage(QStringLiteral("Migrated reviewed flags on legacy clips."));
-    } else {
-        clearStatusMessage();
     }
+    if (migrated)
+        setStatusMessage(QStringLiteral("Migrated reviewed flags on legacy clips."));
+    else
+        clearStatusMessage();
     co_await d_->recordRecent(*d_->project, file);
 }
 

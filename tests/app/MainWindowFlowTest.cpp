@@ -14,6 +14,7 @@
 #include "platform/WorkerPool.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
+#include "import_ui/views/ImportScreenFactory.h"
 #include "import_ui/views/ImportSheetPresenter.h"
 #include "import_ui/views/ImportView.h"
 #include "handoff/SelectsHandoffEngine.h"
@@ -48,7 +49,9 @@
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 #include "review/PlayerEngine.h"
+#include "review/ReviewState.h"
 #include "workspace/ProjectLoadedView.h"
+#include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ClipListView.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 #include "workspace/views/ReviewWorkspaceView.h"
@@ -154,12 +157,7 @@ struct MainWindowFlow : ::testing::Test {
             services.scaler = scaler;
             services.shell = &shell;
             services.colors = &colors;
-            services.importScreen = [this, scaler](ProjectWorkspaceWindow&, std::function<void()> dismiss) -> QWidget* {
-                auto* page = new QStackedWidget;
-                if (ImportView* sheet = sheetPresenter.present(*page, scaler))
-                    QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
-                return page;
-            };
+            services.importScreen = importScreenFactory(sheetPresenter, scaler);
             services.outputScreen = exportScreenFactory(
                 store, ExportEngine::standardServices(colors), settings, scaler,
                 {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});
@@ -638,6 +636,23 @@ TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
 
     window.trigger(MenuCommand::closeProject);
     ASSERT_TRUE(settle([&] { return screen() == "homeView"; }));
+}
+
+// An import opened from another workspace ends, through "Done — Review", on the Review workspace.
+TEST_F(MainWindowFlow, DoneReviewLeavesTheImportForTheReviewWorkspace) {
+    useWorkspaceWindow();
+    test::TempDir first, second;
+    test::makeClip(first, "A001.MP4", 1.0);
+    test::makeClip(second, "B001.MP4", 1.5);  // other bytes: not taken for the clip already imported
+    createAndWait("Harbour", true, dir / "Harbour");
+    ASSERT_NO_FATAL_FAILURE(importCard(first.path()));
+    ReviewState& review = workspace()->state().reviewState();
+    workspace()->screens().switchWorkspace(DorvikMode::transcript);
+    ASSERT_EQ(review.dorvikMode(), DorvikMode::transcript);
+    window.trigger(MenuCommand::importFootage);
+    ASSERT_NO_FATAL_FAILURE(importCard(second.path()));
+    EXPECT_EQ(store.project()->videos.size(), 2u);
+    EXPECT_EQ(review.dorvikMode(), DorvikMode::review);
 }
 
 TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {

@@ -13,6 +13,7 @@
 #include "handoff/SelectsHandoffEngine.h"
 #include "import/MetadataProbeService.h"
 #include "import/ProjectImporter.h"
+#include "import_ui/views/ImportScreenFactory.h"
 #include "import_ui/views/ImportSheetPresenter.h"
 #include "import_ui/views/ImportView.h"
 #include "output_ui/ExportViewModel.h"
@@ -95,12 +96,7 @@ struct TranscriptSubclipFlow : ::testing::Test {
             services.colors = &colors;
             services.transcription = transcription.get();
             services.subclipPadding = &padding;
-            services.importScreen = [this, scaler](ProjectWorkspaceWindow&, std::function<void()> dismiss) -> QWidget* {
-                auto* page = new QStackedWidget;
-                if (ImportView* sheet = importSheet.present(*page, scaler))
-                    QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
-                return page;
-            };
+            services.importScreen = importScreenFactory(importSheet, scaler);
             services.outputScreen = exportScreenFactory(
                 store, ExportEngine::standardServices(colors), settings, scaler,
                 {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});

@@ -440,7 +440,8 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
     const std::vector<ExportRowJob> jobs{hd(f.sub("1", "r1.mp4", 0.4, 1.2)), withSidecar(f.whole("2", "r2.mp4")),
                                          hd(f.sub("3", "r3.mp4", 0.4, 1.2)), f.whole("4", "r4.mp4"),
                                          f.sub("5", "r5.mp4", 0.4, 1.2)};
-    enum class Row { ok, hdCancelled, sidecarSkipped, cancelled };
+    // stopped: a row a hard cancel stopped in flight; cancelled: one that never began.
+    enum class Row { ok, hdCancelled, sidecarSkipped, stopped, cancelled };
     struct Case {
         std::string name;
         std::function<bool(const ExportProgress&)> when;  // cancel at the first report that matches
@@ -455,8 +456,10 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
          {Row::hdCancelled, Row::cancelled, Row::cancelled, Row::cancelled, Row::cancelled}},
         {"during the second row's copy", at(1, Phase::starting), 1,
          {Row::ok, Row::sidecarSkipped, Row::cancelled, Row::cancelled, Row::cancelled}},
-        {"during the third row's trim, twice", at(2, Phase::inProgress), 2,
+        {"during the third row's trim", at(2, Phase::inProgress), 1,
          {Row::ok, Row::ok, Row::hdCancelled, Row::cancelled, Row::cancelled}},
+        {"during the third row's trim, twice", at(2, Phase::inProgress), 2,
+         {Row::ok, Row::ok, Row::stopped, Row::cancelled, Row::cancelled}},
         {"after the last row", at(5, Phase::done), 1, {Row::ok, Row::ok, Row::ok, Row::ok, Row::ok}},
     };
     for (const auto& c : cases) {
@@ -490,6 +493,7 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
                 break;
             }
             case Row::sidecarSkipped:
+            case Row::stopped:
             case Row::cancelled: {
                 ASSERT_LT(bad, result.failed.size());
                 const bool skipped = c.rows[i] == Row::sidecarSkipped;
@@ -519,7 +523,42 @@ TEST(ExportEngineTest, CancelAtEachCheckpoint) {
         }
         const auto dones = std::count_if(recorder.reports.begin(), recorder.reports.end(),
                                          [](const ExportProgress& r) { return r.phase == Phase::done; });
-        EXPECT_EQ(dones, static_cast<long>(jobs.size()) - cancelled + (c.rows[1] == Row::sidecarSkipped ? 1 : 0));
+        EXPECT_EQ(dones, std::count_if(c.rows.begin(), c.rows.end(), [](Row r) { return r != Row::cancelled; }));
+        EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+    }
+}
+
+// A hard cancel stops a long re-encode where it is: the row ends cancelled, with neither its file nor a
+// temporary one left, well before the encode's end.
+TEST(ExportEngineTest, AHardCancelStopsTheEncodeInFlight) {
+    Fixture f;
+    const fs::path longClip = makeRateClip(f.dir, "media/LONG.mp4", "30", 30.0, 30, false, "640x360");
+    ExportRowJob job = f.whole("1", "LONG.mp4");
+    job.sourcePath = longClip.string();
+    for (const OutputMode mode : {OutputMode::primaryOnly, OutputMode::hdOnly}) {
+        SCOPED_TRACE(mode == OutputMode::hdOnly ? "HD copy" : "transcode");
+        fs::remove_all(f.out);
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        double reached = 0;
+        const auto result = runEngine(engine, f.input(ExportBatch::Mode::accurateTranscode, mode), {job}, f.approved,
+                                      recorder, [&](const ExportProgress& p) {
+                                          if (p.phase == Phase::done) return;
+                                          reached = std::max(reached, p.rowProgress);
+                                          if (p.rowProgress > 0 && engine.cancelStage() != CancelStage::hard) {
+                                              engine.cancel();
+                                              engine.cancel();
+                                          }
+                                      });
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_TRUE(result.succeeded.empty());
+        EXPECT_EQ(result.failed[0].error, "Cancelled");
+        EXPECT_TRUE(result.failed[0].cancelled);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_GT(reached, 0.0);
+        EXPECT_LT(reached, 0.9) << "the encode ran on after the cancel";
+        EXPECT_FALSE(fs::exists(job.destinationPath));
+        EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
     }
 }
 

@@ -62,6 +62,13 @@ TEST(CameraSidecarRuleTable, TheImportAttachesExactlyTheAcceptedSidecars) {
         if (!cases[i].accepted) refused.push_back(cases[i].sidecar);
     }
     t.preview(videos);
+    // The preview promises exactly the sidecars the import then attaches.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto row = std::find_if(t.vm->previewRows().begin(), t.vm->previewRows().end(),
+                                      [&](const ImportPreviewRow& r) { return r.id == videos[i].id; });
+        ASSERT_NE(row, t.vm->previewRows().end()) << cases[i].what;
+        EXPECT_EQ(row->proposedSidecarName.has_value(), cases[i].accepted) << cases[i].what;
+    }
     t.runImport();
 
     const Project& project = *t.store.project();

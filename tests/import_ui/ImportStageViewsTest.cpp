@@ -160,6 +160,7 @@ std::unique_ptr<ResultsRig> cardRig(TempDir& elsewhere) {
     VideoItem known = makeClip("k1");
     known.contentHash = ContentHasher::quickFingerprint(existing.path);
     auto t = std::make_unique<ResultsRig>(makeProject({known}));
+    writeFile(t->footage / "DCIM" / "A001_C003_0412M01.XML", R"(<Clip name="A001_C003_0412"/>)");
     t->preview({
         ImportRig::video(t->footage / "DCIM" / "A001_C003_0412.MOV", std::string(2'400'000, 'a'),
                          t->footage / "DCIM" / "A001_C003_0412M01.XML"),

@@ -86,7 +86,7 @@ TEST(ImportScan, NothingFoundStillReachesResultsAndOnlyTheLatestScanPublishes) {
 TEST(ImportScan, UsesTheFolderScannerByDefault) {
     ImportRig t;
     writeFile(t.footage / "deep" / "C0001.MP4", "video");
-    writeFile(t.footage / "deep" / "C0001M01.XML", "<clip/>");
+    writeFile(t.footage / "deep" / "C0001M01.XML", R"(<Clip name="C0001"/>)");
     t.vm = std::make_shared<ImportViewModel>(&t.store, t.queue, ImportViewModel::Services{});
     t.vm->addSource(t.footage.path());
     t.vm->setRecursive(false);
@@ -153,9 +153,9 @@ TEST(ImportPreview, RenamedClipsTakeTheirSidecarAlong) {
     ImportRig t;
     writeFile(t.media / "C0001.MP4", "there");
     writeFile(t.media / "D0001M01.XML", "there");  // only the sidecar's name is taken
-    writeFile(t.footage / "C0001M01.XML", "<x/>");
-    writeFile(t.footage / "D0001M01.XML", "<x/>");
-    writeFile(t.footage / "E0001.xml", "<x/>");
+    writeFile(t.footage / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    writeFile(t.footage / "D0001M01.XML", R"(<Clip name="D0001"/>)");
+    writeFile(t.footage / "E0001.xml", R"(<Clip name="E0001"/>)");
     t.preview({ImportRig::video(t.footage / "C0001.MP4", "c", t.footage / "C0001M01.XML"),
                ImportRig::video(t.footage / "D0001.MP4", "d", t.footage / "D0001M01.XML"),
                ImportRig::video(t.footage / "A0001.MP4", "a"),
@@ -286,7 +286,9 @@ TEST(ImportRun, SidecarsAreCopiedBesideTheirClipUnlessTheRuleRefusesThem) {
     t.preview({realVideo(t, "C0001.MP4", t.footage / "C0001M01.XML"),
                realVideo(t, "D0001.MP4", t.footage / "D0001M01.XML"),  // its sidecar has vanished
                realVideo(t, "E0001.MP4", t.footage / "E0001M01.XML")});
-    ASSERT_EQ(t.vm->previewRows()[2].proposedSidecarName, "E0001M01.XML") << "the preview pairs by name alone";
+    EXPECT_EQ(t.vm->previewRows()[0].proposedSidecarName, "C0001 (2)M01.XML");
+    EXPECT_FALSE(t.vm->previewRows()[1].proposedSidecarName) << "the preview applies the import's rule";
+    EXPECT_FALSE(t.vm->previewRows()[2].proposedSidecarName) << "the preview applies the import's rule";
     t.runImport();
 
     EXPECT_EQ(t.vm->succeededCount(), 3);

@@ -8,6 +8,7 @@
 #include "store/DebounceSaver.h"
 #include "store/ProjectFileIO.h"
 #include "store/SubclipEdits.h"
+#include "platform/base/StandardPath.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,71 @@ TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     EXPECT_EQ(r.saver->schedules, 1);
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
     EXPECT_EQ(r.store.undoDepth(), 0u);
+}
+
+// A project moved with its media folder: the copies whose files are gone are found in the moved folder, with
+// their HD copies and sidecars; nothing else is followed.
+TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path gone = root / "old" / "media";  // where the package was made
+    const fs::path file = root / "moved" / "Package.qvdorvik";
+    const fs::path media = root / "moved" / "media";
+    TempDir elsewhere;
+    for (const char* name : {"A.MP4", "A.XML", "HD/A.mp4", "KEPT.MP4", "INPLACE.MP4"}) writeFile(media / name, "media");
+    writeFile(root / "moved" / "x.MP4", "beside the media folder, not in it");
+    writeFile(elsewhere / "KEPT.MP4", "the original still in place");
+    writeFile(elsewhere / "outside.MP4", "not the project's");
+    fs::create_symlink(elsewhere / "outside.MP4", media / "LINK.MP4");
+    const auto copied = [&](const std::string& id, const std::string& fileName, const fs::path& at) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = SourceImportMode::copied;
+        c.fileName = fileName;
+        c.sourcePath = (at / fileName).string();
+        return c;
+    };
+    VideoItem moved = copied("moved", "A.MP4", gone);
+    moved.hdPath = (gone / "HD" / "A.mp4").string();
+    moved.sidecarPath = (gone / "A.XML").string();
+    VideoItem kept = copied("kept", "KEPT.MP4", elsewhere.path());
+    VideoItem inPlace = copied("inPlace", "INPLACE.MP4", gone);
+    inPlace.sourceImportMode = SourceImportMode::inPlace;
+    VideoItem unsafe = copied("unsafe", "../x.MP4", gone / "sub");
+    VideoItem link = copied("link", "LINK.MP4", gone);
+    VideoItem lost = copied("lost", "LOST.MP4", gone);
+    const Project stored = makeProject({moved, kept, inPlace, unsafe, link, lost});
+
+    StoreRig r;
+    r.io->files[file] = stored;
+    test::await(r.store.open(file));
+    ASSERT_TRUE(r.store.project());
+    const Project p = *r.store.project();
+    EXPECT_EQ(clip(p, 0).sourcePath, (media / "A.MP4").string());
+    EXPECT_EQ(clip(p, 0).hdPath, (media / "HD" / "A.mp4").string());
+    EXPECT_EQ(clip(p, 0).sidecarPath, (media / "A.XML").string());
+    EXPECT_EQ(clip(p, 0).parentFolder, moved.parentFolder);
+    for (std::size_t i = 1; i < p.videos.size(); ++i)
+        EXPECT_EQ(clip(p, i).sourcePath, clip(stored, i).sourcePath) << clip(p, i).id;
+    EXPECT_EQ(p.updatedAt, stored.updatedAt);
+    EXPECT_EQ(r.store.undoDepth(), 0u);
+    EXPECT_TRUE(r.store.isDirty()) << "saved, so that the next open finds the clips at once";
+    EXPECT_EQ(r.saver->schedules, 1);
+    EXPECT_FALSE(r.store.statusMessage());
+    EXPECT_EQ(r.roots->roots(p.filePath), std::vector<std::string>{media.string()});
+
+    // Saved and opened again: nothing left to re-point, the own media folder still approved once.
+    test::await(r.store.save());
+    test::await(r.store.close());
+    test::await(r.store.open(file));
+    EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (media / "A.MP4").string());
+    EXPECT_FALSE(r.store.isDirty());
+    EXPECT_EQ(r.roots->roots(p.filePath).size(), 1u);
+}
+
+TEST(ProjectStore, AProjectWithoutClipsInItsOwnMediaFolderApprovesNothing) {
+    Opened r;
+    EXPECT_TRUE(r.roots->approved.empty());
+    EXPECT_FALSE(r.store.isDirty());
 }
 
 TEST(ProjectStore, FailedOpenKeepsTheOpenProject) {

@@ -124,8 +124,10 @@ public:
 class FakeMediaRoots : public ProjectStoreServices::MediaRoots {
 public:
     std::vector<std::pair<fs::path, std::string>> approved;
+    // Like the real store, a root already approved for the project is not added again.
     void approveRoot(const fs::path& root, const std::string& projectFilePath) override {
-        approved.emplace_back(root, projectFilePath);
+        const std::pair<fs::path, std::string> entry(root, projectFilePath);
+        if (std::find(approved.begin(), approved.end(), entry) == approved.end()) approved.push_back(entry);
     }
     std::vector<std::string> roots(std::string_view projectFilePath) const override {
         std::vector<std::string> out;

@@ -207,7 +207,7 @@ DoneStageView::DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWid
     done->setObjectName(QStringLiteral("doneReview"));
     view_style::styleAccentButton(done, true);
     scaler->apply(done, 13);
-    connect(done, &QPushButton::clicked, this, &DoneStageView::dismissRequested);
+    connect(done, &QPushButton::clicked, this, &DoneStageView::reviewRequested);
     footer()->addWidget(more);
     footer()->addStretch();
     footer()->addWidget(done);

@@ -15,7 +15,10 @@ public:
     DoneStageView(const ImportViewModel& vm, TextScaler* scaler, QWidget* parent = nullptr);
 
 signals:
+    // The header's way back.
     void dismissRequested();
+    // "Done — Review": the sheet closes onto the Review workspace.
+    void reviewRequested();
     void importMoreRequested();
 };
 

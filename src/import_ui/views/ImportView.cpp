@@ -52,6 +52,11 @@ void ImportView::backToSources() {
 
 void ImportView::dismiss() { emit dismissRequested(); }
 
+void ImportView::dismissToReview() {
+    emit reviewRequested();
+    dismiss();
+}
+
 void ImportView::showStage() {
     // The keys of a stage (Return, Escape) answer only while the focus is inside it. When the sheet held the
     // focus, the new stage takes it; otherwise hiding the old one would hand it to a widget outside the sheet.
@@ -83,6 +88,7 @@ QWidget* ImportView::makeStage() {
     case ImportViewModel::Stage::done: {
         auto* view = new DoneStageView(*vm_, scaler_, this);
         connect(view, &DoneStageView::dismissRequested, this, &ImportView::dismiss);
+        connect(view, &DoneStageView::reviewRequested, this, &ImportView::dismissToReview);
         connect(view, &DoneStageView::importMoreRequested, this, [this] { vm_->reset(); });
         followHeader(view);
         return view;

@@ -34,8 +34,12 @@ public:
     void backToSources();
     // Closes the sheet; nothing running is cancelled here.
     void dismiss();
+    // Closes the sheet onto the Review workspace, whichever workspace it was opened from.
+    void dismissToReview();
 
 signals:
+    // Comes before dismissRequested when the sheet closes onto the Review workspace.
+    void reviewRequested();
     void dismissRequested();
     // The header's application crumb: after dismissRequested the project is to be closed.
     void closeProjectRequested();

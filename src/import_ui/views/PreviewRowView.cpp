@@ -129,7 +129,7 @@ void PreviewRowView::display(const ImportPreviewRow& row) {
         view_style::setTextColor(badgeText_, colour);
         badge_->setFill(withAlpha(colour, 0.15));
     }
-    sidecar_->setVisible(row.source.sidecarPath.has_value());
+    sidecar_->setVisible(row.proposedSidecarName.has_value());
     size_->setText(QString::fromStdString(numfmt::byteCount(row.source.fileSizeBytes)));
 
     speech_->setChecked(row.hasSpeech);

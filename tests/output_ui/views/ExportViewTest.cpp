@@ -265,3 +265,42 @@ TEST_F(SheetFixture, CancelAndForceCancelFromTheRunningScreen) {
     ASSERT_EQ(store.project()->exportBatches.size(), 1u);
     EXPECT_TRUE(store.project()->exportBatches.front().cancelled);
 }
+
+// Force Cancel during the re-encode of a long clip stops it where it is: the row ends cancelled and neither its
+// file nor a temporary one is left.
+TEST_F(SheetFixture, ForceCancelStopsTheReencodeInFlight) {
+    openProject(true);
+    Project p = *store.project();
+    p.videos.editById("c1", [&](VideoItem& c) {
+        c.sourcePath = test::makeRateClip(dir, "LONG.mp4", "30", 30.0, 30, false, "640x360").string();
+        c.durationSeconds = 30;
+    });
+    store.setProject(p);
+    makeView();
+    vm->setMode(ExportBatch::Mode::accurateTranscode);
+    view->show();
+    QPushButton* cancel = view->runningStage()->cancelButton();
+    double reached = 0;
+    bool pressed = false;
+    QObject::connect(vm.get(), &ExportViewModel::progressChanged, view.get(), [&] {
+        if (!vm->progress() || vm->progress()->phase == ExportProgress::Phase::done) return;
+        reached = std::max(reached, vm->progress()->rowProgress);
+        if (pressed || vm->progress()->rowProgress <= 0) return;
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    runToEnd();
+    ASSERT_TRUE(pressed);
+    const ExportBatchResult& result = *vm->result();
+    EXPECT_TRUE(result.succeeded.empty());
+    ASSERT_EQ(result.failed.size(), 2u) << "the long clip's row, then the subclip's that never began";
+    for (const ExportRowFailure& row : result.failed) {
+        EXPECT_EQ(row.error, "Cancelled");
+        EXPECT_TRUE(row.cancelled);
+        EXPECT_FALSE(fs::exists(row.destinationPath));
+    }
+    EXPECT_LT(reached, 0.9) << "the encode ran on after Force Cancel";
+    EXPECT_EQ(view->doneStage()->headline(), "Export cancelled");
+    EXPECT_TRUE(test::namesStartingWith(*vm->outputFolder(), ".tmp.").empty());
+}
