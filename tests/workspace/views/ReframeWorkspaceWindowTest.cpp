@@ -267,6 +267,17 @@ TEST(ReframeWorkspaceWindow, ThePreviewKeepsItsRoomAsJobsAreQueued) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model().displayedSize().width() > 0; }, 20000));
     const Project& project = *r.w->rig.store.project();
     int queued = 0;
+    // The preview's size once layouts have settled: the same for several turns of the event loop.
+    auto settled = [&] {
+        QSize last;
+        for (int same = 0, turns = 0; same < 5 && turns < 200; ++turns) {
+            QTest::qWait(10);
+            const QSize now = screen->playerView()->size();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
     auto queue = [&](int count) {
         std::vector<ReframeQueueService::Job> jobs;
         for (int i = 0; i < count; ++i, ++queued) {
@@ -279,11 +290,9 @@ TEST(ReframeWorkspaceWindow, ThePreviewKeepsItsRoomAsJobsAreQueued) {
             jobs.push_back(std::move(job));
         }
         r.queue.append(std::move(jobs));
-        for (int i = 0; i < 10; ++i) QApplication::processEvents();
-        return screen->playerView()->size();
+        return settled();
     };
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    const QSize none = screen->playerView()->size();
+    const QSize none = settled();
     r.w->shot("reframe-preview-no-jobs");
     const QSize four = queue(4);
     r.w->shot("reframe-preview-four-jobs");
