@@ -69,7 +69,7 @@ struct ReframeRig {
     }
     ~ReframeRig() {
         queue.cancelAll();
-        QTest::qWaitFor([this] { return !queue.isRunning(); }, 20000);
+        (void)QTest::qWaitFor([this] { return !queue.isRunning(); }, 20000);
         w.reset();
     }
 
