@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         services.makeGrade = [&colors](const ColorAdjustment& grade) { return colors.makeGradeFilter(grade); };
         services.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
                                     std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
-            co_return fs::path(input.outputFolder) / "manifest.json";
+            co_return fs::path(input.batch.outputFolder) / "manifest.json";
         };
         ExportEngine engine(services);
         const std::vector<std::string> approved{media.string()};
@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
         };
         const auto input = [&](const fs::path& out, ExportBatch::Mode mode) {
             ExportBatchInput in;
-            in.batchId = "BENCH";
-            in.outputFolder = out.string();
-            in.mode = mode;
+            in.batch.id = "BENCH";
+            in.batch.outputFolder = out.string();
+            in.batch.mode = mode;
             fs::remove_all(out);
             return in;
         };

@@ -3,6 +3,7 @@
 // round's copies are removed and synced away before the clock starts); the import syncs every copy to disk, as
 // it must, so `cp` is timed with a final `sync` as well as without.
 // Usage: bench_import_copy [clips, default 100] [MiB per clip, default 4].
+#include "BenchStore.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "import_ui/ImportViewModel.h"
@@ -27,23 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace dorvik;
-
-// The store's persistence does nothing here: only the import's own work is timed.
-class NoFileIO : public ProjectStoreServices::FileIO {
-public:
-    QCoro::Task<Project> load(fs::path) override { co_return Project{}; }
-    QCoro::Task<> save(Project, fs::path, bool) override { co_return; }
-    QCoro::Task<fs::path> importLegacyProject(fs::path, fs::path destination) override { co_return destination; }
-};
-class NoBackups : public ProjectStoreServices::Backups {
-public:
-    QCoro::Task<fs::path> writeBackup(Project project) override { co_return fs::path(project.filePath); }
-};
-class NoRoots : public ProjectStoreServices::MediaRoots {
-public:
-    void approveRoot(const fs::path&, const std::string&) override {}
-    std::vector<std::string> roots(std::string_view) const override { return {}; }
-};
 
 void generate(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -77,15 +61,10 @@ void emptyFolder(const fs::path& folder) {
 // One whole import of `footage` into the empty project folder; returns the clips committed and sets
 // `scanSeconds` to the time of the scan with its fingerprints.
 std::size_t importOnce(const fs::path& footage, const fs::path& projectFolder, double& scanSeconds) {
-    ProjectStoreServices services;
-    services.io = std::make_shared<NoFileIO>();
-    services.backups = std::make_shared<NoBackups>();
-    services.approvedMediaRoots = std::make_shared<NoRoots>();
-    ProjectStore store(services);
     Project project;
     project.id = "BENCH";
     project.filePath = (projectFolder / "Bench.qvdorvik").string();
-    store.setProject(project);
+    bench::BenchStore store(project);
     auto vm = std::make_shared<ImportViewModel>(&store, std::weak_ptr<TranscriptionQueue>(), ImportViewModel::Services{});
     vm->addSource(footage);
     scanSeconds = bench::best(1, [&] {

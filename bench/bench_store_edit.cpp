@@ -1,9 +1,9 @@
 // The cost of one clip edit through the store (snapshot, copy, change, updatedAt, compare, notify) on a
 // project of 1,000 clips against one of 50,000, with a full undo history. Target: the large edit within
 // 2x the small one. Usage: bench_store_edit [edits per size, default 2000].
+#include "BenchStore.h"
 #include "model/Project.h"
 #include "store/ClipEdits.h"
-#include "store/ProjectStore.h"
 
 #include <QCoreApplication>
 
@@ -49,10 +49,9 @@ Project makeProject(int clips) {
 
 // Median seconds of one edit over `edits` edits, after filling the undo history.
 double medianEdit(int clips, int edits) {
-    ProjectStore store{ProjectStoreServices{}};
+    bench::BenchStore store(makeProject(clips));
     int notified = 0;
     QObject::connect(&store, &ProjectStore::projectChanged, [&] { ++notified; });
-    store.setProject(makeProject(clips));
     const std::string target = "clip-" + std::to_string(clips / 2);
     for (int i = 0; i < ProjectStore::kUndoLimit; ++i) store.apply(clip_edits::setRating(target, i % 6));
 

@@ -5,6 +5,7 @@
 // Targets: open <= 1 s, a step or a key press <= 16 ms (p95). No media and no thumbnails exist on disk, so
 // the window is built without its player pane and the rows draw their placeholders.
 // Usage: bench_workspace [clips, default 20000] [steps, default 200]; runs on the offscreen platform.
+#include "BenchStore.h"
 #include "app/CommandBus.h"
 #include "kit/views/Style.h"
 #include "model/Project.h"
@@ -176,9 +177,8 @@ int main(int argc, char** argv) {
         AppPreferences preferences{settings};
         CommandBus bus;
         TextScaler scaler;
-        ProjectStore store{ProjectStoreServices{}};
         const double bare = residentBytes();
-        store.setProject(makeProject(clips, folder));
+        bench::BenchStore store(makeProject(clips, folder));
         std::size_t subclips = 0;
         for (const VideoItem& c : store.project()->videos) subclips += c.subclips.size();
         const double loaded = residentBytes();

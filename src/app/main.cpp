@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
             dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), settings, scaler,
                                         {dorvik::SelectsHandoffEngine::standardServices(
                                              colorRender, luts, &dorvik::FilmstripService::generateFrames),
-                                         {}});
+                                         {}, {}});
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);

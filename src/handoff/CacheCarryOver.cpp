@@ -183,7 +183,7 @@ void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
 std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath) {
     const std::string sidecarName = fs::path(sidecarPath).filename().string();
     std::string name(ImportScanner::stem(mediaFileName));
-    if (sidecarName.find('.') != std::string::npos) name += "." + std::string(ImportScanner::extension(sidecarName));
+    if (sidecarName.find('.') != std::string::npos) name += '.' + std::string(ImportScanner::extension(sidecarName));
     return name;
 }
 

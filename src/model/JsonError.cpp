@@ -16,7 +16,7 @@ void JsonDecodeError::prependKey(std::string_view key) {
 }
 
 void JsonDecodeError::prependIndex(std::size_t index) {
-    std::string prefix = "[" + std::to_string(index) + "]";
+    std::string prefix = '[' + std::to_string(index) + "]";
     if (!path_.empty() && path_.front() != '[') prefix += '.';
     path_.insert(0, prefix);
     rebuildMessage();

@@ -39,7 +39,7 @@ QSizeF thumbnailFrame(const QSizeF& imageSize, double maxSide) {
 }
 
 RangeFit fitRange(double room, double thumbnailMaxSide, double gap, double wholeWidth, double longerPartWidth) {
-    for (const auto [twoLines, needed] : {std::pair{false, wholeWidth}, std::pair{true, longerPartWidth}}) {
+    for (const auto& [twoLines, needed] : {std::pair{false, wholeWidth}, std::pair{true, longerPartWidth}}) {
         const double side = std::min(thumbnailMaxSide, room - gap - needed);
         if (side >= std::min(thumbnailMaxSide, kMinThumbnailSide)) return {side, twoLines};
     }

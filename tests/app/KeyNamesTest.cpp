@@ -77,7 +77,7 @@ TEST(KeyNames, TipsAndMenuKeysJoinTheOneWay) {
     in.projectOpen = in.hasSelects = in.canUndo = in.canRedo = true;
     for (const MenuGroup& group : menu::state(in).menus)
         for (const auto& item : group.items)
-            if (item) EXPECT_TRUE(oldJoinsIn(item->shortcut).isEmpty()) << item->shortcut.toStdString();
+            if (item) { EXPECT_TRUE(oldJoinsIn(item->shortcut).isEmpty()) << item->shortcut.toStdString(); }
     EXPECT_EQ(oldJoinsIn(QStringLiteral("Ctrl-E, (Ctrl-?), Ctrl+Shift+W, Ctrl-click, Shift-click, Shift+Ctrl+E, Ctrl+-")),
               QStringList({"Ctrl-E", "Ctrl-?", "Ctrl+Shift"}));
 }

@@ -160,7 +160,7 @@ struct MainWindowFlow : ::testing::Test {
             services.importScreen = importScreenFactory(sheetPresenter, scaler);
             services.outputScreen = exportScreenFactory(
                 store, ExportEngine::standardServices(colors), settings, scaler,
-                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});
+                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}, {}});
             auto* workspace = new ProjectWorkspaceWindow(std::move(services));
             workspace->setObjectName(QString::fromLatin1(projectScreen));
             return workspace;

@@ -65,9 +65,10 @@ TEST(MenuModel, LinuxMenusHoldQuitInFileUndoInEditAndAboutInHelp) {
     // The project window's Import and Export buttons answer their keys; the menu only shows them.
     for (const MenuGroup& group : s.menus)
         for (const auto& item : group.items)
-            if (item)
+            if (item) {
                 EXPECT_EQ(item->keyAnsweredByWindow, item->command == C::importFootage || item->command == C::export_)
                     << item->label.toStdString();
+            }
 }
 
 TEST(MenuModel, UndoAndRedoFollowTheProjectsHistory) {

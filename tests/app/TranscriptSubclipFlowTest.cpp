@@ -99,7 +99,7 @@ struct TranscriptSubclipFlow : ::testing::Test {
             services.importScreen = importScreenFactory(importSheet, scaler);
             services.outputScreen = exportScreenFactory(
                 store, ExportEngine::standardServices(colors), settings, scaler,
-                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}});
+                {SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames), {}, {}});
             auto* workspace = new ProjectWorkspaceWindow(std::move(services));
             workspace->setObjectName(QStringLiteral("projectWorkspace"));
             return workspace;

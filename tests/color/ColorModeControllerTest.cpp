@@ -82,7 +82,7 @@ TEST(ColorModeController, AppearingFocusesTheFocusedTheSelectedOrTheFirstListedC
         EXPECT_EQ(r.vm().store(), &r.colour.rig.store);
         EXPECT_EQ(r.vm().focusedVideoId(), c.expected);
         EXPECT_EQ(r.screen().focusedVideo() == nullptr, c.empty);
-        if (!c.empty) EXPECT_EQ(r.review.selectedVideoId(), c.expected);
+        if (!c.empty) { EXPECT_EQ(r.review.selectedVideoId(), c.expected); }
     }
     ScreenRig r(shoot());
     std::vector<std::string> listed;

@@ -60,7 +60,7 @@ TEST(ColorTexts, SliderRowsValueTextsAndResetLooks) {
 
     EXPECT_EQ(sliderPositions(sliderRow(SliderField::exposure)), 81);
     for (const auto& row : kSliders) {
-        if (row.field != SliderField::exposure) EXPECT_EQ(sliderPositions(row), 101) << row.label;
+        if (row.field != SliderField::exposure) { EXPECT_EQ(sliderPositions(row), 101) << row.label; }
         EXPECT_EQ(&sliderRow(row.field), &row);
     }
     EXPECT_EQ(resetHelp(sliderRow(SliderField::midtones)), "Reset Midtones");

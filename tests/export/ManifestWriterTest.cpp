@@ -32,7 +32,11 @@ ExportBatchInput batch(OutputMode outputMode = OutputMode::primaryOnly) {
 }
 
 ExportRowOutcome outcome(const std::string& id) {
-    return {.rowId = "whole:" + id, .parentVideoId = id, .destinationPath = "/media/out/" + id + ".mov"};
+    ExportRowOutcome row;
+    row.rowId = "whole:" + id;
+    row.parentVideoId = id;
+    row.destinationPath = "/media/out/" + id + ".mov";
+    return row;
 }
 
 ExportRowFailure failure(const std::string& id, bool cancelled) {
@@ -41,7 +45,8 @@ ExportRowFailure failure(const std::string& id, bool cancelled) {
             .subclipId = "s",
             .destinationPath = "/media/out/" + id + ".mp4",
             .error = cancelled ? "Cancelled" : "Refused " + id,
-            .cancelled = cancelled};
+            .cancelled = cancelled,
+            .hdDestinationPath = std::nullopt};
 }
 
 json::object manifest(const ExportBatchInput& input, const std::vector<ExportRowOutcome>& succeeded,

@@ -69,7 +69,7 @@ TEST(CacheCarryOver, CarriesEachCacheFileOfTheClipToTheSamePlace) {
                           {"C1/filmstrip/notes.png", false}, {"C1/filmstrip/nested", false},
                           {"C1/proxy.mp4", false}, {"thumbnails/OTHER.jpg", false}, {"proxies/C1.mov", false}}) {
         EXPECT_EQ(scene.carried(c.file), c.carried) << c.file;
-        if (c.carried) EXPECT_EQ(test::readFile(scene.to / c.file), c.file);
+        if (c.carried) { EXPECT_EQ(test::readFile(scene.to / c.file), c.file); }
     }
     EXPECT_TRUE(test::namesStartingWith(scene.to / "thumbnails", ".tmp").empty());
 }
@@ -90,7 +90,7 @@ TEST(CacheCarryOver, SizeCapsAreInclusive) {
     scene.carry();
     for (const Case& c : cases) {
         EXPECT_EQ(scene.carried(c.file), c.carried) << c.file;
-        if (c.carried) EXPECT_EQ(fs::file_size(scene.to / c.file), c.size);
+        if (c.carried) { EXPECT_EQ(fs::file_size(scene.to / c.file), c.size); }
     }
 
     CacheScene transcript;

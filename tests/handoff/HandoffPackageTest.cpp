@@ -80,7 +80,7 @@ TEST(HandoffPackage, EveryMediaFileOfThePackageOpensAndTheProjectPointsIntoIt) {
     ASSERT_TRUE(result.projectFilePath);
     const fs::path package = out / "Trip";
     int mediaFiles = 0;
-    for (const fs::path folder : {package / "media", package / "media" / "HD"}) {
+    for (const fs::path& folder : {package / "media", package / "media" / "HD"}) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (!entry.is_regular_file()) continue;
             ++mediaFiles;

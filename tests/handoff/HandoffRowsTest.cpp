@@ -273,7 +273,7 @@ TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
             EXPECT_EQ(asset.videoTrackCount(), 1) << file;
             EXPECT_EQ(asset.audioTrackCount(), 1) << file;
         }
-        if (c.mode == ExportBatch::Mode::fastCopy) EXPECT_EQ(readFile(primary), readFile(clip.video.sourcePath));
+        if (c.mode == ExportBatch::Mode::fastCopy) { EXPECT_EQ(readFile(primary), readFile(clip.video.sourcePath)); }
         EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{
                                     {Phase::copyingHD, 0.7}, {Phase::copyingHD, 0.8}, {Phase::done, 1.0}}));
         const auto hdReport = std::find_if(rig.reports.begin(), rig.reports.end(),

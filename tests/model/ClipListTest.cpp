@@ -287,7 +287,7 @@ TEST(ClipList, CopiesReadOnSeveralThreadsWhileAnotherCopyIsEdited) {
         readers.emplace_back([&shared, &wrong, t] {
             const ClipList mine = shared;
             for (int i = t; i < 4000; i += 3) {
-                const std::string id = "c" + std::to_string(i);
+                const std::string id = 'c' + std::to_string(i);
                 if (mine.indexOf(id) != std::size_t(i) || shared.find(id)->id != id) ++wrong[t];
             }
             int64_t sum = 0;

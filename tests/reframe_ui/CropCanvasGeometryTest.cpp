@@ -126,7 +126,7 @@ TEST(CropCanvasGeometry, OnlyTheCropAndItsHandlesTakeAPress) {
     for (const Case& c : cases) {
         const Hit hit = hitTest(c.point, crop);
         EXPECT_EQ(hit.kind, c.kind) << c.point.x() << "," << c.point.y();
-        if (c.kind == Hit::Kind::handle) EXPECT_EQ(hit.corner, c.corner);
+        if (c.kind == Hit::Kind::handle) { EXPECT_EQ(hit.corner, c.corner); }
     }
 }
 

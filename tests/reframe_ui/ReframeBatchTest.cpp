@@ -1,8 +1,7 @@
 #include "reframe_ui/ReframeBatch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 using namespace dorvik;
 namespace rb = dorvik::reframe_batch;
@@ -78,7 +77,7 @@ TEST(ReframeBatch, OneJobPerRowWithItsOwnNameTrimAndAudio) {
     for (const Expect& e : expects) {
         const Job* job = jobFor(jobs, e.name);
         ASSERT_TRUE(job) << e.name;
-        EXPECT_TRUE(std::regex_match(job->input.destination.string(), std::regex(e.file))) << job->input.destination;
+        EXPECT_THAT(job->input.destination.string(), testing::MatchesRegex(e.file));
         EXPECT_EQ(job->input.trimInSeconds, e.in) << e.name;
         EXPECT_EQ(job->input.trimOutSeconds, e.out) << e.name;
         EXPECT_EQ(job->input.includeAudio, e.audio) << e.name;

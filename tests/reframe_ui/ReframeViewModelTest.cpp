@@ -10,9 +10,8 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -36,7 +35,7 @@ Subclip subclip(std::optional<std::string> label, int64_t creationIndex) {
     return s;
 }
 
-const std::regex kSuffixed(R"(.*/my_clip_01_reframe_9x16-[0-9a-f]{12}-[0-9a-f]{8}\.mp4)");
+const auto kSuffixed = testing::MatchesRegex(R"(.*/my_clip_01_reframe_9x16-[0-9a-f]{12}-[0-9a-f]{8}\.mp4)");
 
 // Renders nothing and never finishes on its own: the jobs stay where the queue puts them.
 ReframeQueueService::Renderer idleRenderer() {
@@ -139,10 +138,10 @@ TEST(ReframeViewModel, OutputNamesAndTheirCollisionSuffix) {
     vm.setSourceVideo(clipNamed("My Clip 01.MOV"));
     const fs::path plain = dir / "my_clip_01_reframe_9x16.mp4";
     EXPECT_EQ(vm.makeOutputPath({}), plain);
-    EXPECT_TRUE(std::regex_match(vm.makeOutputPath({plain})->string(), kSuffixed));
+    EXPECT_THAT(vm.makeOutputPath({plain})->string(), kSuffixed);
     writeFile(plain, "taken");
-    EXPECT_TRUE(std::regex_match(vm.makeOutputPath({})->string(), kSuffixed));
-    EXPECT_TRUE(std::regex_match(ReframeViewModel::collisionSuffix(), std::regex("[0-9a-f]{12}-[0-9a-f]{8}")));
+    EXPECT_THAT(vm.makeOutputPath({})->string(), kSuffixed);
+    EXPECT_THAT(ReframeViewModel::collisionSuffix(), testing::MatchesRegex("[0-9a-f]{12}-[0-9a-f]{8}"));
 
     // A typed "/" never leads into a sub-folder.
     vm.outputFilenameStem.set("../up/and/away");
@@ -212,7 +211,7 @@ TEST(ReframeViewModel, AnEnqueueAwaitingItsBackupHoldsItsName) {
     if (b == r.dir / "my_clip_01_reframe_9x16.mp4") std::swap(a, b);
     EXPECT_EQ(a, r.dir / "my_clip_01_reframe_9x16.mp4");
     EXPECT_NE(a, b);
-    EXPECT_TRUE(std::regex_match(b.string(), kSuffixed)) << b;
+    EXPECT_THAT(b.string(), kSuffixed);
     // A finished job's name is free again.
     EXPECT_TRUE(r.queue.takenDestinations().empty());
     EXPECT_EQ(r.vm.makeOutputPath(r.queue.takenDestinations()), a);

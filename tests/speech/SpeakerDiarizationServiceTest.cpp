@@ -174,7 +174,7 @@ TEST(SpeakerDiarizationService, FailuresAndCancelPointsHaveTheirTexts) {
         ASSERT_GE(reports.values.size(), c.firstReports.size());
         EXPECT_EQ(std::vector<double>(reports.values.begin(), reports.values.begin() + std::ptrdiff_t(c.firstReports.size())),
                   c.firstReports);
-        if (c.text.empty() || c.firstReports.size() < 3) EXPECT_EQ(reports.values.size() > 3, c.text.empty());
+        if (c.text.empty() || c.firstReports.size() < 3) { EXPECT_EQ(reports.values.size() > 3, c.text.empty()); }
     }
 }
 

@@ -91,7 +91,7 @@ TEST(TranscriptionJob, FailuresKeepTheirPhaseAndSentence) {
         EXPECT_EQ(s.phase, Phase::extractingAudio);
         EXPECT_EQ(s.progress, 0);
         ASSERT_TRUE(s.error);
-        if (!c.error.empty()) EXPECT_EQ(*s.error, c.error);
+        if (!c.error.empty()) { EXPECT_EQ(*s.error, c.error); }
         else EXPECT_NE(s.error->find("transcript file"), std::string::npos) << *s.error;
         EXPECT_FALSE(s.speakerLabelWarning);
         EXPECT_EQ(t.engine->concurrency.calls, c.engineCalls);

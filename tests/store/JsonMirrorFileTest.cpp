@@ -39,7 +39,7 @@ TEST(JsonMirrorFileTest, UnusableFilesAreKeptAsideByPolicyAndTooLargeOnesAlways)
         EXPECT_EQ(log.messages().size(), c.keptAside ? 1 : 0);
         mirror.save(Names{"a"});
         EXPECT_EQ(fs::exists(dir / "list.json.unusable"), c.keptAside);
-        if (c.keptAside) EXPECT_EQ(JsonMirrorFile(file, {"Mirror", "list", ".unusable", "empty"}).load<Names>(), Names{"a"});
+        if (c.keptAside) { EXPECT_EQ(JsonMirrorFile(file, {"Mirror", "list", ".unusable", "empty"}).load<Names>(), Names{"a"}); }
     }
 }
 

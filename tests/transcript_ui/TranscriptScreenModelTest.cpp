@@ -219,7 +219,7 @@ TEST(TranscriptScreenModel, SearchFindsWordsAndUntimedCuesAndStepsAround) {
         EXPECT_EQ(ids, c.ids) << c.query.toStdString();
         EXPECT_EQ(r.model.searchCounterText(), c.counter) << c.query.toStdString();
         EXPECT_EQ(r.model.activeSearchIndex(), c.ids.empty() ? std::nullopt : std::optional<int>(0));
-        if (!c.ids.empty()) EXPECT_EQ(r.seeks, std::vector<double>{r.model.searchMatches().front().start});
+        if (!c.ids.empty()) { EXPECT_EQ(r.seeks, std::vector<double>{r.model.searchMatches().front().start}); }
     }
     // The untimed cue's match spans the cue.
     r.model.setSearchQuery("end");

@@ -34,7 +34,7 @@ std::string trimmedGrouped(double value, int decimals) {
         if (text.back() == '.') text.pop_back();
     }
     const std::size_t digitsEnd = std::min(text.find('.'), text.size());
-    for (std::size_t at = digitsEnd; at > 3; at -= 3) text.insert(at - 3, ",");
+    for (std::size_t at = digitsEnd; at > 3; at -= 3) text.insert(at - 3, 1, ',');
     return text;
 }
 

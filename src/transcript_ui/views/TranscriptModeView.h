@@ -49,7 +49,7 @@ public:
         TranscriptionService* transcription = nullptr;
         TranscriptionModelTier tier = TranscriptionModelTier::fast;
         TextScaler* scaler = nullptr;
-        TranscriptScreenModel::ClipLoader loadClip;
+        TranscriptScreenModel::ClipLoader loadClip{};
         // Answers the questions instead of dialogs (tests); the screen's own dialogs when none.
         TranscriptDialogs* dialogs = nullptr;
         // The text-to-subclip paddings; their defaults without one.

@@ -72,16 +72,16 @@ public:
         AppPreferences& preferences;
         CommandBus* commands = nullptr;
         TextScaler* scaler = nullptr;
-        std::shared_ptr<DebounceClock> clock;
+        std::shared_ptr<DebounceClock> clock{};
         // Without one the window registers no key monitor.
         KeyMonitorHost* keyMonitors = nullptr;
         // Without one the import screen is an empty page with its way back.
-        ScreenFactory importScreen;
+        ScreenFactory importScreen{};
         // Without one, or when it builds nothing, the output screen is a placeholder page with its way back.
-        ScreenFactory outputScreen;
+        ScreenFactory outputScreen{};
         // With these the window has its header bar (else a plain one) and its player pane (else an empty side).
         ShellStore* shell = nullptr;
-        std::function<void()> openUserGuide;
+        std::function<void()> openUserGuide{};
         ColorRenderService* colors = nullptr;
         // The transcription jobs the window stops when its project closes; none, nothing to stop.
         TranscriptionService* transcription = nullptr;
@@ -97,7 +97,7 @@ public:
         // colour services the window offers the colour workspace.
         LUTStore* luts = nullptr;
         ColorPresetStore* colorPresets = nullptr;
-        std::shared_ptr<ProjectStoreServices::LogFormatDetection> logFormats;
+        std::shared_ptr<ProjectStoreServices::LogFormatDetection> logFormats{};
     };
 
     explicit ProjectWorkspaceWindow(Services services, QWidget* parent = nullptr);

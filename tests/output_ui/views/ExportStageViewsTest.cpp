@@ -104,7 +104,8 @@ TEST(ExportDoneStageView, WithoutResultOrFolderOnlyTheFooterAndAnyBackupWarning)
     EXPECT_FALSE(view.revealFolderButton()->isVisibleTo(&view));
     EXPECT_TRUE(visibleTexts(*view.contentColumn()).isEmpty());
 
-    const auto empty = ExportBatchResult::make({}, {}, std::nullopt, "Permission denied");
+    const std::optional<std::string> noManifest;
+    const auto empty = ExportBatchResult::make({}, {}, noManifest, "Permission denied");
     view.present(&empty, std::nullopt, std::nullopt);
     const QStringList texts = visibleTexts(*view.contentColumn());
     EXPECT_EQ(texts, (QStringList{"Succeeded: 0", "Manifest: Permission denied"}));

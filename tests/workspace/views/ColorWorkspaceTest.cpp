@@ -277,20 +277,20 @@ TEST(ColorWorkspace, AGradedClipGetsColourThumbnailsThatTheSidebarShows) {
     // The render waits 250 ms after the commit.
     c.w.clock->advanceBy(std::chrono::milliseconds(250));
     const auto graded = cache / "thumbnails" / (id + ".color.jpg");
-    QTest::qWaitFor([&] { return std::filesystem::exists(graded); }, 20000);
+    (void)QTest::qWaitFor([&] { return std::filesystem::exists(graded); }, 20000);
     ASSERT_TRUE(std::filesystem::exists(graded));
     const QImage image(QString::fromStdString(graded.string()));
     ASSERT_FALSE(image.isNull());
     const QColor centre = image.pixelColor(image.width() / 3, image.height() / 3);
     EXPECT_LE(std::abs(centre.red() - centre.green()), 6) << "black and white";
-    QTest::qWaitFor([&] { return c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)) != plain; }, 20000);
+    (void)QTest::qWaitFor([&] { return c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)) != plain; }, 20000);
     EXPECT_EQ(c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)),
               QString::fromStdString(graded.string()));
 
     // Reset removes them again.
     c.screen().controller().resetGrade();
     c.w.clock->advanceBy(std::chrono::milliseconds(250));
-    QTest::qWaitFor([&] { return !std::filesystem::exists(graded); }, 20000);
+    (void)QTest::qWaitFor([&] { return !std::filesystem::exists(graded); }, 20000);
     EXPECT_FALSE(std::filesystem::exists(graded));
 }
 
@@ -323,14 +323,14 @@ TEST(ColorWorkspace, AGradedLogClipBesideItsUngradedThumbnail) {
     // The player shows the clip with its grade.
     ColorPreviewPlayer* preview = c.screen().preview();
     ASSERT_TRUE(preview);
-    QTest::qWaitFor([&] { return preview->compositionsApplied() > 0; }, 20000);
+    (void)QTest::qWaitFor([&] { return preview->compositionsApplied() > 0; }, 20000);
     EXPECT_GE(preview->compositionsApplied(), 1);
     // Pictured once the first frame is on screen and the sidebar shows the clip's graded thumbnail.
     const VideoOutput* output = c.w.window->state().engine().player().videoOutput();
     const std::string id = c.project().videos[0].id;
     const QString graded = QString::fromStdString(
         (c.w.dir.path() / ".qvdorvik-cache" / "thumbnails" / (id + ".color.jpg")).string());
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         return !output->frame().isNull() && c.screen().sidebar()->thumbnailOf(c.screen().sidebar()->rowOf(id)) == graded;
     }, 20000);
     EXPECT_FALSE(output->frame().isNull());

@@ -13,8 +13,8 @@ namespace {
 // Presses the button labelled `label` of the message box once it is shown; keeps what it showed.
 struct Presser {
     QString label;
-    QString text, informative;
-    QStringList buttons;
+    QString text{}, informative{};
+    QStringList buttons{};
     bool defaultIsFirst = false;
 
     void arm() {
