@@ -24,13 +24,15 @@ class TabButton : public QAbstractButton {
 public:
     TabButton(const workspace_tabs::Tab& tab, TextScaler* scaler, QWidget* parent)
         : QAbstractButton(parent), tab_(tab), scaler_(scaler) {
+        // Before anything that tells assistive technology about this button: an interface made earlier would be
+        // the plain button's, kept for the button's life.
+        static const bool accessible = (QAccessible::installFactory(&TabButton::accessibleFor), true);
+        (void)accessible;
         setText(QString::fromUtf8(tab.title));
         setAccessibleName(QString::fromStdString(workspace_tabs::accessibilityLabel(tab)));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(scaler_, &TextScaler::scaleChanged, this, [this] { updateGeometry(); });
-        static const bool accessible = (QAccessible::installFactory(&TabButton::accessibleFor), true);
-        (void)accessible;
     }
 
     bool isCurrent() const { return current_; }
