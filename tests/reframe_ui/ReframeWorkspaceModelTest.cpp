@@ -408,6 +408,9 @@ TEST(ReframeWorkspace, ABatchAvoidsTheNameOfAnEnqueueAwaitingItsBackup) {
     ASSERT_TRUE(r.model->applyToSelection(queue));
     r.store.backups->gate->release();
     test::await(std::move(single));
+    // The batch's backup waited at the same gate: it ends before the rig goes, so nothing is left suspended.
+    for (int i = 0; i < 2000 && r.store.backups->written < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     drain();
     ASSERT_EQ(queue.jobs().size(), 2u);
     const fs::path batch = queue.jobs()[0].input.destination, enqueued = queue.jobs()[1].input.destination;
