@@ -1,5 +1,6 @@
 #include "reframe_ui/ReframeWorkspaceModel.h"
 
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
@@ -409,9 +410,8 @@ TEST(ReframeWorkspace, ABatchAvoidsTheNameOfAnEnqueueAwaitingItsBackup) {
     r.store.backups->gate->release();
     test::await(std::move(single));
     // The batch's backup waited at the same gate: it ends before the rig goes, so nothing is left suspended.
-    for (int i = 0; i < 2000 && r.store.backups->written < 2; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    drain();
+    background::settle();
+    ASSERT_EQ(r.store.backups->written, 2);
     ASSERT_EQ(queue.jobs().size(), 2u);
     const fs::path batch = queue.jobs()[0].input.destination, enqueued = queue.jobs()[1].input.destination;
     EXPECT_EQ(enqueued, *r.vm.outputDestinationFolder() / "a_reframe_9x16.mp4");
