@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QThreadPool>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,7 +269,7 @@ struct Figures {
     Spread tick, click, subclipClick, slider;
     double tickDelay = 0, clickDelay = 0, subclipDelay = 0, sliderDelay = 0;
     double applyReturn = 0, applyFollow = 0, applyDelay = 0;
-    double before = 0, review = 0, peak = 0, afterClose = 0;
+    double before = 0, review = 0, peak = 0, afterClose = 0, afterServices = 0, afterTrim = 0;
 };
 
 void clickWith(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers) {
@@ -294,10 +295,18 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
     Project project = makeProject(clips, folder);
     writeThumbnails(project);
     bench::BenchStore store(std::move(project));
-    WorkerPool pool;
-    LUTStore luts(folder / "LUTs");
-    ColorRenderService colors(pool, luts);
-    ColorPresetStore presets(settings);
+    // The application's colour services, which outlive the window (their grade cache is bounded).
+    struct Services {
+        Services(const fs::path& folder, Settings& settings) : luts(folder / "LUTs"), colors(pool, luts), presets(settings) {}
+        WorkerPool pool;
+        LUTStore luts;
+        ColorRenderService colors;
+        ColorPresetStore presets;
+    };
+    auto colourServices = std::make_unique<Services>(folder, settings);
+    ColorRenderService& colors = colourServices->colors;
+    LUTStore& luts = colourServices->luts;
+    ColorPresetStore& presets = colourServices->presets;
     GuiDelayProbe probe;
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
@@ -430,6 +439,11 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     f.afterClose = residentBytes();
+    colourServices.reset();
+    f.afterServices = residentBytes();
+    // What the allocator still holds of freed memory, given back: a figure that drops here was no leak.
+    ::malloc_trim(0);
+    f.afterTrim = residentBytes();
     return f;
 }
 
@@ -468,6 +482,8 @@ void print(const std::vector<Figures>& runs) {
     line("resident with Review shown, MB", "-", [](const Figures& f) { return f.review / 1e6; });
     line("peak while Colour shown, MB", "<= Review + 67.1", [](const Figures& f) { return f.peak / 1e6; });
     line("after the window closed, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterClose / 1e6; });
+    line("  and the colour services gone, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterServices / 1e6; });
+    line("  and freed memory given back, MB", "-", [](const Figures& f) { return f.afterTrim / 1e6; });
     std::printf("\n");
 }
 

@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "review/ThumbnailCache.h"
 #include "store/ProjectStore.h"
+#include "workspace/views/RowListView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,10 @@ namespace dorvik {
 namespace {
 
 // Reports a click with the keys held at that moment.
-class ClickList : public QListView {
+class ClickList : public RowListView {
 public:
     ColorClipSidebar* owner = nullptr;
-    using QListView::QListView;
+    using RowListView::RowListView;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
