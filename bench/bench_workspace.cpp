@@ -7,6 +7,20 @@
 // Usage: bench_workspace [clips, default 20000] [steps, default 200]; runs on the offscreen platform.
 #include "BenchStore.h"
 #include "app/CommandBus.h"
+#include "color/engine/ColorPresetStore.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
+#include "color/ui/ColorModeController.h"
+#include "color/ui/ColorSidebarListModel.h"
+#include "color/ui/ColorTexts.h"
+#include "color/ui/ColorViewModel.h"
+#include "color/ui/views/BatchApplyBar.h"
+#include "color/ui/views/ColorClipSidebar.h"
+#include "color/ui/views/ColorControlsPanel.h"
+#include "color/ui/views/ColorModeView.h"
+#include "model/ProjectCache.h"
+#include "platform/WorkerPool.h"
+#include "workspace/views/WorkspaceModeBar.h"
 #include "kit/views/Style.h"
 #include "model/Project.h"
 #include "platform/Settings.h"
@@ -18,20 +32,29 @@
 #include "workspace/views/ProjectWorkspaceWindow.h"
 #include "workspace/views/ReviewWorkspaceView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
 #include <QThreadPool>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +187,318 @@ void pressKey(QWidget* target, int key, const QString& text) {
 
 }  // namespace
 
+// The colour workspace over the same kind of project, every clip and subclip with its thumbnail JPEG in the
+// cache folder as an import leaves them, at 1,000 clips and at the full size side by side. Phases: the switch
+// from Review to Colour, a tick (Ctrl-click), a row click (a focus change) and a subclip row click at rows spread
+// over the whole list, an exposure slider step until the sidebar has repainted the focused clip's row, and a
+// grade applied to 100 ticked clips (until the click returns, then until their graded thumbnails are written
+// in the background). Each phase prints the GUI thread's worst delay: a zero-timer posted from another thread
+// every 10 ms, measured from posting to running. Memory: resident before the window opened, with Review shown,
+// the peak while Colour was shown (sampled every 10 ms), and after the window closed.
+// Targets: switch <= 1 s; tick, click, slider step p95 <= 16 ms; apply returns <= 100 ms; worst delay
+// <= 100 ms in every phase but the switch; peak <= Review + the thumbnail cache's limit; after close within
+// 10 % of before.
+namespace colour {
+
+// Posts a zero-timer to the GUI thread every 10 ms and keeps the longest wait one had; samples the resident
+// memory at the same pace.
+class GuiDelayProbe {
+public:
+    GuiDelayProbe() : state_(std::make_shared<State>()) {
+        thread_ = std::thread([state = state_] {
+            while (!state->stop) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [state, posted] {
+                        const double waited = seconds(posted);
+                        if (waited > state->worst) state->worst = waited;
+                    },
+                    Qt::QueuedConnection);
+                const double rss = residentBytes();
+                for (double seen = state->peak; rss > seen && !state->peak.compare_exchange_weak(seen, rss);) {}
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~GuiDelayProbe() {
+        state_->stop = true;
+        thread_.join();
+    }
+    // The worst delay since the last call, in seconds; drains the zero-timers posted so far first.
+    double takeWorst() {
+        QApplication::processEvents();
+        return std::exchange(state_->worst, 0.0);
+    }
+    double peakResident() const { return state_->peak; }
+    void resetPeak() { state_->peak = residentBytes(); }
+
+private:
+    struct State {
+        std::atomic<bool> stop{false};
+        std::atomic<double> peak{0};
+        double worst = 0;  // GUI thread only
+    };
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
+
+// A 480x270 JPEG like the import's, hard-linked once per clip and subclip into the project's cache folder.
+void writeThumbnails(const Project& project) {
+    const fs::path cache = project_cache::folder(project.filePath);
+    fs::create_directories(cache / "thumbnails");
+    fs::create_directories(cache / "subclip-thumbs");
+    QImage image(480, 270, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x / 2, y, (x + y) / 3));
+    const fs::path shared = cache / "shared.jpg";
+    if (!image.save(QString::fromStdString(shared.string()), "JPEG", 80)) throw std::runtime_error("no thumbnail written");
+    const auto link = [&](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        fs::create_hard_link(shared, file);
+    };
+    for (const VideoItem& clip : project.videos) {
+        link(cache / project_cache::thumbnail(clip.id));
+        for (const Subclip& s : clip.subclips) link(cache / project_cache::subclipThumbnail(s.id));
+    }
+}
+
+struct Figures {
+    int clips = 0, rows = 0;
+    double switchTime = 0, switchDelay = 0;
+    Spread tick, click, subclipClick, slider;
+    double tickDelay = 0, clickDelay = 0, subclipDelay = 0, sliderDelay = 0;
+    double applyReturn = 0, applyFollow = 0, applyDelay = 0;
+    double before = 0, review = 0, peak = 0, afterClose = 0, afterServices = 0, afterTrim = 0;
+};
+
+void clickWith(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers) {
+    const QPointF local(at), global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+// Runs the event loop for `ms` milliseconds.
+void turn(int ms) {
+    const auto start = Clock::now();
+    while (seconds(start) * 1e3 < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferences, Settings& settings,
+            CommandBus& bus, TextScaler& scaler) {
+    Figures f;
+    f.clips = clips;
+    const fs::path folder = root / ("colour-" + std::to_string(clips));
+    fs::create_directories(folder);
+    Project project = makeProject(clips, folder);
+    writeThumbnails(project);
+    bench::BenchStore store(std::move(project));
+    // The application's colour services, which outlive the window (their grade cache is bounded).
+    struct Services {
+        Services(const fs::path& folder, Settings& settings) : luts(folder / "LUTs"), colors(pool, luts), presets(settings) {}
+        WorkerPool pool;
+        LUTStore luts;
+        ColorRenderService colors;
+        ColorPresetStore presets;
+    };
+    auto colourServices = std::make_unique<Services>(folder, settings);
+    ColorRenderService& colors = colourServices->colors;
+    LUTStore& luts = colourServices->luts;
+    ColorPresetStore& presets = colourServices->presets;
+    GuiDelayProbe probe;
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    f.before = residentBytes();
+    {
+        ProjectWorkspaceWindow::Services services{store, preferences};
+        services.commands = &bus;
+        services.scaler = &scaler;
+        services.colors = &colors;
+        services.luts = &luts;
+        services.colorPresets = &presets;
+        auto window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
+        view_style::applyDarkPalette(window.get());
+        window->resize(1280, 760);
+        PaintWatch reviewPaint(window->reviewWorkspace()->clipList()->list()->viewport());
+        window->show();
+        if (!untilPainted(reviewPaint)) throw std::runtime_error("the review list never painted");
+        turn(300);  // the rows in view read their thumbnails
+        f.review = residentBytes();
+
+        // Review -> Colour.
+        probe.takeWorst();
+        probe.resetPeak();
+        QAbstractButton* tab = window->modeBar()->tab(DorvikMode::color);
+        if (!tab) throw std::runtime_error("no Color tab");
+        auto start = Clock::now();
+        click(tab, tab->rect().center());
+        ColorModeView* screen = window->colorWorkspace();
+        if (!screen) throw std::runtime_error("the colour workspace did not open");
+        ColorClipSidebar* sidebar = screen->sidebar();
+        QListView* list = sidebar->list();
+        PaintWatch paint(list->viewport());
+        if (!untilPainted(paint)) throw std::runtime_error("the colour sidebar never painted");
+        f.switchTime = seconds(start);
+        f.switchDelay = probe.takeWorst();
+        const ColorSidebarListModel& rows = sidebar->rows();
+        f.rows = rows.rowCount();
+        turn(300);
+
+        // Clip rows spread over the list, top to bottom.
+        std::vector<std::string> spread;
+        // Edits replace the store's project: its clips are read afresh each time.
+        const auto videos = [&store]() -> const ClipList& { return store.project()->videos; };
+        for (int k = 0; k < steps; ++k) spread.push_back(videos()[std::size_t(k) * std::size_t(clips - 1) / std::size_t(steps - 1)].id);
+        const auto timedClick = [&](int row, Qt::KeyboardModifiers modifiers) {
+            const QModelIndex index = rows.index(row);
+            list->scrollTo(index);
+            QApplication::processEvents();
+            const QRect r = list->visualRect(index);
+            paint.painted = false;
+            const auto begin = Clock::now();
+            clickWith(list->viewport(), r.center(), modifiers);
+            if (!untilPainted(paint)) throw std::runtime_error("a click never repainted the sidebar");
+            return seconds(begin);
+        };
+        std::vector<double> times;
+        probe.takeWorst();
+        for (const std::string& id : spread) times.push_back(timedClick(sidebar->rowOf(id), Qt::ControlModifier));
+        f.tick = spreadOf(times);
+        f.tickDelay = probe.takeWorst();
+        if (screen->controller().selection().clipIds().size() != spread.size())
+            throw std::runtime_error("the ticks did not reach the selection");
+
+        times.clear();
+        for (const std::string& id : spread) times.push_back(timedClick(sidebar->rowOf(id), Qt::NoModifier));
+        f.click = spreadOf(times);
+        f.clickDelay = probe.takeWorst();
+        if (window->colorViewModel().focusedVideoId() != spread.back()) throw std::runtime_error("the clicks focused nothing");
+
+        times.clear();
+        for (const std::string& id : spread) {
+            const VideoItem* clip = videos().find(id);
+            times.push_back(timedClick(sidebar->rowOf(id, clip->subclips.back().id), Qt::NoModifier));
+        }
+        f.subclipClick = spreadOf(times);
+        f.subclipDelay = probe.takeWorst();
+
+        // Exposure steps on the focused clip (the last one clicked): each is a commit of its grade.
+        turn(100);
+        QSlider* exposure = screen->panel()->slider(color_texts::SliderField::exposure);
+        times.clear();
+        probe.takeWorst();
+        for (int i = 0; i < steps; ++i) {
+            paint.painted = false;
+            const auto begin = Clock::now();
+            pressKey(exposure, i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, QString());
+            if (!untilPainted(paint)) throw std::runtime_error("a slider step never reached the sidebar");
+            times.push_back(seconds(begin));
+        }
+        f.slider = spreadOf(times);
+        f.sliderDelay = probe.takeWorst();
+        pressKey(exposure, Qt::Key_Right, QString());  // a grade that changes something
+        turn(400);  // its debounced thumbnail render
+
+        // A grade applied to 100 ticked clips, then their graded thumbnails in the background.
+        std::set<std::string> batch;
+        for (int k = 0; k < 100; ++k) batch.insert(videos()[std::size_t(k) * std::size_t(clips) / 100].id);
+        screen->controller().selection().clipIds.set(batch);
+        turn(50);
+        QPushButton* apply = screen->batchBar()->applyButton();
+        if (!apply->isVisible()) throw std::runtime_error("the batch bar is not offered");
+        probe.takeWorst();
+        start = Clock::now();
+        click(apply, apply->rect().center());
+        f.applyReturn = seconds(start);
+        const fs::path cache = project_cache::folder(store.project()->filePath);
+        const auto allWritten = [&] {
+            for (const std::string& id : batch)
+                if (!fs::exists(cache / project_cache::thumbnail(id, project_cache::Variant::color))) return false;
+            return true;
+        };
+        while (!allWritten()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (seconds(start) > 300) throw std::runtime_error("the graded thumbnails never came");
+        }
+        f.applyFollow = seconds(start);
+        turn(200);
+        f.applyDelay = probe.takeWorst();
+        for (const std::string& id : batch)
+            if (!videos().find(id)->colorAdjustment) throw std::runtime_error("the batch did not reach the clips");
+        f.peak = probe.peakResident();
+
+        click(window->modeBar()->tab(DorvikMode::review), window->modeBar()->tab(DorvikMode::review)->rect().center());
+        turn(100);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    f.afterClose = residentBytes();
+    colourServices.reset();
+    f.afterServices = residentBytes();
+    // What the allocator still holds of freed memory, given back: a figure that drops here was no leak.
+    ::malloc_trim(0);
+    f.afterTrim = residentBytes();
+    return f;
+}
+
+void print(const std::vector<Figures>& runs) {
+    char load[64] = "?";
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(load, sizeof load, file)) load[0] = 0;
+        std::fclose(file);
+        load[std::strcspn(load, "\n")] = 0;
+    }
+    std::printf("\ncolour workspace (load average %s)", load);
+    std::printf("\n%-44s", "clips / list rows");
+    for (const Figures& f : runs) std::printf("  %9d / %-9d", f.clips, f.rows);
+    const auto line = [&](const char* what, const char* target, auto value) {
+        std::printf("\n%-44s", what);
+        for (const Figures& f : runs) std::printf("  %21.2f", value(f));
+        std::printf("  (%s)", target);
+    };
+    line("switch Review -> Colour, ms", "<= 1000", [](const Figures& f) { return f.switchTime * 1e3; });
+    line("  worst GUI delay, ms", "-", [](const Figures& f) { return f.switchDelay * 1e3; });
+    line("tick (Ctrl-click) p50, ms", "-", [](const Figures& f) { return f.tick.median * 1e3; });
+    line("tick (Ctrl-click) p95, ms", "<= 16", [](const Figures& f) { return f.tick.p95 * 1e3; });
+    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.tickDelay * 1e3; });
+    line("row click (focus change) p50, ms", "-", [](const Figures& f) { return f.click.median * 1e3; });
+    line("row click (focus change) p95, ms", "<= 16", [](const Figures& f) { return f.click.p95 * 1e3; });
+    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.clickDelay * 1e3; });
+    line("subclip row click p95, ms", "<= 16", [](const Figures& f) { return f.subclipClick.p95 * 1e3; });
+    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.subclipDelay * 1e3; });
+    line("slider step to sidebar repaint p50, ms", "-", [](const Figures& f) { return f.slider.median * 1e3; });
+    line("slider step to sidebar repaint p95, ms", "<= 16", [](const Figures& f) { return f.slider.p95 * 1e3; });
+    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.sliderDelay * 1e3; });
+    line("apply to 100 ticked: click returns, ms", "<= 100", [](const Figures& f) { return f.applyReturn * 1e3; });
+    line("  graded thumbnails written, s", "background", [](const Figures& f) { return f.applyFollow; });
+    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.applyDelay * 1e3; });
+    line("resident before the window, MB", "-", [](const Figures& f) { return f.before / 1e6; });
+    line("resident with Review shown, MB", "-", [](const Figures& f) { return f.review / 1e6; });
+    line("peak while Colour shown, MB", "<= Review + 67.1", [](const Figures& f) { return f.peak / 1e6; });
+    line("after the window closed, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterClose / 1e6; });
+    line("  and the colour services gone, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterServices / 1e6; });
+    line("  and freed memory given back, MB", "-", [](const Figures& f) { return f.afterTrim / 1e6; });
+    std::printf("\n");
+}
+
+void phases(int clips, int steps, const fs::path& root, AppPreferences& preferences, Settings& settings,
+            CommandBus& bus, TextScaler& scaler) {
+    std::vector<Figures> runs;
+    for (const int size : {std::min(1'000, clips), clips}) {
+        if (!runs.empty() && runs.back().clips == size) continue;
+        runs.push_back(run(size, steps, root, preferences, settings, bus, scaler));
+    }
+    print(runs);
+}
+
+}  // namespace colour
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -251,6 +586,8 @@ int main(int argc, char** argv) {
         std::printf("memory: project in the store %.1f MB, first window holds %.1f MB, %.1f MB above the "
                     "loaded project after %d windows closed\n",
                     (loaded - bare) / 1e6, held / 1e6, (afterClose - loaded) / 1e6, opens);
+
+        colour::phases(clips, steps, folder, preferences, settings, bus, scaler);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;

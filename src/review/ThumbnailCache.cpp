@@ -106,7 +106,17 @@ void ThumbnailCache::request(const std::filesystem::path& file) {
     const QString key = keyOf(file);
     if (index_.contains(key) || inFlight_.contains(key) || missing_.contains(key)) return;
     inFlight_.insert(key);
-    background::detach(fetch(key, file), kLog);
+    queued_.emplace_back(key, file);
+    startQueued();
+}
+
+void ThumbnailCache::startQueued() {
+    while (reading_ < kReadsInFlight && !queued_.empty()) {
+        auto [key, file] = std::move(queued_.front());
+        queued_.pop_front();
+        ++reading_;
+        background::detach(fetch(std::move(key), std::move(file)), kLog);
+    }
 }
 
 QCoro::Task<> ThumbnailCache::fetch(QString key, std::filesystem::path file) {
@@ -121,6 +131,8 @@ QCoro::Task<> ThumbnailCache::fetch(QString key, std::filesystem::path file) {
     std::optional<QImage> image = co_await background::run(std::move(read));
     if (!*alive) co_return;
     inFlight_.remove(key);
+    --reading_;
+    startQueued();
     if (!image) co_return;
     if (image->isNull()) {
         if (missing_.size() >= kMissingLimit) missing_.clear();
@@ -131,7 +143,11 @@ QCoro::Task<> ThumbnailCache::fetch(QString key, std::filesystem::path file) {
     emit imageReady(key);
 }
 
-void ThumbnailCache::dropPending() { epoch_->fetch_add(1); }
+void ThumbnailCache::dropPending() {
+    epoch_->fetch_add(1);
+    for (const auto& [key, file] : queued_) inFlight_.remove(key);
+    queued_.clear();
+}
 
 void ThumbnailCache::forget(const std::filesystem::path& file) {
     const QString key = keyOf(file);

@@ -2,7 +2,9 @@
 // The images of clip and subclip thumbnails, read off the GUI thread and held in one cache that every
 // thumbnail of a window shares, bounded by the bytes of the decoded images (least recently used go
 // first). Views await load(); item delegates, which paint and cannot wait, ask cached() and request()
-// and repaint on imageReady. Lives on the GUI thread.
+// and repaint on imageReady. Requested reads run a few at a time and the rest wait in line, so a list of
+// thousands of rows never has more decoded images waiting for a busy GUI thread than that. Lives on the
+// GUI thread.
 #include "review/ThumbnailRetry.h"
 #include "platform/base/StopFlag.h"
 #include "store/DebounceClock.h"
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -34,6 +37,8 @@ public:
     using Reader = std::function<QImage(const std::filesystem::path&)>;
 
     static constexpr std::size_t kDefaultByteLimit = std::size_t(64) << 20;
+    // Requested reads under way at once; the rest wait in line.
+    static constexpr int kReadsInFlight = 4;
 
     explicit ThumbnailCache(std::size_t byteLimit = kDefaultByteLimit, Reader reader = readImageFile,
                             std::shared_ptr<DebounceClock> clock = DebounceClock::system(), QObject* parent = nullptr);
@@ -53,12 +58,12 @@ public:
     // `stop` ends the tries before the next one starts and gives null.
     QCoro::Task<QImage> load(std::filesystem::path file, ThumbnailRetry retry, StopFlagPtr stop);
 
-    // For painters: starts a read of `file` unless its image is held, a read of it is under way, or an
-    // earlier request found nothing there (until forget() or forgetMissing()). Emits imageReady when an
-    // image arrives.
+    // For painters: reads `file` (at once, or when a read ends if kReadsInFlight are under way) unless its
+    // image is held, a read of it is asked for already, or an earlier request found nothing there (until
+    // forget() or forgetMissing()). Emits imageReady when an image arrives.
     void request(const std::filesystem::path& file);
-    // Reads requested but not yet started are dropped (their rows scrolled out of sight); their files may
-    // be requested again.
+    // Reads requested but not yet started are dropped, those in line included (their rows scrolled out of
+    // sight); their files may be requested again.
     void dropPending();
     // Forgets what is known of `file` (a rewritten thumbnail): the next request reads it again.
     void forget(const std::filesystem::path& file);
@@ -80,6 +85,8 @@ private:
     };
 
     QCoro::Task<> fetch(QString key, std::filesystem::path file);
+    // Starts reads from the line while fewer than kReadsInFlight are under way.
+    void startQueued();
     void hold(const QString& key, QImage image);
     void evict(std::list<Entry>::iterator it);
 
@@ -89,7 +96,9 @@ private:
     std::list<Entry> entries_;  // most recently used first
     QHash<QString, std::list<Entry>::iterator> index_;
     std::size_t bytes_ = 0;
-    QSet<QString> inFlight_;
+    QSet<QString> inFlight_;  // requested: under way or in line
+    std::deque<std::pair<QString, std::filesystem::path>> queued_;
+    int reading_ = 0;
     QSet<QString> missing_;
     // Raised by dropPending(); a queued read compares it with the value it was requested under.
     std::shared_ptr<std::atomic<quint64>> epoch_ = std::make_shared<std::atomic<quint64>>(0);

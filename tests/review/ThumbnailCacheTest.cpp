@@ -175,6 +175,40 @@ TEST(ThumbnailCache, DroppedRequestsAreNotReadAndMayBeAskedForAgain) {
     pool->setMaxThreadCount(threads);
 }
 
+// A list of thousands of rows asks for every thumbnail it shows while the GUI thread is busy: only a few
+// reads run, so only a few decoded images wait for it; the rest follow as reads end.
+TEST(ThumbnailCache, RequestedReadsRunAFewAtATime) {
+    FakeFiles files;
+    std::atomic<int> reads{0};
+    ThumbnailCache::Reader plain = files.reader();
+    ThumbnailCache::Reader counting = [&](const fs::path& file) {
+        ++reads;
+        return plain(file);
+    };
+    ThumbnailCache cache(1 << 20, counting);
+    QSignalSpy ready(&cache, &ThumbnailCache::imageReady);
+    constexpr int kRequests = 40;
+    for (int i = 0; i < kRequests; ++i) {
+        files.add("thumb-" + std::to_string(i));
+        cache.request("thumb-" + std::to_string(i));
+    }
+    QThreadPool::globalInstance()->waitForDone();  // the GUI thread has not turned
+    EXPECT_EQ(reads.load(), ThumbnailCache::kReadsInFlight);
+    for (int i = 0; i < 2 * kRequests && ready.count() < kRequests; ++i) settle();
+    EXPECT_EQ(ready.count(), kRequests);
+    EXPECT_EQ(reads.load(), kRequests);
+
+    // Requests still in line when the rows scroll away are dropped with the rest.
+    for (int i = 0; i < kRequests; ++i) cache.request("later-" + std::to_string(i));
+    cache.dropPending();
+    settle();
+    const int afterDrop = reads.load();
+    EXPECT_LE(afterDrop, kRequests + ThumbnailCache::kReadsInFlight) << "at most those already started";
+    cache.request("later-" + std::to_string(kRequests - 1));
+    settle();
+    EXPECT_EQ(reads.load(), afterDrop + 1) << "asked for again, read";
+}
+
 TEST(ThumbnailCache, AReadFinishingAfterTheCacheIsGoneIsDropped) {
     FakeFiles files;
     files.add("a");

@@ -8,6 +8,7 @@
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEntryProxyModel.h"
 #include "workspace/views/ClipListDelegate.h"
+#include "workspace/views/RowListView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,28 +19,6 @@
 #include <QVBoxLayout>
 
 namespace dorvik {
-
-namespace {
-
-// A row's height follows its kind, the list mode and the width, never its data, and a change of kind comes
-// with a model reset. A change over many rows therefore only repaints what is shown: the list view's own
-// answer lays out every row again, and the item view's measures every changed row, both of which cost more
-// than the change for tens of thousands of rows.
-class RowListView : public QListView {
-public:
-    using QListView::QListView;
-
-protected:
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override {
-        if (topLeft == bottomRight)
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-        else
-            viewport()->update();
-    }
-};
-
-}  // namespace
 
 ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnails,
                            ThumbnailCache& subclipThumbnails, std::shared_ptr<DebounceClock> clock,

@@ -223,8 +223,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         };
         ClipListView* list = review_->clipList();
         connect(thumbs, &ColorThumbnailService::renderEnded, list, [list] { list->list()->viewport()->update(); });
-        connect(thumbs, &ColorThumbnailService::renderEnded, this, [this] {
-            if (color_) color_->thumbnailsChanged();
+        connect(thumbs, &ColorThumbnailService::renderEnded, this, [this](const QString& clipId) {
+            if (color_) color_->thumbnailsChanged(clipId.toStdString());
         });
     }
     // The colour workspace's state lives as long as the project is shown; its screen only while it is current.

@@ -33,7 +33,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
@@ -88,8 +90,8 @@ struct ColourWindow {
         ColorClipSidebar* sidebar = screen().sidebar();
         const int row = sidebar->rowOf(id);
         ASSERT_GE(row, 0) << id;
-        QListWidget* list = sidebar->list();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QListView* list = sidebar->list();
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
@@ -196,6 +198,76 @@ TEST(ColorWorkspace, ClipsTickedInTheReviewListAreTheColourBatch) {
     const std::string d = c.project().videos[4].id;
     c.clickSidebarRow(d, Qt::ControlModifier);
     EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), (std::set<std::string>{a, b, d}));
+}
+
+// What the sidebar's rows report while one clip is edited: the rows each change touched, and whether the
+// whole list was replaced.
+struct RowChanges {
+    explicit RowChanges(QAbstractItemModel* model)
+        : changed(model, &QAbstractItemModel::dataChanged),
+          reset(model, &QAbstractItemModel::modelReset),
+          inserted(model, &QAbstractItemModel::rowsInserted),
+          removed(model, &QAbstractItemModel::rowsRemoved),
+          laidOut(model, &QAbstractItemModel::layoutChanged) {}
+    std::set<int> rows() const {
+        std::set<int> out;
+        for (const QList<QVariant>& signal : changed)
+            for (int r = signal.at(0).toModelIndex().row(); r <= signal.at(1).toModelIndex().row(); ++r) out.insert(r);
+        return out;
+    }
+    int replaced() const { return int(reset.count() + inserted.count() + removed.count() + laidOut.count()); }
+    void clear() {
+        for (QSignalSpy* spy : {&changed, &reset, &inserted, &removed, &laidOut}) spy->clear();
+    }
+    QSignalSpy changed, reset, inserted, removed, laidOut;
+};
+
+TEST(ColorWorkspace, AnEditOfOneClipTouchesItsRowsAlone) {
+    ColourWindow c;
+    c.w.show();
+    c.enterColour();
+    c.settle();
+    ColorClipSidebar* sidebar = c.screen().sidebar();
+    RowChanges changes(sidebar->list()->model());
+    const auto& v = c.project().videos;
+    const std::string first = v[0].id, ticked = v[3].id, focused = v[4].id;
+    const auto rowOf = [&](const std::string& id) { return sidebar->rowOf(id); };
+    QSlider* exposure = nullptr;
+    const auto graded = c.w.dir.path() / ".qvdorvik-cache" / "thumbnails" / (focused + ".color.jpg");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<std::set<int>()> rows;
+    };
+    const std::vector<Step> steps{
+        {"a tick", [&] { c.clickSidebarRow(ticked, Qt::ControlModifier); }, [&] { return std::set{rowOf(ticked)}; }},
+        {"an untick", [&] { c.clickSidebarRow(ticked, Qt::ControlModifier); }, [&] { return std::set{rowOf(ticked)}; }},
+        {"a focus change", [&] { c.clickSidebarRow(focused, Qt::NoModifier); },
+         [&] { return std::set{rowOf(first), rowOf(focused)}; }},
+        // The clip's grade is stored; its three subclips are left as they were.
+        {"a slider step",
+         [&] {
+             exposure = c.screen().panel()->slider(SliderField::exposure);
+             QTest::keyClick(exposure, Qt::Key_Right);
+         },
+         [&] { return std::set{rowOf(focused)}; }},
+        {"its graded thumbnail",
+         [&] {
+             c.w.clock->advanceBy(std::chrono::milliseconds(250));
+             (void)QTest::qWaitFor([&] { return sidebar->thumbnailOf(rowOf(focused)).endsWith(".color.jpg"); }, 20000);
+         },
+         [&] { return std::set{rowOf(focused)}; }},
+    };
+    for (const Step& step : steps) {
+        changes.clear();
+        step.act();
+        c.settle();
+        EXPECT_EQ(changes.replaced(), 0) << step.what;
+        EXPECT_EQ(changes.rows(), step.rows()) << step.what;
+    }
+    EXPECT_TRUE(std::filesystem::exists(graded));
+    EXPECT_EQ(sidebar->thumbnailOf(rowOf(focused)), QString::fromStdString(graded.string()));
+    EXPECT_TRUE(c.project().videos.find(focused)->colorAdjustment);
 }
 
 // At the size the application opens at, with the large text preset.

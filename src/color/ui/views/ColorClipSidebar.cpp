@@ -2,50 +2,39 @@
 
 #include "app/Styling.h"
 #include "color/ui/ColorModeController.h"
-#include "color/ui/ColorViewModel.h"
+#include "color/ui/ColorSidebarListModel.h"
+#include "color/ui/views/ColorClipRowDelegate.h"
 #include "kit/views/Style.h"
 #include "model/Project.h"
-#include "platform/Background.h"
 #include "review/ThumbnailCache.h"
+#include "store/ProjectStore.h"
+#include "workspace/views/RowListView.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace dorvik {
 namespace {
 
-constexpr int kVideoRole = Qt::UserRole + 1;
-constexpr int kSubclipRole = Qt::UserRole + 2;
-constexpr int kThumbnailRole = Qt::UserRole + 3;
-const QSize kThumbSize(64, 36);
-
 // Reports a click with the keys held at that moment.
-class ClickList : public QListWidget {
+class ClickList : public RowListView {
 public:
     ColorClipSidebar* owner = nullptr;
-    using QListWidget::QListWidget;
+    using RowListView::RowListView;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
-        if (QListWidgetItem* item = itemAt(event->position().toPoint())) owner->clickRow(row(item), event->modifiers());
+        if (const QModelIndex index = indexAt(event->position().toPoint()); index.isValid())
+            owner->clickRow(index.row(), event->modifiers());
     }
 };
-
-bool isSelect(const VideoItem& clip) {
-    if (clip.selectedForExport) return true;
-    for (const Subclip& s : clip.subclips)
-        if (s.selectedForExport) return true;
-    return false;
-}
-
-std::string subclipName(const Subclip& s) { return s.label.value_or("Subclip " + std::to_string(s.creationIndex)); }
 
 }  // namespace
 
@@ -82,12 +71,17 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     connect(selects_, &QPushButton::clicked, this, [this] { setSelectsOnly(true); });
     column->addLayout(filter);
 
+    rows_ = new ColorSidebarListModel(controller_, this);
+    delegate_ = new ColorClipRowDelegate(thumbnails_, kWidth - 16, this);
     auto* list = new ClickList(this);
     list->owner = this;
     list_ = list;
+    list_->setModel(rows_);
+    list_->setItemDelegate(delegate_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->setIconSize(kThumbSize);
+    list_->setIconSize(ColorClipRowDelegate::kThumbSize);
     list_->setUniformItemSizes(false);
     list_->setTextElideMode(Qt::ElideMiddle);
     view_style::setLook(list_, view_style::Look::slimScrollList);
@@ -101,124 +95,68 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     if (scaler) scaler->apply(empty_, 12);
     column->addWidget(empty_, 1);
 
-    connect(&thumbnails_, &ThumbnailCache::imageReady, this, [this](const QString& file) {
-        for (int i = 0; i < list_->count(); ++i) {
-            QListWidgetItem* item = list_->item(i);
-            if (item->data(kThumbnailRole).toString() != file) continue;
-            const QImage image = thumbnails_.cached(file.toStdString());
-            if (!image.isNull())
-                item->setIcon(QPixmap::fromImage(image.scaled(kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        }
-    });
+    // Rows drawn ask for their images; an arrival repaints what is in view, and rows scrolled away stop asking.
+    connect(&thumbnails_, &ThumbnailCache::imageReady, list_->viewport(), qOverload<>(&QWidget::update));
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { thumbnails_.dropPending(); });
     refresh();
 }
 
+bool ColorClipSidebar::showsSelectsOnly() const { return rows_->selectsOnly(); }
+
 void ColorClipSidebar::setSelectsOnly(bool selectsOnly) {
-    selectsOnly_ = selectsOnly;
+    rows_->setSelectsOnly(selectsOnly);
     refresh();
 }
 
 void ColorClipSidebar::refresh() {
-    view_style::styleSegment(all_, !selectsOnly_);
-    view_style::styleSegment(selects_, selectsOnly_);
-    std::vector<ClipList::Ptr> clips = controller_.sidebarClips();
-    if (selectsOnly_) std::erase_if(clips, [](const ClipList::Ptr& c) { return !isSelect(*c); });
-    count_->setText(QString::number(clips.size()));
-    const auto marked = controller_.selectionItems();
-    const std::optional<std::string> focused = controller_.viewModel().focusedVideoId();
-
-    list_->setUpdatesEnabled(false);
-    list_->clear();
-    for (const ClipList::Ptr& clip : clips) {
-        auto* item = new QListWidgetItem(QString::fromStdString(clip->fileName), list_);
-        item->setData(kVideoRole, QString::fromStdString(clip->id));
-        item->setSizeHint(QSize(kWidth - 16, kThumbSize.height() + 10));
-        item->setToolTip(QString::fromStdString(clip->fileName));
-        const bool current = focused == clip->id;
-        const bool ticked = marked.contains({clip->id, std::nullopt});
-        item->setForeground(current ? style::inkOnAccent() : view_style::primaryText());
-        if (current)
-            item->setBackground(style::appAccentColor());
-        else if (ticked)
-            item->setBackground(style::withAlpha(style::rangeColor(), 70));
-        // Until its picture arrives a row shows an empty frame, so names line up and keep off the edge.
-        item->setIcon(placeholderIcon());
-        if (const auto thumb = controller_.thumbnailPath(*clip)) loadThumbnail(item, *thumb, false);
-        for (const Subclip& s : clip->subclips) {
-            auto* row = new QListWidgetItem(QStringLiteral("    ") + QString::fromStdString(subclipName(s)), list_);
-            row->setData(kVideoRole, QString::fromStdString(clip->id));
-            row->setData(kSubclipRole, QString::fromStdString(s.id));
-            row->setForeground(view_style::secondaryText());
-            row->setSizeHint(QSize(kWidth - 16, 24));
-            if (marked.contains({clip->id, s.id})) row->setBackground(style::withAlpha(style::rangeColor(), 70));
-        }
-    }
-    list_->setUpdatesEnabled(true);
-    const bool none = clips.empty();
+    const bool selectsOnly = rows_->selectsOnly();
+    view_style::styleSegment(all_, !selectsOnly);
+    view_style::styleSegment(selects_, selectsOnly);
+    rows_->sync();
+    count_->setText(QString::number(rows_->clipCount()));
+    const bool none = rows_->clipCount() == 0;
     list_->setVisible(!none);
     empty_->setVisible(none);
-    empty_->setText(selectsOnly_ ? QStringLiteral("No selects yet. Mark clips with S in Review.")
-                                 : QStringLiteral("No clips imported yet."));
+    empty_->setText(selectsOnly ? QStringLiteral("No selects yet. Mark clips with S in Review.")
+                                : QStringLiteral("No clips imported yet."));
 }
 
-QIcon ColorClipSidebar::placeholderIcon() const {
-    QPixmap frame(kThumbSize);
-    frame.fill(style::cardGround());
-    return QIcon(frame);
-}
-
-void ColorClipSidebar::loadThumbnail(QListWidgetItem* item, const std::filesystem::path& file, bool fresh) {
-    const QString key = QString::fromStdString(file.string());
-    item->setData(kThumbnailRole, key);
-    if (fresh) thumbnails_.forget(file);
-    const QImage image = thumbnails_.cached(file);
-    if (!image.isNull()) {
-        item->setIcon(QPixmap::fromImage(image.scaled(kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        return;
-    }
-    thumbnails_.request(file);
-}
-
-void ColorClipSidebar::thumbnailsChanged() {
-    // A variant may have appeared or gone: the rows find their file again, read afresh.
+void ColorClipSidebar::thumbnailsChanged(const std::string& clipId) {
+    const int row = rows_->rowOf(clipId);
+    if (row < 0) return;
+    // A variant may have appeared or gone: the row finds its file again, and both files are read afresh.
+    const QString before = thumbnailOf(row);
     thumbnails_.forgetMissing();
-    for (int i = 0; i < list_->count(); ++i) {
-        const QString file = list_->item(i)->data(kThumbnailRole).toString();
-        if (!file.isEmpty()) thumbnails_.forget(file.toStdString());
+    rows_->thumbnailsChanged(clipId);
+    for (const QString& file : {before, thumbnailOf(row)}) {
+        if (file.isEmpty()) continue;
+        thumbnails_.forget(file.toStdString());
+        delegate_->forget(file);
     }
-    refresh();
 }
 
 int ColorClipSidebar::rowOf(const std::string& videoId, const std::optional<std::string>& subclipId) const {
-    for (int i = 0; i < list_->count(); ++i) {
-        const QListWidgetItem* item = list_->item(i);
-        if (item->data(kVideoRole).toString().toStdString() != videoId) continue;
-        const QVariant sub = item->data(kSubclipRole);
-        if (!subclipId && !sub.isValid()) return i;
-        if (subclipId && sub.isValid() && sub.toString().toStdString() == *subclipId) return i;
-    }
-    return -1;
+    return rows_->rowOf(videoId, subclipId);
 }
 
 QString ColorClipSidebar::thumbnailOf(int row) const {
-    const QListWidgetItem* item = list_->item(row);
-    return item ? item->data(kThumbnailRole).toString() : QString();
+    return rows_->data(rows_->index(row), ColorSidebarListModel::ThumbnailFileRole).toString();
 }
 
 void ColorClipSidebar::clickRow(int row, Qt::KeyboardModifiers modifiers) {
-    QListWidgetItem* item = list_->item(row);
     const Project* project = controller_.store().project();
-    if (!item || !project) return;
-    const VideoItem* clip = project->videos.find(item->data(kVideoRole).toString().toStdString());
+    if (row < 0 || row >= rows_->rowCount() || !project) return;
+    // The store's record as it is now: the rows catch up once the event loop turns.
+    const VideoItem* clip = project->videos.find(rows_->clipAt(row).id);
     if (!clip) return;
     const TapModifier tap = tapModifier(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    const QVariant sub = item->data(kSubclipRole);
-    if (!sub.isValid()) {
+    const Subclip* listed = rows_->subclipAt(row);
+    if (!listed) {
         controller_.selectClip(*clip, tap);
         return;
     }
     for (const Subclip& s : clip->subclips)
-        if (s.id == sub.toString().toStdString()) {
+        if (s.id == listed->id) {
             controller_.selectSubclip(*clip, s, tap);
             return;
         }

@@ -3,23 +3,21 @@
 // per clip (its thumbnail, the colour variant while its grade is on) followed by a row per subclip. The
 // focused clip's row is marked, multi-selected rows are tinted. A click reports the row and the tap modifier
 // of the keys held (Shift: range, else Ctrl: toggle, else replace); the sidebar changes no selection itself.
-#include "color/ui/ColorSelection.h"
-
-#include <QListWidget>
-#include <QPointer>
-#include <QIcon>
+// Rows come from ColorSidebarListModel; only rows in view ask the thumbnail cache for their images.
 #include <QWidget>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
 class QLabel;
+class QListView;
 class QPushButton;
 
 namespace dorvik {
 
+class ColorClipRowDelegate;
 class ColorModeController;
+class ColorSidebarListModel;
 class TextScaler;
 class ThumbnailCache;
 
@@ -31,32 +29,31 @@ public:
     ColorClipSidebar(ColorModeController& controller, ThumbnailCache& thumbnails, TextScaler* scaler,
                      QWidget* parent = nullptr);
 
-    QListWidget* list() const { return list_; }
-    // Rebuilds the rows from the controller.
+    QListView* list() const { return list_; }
+    ColorSidebarListModel& rows() const { return *rows_; }
+    // Brings the rows, the count and the filter in step with the controller; touches only rows that changed.
     void refresh();
-    // A clip's thumbnails were rendered again: read them afresh.
-    void thumbnailsChanged();
+    // A clip's thumbnails were rendered again: its row reads them afresh.
+    void thumbnailsChanged(const std::string& clipId);
     // The row of a clip, or of one of its subclips; -1 when not listed.
     int rowOf(const std::string& videoId, const std::optional<std::string>& subclipId = std::nullopt) const;
     // The thumbnail file a row shows; empty for none.
     QString thumbnailOf(int row) const;
     // What a click on `row` with these keys does.
     void clickRow(int row, Qt::KeyboardModifiers modifiers);
-    bool showsSelectsOnly() const { return selectsOnly_; }
+    bool showsSelectsOnly() const;
     void setSelectsOnly(bool selectsOnly);
 
 private:
-    QIcon placeholderIcon() const;
-    void loadThumbnail(QListWidgetItem* item, const std::filesystem::path& file, bool fresh);
-
     ColorModeController& controller_;
     ThumbnailCache& thumbnails_;
+    ColorSidebarListModel* rows_;
+    ColorClipRowDelegate* delegate_;
     QLabel* count_;
     QPushButton* all_;
     QPushButton* selects_;
-    QListWidget* list_;
+    QListView* list_;
     QLabel* empty_;
-    bool selectsOnly_ = false;
 };
 
 }  // namespace dorvik

@@ -189,7 +189,7 @@ bool ColorModeView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ColorModeView::thumbnailsChanged() { sidebar_->thumbnailsChanged(); }
+void ColorModeView::thumbnailsChanged(const std::string& clipId) { sidebar_->thumbnailsChanged(clipId); }
 
 void ColorModeView::refresh() {
     refreshQueued_ = false;

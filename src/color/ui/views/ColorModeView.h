@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -67,7 +68,7 @@ public:
     PlayerView* playerView() const { return player_; }
 
     // A clip's colour thumbnails were rendered again.
-    void thumbnailsChanged();
+    void thumbnailsChanged(const std::string& clipId);
 
 protected:
     void showEvent(QShowEvent* event) override;
