@@ -388,7 +388,6 @@ void PlayerSession::reverseLoop(Run& run) {
     // coming down. The pictures held (the stretch and those handed over and not yet taken) stay within the
     // memory cap, its earliest given up first, so a long GOP may take several passes.
     FfmpegVideoDecoder& decoder = *media_->videoDecoder;
-    const AVRational tb = decoder.timeBase();
     const double frame = decoder.nominalFrameDuration().isValid() ? decoder.nominalFrameDuration().seconds() : 1.0 / 30;
     // Clock time a picture needs between its decoding and its presenting.
     const double lead = 2 * frame * std::abs(run.rate);
@@ -420,15 +419,11 @@ void PlayerSession::reverseLoop(Run& run) {
             }
             if (!composition) composition = media_->stored;
             const PictureRecipe* recipe = composition ? &composition->picture : nullptr;
-            const int64_t before = decoder.start() + ff::fromMediaTime(MediaTime::fromSeconds(upper, 90000), tb) - 1;
-            const int64_t key = media_->file->keyframeBefore(before);
-            // The keyframe's own time, exactly, so that decoding starts at it and not at the one before.
-            const MediaTime fromTime = key != AV_NOPTS_VALUE ? ff::toMediaTime(std::max(key, decoder.start()) - decoder.start(), tb)
-                                                             : MediaTime::fromSeconds(std::max(0.0, upper - 1.0), 90000);
-            const double from = fromTime.seconds();
             std::deque<DecodedPicture> stretch;
             size_t bytes = 0;
-            for (DecodedPicture p = decoder.frameAt(fromTime, run.stop); p.frame; p = decoder.next(run.stop)) {
+            DecodedPicture p = decoder.fromKeyframeBefore(MediaTime::fromSeconds(upper, 90000), run.stop);
+            const double from = p.frame ? p.time.seconds() : 0.0;
+            for (; p.frame; p = decoder.next(run.stop)) {
                 const double t = p.time.seconds();
                 if (t >= upper - 1e-9 || t > clock_.now() - lead) break;
                 if (ff::FramePtr small = PictureStage::shrunk(scaler, p.frame.get(), p.time, recipe, view))
