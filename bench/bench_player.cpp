@@ -172,8 +172,10 @@ bool backwards(const std::string& label, const fs::path& clip, QSize view, int s
     player.videoOutput()->setViewSize(view);
     load(player, clip, std::nullopt);
     const MediaTime from(seconds - 1, 1);
+    const int64_t drawn = player.statistics().framesShown;
     player.seek(from);
-    waitFor([&] { return player.currentTime() == from; }, 60000);
+    // Until the seek's picture is on show: the time reads as the target while the seek still decodes.
+    waitFor([&] { return player.statistics().framesShown > drawn && player.currentTime() == from; }, 60000);
     const int64_t before = player.statistics().framesShown;
     QElapsedTimer wall;
     wall.start();
@@ -199,7 +201,7 @@ std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
+    return one + ' ' + five + ' ' + fifteen;
 }
 
 }  // namespace
