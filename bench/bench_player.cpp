@@ -1,14 +1,19 @@
 // The player on generated H.264 clips: 10 s of playback at 1× with a full grade (log transform, LUT,
 // sliders; a 33-point LUT), decoding and grading on 2 threads each, for 1080p and for 4K shown in a 1920×1080 view (graded
 // at the view's size); frames shown and dropped and the process's CPU time per shown frame. Then the
-// latency of frame-exact seeks to random frames of long-GOP clips (keyframe every 250 frames), and how
-// smoothly backwards playback goes.
+// latency of frame-exact seeks to random frames of long-GOP clips (keyframe every 250 frames), each beside
+// decoding alone from the keyframe to the same frame on the same threads (target: p95 within 1.2× of it), and
+// the pictures a second backwards playback shows beside the pictures a second plain forward decoding of the
+// clip reaches on the same threads (target: at least half of that, or of the 30 a second −1× asks for when
+// decoding reaches more).
 // Usage: bench_player [seconds, default 10] [heights, default "1080,2160"]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
+#include "platform/media/FfmpegVideoDecoder.h"
+#include "platform/media/FilePacketSource.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoOutput.h"
 
@@ -93,36 +98,84 @@ void playback(const std::string& label, const fs::path& clip, QSize view, const 
     std::fflush(stdout);
 }
 
-void seekLatency(const std::string& label, const fs::path& clip, QSize view, int seconds, int count) {
+// The clip's video decoded alone, as the player decodes it (same threads, frame threading), with no
+// picture drawn: the limit of what the player can do without a proxy.
+class BareDecoder {
+public:
+    explicit BareDecoder(const fs::path& clip) : input_(ff::openInput(clip, nullptr)) {
+        const int video = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (video < 0) throw std::runtime_error("no video in " + clip.string());
+        source_ = std::make_unique<FilePacketSource>(input_.get(), video);
+        decoder_ = std::make_unique<FfmpegVideoDecoder>(input_->streams[video], source_.get(), kThreads);
+    }
+    // Milliseconds to decode from the keyframe before `time` to the frame at `time`.
+    double seekMs(MediaTime time) {
+        decoder_->flush();  // forgets the position: the next picture comes from the keyframe
+        QElapsedTimer timer;
+        timer.start();
+        if (!decoder_->frameAt(time, stop_).frame) throw std::runtime_error("a bare seek found no picture");
+        return timer.nsecsElapsed() / 1e6;
+    }
+    // Pictures a second decoding the clip forward from `from` for `count` pictures.
+    double forwardRate(MediaTime from, int count) {
+        decoder_->flush();
+        QElapsedTimer timer;
+        timer.start();
+        int decoded = decoder_->frameAt(from, stop_).frame ? 1 : 0;
+        while (decoded < count && decoder_->next(stop_).frame) ++decoded;
+        return decoded / (timer.nsecsElapsed() / 1e9);
+    }
+
+private:
+    ff::InputPtr input_;
+    std::unique_ptr<FilePacketSource> source_;
+    std::unique_ptr<FfmpegVideoDecoder> decoder_;
+    StopFlag stop_;
+};
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(std::ceil(p * values.size())) - 1)];
+}
+
+bool seekLatency(const std::string& label, const fs::path& clip, QSize view, int seconds, int count) {
     MediaPlayer player({false, kThreads});
     player.videoOutput()->setViewSize(view);
     load(player, clip, std::nullopt);
+    BareDecoder bare(clip);
     int landed = 0;
     player.addPeriodicTimeObserver(MediaTime(20, 600), [&](MediaTime) { ++landed; });
     std::mt19937 random(7);
     std::uniform_int_distribution<int> frame(0, seconds * 30 - 1);
-    std::vector<double> ms;
+    std::vector<double> ms, bareMs;
     for (int i = 0; i < count; ++i) {
+        const MediaTime target(frame(random), 30);
         const int expected = landed + 1;
         QElapsedTimer timer;
         timer.start();
-        player.seek(MediaTime(frame(random), 30));
+        player.seek(target);
         if (!waitFor([&] { return landed >= expected; }, 60000)) throw std::runtime_error("a seek did not finish");
         ms.push_back(timer.nsecsElapsed() / 1e6);
+        bareMs.push_back(bare.seekMs(target));  // right after, under the same load
     }
-    std::sort(ms.begin(), ms.end());
-    const auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(std::ceil(p * ms.size())) - 1)]; };
-    std::printf("%-26s %8d %10.1f %10.1f %10.1f\n", label.c_str(), count, pct(0.5), pct(0.95), ms.back());
+    const double ratio = percentile(ms, 0.95) / percentile(bareMs, 0.95);
+    const bool ok = ratio <= 1.2;
+    std::printf("%-26s %8d %10.1f %10.1f %10.1f   %10.1f %10.1f %10.1f   %6.2fx (target <= 1.20x) %s\n", label.c_str(),
+                count, percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0), percentile(bareMs, 0.5),
+                percentile(bareMs, 0.95), percentile(bareMs, 1.0), ratio, ok ? "ok" : "ABOVE TARGET");
     std::fflush(stdout);
+    return ok;
 }
 
-void backwards(const std::string& label, const fs::path& clip, QSize view, int seconds) {
+bool backwards(const std::string& label, const fs::path& clip, QSize view, int seconds) {
     MediaPlayer player({false, kThreads});
     player.videoOutput()->setViewSize(view);
     load(player, clip, std::nullopt);
     const MediaTime from(seconds - 1, 1);
+    const int64_t drawn = player.statistics().framesShown;
     player.seek(from);
-    waitFor([&] { return player.currentTime() == from; }, 60000);
+    // Until the seek's picture is on show: the time reads as the target while the seek still decodes.
+    waitFor([&] { return player.statistics().framesShown > drawn && player.currentTime() == from; }, 60000);
     const int64_t before = player.statistics().framesShown;
     QElapsedTimer wall;
     wall.start();
@@ -131,8 +184,24 @@ void backwards(const std::string& label, const fs::path& clip, QSize view, int s
     player.setRate(0);
     const double elapsed = wall.elapsed() / 1000.0;
     const int64_t shown = player.statistics().framesShown - before;
-    std::printf("%-26s %8.2f %8lld %12.1f\n", label.c_str(), elapsed, static_cast<long long>(shown), shown / elapsed);
+    const size_t peak = player.statistics().backwardBytesPeak;
+    // Forward over the same stretch of the clip, right after, under the same load.
+    const double forward = BareDecoder(clip).forwardRate(MediaTime(1, 1), (seconds - 2) * 30);
+    const double rate = shown / elapsed;
+    const double target = 0.5 * std::min(forward, 30.0);
+    const bool ok = rate >= target;
+    std::printf("%-26s %8.2f %8lld %12.1f %12.1f %10.1f %s %9.0f MiB of %.0f\n", label.c_str(), elapsed,
+                static_cast<long long>(shown), rate, forward, target, ok ? "ok          " : "BELOW TARGET",
+                peak / 1048576.0, MediaPlayer::Options{}.backwardBytes / 1048576.0);
     std::fflush(stdout);
+    return ok;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + ' ' + five + ' ' + fifteen;
 }
 
 }  // namespace
@@ -179,13 +248,20 @@ int main(int argc, char** argv) {
         std::printf("%-26s %8s %8s %8s %12s\n", "clip", "wall s", "shown", "dropped", "cpu ms/shown");
         for (const auto& [h, clip] : clips) playback(std::to_string(h) + "p in a 1080p view", clip, hd, grade, seconds);
 
-        std::printf("\nseek latency to random frames, paused, no grade\n");
-        std::printf("%-26s %8s %10s %10s %10s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms");
-        for (const auto& [h, clip] : clips) seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40);
+        std::printf("\nseek latency to random frames, paused, no grade, beside decoding alone from the keyframe (load %s)\n",
+                    loadAverage().c_str());
+        std::printf("%-26s %8s %10s %10s %10s   %10s %10s %10s   %s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms",
+                    "dec p50", "dec p95", "dec max", "p95 ratio");
+        for (const auto& [h, clip] : clips)
+            if (!seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40)) status = 1;
 
-        std::printf("\nbackwards at -1x (keyframe stretches decoded forward, handed over in reverse), no grade, from 1 s before the end to 1 s\n");
-        std::printf("%-26s %8s %8s %12s\n", "clip", "wall s", "shown", "pictures/s");
-        for (const auto& [h, clip] : clips) backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds);
+        std::printf("\nbackwards at -1x, no grade, from 1 s before the end to 1 s, beside decoding forward alone (load %s)\n",
+                    loadAverage().c_str());
+        std::printf("%-26s %8s %8s %12s %12s %10s %12s %s\n", "clip", "wall s", "shown", "pictures/s", "forward/s",
+                    "target/s", "", "held at most");
+        for (const auto& [h, clip] : clips)
+            if (!backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds)) status = 1;
+        std::printf("load %s\n", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;

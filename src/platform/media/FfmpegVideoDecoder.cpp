@@ -50,6 +50,11 @@ DecodedPicture FfmpegVideoDecoder::frameWithin(int64_t ts, int64_t lo, int64_t h
     }
 }
 
+DecodedPicture FfmpegVideoDecoder::fromKeyframeBefore(MediaTime time, const StopFlag& stop) {
+    seek(std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1));
+    return next(stop);
+}
+
 DecodedPicture FfmpegVideoDecoder::next(const StopFlag& stop) {
     if (prev_ && lastReturned_ == prev_.get() && cur_) {
         lastReturned_ = cur_.get();

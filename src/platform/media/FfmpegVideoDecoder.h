@@ -18,6 +18,10 @@ public:
     // The picture shown at stream time `ts` among those in [lo, hi] (stream ticks); past the last frame the
     // last picture stands. Null when nothing could be decoded.
     DecodedPicture frameWithin(int64_t ts, int64_t lo, int64_t hi, const StopFlag& stop);
+    // Seeks to the keyframe before `time` (at the stream's start, the first) and returns the first picture
+    // decoded from it: where decoding forward from that keyframe begins. The index's keyframe times are decode
+    // times, which B-frames put before the pictures' own; the seek finds the keyframe itself.
+    DecodedPicture fromKeyframeBefore(MediaTime time, const StopFlag& stop);
 
     int64_t start() const { return start_; }
     AVRational timeBase() const { return tb_; }

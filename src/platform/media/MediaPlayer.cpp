@@ -258,7 +258,8 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     d.applyRate(0);
     if (d.item) {
         d.session = std::make_unique<PlayerSession>(d.item->path(), d.item->videoComposition(), d.output.viewSize(),
-                                                     d.options.decodeThreads, d.audioFormat, d.usesDevice(),
+                                                     d.options.decodeThreads, d.options.backwardBytes, d.audioFormat,
+                                                     d.usesDevice(),
                                                      d.eventsFor(d.generation));
         // A status change to loading announces the new item even when the last one was loading too.
         d.status = Status::empty;
@@ -323,6 +324,10 @@ void MediaPlayer::removeTimeObserver(ObserverToken token) {
 }
 
 VideoOutput* MediaPlayer::videoOutput() const { return &impl_->output; }
-MediaPlayer::Statistics MediaPlayer::statistics() const { return impl_->statistics; }
+MediaPlayer::Statistics MediaPlayer::statistics() const {
+    Statistics s = impl_->statistics;
+    if (impl_->session) s.backwardBytesPeak = impl_->session->backwardPeak();
+    return s;
+}
 
 }  // namespace dorvik

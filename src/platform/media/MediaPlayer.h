@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,12 +47,16 @@ public:
     struct Options {
         bool audioOutput = true;  // false: audio is decoded and timed against a null sink, never heard
         int decodeThreads = 0;    // threads per video decoder; 0 lets the decoder choose
+        // The memory cap of the decoded pictures backwards playback holds at once (the stretch being decoded
+        // and those waiting for their time); a single picture larger than it is still held.
+        size_t backwardBytes = size_t{512} << 20;
     };
 
     // Counts since the item was installed, for benchmarks and diagnostics.
     struct Statistics {
         int64_t framesShown = 0;
         int64_t framesDropped = 0;  // decoded but late for their time, so never shown
+        size_t backwardBytesPeak = 0;  // the most bytes of pictures backwards playback held at once
     };
 
     using ObserverToken = int64_t;

@@ -123,11 +123,9 @@ ff::FramePtr PictureStage::cropped(const AVFrame* frame, const PictureRecipe::Pl
     return part;
 }
 
-QImage PictureStage::render(const AVFrame* frame, MediaTime time, const PictureRecipe* recipe, QSize view) {
-    static const PictureRecipe kWhole;
-    const PictureRecipe& r = recipe ? *recipe : kWhole;
+PictureRecipe::Plan PictureStage::planFor(const AVFrame* frame, MediaTime time, const PictureRecipe& recipe, QSize view) {
     const AVRational sar = frame->sample_aspect_ratio;
-    PictureRecipe::Plan plan = r.plan(frame->width, frame->height, time, sar.num, sar.den);
+    PictureRecipe::Plan plan = recipe.plan(frame->width, frame->height, time, sar.num, sar.den);
     if (!view.isEmpty()) {
         // The view shrinks the recipe's output further, keeping its shape.
         const auto [w, h] = plan.turnedSize();
@@ -135,6 +133,34 @@ QImage PictureStage::render(const AVFrame* frame, MediaTime time, const PictureR
         plan.width = plan.quarterTurns % 2 ? fh : fw;
         plan.height = plan.quarterTurns % 2 ? fw : fh;
     }
+    return plan;
+}
+
+ff::FramePtr PictureStage::shrunk(ff::Scaler& scaler, const AVFrame* frame, MediaTime time, const PictureRecipe* recipe,
+                                  QSize view) {
+    static const PictureRecipe kWhole;
+    const PictureRecipe::Plan plan = planFor(frame, time, recipe ? *recipe : kWhole, view);
+    if (plan.cropWidth <= 0 || plan.cropHeight <= 0) return nullptr;
+    // One factor for both axes keeps the pixels' shape; the larger keeps every drawn pixel's detail.
+    const double factor = std::max(static_cast<double>(plan.width) / plan.cropWidth,
+                                   static_cast<double>(plan.height) / plan.cropHeight);
+    if (factor > 0.75) return nullptr;
+    // Even sizes, rounded up: 4:2:0 chroma stays whole and the drawn part never falls below its drawn size.
+    const auto even = [&](int side) { return std::max(2, static_cast<int>(std::ceil(side * factor / 2)) * 2); };
+    ff::FramePtr out = ff::makeFrame();
+    out->format = frame->format;
+    out->width = even(frame->width);
+    out->height = even(frame->height);
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), frame) < 0)
+        throw MediaError(MediaError::Kind::decodeFailed, "Not enough memory to show the picture.");
+    scaler.convert(frame, out.get(), SWS_BILINEAR);
+    return out;
+}
+
+QImage PictureStage::render(const AVFrame* frame, MediaTime time, const PictureRecipe* recipe, QSize view) {
+    static const PictureRecipe kWhole;
+    const PictureRecipe& r = recipe ? *recipe : kWhole;
+    const PictureRecipe::Plan plan = planFor(frame, time, r, view);
     const ff::FramePtr part = cropped(frame, plan);
     Pixels pixels(pool_, plan.width, plan.height);
     uint8_t* dst[4] = {pixels.data, nullptr, nullptr, nullptr};

@@ -24,6 +24,12 @@ public:
     // the stored picture is drawn whole and unturned.
     QImage render(const AVFrame* frame, MediaTime time, const PictureRecipe* recipe, QSize view);
 
+    // `frame` scaled down in its own pixel format so that the part `render` draws comes out at about the size
+    // it is drawn at for `view`: pictures held for later cost less memory and draw faster. Null when that
+    // would not shrink it by a quarter or more. Any thread, with a scaler of its own.
+    static ff::FramePtr shrunk(ff::Scaler& scaler, const AVFrame* frame, MediaTime time, const PictureRecipe* recipe,
+                               QSize view);
+
     // The part of `frame` that `plan` shows, sharing its pixels; null when the plan shows all of it.
     static ff::FramePtr cropped(const AVFrame* frame, const PictureRecipe::Plan& plan);
     // Copies `width` × `height` pixels of `bytesPerPixel` (4 or 8) turned clockwise by `turns` quarter turns.
@@ -33,6 +39,9 @@ public:
     class BufferPool;
 
 private:
+    // The recipe's plan for `frame`, its output shrunk further to fit `view` (when not empty).
+    static PictureRecipe::Plan planFor(const AVFrame* frame, MediaTime time, const PictureRecipe& recipe, QSize view);
+
     ff::Scaler scaler_{false};
     std::shared_ptr<BufferPool> pool_;
 };

@@ -23,8 +23,8 @@ Mode modeOf(double rate) { return rate == 1.0 ? withSound : (rate > 0 ? silentFo
 constexpr size_t kVideoPackets = 600;
 constexpr size_t kAudioPackets = 1024;
 constexpr size_t kPictures = 4;
-// Decoded pictures held at once for backwards playback (about 60 of 1080p, 16 of 4K).
-constexpr size_t kReverseBytes = 192u << 20;
+// Backwards, the memory cap bounds the pictures handed over; this only keeps the queue's own bookkeeping finite.
+constexpr size_t kBackwardPictures = 1u << 16;
 // How long the render side sleeps at most before it looks at the clock again.
 constexpr double kPollSeconds = 0.005;
 
@@ -55,6 +55,13 @@ private:
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(s, 0.0005, kPollSeconds))); }
 
+size_t bytesOf(const DecodedPicture& picture) {
+    const AVFrame* f = picture.frame.get();
+    if (!f) return 0;
+    const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(f->format), f->width, f->height, 1);
+    return bytes > 0 ? static_cast<size_t>(bytes) : 0;
+}
+
 }  // namespace
 
 struct PlayerSession::Media {
@@ -72,21 +79,23 @@ struct PlayerSession::Media {
 };
 
 struct PlayerSession::Run {
-    Run(Mode m, double r) : mode(m), rate(r) {}
+    Run(Mode m, double r) : mode(m), rate(r), pictures(m == backward ? kBackwardPictures : kPictures) {}
     const Mode mode;
     const double rate;
     StopFlag stop;
     QueuePacketSource videoPackets{kVideoPackets};
     QueuePacketSource audioPackets{kAudioPackets};
-    BlockingQueue<DecodedPicture> pictures{kPictures};
+    BlockingQueue<DecodedPicture> pictures;
+    std::atomic<size_t> handedBytes{0};  // backwards: pictures handed to the present loop and not yet taken
     std::vector<std::thread> threads;
     std::atomic<bool> finished{false};
 };
 
 PlayerSession::PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
-                             int decodeThreads, AudioFormat audioFormat, bool audioDevice, Events events)
-    : path_(std::move(path)), decodeThreads_(decodeThreads), audioFormat_(audioFormat), audioDevice_(audioDevice),
-      events_(std::move(events)),
+                             int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice,
+                             Events events)
+    : path_(std::move(path)), decodeThreads_(decodeThreads), backwardBytes_(backwardBytes), audioFormat_(audioFormat),
+      audioDevice_(audioDevice), events_(std::move(events)),
       ring_(std::make_shared<AudioRing>(audioFormat.bytesPerSecond(), audioFormat.bytesPerFrame(),
                                         static_cast<size_t>(audioFormat.bytesPerSecond()) / 2)),
       composition_(std::move(composition)), viewSize_(viewSize) {
@@ -373,51 +382,71 @@ void PlayerSession::videoLoop(Run& run) {
 }
 
 void PlayerSession::reverseLoop(Run& run) {
-    // Backwards, the stretch before the last picture is decoded forward from the keyframe before it and
-    // handed over latest first; a bounded number of pictures is kept per stretch, so a long GOP is decoded in
-    // several passes. Stretches the clock will have passed before they are ready are never decoded.
+    // Backwards, the stretch before the last picture handed over is decoded forward from the keyframe before
+    // it, each picture shrunk at once to the size it is drawn at, and handed over latest first while the next
+    // stretch decodes. A stretch ends where its pictures would be late: decoding forwards meets the clock
+    // coming down. The pictures held (the stretch and those handed over and not yet taken) stay within the
+    // memory cap, its earliest given up first, so a long GOP may take several passes.
     FfmpegVideoDecoder& decoder = *media_->videoDecoder;
-    const AVRational tb = decoder.timeBase();
     const double frame = decoder.nominalFrameDuration().isValid() ? decoder.nominalFrameDuration().seconds() : 1.0 / 30;
+    // Clock time a picture needs between its decoding and its presenting.
+    const double lead = 2 * frame * std::abs(run.rate);
+    ff::Scaler scaler(false);
     try {
         double upper;
-        size_t keep = 4;
+        size_t pictureBytes = 0;  // the size of the last picture held
         {
             std::lock_guard lock(renderMutex_);
             upper = media_->last.time.isValid() ? media_->last.time.seconds() : media_->position;
-            if (const AVFrame* f = media_->last.frame.get()) {
-                const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(f->format), f->width, f->height, 1);
-                if (bytes > 0) keep = std::max<size_t>(keep, kReverseBytes / static_cast<size_t>(bytes));
-            }
         }
-        double cost = 0;  // wall seconds the last stretch took to decode
         while (true) {
-            // Aim where the clock will be once this stretch is decoded, so that its pictures are not late.
-            upper = std::min(upper, clock_.now() - cost * std::abs(run.rate) + frame);
+            // Room for a picture first: the present loop frees it as the clock passes what it holds.
+            while (run.handedBytes > 0 && run.handedBytes + pictureBytes > backwardBytes_) {
+                run.stop.throwIfStopRequested();
+                sleepSeconds(kPollSeconds);
+            }
+            upper = std::min(upper, clock_.now() + frame);
             if (upper <= 1e-9) {
                 run.pictures.push({}, run.stop);
                 return;
             }
-            const int64_t before = decoder.start() + ff::fromMediaTime(MediaTime::fromSeconds(upper, 90000), tb) - 1;
-            const int64_t key = media_->file->keyframeBefore(before);
-            // The keyframe's own time, exactly, so that decoding starts at it and not at the one before.
-            const MediaTime fromTime = key != AV_NOPTS_VALUE ? ff::toMediaTime(std::max(key, decoder.start()) - decoder.start(), tb)
-                                                             : MediaTime::fromSeconds(std::max(0.0, upper - 1.0), 90000);
-            const double from = fromTime.seconds();
-            std::deque<DecodedPicture> stretch;
-            const auto began = std::chrono::steady_clock::now();
-            for (DecodedPicture p = decoder.frameAt(fromTime, run.stop);
-                 p.frame && p.time.seconds() < upper - 1e-9; p = decoder.next(run.stop)) {
-                stretch.push_back(std::move(p));
-                if (stretch.size() > keep) stretch.pop_front();
+            std::optional<VideoComposition> composition;
+            QSize view;
+            {
+                std::lock_guard lock(mutex_);
+                composition = composition_;
+                view = viewSize_;
             }
-            cost = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            if (!composition) composition = media_->stored;
+            const PictureRecipe* recipe = composition ? &composition->picture : nullptr;
+            std::deque<DecodedPicture> stretch;
+            size_t bytes = 0;
+            DecodedPicture p = decoder.fromKeyframeBefore(MediaTime::fromSeconds(upper, 90000), run.stop);
+            const double from = p.frame ? p.time.seconds() : 0.0;
+            for (; p.frame; p = decoder.next(run.stop)) {
+                const double t = p.time.seconds();
+                if (t >= upper - 1e-9 || t > clock_.now() - lead) break;
+                if (ff::FramePtr small = PictureStage::shrunk(scaler, p.frame.get(), p.time, recipe, view))
+                    p.frame = std::shared_ptr<const AVFrame>(small.release(), ff::FrameDeleter());
+                pictureBytes = bytesOf(p);
+                bytes += pictureBytes;
+                stretch.push_back(std::move(p));
+                while (stretch.size() > 1 && bytes + run.handedBytes > backwardBytes_) {
+                    bytes -= bytesOf(stretch.front());
+                    stretch.pop_front();
+                }
+                for (size_t held = bytes + run.handedBytes, peak = backwardPeak_; held > peak;)
+                    if (backwardPeak_.compare_exchange_weak(peak, held)) break;
+            }
             if (stretch.empty()) {
-                upper = std::min(upper - frame, from);  // nothing decodable here: move on
+                upper = std::min(upper - frame, from);  // nothing on time here: move on
                 continue;
             }
             upper = stretch.front().time.seconds();
-            for (auto it = stretch.rbegin(); it != stretch.rend(); ++it) run.pictures.push(std::move(*it), run.stop);
+            for (auto it = stretch.rbegin(); it != stretch.rend(); ++it) {
+                run.handedBytes += bytesOf(*it);
+                run.pictures.push(std::move(*it), run.stop);
+            }
         }
     } catch (const TaskCancelled&) {
     } catch (const MediaError&) {
@@ -487,6 +516,7 @@ void PlayerSession::presentLoop(Run& run) {
                 }
                 break;
             }
+            if (!forward) run.handedBytes -= bytesOf(picture);  // shown or dropped: its room is free again
         }
     } catch (const TaskCancelled&) {
     }

@@ -43,7 +43,7 @@ public:
     };
 
     PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
-                  int decodeThreads, AudioFormat audioFormat, bool audioDevice, Events events);
+                  int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice, Events events);
     // Stops and joins every thread of the item.
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
@@ -58,6 +58,8 @@ public:
     // The playback time now, in seconds (the clock while playing).
     double now() const { return clock_.now(); }
     PlaybackClock& clock() { return clock_; }
+    // The most bytes of decoded pictures backwards playback held at once so far.
+    size_t backwardPeak() const { return backwardPeak_; }
     const std::shared_ptr<AudioRing>& audio() const { return ring_; }
 
 private:
@@ -80,6 +82,7 @@ private:
 
     const std::filesystem::path path_;
     const int decodeThreads_;
+    const size_t backwardBytes_;  // the memory cap of backwards playback's pictures
     const AudioFormat audioFormat_;
     const bool audioDevice_;
     Events events_;
@@ -106,6 +109,7 @@ private:
     int runMode_ = -1;  // the mode of the current run (see modeOf), -1 without one
     std::mutex renderMutex_;  // held across reading, drawing and handing out a picture, so none goes back
     std::atomic<bool> presentWaiting_{false};  // the present loop waits for renderMutex_ with a picture due
+    std::atomic<size_t> backwardPeak_{0};
     std::thread control_;
 };
 

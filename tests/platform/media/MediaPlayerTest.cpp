@@ -75,6 +75,7 @@ protected:
         tone_ = makeAudioOnly(*dir_);
         halves_ = makeRotatedClip(*dir_);
         slow_ = makeRateClip(*dir_, "slow.mp4", "1/4", 12.0, 1, true);  // one picture every 4 s
+        longGop_ = makeRateClip(*dir_, "long.mp4", "25", 2.0, 250, true);  // one keyframe
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -90,7 +91,7 @@ protected:
     static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kTimeoutMs); }
 
     static inline TempDir* dir_ = nullptr;
-    static inline std::filesystem::path pal_, ntsc_, tone_, halves_, slow_;
+    static inline std::filesystem::path pal_, ntsc_, tone_, halves_, slow_, longGop_;
 };
 
 TEST_F(MediaPlayerTest, SeeksShowTheFrameWhoseSpanHoldsTheTime) {
@@ -199,6 +200,42 @@ TEST_F(MediaPlayerTest, BackwardsShowsEarlierFramesOneAfterAnother) {
     ASSERT_GE(shown.size(), 3u);
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]) << "picture " << i;
     EXPECT_EQ(player.currentTime(), MediaTime::zero());
+}
+
+// A long GOP under a memory cap of a few pictures takes many passes; a crop shown in a small view makes the
+// held pictures smaller than the stored ones, which must not cost the cropped part its detail.
+TEST_F(MediaPlayerTest, BackwardsOverALongGopStaysInOrderAndWithinItsMemoryCap) {
+    constexpr size_t kShrunk = 80 * 60 * 3 / 2;  // the crop's 40×30 drawn from a stored picture halved to 80×60
+    MediaPlayer::Options options = silent();
+    options.backwardBytes = 8 * kShrunk;
+    Stamper stamper(1);
+    VideoComposition cropped = stamper.composition();
+    cropped.picture.crop = {PictureCropKey{MediaTime::zero(), PictureRect{0.25, 0.25, 0.5, 0.5}}};
+    MediaPlayer player(options);
+    player.videoOutput()->setViewSize({40, 40});
+    load(player, longGop_, cropped);
+    player.seek(pal(45));
+    ASSERT_TRUE(waitFor([&] { return stamper.timeOf(player.videoOutput()->frame()) == pal(45); }));
+    const QSize paused = player.videoOutput()->frame().size();
+    ASSERT_EQ(paused, QSize(40, 30));
+    std::vector<std::pair<MediaTime, QSize>> shown;
+    QObject::connect(player.videoOutput(), &VideoOutput::frameChanged, [&] {
+        const QImage frame = player.videoOutput()->frame();
+        shown.emplace_back(stamper.timeOf(frame).value_or(MediaTime()), frame.size());
+    });
+    QSignalSpy ended(&player, &MediaPlayer::reachedEnd);
+    player.setRate(-1);
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].second, paused) << "picture " << i;
+        if (i > 0) {
+            EXPECT_LT(shown[i].first, shown[i - 1].first) << "picture " << i << " at " << shown[i].first.seconds();
+        }
+    }
+    const size_t peak = player.statistics().backwardBytesPeak;
+    EXPECT_GT(peak, 0u);
+    EXPECT_LE(peak, options.backwardBytes);
 }
 
 TEST_F(MediaPlayerTest, PeriodicObserverFiresWhileTimeMovesAndOnceAfterEachSeek) {
