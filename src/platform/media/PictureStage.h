@@ -33,7 +33,10 @@ public:
     class BufferPool;
 
 private:
-    ff::Scaler scaler_{false};
+    // Scaling a 4K picture to the view takes longer than a frame lasts on one busy core, and a redraw for a new
+    // grade waits for it: the picture is drawn in bands at once.
+    static constexpr int kBands = 4;
+    ff::Scaler scaler_{false, kBands};
     std::shared_ptr<BufferPool> pool_;
 };
 
