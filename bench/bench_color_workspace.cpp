@@ -10,7 +10,9 @@
 // bake can make the latency shorter than that. "shown" counts every picture put on screen, the current frame
 // redrawn for a newer grade included; the player's pace shows in the frames dropped. Each latency is split into
 // its stages: waiting for the bake to start (a bake in flight, or the newer step it waited for), the bake itself,
-// the hop back to the GUI thread that puts it on the item, and the picture drawn with it reaching the screen.
+// the hop back to the GUI thread that puts it on the item, and the next picture reaching the screen after that
+// (drawn with it, or one drawn before it that still had to be shown), all for the first grade of that step or a
+// newer one that went on the item.
 // Target: p95 <= 33 ms and no frame dropped while dragging, with the machine as loaded as it is.
 // Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
 // (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
@@ -141,10 +143,12 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
         for (; framed < changedAt.size(); ++framed) result.nextFrame.push_back(shownAt - changedAt[framed]);
         const std::uint64_t shownStep = preview.requestShown();
         if (shownStep <= base) return;
-        const auto timing = timings.find(shownStep);
         for (; resolved < changedAt.size() && resolved < shownStep - base; ++resolved) {
             result.latencies.push_back(shownAt - changedAt[resolved]);
-            if (timing == timings.end() || timing->second.onItem < 0) continue;
+            // The stages of the first grade of this step or a newer one that went on the item.
+            auto timing = timings.lower_bound(base + resolved + 1);
+            while (timing != timings.end() && timing->second.onItem < 0) ++timing;
+            if (timing == timings.end() || timing->first > shownStep) continue;
             const Timing& t = timing->second;
             result.stages.push_back(
                 {t.bakeStart - changedAt[resolved], t.bakeEnd - t.bakeStart, t.onItem - t.bakeEnd, shownAt - t.onItem});
@@ -193,7 +197,7 @@ void printDrag(const char* label, const Run& r) {
     stage("  stage: waiting for the bake", &Stages::waiting);
     stage("  stage: draft bake", &Stages::bake);
     stage("  stage: to the item (GUI thread)", &Stages::toItem);
-    stage("  stage: drawn and on screen", &Stages::toScreen);
+    stage("  stage: the next picture shown", &Stages::toScreen);
     std::printf("  steps whose value (or a newer one) reached the screen: %zu of %d\n", r.latencies.size(), r.steps);
 }
 
