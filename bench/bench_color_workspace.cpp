@@ -8,10 +8,16 @@
 // while dragging against the same seconds of playback without a drag (the peer: the player left alone with one
 // baked grade). The time from each change to the next picture shown at all, graded or not, is printed too: no
 // bake can make the latency shorter than that. "shown" counts every picture put on screen, the current frame
-// redrawn for a newer grade included; the player's pace shows in the frames dropped.
+// redrawn for a newer grade included; the player's pace shows in the frames dropped. Each latency is split into
+// its stages: waiting for the bake to start (a bake in flight, or the newer step it waited for), the bake itself,
+// the hop back to the GUI thread that puts it on the item, and the next picture reaching the screen after that
+// (drawn with it, or one drawn before it that still had to be shown), all for the first grade of that step or a
+// newer one that went on the item.
+// Target: p95 <= 33 ms and no frame dropped while dragging, with the machine as loaded as it is.
 // Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
 // (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
 #include "BenchGrade.h"
+#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/ui/ColorPreviewPlayer.h"
@@ -34,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +52,7 @@ namespace fs = std::filesystem;
 using namespace dorvik;
 
 constexpr int kThreads = 2;
+constexpr double kTargetP95Ms = 33;
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer elapsed;
@@ -66,9 +74,15 @@ double percentile(std::vector<double> v, double p) {
 
 enum class Drag { none, steady, withRests };
 
+// The stages of one step's latency, ms.
+struct Stages {
+    double waiting = 0, bake = 0, toItem = 0, toScreen = 0;
+};
+
 struct Run {
     std::vector<double> latencies;  // ms, one per step that reached the screen
     std::vector<double> nextFrame;  // ms from each step to the next picture shown at all: the pacing's share
+    std::vector<Stages> stages;     // one per latency
     int steps = 0;
     int64_t dropped = 0;
     int64_t shown = 0;
@@ -81,7 +95,32 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     options.decodeThreads = kThreads;
     PlayerEngine engine(options);
     engine.player().videoOutput()->setViewSize(QSize(1920, 1080));
-    ColorPreviewPlayer preview(engine, ColorPreviewPlayer::engineBuilders(prefs, colors), true);
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&clock] { return clock.nsecsElapsed() / 1e6; };
+    // Each bake's start and end, and the time its composition went on the item, by the request it was made for
+    // (a bake always starts for the newest request).
+    struct Timing {
+        double bakeStart = -1, bakeEnd = -1, onItem = -1;
+    };
+    std::map<std::uint64_t, Timing> timings;
+    const ColorPreviewPlayer* watched = nullptr;
+    ColorPreviewPlayer::Builders builders = ColorPreviewPlayer::engineBuilders(prefs, colors);
+    builders.grade = [inner = builders.grade, &timings, &watched, now](ColorAdjustment grade, bool draft,
+                                                                      StopFlagPtr stop) -> QCoro::Task<FrameFilter> {
+        const std::uint64_t request = watched ? watched->requestsMade() : 0;
+        const double began = now();
+        QCoro::Task<FrameFilter> baking = inner(std::move(grade), draft, std::move(stop));
+        FrameFilter filter = co_await std::move(baking);
+        if (draft) timings[request] = Timing{began, now(), -1};
+        co_return filter;
+    };
+    ColorPreviewPlayer preview(engine, std::move(builders), true);
+    watched = &preview;
+    QObject::connect(&preview, &ColorPreviewPlayer::compositionApplied, [&] {
+        if (auto it = timings.find(preview.requestShown()); it != timings.end() && it->second.onItem < 0)
+            it->second.onItem = now();
+    });
     VideoItem item;
     item.id = "bench";
     item.sourcePath = clip.string();
@@ -94,20 +133,26 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
     engine.player().setRate(1);
     waitFor([] { return false; }, 1000);  // settle into playback
 
-    QElapsedTimer clock;
-    clock.start();
     std::vector<double> changedAt;  // by step
     const std::uint64_t base = preview.requestsMade();
     std::size_t resolved = 0;
     std::size_t framed = 0;
     Run result;
     QObject::connect(engine.player().videoOutput(), &VideoOutput::frameChanged, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        for (; framed < changedAt.size(); ++framed) result.nextFrame.push_back(now - changedAt[framed]);
+        const double shownAt = now();
+        for (; framed < changedAt.size(); ++framed) result.nextFrame.push_back(shownAt - changedAt[framed]);
         const std::uint64_t shownStep = preview.requestShown();
         if (shownStep <= base) return;
-        for (; resolved < changedAt.size() && resolved < shownStep - base; ++resolved)
-            result.latencies.push_back(now - changedAt[resolved]);
+        for (; resolved < changedAt.size() && resolved < shownStep - base; ++resolved) {
+            result.latencies.push_back(shownAt - changedAt[resolved]);
+            // The stages of the first grade of this step or a newer one that went on the item.
+            auto timing = timings.lower_bound(base + resolved + 1);
+            while (timing != timings.end() && timing->second.onItem < 0) ++timing;
+            if (timing == timings.end() || timing->first > shownStep) continue;
+            const Timing& t = timing->second;
+            result.stages.push_back(
+                {t.bakeStart - changedAt[resolved], t.bakeEnd - t.bakeStart, t.onItem - t.bakeEnd, shownAt - t.onItem});
+        }
     });
     const MediaPlayer::Statistics before = engine.player().statistics();
     QTimer step;
@@ -117,11 +162,11 @@ Run run(const fs::path& clip, ColorRenderService& colors, AppPreferences& prefs,
         if (drag == Drag::none) return;
         // With rests, the hand stops for longer than the refine delay, so each new stretch of steps comes while
         // the full grade of the last one bakes.
-        if (drag == Drag::withRests && std::fmod(clock.nsecsElapsed() / 1e6, 1000.0) >= 700.0) return;
+        if (drag == Drag::withRests && std::fmod(now(), 1000.0) >= 700.0) return;
         exposure += 0.05 * direction;
         if (exposure > 1.5 || exposure < -1.5) direction = -direction;
         draft.exposure = exposure;
-        changedAt.push_back(clock.nsecsElapsed() / 1e6);
+        changedAt.push_back(now());
         preview.rebuild(item, draft);
     });
     step.start(16);
@@ -143,15 +188,26 @@ void printDrag(const char* label, const Run& r) {
                 static_cast<long long>(r.dropped));
     std::printf("%-34s %8s %8s %8.1f %8.1f %8.1f %8s\n", "  of which waiting for a frame", "-", "-",
                 percentile(r.nextFrame, 0.5), percentile(r.nextFrame, 0.95), percentile(r.nextFrame, 1.0), "-");
+    const auto stage = [&](const char* label, double Stages::*field) {
+        std::vector<double> v;
+        for (const Stages& s : r.stages) v.push_back(s.*field);
+        std::printf("%-34s %8s %8s %8.1f %8.1f %8.1f %8s\n", label, "-", "-", percentile(v, 0.5), percentile(v, 0.95),
+                    percentile(v, 1.0), "-");
+    };
+    stage("  stage: waiting for the bake", &Stages::waiting);
+    stage("  stage: draft bake", &Stages::bake);
+    stage("  stage: to the item (GUI thread)", &Stages::toItem);
+    stage("  stage: the next picture shown", &Stages::toScreen);
     std::printf("  steps whose value (or a newer one) reached the screen: %zu of %d\n", r.latencies.size(), r.steps);
 }
 
-// The first three fields of /proc/loadavg, newline included; the figures above are only as quiet as this.
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    if (!(in >> one >> five >> fifteen)) return "unknown\n";
-    return one + " " + five + " " + fifteen + "\n";
+// Whether a drag run meets the target; prints the verdict.
+bool meetsTarget(const char* label, const Run& r) {
+    const double p95 = percentile(r.latencies, 0.95);
+    const bool ok = !r.latencies.empty() && p95 <= kTargetP95Ms && r.dropped == 0;
+    std::printf("%-34s p95 %.1f ms, %lld dropped (target p95 <= %.0f ms, 0 dropped) %s\n", label, p95,
+                static_cast<long long>(r.dropped), kTargetP95Ms, ok ? "ok" : "ABOVE TARGET");
+    return ok;
 }
 
 }  // namespace
@@ -184,7 +240,10 @@ int main(int argc, char** argv) {
                     static_cast<long long>(still.shown), "-", "-", "-", static_cast<long long>(still.dropped));
         printDrag("exposure dragged every 16 ms", dragged);
         printDrag("the same, resting 300 ms each 1 s", rested);
-        std::printf("load average (1, 5, 15 min): %s", loadAverage().c_str());
+        std::printf("load average (1, 5, 15 min): %s", bench::loadAverage().c_str());
+        const bool steady = meetsTarget("exposure dragged every 16 ms", dragged);
+        const bool withRests = meetsTarget("the same, resting", rested);
+        if (!steady || !withRests) status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_color_workspace: %s\n", e.what());
         status = 1;

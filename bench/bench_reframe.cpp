@@ -3,9 +3,12 @@
 // look LUT), encoded with libx264 (High, medium preset, the same average bit rate, 30 fps) and AAC 48 kHz stereo
 // at 192 kb/s. The peer crops with a moving `crop`, scales, applies the look as one `lut3d` and encodes with the
 // same settings. Once from a 4K source, once from a 1080p one. We scale before grading, so the target is ≤ 1.0×.
+// Both sides encode with libx264's own choice of threads and decode with FFmpeg's; the settings of each and the
+// peer's command line are printed with the figures, and the machine's load average after each pair.
 // Usage: bench_reframe [4k|1080p, default both] [seconds, default 20]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
+#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "export/AVExportSession.h"
@@ -90,7 +93,11 @@ int main(int argc, char** argv) {
                 ",format=yuv420p\" -r 30 -c:v libx264 -profile:v high -preset medium -b:v " + std::to_string(bitRate) +
                 " -c:a aac -ar 48000 -ac 2 -b:a 192k " + quoted(folder / (std::string(s.name) + "-ffmpeg.mp4"));
             const double theirs = bench::best(1, [&] { shell(peer); });
+            std::printf("ours: libx264 high, preset medium, %lld b/s, 30 fps, threads auto; AAC 48 kHz stereo 192 kb/s\n"
+                        "peer: %s\n",
+                        static_cast<long long>(bitRate), peer.c_str());
             report(std::string(s.name) + " " + dur + " s to 9:16, pan + grade", ours, theirs, 1.0);
+            std::printf("load average (1, 5, 15 min): %s", bench::loadAverage().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_reframe: %s\n", e.what());

@@ -1,5 +1,8 @@
 #include "platform/media/FFmpeg.h"
 
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
 #include <mutex>
 
 namespace dorvik::ff {
@@ -91,32 +94,88 @@ bool isYuv(AVPixelFormat f) {
 }
 }  // namespace
 
+Scaler::Scaler(bool accurate, int bands) : accurate_(accurate), bands_(bands > 1 ? bands : 1) {}
+Scaler::~Scaler() = default;
+Scaler::Scaler(Scaler&&) noexcept = default;
+Scaler& Scaler::operator=(Scaler&&) noexcept = default;
+
+SwsPtr Scaler::makeContext(const AVFrame* src, int width, int height, AVPixelFormat format, int flags) const {
+    const auto srcFmt = static_cast<AVPixelFormat>(src->format);
+    // Accurate conversions work the chroma at full width on both sides of the RGB picture: swscale's default
+    // RGB output reads its colour from tables that move flat colours by about two code values, and its
+    // default RGB input averages pixel pairs before the chroma filter. A graded export then decodes within
+    // one code value of the picture that was graded.
+    const int precise = accurate_ ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP : 0;
+    SwsPtr ctx(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | precise, nullptr,
+                              nullptr, nullptr));
+    if (!ctx) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
+    const int cs = swsColorspace(src->colorspace, src->height);
+    const int srcFull = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const int dstFull = isYuv(format) ? srcFull : 1;
+    if (isYuv(srcFmt) || isYuv(format)) {
+        sws_setColorspaceDetails(ctx.get(), sws_getCoefficients(cs), srcFull, sws_getCoefficients(cs), dstFull, 0,
+                                 1 << 16, 1 << 16);
+    }
+    return ctx;
+}
+
 void Scaler::convert(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
                      AVPixelFormat format, int flags) {
     const auto srcFmt = static_cast<AVPixelFormat>(src->format);
-    if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstW_ != width ||
+    if (ctx_.empty() || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstW_ != width ||
         dstH_ != height || dstFmt_ != format || flags_ != flags || space_ != src->colorspace ||
         range_ != src->color_range) {
-        // Accurate conversions work the chroma at full width on both sides of the RGB picture: swscale's default
-        // RGB output reads its colour from tables that move flat colours by about two code values, and its
-        // default RGB input averages pixel pairs before the chroma filter. A graded export then decodes within
-        // one code value of the picture that was graded.
-        const int precise = accurate_ ? SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP : 0;
-        ctx_.reset(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | precise, nullptr,
-                                  nullptr, nullptr));
-        if (!ctx_) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
+        ctx_.clear();
+        ctx_.push_back(makeContext(src, width, height, format, flags));
         srcW_ = src->width, srcH_ = src->height, srcFmt_ = srcFmt;
         dstW_ = width, dstH_ = height, dstFmt_ = format, flags_ = flags;
         space_ = src->colorspace, range_ = src->color_range;
-        const int cs = swsColorspace(src->colorspace, src->height);
-        const int srcFull = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        const int dstFull = isYuv(format) ? srcFull : 1;
-        if (isYuv(srcFmt) || isYuv(format)) {
-            sws_setColorspaceDetails(ctx_.get(), sws_getCoefficients(cs), srcFull, sws_getCoefficients(cs), dstFull, 0,
-                                     1 << 16, 1 << 16);
-        }
     }
-    sws_scale(ctx_.get(), src->data, src->linesize, 0, src->height, dst, dstStride);
+    // Bands read the whole source through a reference to its buffers; a frame without them goes whole. Only RGB
+    // is drawn in bands: swscale draws a band of a destination with halved chroma rows differently from the
+    // same rows of the whole picture.
+    const int align = static_cast<int>(sws_receive_slice_alignment(ctx_[0].get()));
+    if (bands_ > 1 && !isYuv(format) && src->buf[0] && height >= 2 * bands_ * align) {
+        convertBands(src, dst, dstStride, width, height, format);
+        return;
+    }
+    sws_scale(ctx_[0].get(), src->data, src->linesize, 0, src->height, dst, dstStride);
+}
+
+void Scaler::convertBands(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
+                          AVPixelFormat format) {
+    while (static_cast<int>(ctx_.size()) < bands_) ctx_.push_back(makeContext(src, width, height, format, flags_));
+    // The destination as a frame of borrowed pixels: the scaler takes a reference, which frees nothing.
+    FramePtr out = makeFrame();
+    out->format = format;
+    out->width = width;
+    out->height = height;
+    for (int i = 0; i < 4; ++i) {
+        out->data[i] = dst[i];
+        out->linesize[i] = dstStride[i];
+    }
+    out->buf[0] = av_buffer_create(dst[0], 1, [](void*, uint8_t*) {}, nullptr, 0);
+    if (!out->buf[0]) throw MediaError(MediaError::Kind::decodeFailed, "Not enough memory to convert the picture.");
+    const int align = static_cast<int>(sws_receive_slice_alignment(ctx_[0].get()));
+    const int rows = ((height + bands_ - 1) / bands_ + align - 1) / align * align;
+    std::vector<int> results(static_cast<size_t>(bands_), 0);
+    const auto draw = [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int first = i * rows;
+            const int count = std::min(height, first + rows) - first;
+            if (count <= 0) continue;
+            SwsContext* c = ctx_[static_cast<size_t>(i)].get();
+            int rc = sws_frame_start(c, out.get(), src);
+            if (rc >= 0) rc = sws_send_slice(c, 0, static_cast<unsigned>(src->height));
+            if (rc >= 0) rc = sws_receive_slice(c, static_cast<unsigned>(first), static_cast<unsigned>(count));
+            sws_frame_end(c);
+            results[static_cast<size_t>(i)] = rc;
+        }
+    };
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(bands_ - 1);
+    pool_->parallelFor(bands_, bands_, 0, draw);
+    for (const int rc : results)
+        if (rc < 0) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture: " + errorText(rc) + ".");
 }
 
 }  // namespace dorvik::ff

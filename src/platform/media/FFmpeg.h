@@ -20,6 +20,11 @@ extern "C" {
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace dorvik {
+class WorkerPool;
+}
 
 namespace dorvik::ff {
 
@@ -76,8 +81,14 @@ bool isMediaTrack(const AVStream* stream);
 class Scaler {
 public:
     // `accurate` rounds exactly and keeps the chroma at full width around RGB (stills, exports); off,
-    // conversions take swscale's fast paths (playback).
-    explicit Scaler(bool accurate = true) : accurate_(accurate) {}
+    // conversions take swscale's fast paths (playback). `bands` above 1 converts that many horizontal bands of
+    // each picture at once, each on a thread of its own: a conversion of a large picture takes tens of
+    // milliseconds on one core. Each band is drawn exactly as the whole picture would draw it. Conversions into
+    // YUV go whole.
+    explicit Scaler(bool accurate = true, int bands = 1);
+    ~Scaler();
+    Scaler(Scaler&&) noexcept;
+    Scaler& operator=(Scaler&&) noexcept;
 
     // Scales `src` into planes of `width` × `height` in `format`.
     void convert(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
@@ -88,8 +99,14 @@ public:
     }
 
 private:
+    SwsPtr makeContext(const AVFrame* src, int width, int height, AVPixelFormat format, int flags) const;
+    void convertBands(const AVFrame* src, uint8_t* const dst[4], const int dstStride[4], int width, int height,
+                      AVPixelFormat format);
+
     bool accurate_;
-    SwsPtr ctx_;
+    int bands_;
+    std::vector<SwsPtr> ctx_;  // one per band
+    std::unique_ptr<WorkerPool> pool_;  // the bands' threads, once a picture was drawn in bands
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0, flags_ = 0;
     AVPixelFormat srcFmt_ = AV_PIX_FMT_NONE, dstFmt_ = AV_PIX_FMT_NONE;
     AVColorSpace space_ = AVCOL_SPC_UNSPECIFIED;

@@ -42,7 +42,10 @@ private:
     // The recipe's plan for `frame`, its output shrunk further to fit `view` (when not empty).
     static PictureRecipe::Plan planFor(const AVFrame* frame, MediaTime time, const PictureRecipe& recipe, QSize view);
 
-    ff::Scaler scaler_{false};
+    // Scaling a 4K picture to the view takes longer than a frame lasts on one busy core, and a redraw for a new
+    // grade waits for it: the picture is drawn in bands at once.
+    static constexpr int kBands = 4;
+    ff::Scaler scaler_{false, kBands};
     std::shared_ptr<BufferPool> pool_;
 };
 

@@ -2,11 +2,17 @@
 
 #include "platform/media/PictureStage.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace dorvik {
 
 namespace {
+
+// The conversion into RGB for the grade is the transcoder's longest serial step (a full-chroma conversion of a
+// 4K picture takes tens of milliseconds on one core), so it is split into bands converted at once.
+int conversionBands() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
 MediaError outOfMemory(int code) {
     return MediaError(MediaError::Kind::encodeFailed, "Out of memory: " + ff::errorText(code) + ".");
@@ -18,7 +24,8 @@ TranscodePicture::TranscodePicture(PictureRecipe recipe, int width, int height, 
     : recipe_(std::move(recipe)),
       width_(width),
       height_(height),
-      rgbFormat_(deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA) {}
+      rgbFormat_(deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA),
+      toRgb_(true, conversionBands()) {}
 
 AVFrame* TranscodePicture::buffer(ff::FramePtr& slot, AVPixelFormat format, int width, int height) {
     if (!slot) {
