@@ -1,12 +1,14 @@
-// Speaker labelling of ten minutes of audio with the stand-in nets (scripts/make-speaker-test-models.py)
-// beside the bare ONNX Runtime inference of the same inputs: every window the pipeline segmented and every
-// feature block it embedded, run on sessions of the same settings. The difference is what the pipeline adds
-// (decoding the file, windows, filter banks, powerset decoding, clustering, turns). Also prints the peak
-// memory against the audio's size: the whole file is decoded into memory at once.
-// Usage: bench_diarization [minutes, default 10]
+// Speaker labelling of a conversation with random-weight nets of the real models' sizes and layer mix
+// (scripts/make-speaker-test-models.py --variant full-size), beside the bare ONNX Runtime inference of the
+// same inputs: every window the pipeline segmented and every feature block it embedded, run on sessions of
+// the same settings. The difference is what the service adds (loading the nets, decoding the file, windows,
+// filter banks, powerset decoding, clustering, turns). Also prints the peak memory against the audio's size:
+// the whole file is decoded into memory at once.
+// Usage: bench_diarization [minutes, default 1]
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "platform/base/CancelToken.h"
+#include "speech/DiarizationAudio.h"
 #include "speech/DiarizationPipeline.h"
 #include "speech/OnnxSpeakerNets.h"
 #include "speech/SpeakerDiarizationService.h"
@@ -32,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kModels = fs::path(DORVIK_SPEAKER_TEST_MODELS) / "standard";
+const fs::path kModels = fs::path(DORVIK_SPEAKER_TEST_MODELS) / "full-size";
 constexpr int kThreads = 4;
 
 double peakMiB() {
@@ -68,18 +70,26 @@ fs::path writeConversation(const fs::path& file, int minutes) {
     return file;
 }
 
-// The nets the pipeline calls, noting each input's place so that the bare run can feed the same ones.
+// The nets the pipeline calls, noting each input so that the bare run can feed the same ones, and the time
+// spent inside them: the rest of a pipeline run is the pipeline's own work.
 class RecordingNets : public dorvik::SpeakerNets {
 public:
     explicit RecordingNets(std::unique_ptr<dorvik::SpeakerNets> inner) : inner_(std::move(inner)) {}
     Scores segment(std::span<const float> window) override {
         windows.emplace_back(window.begin(), window.end());
-        return inner_->segment(window);
+        const auto start = std::chrono::steady_clock::now();
+        Scores scores = inner_->segment(window);
+        inNets += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return scores;
     }
     std::vector<float> embed(std::span<const float> features, std::size_t frames) override {
         blocks.emplace_back(features.begin(), features.end());
-        return inner_->embed(features, frames);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<float> embedding = inner_->embed(features, frames);
+        inNets += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return embedding;
     }
+    double inNets = 0;
     std::vector<std::vector<float>> windows;
     std::vector<std::vector<float>> blocks;
 
@@ -117,7 +127,9 @@ double bareInference(const std::vector<std::vector<float>>& windows, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
+    // One minute is 51 windows and about a hundred embeddings: with nets of the real sizes that is tens of
+    // seconds a pass on four threads.
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 1;
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-diarization-" + std::to_string(::getpid()));
     bench::PeerReport report("bare ONNX Runtime");
     try {
@@ -132,27 +144,38 @@ int main(int argc, char** argv) {
         dorvik::SpeakerDiarizationService service(dependencies);
         dorvik::CancelToken token;
         std::size_t segments = 0;
-        const double ours = bench::best(2, [&] { segments = service.diarize(audio, token, {}).size(); });
+        const auto diarize = [&] { segments = service.diarize(audio, token, {}).size(); };
+        double ours = bench::best(1, diarize);
         const double peak = peakMiB();
 
         // The same inputs, recorded from one more pass of the pipeline, through bare sessions.
+        const auto loadStart = std::chrono::steady_clock::now();
         RecordingNets recording(dorvik::onnx_speaker_nets::load(kModels / "segmentation-community-1.onnx",
                                                                 kModels / "embedding_model.onnx", kThreads));
-        std::vector<float> samples;
+        const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+        double pipelineRun = 0;
         {
             dorvik::DiarizationPipeline pipeline(recording);
-            std::ifstream in(audio, std::ios::binary);
-            in.seekg(44);
-            std::vector<std::int16_t> pcm(std::size_t(fs::file_size(audio) - 44) / 2);
-            in.read(reinterpret_cast<char*>(pcm.data()), std::streamsize(pcm.size() * 2));
-            for (std::int16_t s : pcm) samples.push_back(float(s) / 32767.0F);
+            const std::vector<float> samples = dorvik::diarization_audio::loadSamples(audio);
+            const auto start = std::chrono::steady_clock::now();
             pipeline.run(samples, {});
+            pipelineRun = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        double bare = 1e300;
-        for (int i = 0; i < 2; ++i) bare = std::min(bare, bareInference(recording.windows, recording.blocks));
+        std::size_t embeddedFrames = 0;
+        for (const auto& block : recording.blocks) embeddedFrames += block.size() / 80;
+        // Taken in turns, so that both meet the same load on a shared machine (which moves both by tens of per
+        // cent from one run to the next).
+        double bare = bareInference(recording.windows, recording.blocks);
+        ours = std::min(ours, bench::best(1, diarize));
+        bare = std::min(bare, bareInference(recording.windows, recording.blocks));
 
-        std::printf("%d min of audio: %zu windows, %zu embeddings, %zu speaker segments\n", minutes,
-                    recording.windows.size(), recording.blocks.size(), segments);
+        std::printf("%d min of audio: %zu windows, %zu embeddings of %zu filter-bank rows in all, %zu speaker segments; "
+                    "loading the two nets (inside our time): %.3f s; load average %s\n",
+                    minutes, recording.windows.size(), recording.blocks.size(), embeddedFrames, segments, load,
+                    bench::loadAverage().c_str());
+        std::printf("recording pass: %.3f s for the pipeline, %.3f s of it inside the nets (the pipeline's own work "
+                    "%.1f%%)\n",
+                    pipelineRun, recording.inNets, 100.0 * (pipelineRun - recording.inNets) / pipelineRun);
         report("diarize " + std::to_string(minutes) + " min", ours, bare, 1.1);
         std::printf("peak memory during the labelling: %.1f MiB (%.1f MiB before) for %.1f MiB of 16-bit audio "
                     "(%.2fx the audio)\n",

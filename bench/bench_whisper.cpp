@@ -1,6 +1,8 @@
 // Transcribing 60 s of speech with a random-weight Whisper-shaped model through the speech-recognition
 // engine (verified folders, guarded load, decode, words) beside whisper-cli, built from the same source,
-// on the same model, audio, decoding settings and thread count. Target: at most 1.02x its time.
+// on the same model, audio, decoding settings and thread count. Both times include loading the model. Prints
+// what each run decoded (segments, tokens, fallbacks, the encoder and decoder runs) from the engine's own
+// timing report: equal work shows as equal counts. Target: at most 1.02x its time.
 //
 //   bench_whisper [threads=4] [runs=3]
 #include "BenchTiming.h"
@@ -20,12 +22,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,11 +67,49 @@ QCoro::Task<std::size_t> transcribeOnce(dorvik::WhisperTranscriptEngine& engine,
     co_return t.cues.size();
 }
 
+// The engine's lines about one decode ("Decoded … segments of … tokens" and the timing report), caught from
+// the application's log; everything else the log says is dropped.
+std::mutex engineLinesMutex;
+std::vector<std::string> engineLines;
+
+void catchEngineLines(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (!context.category || std::string(context.category) != "com.quivane.dorvik.Transcription") return;
+    const std::string line = message.toStdString();
+    if (line.starts_with("Decoded") || line.find("whisper_print_timings") != std::string::npos) {
+        const std::lock_guard lock(engineLinesMutex);
+        engineLines.push_back(line);
+    }
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The timing report's lines that count work (fallbacks and runs; load time for the record).
+void printWork(const char* who, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const auto at = line.find("whisper_print_timings:");
+        if (at == std::string::npos || line.find("total time") != std::string::npos) continue;
+        std::printf("  %-12s %s\n", who, line.substr(at + 22).c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.quivane.dorvik.*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("com.quivane.dorvik.*.info=false\ncom.quivane.dorvik.Transcription.info=true"));
+    qInstallMessageHandler(&catchEngineLines);
     const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-whisper-" + std::to_string(::getpid()));
@@ -99,26 +143,59 @@ int main(int argc, char** argv) {
         services.threads = threads;
         dorvik::WhisperTranscriptEngine engine(services);
 
-        // Token timestamps, as the engine asks for: the peer turns them on for a maximum segment length, here
-        // one no segment reaches.
+        // The engine's settings on the peer's command line: greedy, best of 5, temperature 0 rising by 0.2 on
+        // each fallback, its thresholds, English, token timestamps (the full JSON output asks for them, and
+        // for no maximum segment length, as the engine does). The peer always suppresses a blank first token
+        // where the engine does not; the stand-in model never starts a window with one, so the decode is the
+        // same (the counts below show it). Its timing report goes to its log; the JSON gives its tokens.
         write(folder / "cli/ggml-tiny.en.bin", model);
         const std::string cli = std::string(bench::quoted(DORVIK_WHISPER_CLI)) + " -m " +
                                 bench::quoted(folder / "cli/ggml-tiny.en.bin") + " -f " + bench::quoted(speech) +
                                 " -t " + std::to_string(threads) +
-                                " -bs 1 -bo 5 -l en -tp 0 -tpi 0.2 -et 2.4 -lpt -1 -nth 0.6 -ml 1000000 -np >" + bench::quoted(folder / "cli/log") + " 2>&1";
+                                " -bs 1 -bo 5 -l en -tp 0 -tpi 0.2 -et 2.4 -lpt -1 -nth 0.6 -ojf -of " +
+                                bench::quoted(folder / "cli/out") + " >" + bench::quoted(folder / "cli/log") + " 2>&1";
         try {
             bench::shell(cli);
         } catch (const std::exception&) {
             bench::shell("tail -5 " + bench::quoted(folder / "cli/log"));
             throw;
         }
-        const double theirs = bench::best(runs, [&] { bench::shell(cli); });
         std::size_t cues = 0;
-        const auto ours = [&] { cues = QCoro::waitFor(transcribeOnce(engine, speech)); };
+        const auto ours = [&] {
+            {
+                const std::lock_guard lock(engineLinesMutex);
+                engineLines.clear();
+            }
+            cues = QCoro::waitFor(transcribeOnce(engine, speech));
+        };
         ours();  // warms the page cache and checks that it works
-        const double oursTime = bench::best(runs, ours);
+        // Taken in turns, so that both meet the same load on a shared machine: the engine's threads wait for
+        // each other at every step of the graph, so a busy machine slows both a lot and unevenly.
+        double theirs = 1e300, oursTime = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            theirs = std::min(theirs, bench::best(1, [&] { bench::shell(cli); }));
+            oursTime = std::min(oursTime, bench::best(1, ours));
+        }
 
-        std::printf("60 s of speech, %d threads, %zu cues, best of %d\n", threads, cues, runs);
+        std::vector<std::string> cliLines;
+        {
+            std::istringstream log(readAll(folder / "cli/log"));
+            for (std::string line; std::getline(log, line);) cliLines.push_back(line);
+        }
+        const std::string json = readAll(folder / "cli/out.json");
+        std::printf("60 s of speech, %d threads, best of %d, model load inside both times; load average %s\n", threads,
+                    runs, bench::loadAverage().c_str());
+        std::printf("  whisper-cli  %zu segments of %zu tokens\n", occurrences(json, "\"tokens\""),
+                    occurrences(json, "\"id\":"));
+        std::printf("  ours         %zu cues; ", cues);
+        {
+            const std::lock_guard lock(engineLinesMutex);
+            for (const std::string& line : engineLines)
+                if (line.starts_with("Decoded")) std::printf("%s", line.c_str());
+            std::printf("\n");
+            printWork("whisper-cli", cliLines);
+            printWork("ours", engineLines);
+        }
         report("transcribe 60 s", oursTime, theirs, 1.02);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());

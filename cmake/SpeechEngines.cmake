@@ -57,15 +57,16 @@ set(DORVIK_PRIVATE_PACKAGES_speech dorvik_whisper dorvik_onnxruntime)
 
 # Stand-in speaker-labelling nets with the real models' inputs and outputs, written into the build tree by
 # scripts/make-speaker-test-models.py under Debian's python (python3-onnx, which scripts/setup installs):
-# <build>/speaker-test-models/standard and …/five-classes. `target` gets their folder as
-# DORVIK_SPEAKER_TEST_MODELS and is built after them.
-function(dorvik_speaker_test_models target)
+# <build>/speaker-test-models/<variant>. dorvik_speaker_test_models gives `target` the small nets
+# (…/standard and …/five-classes), dorvik_speaker_full_size_models the random-weight nets of the real sizes
+# (…/full-size); either way `target` gets their folder as DORVIK_SPEAKER_TEST_MODELS and is built after them.
+function(_dorvik_speaker_models target name)
   set(folder ${PROJECT_BINARY_DIR}/speaker-test-models)
-  if(NOT TARGET dorvik_speaker_test_models)
+  if(NOT TARGET ${name})
     find_program(DORVIK_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     set(script ${PROJECT_SOURCE_DIR}/scripts/make-speaker-test-models.py)
     set(outputs)
-    foreach(variant standard five-classes)
+    foreach(variant ${ARGN})
       set(files ${folder}/${variant}/segmentation-community-1.onnx ${folder}/${variant}/embedding_model.onnx)
       list(APPEND outputs ${files})
       add_custom_command(OUTPUT ${files}
@@ -73,8 +74,16 @@ function(dorvik_speaker_test_models target)
                          DEPENDS ${script}
                          COMMENT "Writing the ${variant} stand-in speaker nets")
     endforeach()
-    add_custom_target(dorvik_speaker_test_models DEPENDS ${outputs})
+    add_custom_target(${name} DEPENDS ${outputs})
   endif()
-  add_dependencies(${target} dorvik_speaker_test_models)
+  add_dependencies(${target} ${name})
   target_compile_definitions(${target} PRIVATE DORVIK_SPEAKER_TEST_MODELS="${folder}")
+endfunction()
+
+function(dorvik_speaker_test_models target)
+  _dorvik_speaker_models(${target} dorvik_speaker_test_models standard five-classes)
+endfunction()
+
+function(dorvik_speaker_full_size_models target)
+  _dorvik_speaker_models(${target} dorvik_speaker_full_size_models full-size)
 endfunction()

@@ -145,9 +145,11 @@ Decoded decode(whisper_context* context, const fs::path& audio, int threads, con
     const whisper_token endOfText = whisper_token_eot(context);
     const int segments = whisper_full_n_segments(context);
     UuidSource ids;
+    int tokenCount = 0;
     for (int s = 0; s < segments; ++s) {
         std::vector<whisper_words::TokenPiece> tokens;
         const int count = whisper_full_n_tokens(context, s);
+        tokenCount += count;
         for (int t = 0; t < count; ++t) {
             const whisper_token_data data = whisper_full_get_token_data(context, s, t);
             tokens.push_back({whisper_full_get_token_text(context, s, t), data.id >= endOfText, clock.seconds(data.t0),
@@ -158,6 +160,9 @@ Decoded decode(whisper_context* context, const fs::path& audio, int threads, con
                                 clock.seconds(whisper_full_get_segment_t1(context, s)), whisper_words::fromTokens(tokens),
                                 std::nullopt});
     }
+    // What the decode cost: its fallbacks and the engine's encoder and decoder runs tell a slow job's cause.
+    DORVIK_LOG_INFO(kLog).noquote() << QStringLiteral("Decoded %1 segments of %2 tokens").arg(segments).arg(tokenCount);
+    whisper_print_timings(context);
     return decoded;
 }
 
