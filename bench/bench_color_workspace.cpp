@@ -17,7 +17,7 @@
 // Usage: bench_color_workspace [drag seconds, default 5] [seconds to wait for the clip to load, default 600]
 // (a 4K clip opens slowly on a busy machine; the machine's load is printed with the figures).
 #include "BenchGrade.h"
-#include "LoadAverage.h"
+#include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "color/ui/ColorPreviewPlayer.h"
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(still.shown), "-", "-", "-", static_cast<long long>(still.dropped));
         printDrag("exposure dragged every 16 ms", dragged);
         printDrag("the same, resting 300 ms each 1 s", rested);
-        std::printf("load average (1, 5, 15 min): %s", bench::loadAverage().c_str());
+        std::printf("load average (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
         const bool steady = meetsTarget("exposure dragged every 16 ms", dragged);
         const bool withRests = meetsTarget("the same, resting", rested);
         if (!steady || !withRests) status = 1;

@@ -197,13 +197,6 @@ bool backwards(const std::string& label, const fs::path& clip, QSize view, int s
     return ok;
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + ' ' + five + ' ' + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,19 +242,19 @@ int main(int argc, char** argv) {
         for (const auto& [h, clip] : clips) playback(std::to_string(h) + "p in a 1080p view", clip, hd, grade, seconds);
 
         std::printf("\nseek latency to random frames, paused, no grade, beside decoding alone from the keyframe (load %s)\n",
-                    loadAverage().c_str());
+                    bench::loadAverage().c_str());
         std::printf("%-26s %8s %10s %10s %10s   %10s %10s %10s   %s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms",
                     "dec p50", "dec p95", "dec max", "p95 ratio");
         for (const auto& [h, clip] : clips)
             if (!seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40)) status = 1;
 
         std::printf("\nbackwards at -1x, no grade, from 1 s before the end to 1 s, beside decoding forward alone (load %s)\n",
-                    loadAverage().c_str());
+                    bench::loadAverage().c_str());
         std::printf("%-26s %8s %8s %12s %12s %10s %12s %s\n", "clip", "wall s", "shown", "pictures/s", "forward/s",
                     "target/s", "", "held at most");
         for (const auto& [h, clip] : clips)
             if (!backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds)) status = 1;
-        std::printf("load %s\n", loadAverage().c_str());
+        std::printf("load %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;

@@ -8,7 +8,6 @@
 // Usage: bench_reframe [4k|1080p, default both] [seconds, default 20]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
-#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "export/AVExportSession.h"
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
                         "peer: %s\n",
                         static_cast<long long>(bitRate), peer.c_str());
             report(std::string(s.name) + " " + dur + " s to 9:16, pan + grade", ours, theirs, 1.0);
-            std::printf("load average (1, 5, 15 min): %s", bench::loadAverage().c_str());
+            std::printf("load average (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_reframe: %s\n", e.what());
