@@ -58,11 +58,12 @@ QFont PreviewRowDelegate::quietFont() const { return scaler_->font(13); }
 QFont PreviewRowDelegate::badgeFont() const { return scaler_->font(13, QFont::Medium); }
 QFont PreviewRowDelegate::markFont() const { return scaler_->font(kBox * 0.65, QFont::Bold); }
 
-double PreviewRowDelegate::lineHeight() const { return QFontMetricsF(nameFont()).height(); }
+// Whole points, as the labels the lines stand for are laid out.
+double PreviewRowDelegate::lineHeight() const { return QFontMetrics(nameFont()).height(); }
 
 double PreviewRowDelegate::secondLineHeight() const {
-    return std::max({QFontMetricsF(badgeFont()).height() + 2 * kBadgePadY, QFontMetricsF(quietFont()).height(),
-                     QFontMetricsF(nameFont()).height()});
+    return std::max({QFontMetrics(badgeFont()).height() + 2 * kBadgePadY, double(QFontMetrics(quietFont()).height()),
+                     double(QFontMetrics(nameFont()).height())});
 }
 
 QSize PreviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {

@@ -36,8 +36,9 @@ QFont OutputPreviewDelegate::nameFont() const {
 QFont OutputPreviewDelegate::detailFont() const { return scaler_ ? scaler_->font(13) : QFont(); }
 
 QSize OutputPreviewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // Whole points, as the labels the rows stand for are laid out.
     const double line =
-        std::max({QFontMetricsF(nameFont()).height(), QFontMetricsF(detailFont()).height(), kSymbolSize});
+        std::max({double(QFontMetrics(nameFont()).height()), double(QFontMetrics(detailFont()).height()), kSymbolSize});
     return {option.rect.width(), int(std::ceil(line + 2 * kInsetY + kGap))};
 }
 
