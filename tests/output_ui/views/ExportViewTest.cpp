@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -187,6 +188,22 @@ TEST_F(SheetFixture, AnEditToOneClipTouchesOneRowOfThePreview) {
     view->show();
     EXPECT_EQ(touched, 1);
     EXPECT_EQ(previewIds(), (QStringList{"whole:c1", "sub:c2:c2-s0", "whole:c3"}));
+}
+
+// The preview shows all its rows and leaves the scrolling to the page: it takes the height of its rows and
+// leaves a wheel turn over it to the page (Qt hands an ignored turn from the screen on to the parents).
+TEST_F(SheetFixture, ThePreviewLeavesTheWheelToThePage) {
+    openProject(false);
+    makeView();
+    view->resize(820, 420);
+    QApplication::processEvents();
+    InlineListView* list = view->configureStage()->previewList();
+    EXPECT_EQ(list->height(), 2 * list->sizeHintForRow(0));
+    const QPointF at(10, 5);
+    QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 TEST_F(SheetFixture, EveryStageNamesTheProjectAndTheApplicationCrumbClosesIt) {
