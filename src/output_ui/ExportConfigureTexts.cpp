@@ -91,6 +91,16 @@ std::vector<ExportRowJob> previewOrder(std::vector<ExportRowJob> jobs) {
     return jobs;
 }
 
+std::vector<OutputPreviewRow> previewRows(const std::vector<ExportRowJob>& jobs) {
+    std::vector<OutputPreviewRow> rows;
+    rows.reserve(jobs.size());
+    for (const ExportRowJob& job : previewOrder(jobs)) {
+        rows.push_back({job.id, job.kind == ExportRowKind::subclip ? QStringLiteral("scissors") : QStringLiteral("film"),
+                        false, QString::fromStdString(job.proposedName), QString::fromStdString(job.originalFilename)});
+    }
+    return rows;
+}
+
 QString outputFolderText(const std::optional<std::filesystem::path>& folder) {
     return folder ? QString::fromStdString(folder->string()) : kNoFolder;
 }

@@ -5,6 +5,7 @@
 #include "export/ExportRowJob.h"
 #include "model/ExportBatch.h"
 #include "model/OutputMode.h"
+#include "output_ui/OutputPreviewModel.h"
 
 #include <QString>
 
@@ -50,6 +51,8 @@ QString manifestSummary(std::size_t selected, std::size_t planned);
 // The planned rows as the manifest preview lists them: by output file name, the way the file manager will
 // list the folder afterwards (the run keeps its own order).
 std::vector<ExportRowJob> previewOrder(std::vector<ExportRowJob> jobs);
+// The preview's rows in that order: the kind's symbol, the name the file will take and the original's name.
+std::vector<OutputPreviewRow> previewRows(const std::vector<ExportRowJob>& jobs);
 
 QString outputFolderText(const std::optional<std::filesystem::path>& folder);
 inline bool startEnabled(std::size_t planned, bool hasFolder) { return planned > 0 && hasFolder; }

@@ -84,6 +84,18 @@ QString clipDescription(const HandoffClip& clip) {
     return QStringLiteral("clip + ") + counted(subclips, "subclip");
 }
 
+std::vector<OutputPreviewRow> clipRows(const std::optional<HandoffPlan>& plan) {
+    std::vector<OutputPreviewRow> rows;
+    if (!plan) return rows;
+    rows.reserve(plan->clips.size());
+    for (const HandoffClip& clip : plan->clips) {
+        const bool whole = showsWholeClipIcon(clip);
+        rows.push_back({clip.video.id, whole ? QStringLiteral("film.fill") : QStringLiteral("scissors"), whole,
+                        QString::fromStdString(clip.video.fileName), clipDescription(clip)});
+    }
+    return rows;
+}
+
 bool generateEnabled(bool canStart, const std::optional<HandoffPlan>& plan) {
     return canStart && plan && !plan->clips.empty();
 }

@@ -4,6 +4,7 @@
 // when Generate is enabled.
 #include "handoff/HandoffPlan.h"
 #include "model/ExportBatch.h"
+#include "output_ui/OutputPreviewModel.h"
 
 #include <QString>
 
@@ -44,6 +45,8 @@ QString contentsSummary(const std::optional<HandoffPlan>& plan);
 // description ("clip", "clip + 1 subclip", "2 subclips").
 bool showsWholeClipIcon(const HandoffClip& clip);
 QString clipDescription(const HandoffClip& clip);
+// The "Included clips" list: one row per clip of the plan (keyed by its id), none without a plan.
+std::vector<OutputPreviewRow> clipRows(const std::optional<HandoffPlan>& plan);
 
 // Generate needs the start preconditions and at least one clip in the plan.
 bool generateEnabled(bool canStart, const std::optional<HandoffPlan>& plan);

@@ -7,6 +7,9 @@
 #include "app/RootRouter.h"
 #include "app/views/MainWindow.h"
 #include "color/engine/ColorRenderService.h"
+#include "import_ui/ImportPreviewListModel.h"
+#include "import_ui/views/ResultsStageView.h"
+#include "kit/views/InlineListView.h"
 #include "color/engine/LUTStore.h"
 #include "color/engine/LogFormatDetectionService.h"
 #include "export/ExportEngine.h"
@@ -183,8 +186,13 @@ TEST_F(TranscriptSubclipFlow, CutsASubclipFromTranscribedWordsTrimsItAndExportsI
     stageButton("chooseFolders")->click();
     stageButton("scan")->click();
     ASSERT_TRUE(settle([&] { return sheet->currentStageView()->objectName() == "resultsStageView"; }));
-    stageButton("speech")->click();
-    stageButton("autoTranscribe")->click();
+    auto* results = qobject_cast<ResultsStageView*>(sheet->currentStageView());
+    ASSERT_NE(results, nullptr);
+    for (auto which : {PreviewRowDelegate::Switch::speech, PreviewRowDelegate::Switch::autoTranscribe}) {
+        const QRect line = results->previewList()->visualRect(results->previewRows()->index(0));
+        QTest::mouseClick(results->previewList()->viewport(), Qt::LeftButton, {},
+                          results->rowDelegate()->switchBox(QRectF(line), which).center().toPoint());
+    }
     stageButton("beginImport")->click();
     ASSERT_TRUE(settle([&] { return sheet->currentStageView()->objectName() == "doneStage"; }, 120000));
     stageButton("doneReview")->click();

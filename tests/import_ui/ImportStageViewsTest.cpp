@@ -1,5 +1,8 @@
 #include "import_ui/ImportRig.h"
 #include "import_ui/views/ResultsStageView.h"
+#include "import_ui/ImportPreviewListModel.h"
+#include "import_ui/ImportPreviewTexts.h"
+#include "kit/views/InlineListView.h"
 #include "import_ui/views/SourcesStageView.h"
 
 #include "app/ScriptedPanels.h"
@@ -133,6 +136,8 @@ TEST(SourcesStage, CancelEscapeAndTheHeaderAllCancel) {
     EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::sources);
 }
 
+using Switch = PreviewRowDelegate::Switch;
+
 struct ResultsRig : ImportRig {
     TextScaler scaler;
     int backs = 0;
@@ -147,11 +152,15 @@ struct ResultsRig : ImportRig {
         QApplication::processEvents();
     }
     QString text(const char* name) { return child<QLabel>(*view, name)->text(); }
-    std::vector<QWidget*> rows() {
-        auto list = view->findChildren<QWidget*>(QStringLiteral("previewRow"));
-        return {list.begin(), list.end()};
+    // The lines as the list shows them.
+    const std::vector<ImportPreviewRow>& rows() const { return view->previewRows()->rows(); }
+    // A click on a line's box, where the list draws it.
+    void click(int row, Switch which) {
+        InlineListView* list = view->previewList();
+        const QRect line = list->visualRect(view->previewRows()->index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          view->rowDelegate()->switchBox(QRectF(line), which).center().toPoint());
     }
-    QAbstractButton* rowBox(std::size_t row, const char* name) { return child(*rows().at(row), name); }
 };
 
 // A card of footage where one clip is in the project already and two share a name.
@@ -178,19 +187,18 @@ TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
     EXPECT_EQ(t->text("summary"), QStringLiteral("Found 4 videos \u00B7 1 already imported."));
     EXPECT_EQ(t->text("includedCount"), QStringLiteral("3 of 4 included"));
     // By name, as a file manager lists them; of the two equal names, CARD2's comes first and keeps its name.
-    auto rows = t->rows();
+    const auto& rows = t->rows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(child<QLabel>(*rows[0], "size")->text(), QStringLiteral("1.1 MB"));
-    EXPECT_FALSE(child<QLabel>(*rows[0], "sidecar")->isVisible());
-    EXPECT_FALSE(child<QWidget>(*rows[0], "collisionBadge")->isVisible());
-    EXPECT_FALSE(child<ElidedLabel>(*rows[0], "proposedName")->isVisible());
-    EXPECT_EQ(child<QLabel>(*rows[1], "size")->text(), QStringLiteral("2.4 MB"));
-    EXPECT_TRUE(child<QLabel>(*rows[1], "sidecar")->isVisible());
-    EXPECT_TRUE(child<QWidget>(*rows[1], "collisionBadge")->isVisible());
-    EXPECT_EQ(child<ElidedLabel>(*rows[1], "proposedName")->fullText(), QStringLiteral("A001_C003_0412 (2).MOV"));
-    EXPECT_EQ(child<QLabel>(*rows[2], "size")->text(), QStringLiteral("300 KB"));
-    EXPECT_FALSE(t->rowBox(3, "include")->isEnabled());
-    EXPECT_NE(rows[3]->graphicsEffect(), nullptr);
+    EXPECT_EQ(t->view->previewList()->height(), 4 * t->view->previewList()->sizeHintForRow(0)) << "all lines shown";
+    EXPECT_EQ(rows[0].source.fileSizeBytes, 1'100'000u);
+    EXPECT_FALSE(rows[0].proposedSidecarName);
+    EXPECT_EQ(rows[0].status, CollisionStatus::ok);
+    EXPECT_EQ(rows[1].source.fileSizeBytes, 2'400'000u);
+    EXPECT_TRUE(rows[1].proposedSidecarName);
+    EXPECT_EQ(import_stage::shownProposedName(rows[1]), "A001_C003_0412 (2).MOV");
+    EXPECT_EQ(rows[2].source.fileSizeBytes, 300'000u);
+    EXPECT_FALSE(PreviewRowDelegate::switchEnabled(rows[3], Switch::include));
+    EXPECT_EQ(rows[3].status, CollisionStatus::alreadyImported);
     EXPECT_TRUE(child<QWidget>(*t->view, "destination")->isVisible());
     EXPECT_TRUE(child(*t->view, "modeCopied")->isChecked());
     EXPECT_FALSE(child(*t->view, "bulkAutoTranscribe")->isEnabled());
@@ -202,20 +210,29 @@ TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
 TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {
     TempDir elsewhere;
     auto t = cardRig(elsewhere);
-    t->rowBox(0, "include")->click();
+    ImportPreviewListModel* list = t->view->previewRows();
+    int touched = 0;
+    QObject::connect(list, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { touched += to.row() - from.row() + 1; });
+    QObject::connect(list, &QAbstractItemModel::modelReset, [&] { touched += 100; });
+    t->click(0, Switch::include);
     EXPECT_FALSE(t->vm->previewRows()[0].included);
+    EXPECT_FALSE(t->rows()[0].included);
+    EXPECT_EQ(touched, 1) << "a flip redraws its own line";
     EXPECT_EQ(t->text("includedCount"), QStringLiteral("2 of 4 included"));
 
-    // An auto-transcribe box waits for speech.
-    EXPECT_FALSE(t->rowBox(1, "autoTranscribe")->isEnabled());
-    t->rowBox(1, "speech")->click();
-    ASSERT_TRUE(t->rowBox(1, "autoTranscribe")->isEnabled());
-    t->rowBox(1, "autoTranscribe")->click();
+    // An auto-transcribe box waits for speech; an already imported line keeps its include box.
+    t->click(1, Switch::autoTranscribe);
+    t->click(3, Switch::include);
+    EXPECT_FALSE(t->vm->previewRows()[1].autoTranscribeOnImport);
+    EXPECT_FALSE(t->vm->previewRows()[3].included);
+    t->click(1, Switch::speech);
+    t->click(1, Switch::autoTranscribe);
     EXPECT_TRUE(t->vm->previewRows()[1].autoTranscribeOnImport);
     EXPECT_TRUE(child(*t->view, "bulkAutoTranscribe")->isChecked());
 
     // Speech still flips on an already imported row.
-    t->rowBox(3, "speech")->click();
+    t->click(3, Switch::speech);
     EXPECT_TRUE(t->vm->previewRows()[3].hasSpeech);
 
     auto* bulkSpeech = child(*t->view, "bulkSpeech");
@@ -228,24 +245,36 @@ TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {
     for (std::size_t i : {1u, 2u}) {
         EXPECT_FALSE(t->vm->previewRows()[i].hasSpeech);
         EXPECT_FALSE(t->vm->previewRows()[i].autoTranscribeOnImport);
-        EXPECT_FALSE(t->rowBox(i, "speech")->isChecked());
+        EXPECT_FALSE(t->rows()[i].hasSpeech);
     }
+
+    // The keyboard: the list takes the focus, Down and Left or Right move to a line's box, Space flips it.
+    InlineListView* lines = t->view->previewList();
+    lines->setFocus();
+    lines->setCurrentIndex(list->index(0));
+    QTest::keyClick(lines, Qt::Key_Down);
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right}) QTest::keyClick(lines, key);
+    QTest::keyClick(lines, Qt::Key_Space);
+    EXPECT_TRUE(t->vm->previewRows()[1].hasSpeech);
+    QTest::keyClick(lines, Qt::Key_Left);
+    QTest::keyClick(lines, Qt::Key_Space);
+    EXPECT_FALSE(t->vm->previewRows()[1].included);
 }
 
 TEST(ResultsStage, ModeRebuildsRowsAndResetsChoices) {
     TempDir elsewhere;
     auto t = cardRig(elsewhere);
-    t->rowBox(0, "speech")->click();
+    t->click(0, Switch::speech);
     child(*t->view, "modeInPlace")->click();
     EXPECT_EQ(t->vm->mode(), SourceImportMode::inPlace);
     EXPECT_FALSE(child<QWidget>(*t->view, "destination")->isVisible());
     EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);
-    EXPECT_FALSE(t->rowBox(0, "speech")->isChecked());
+    EXPECT_FALSE(t->rows()[0].hasSpeech);
     EXPECT_EQ(t->vm->previewRows()[1].status, CollisionStatus::ok);
-    EXPECT_FALSE(child<QWidget>(*t->rows()[1], "collisionBadge")->isVisible());
+    EXPECT_EQ(t->rows()[1].status, CollisionStatus::ok);
 
     // Choosing the current mode again still returns every choice to its default.
-    t->rowBox(0, "speech")->click();
+    t->click(0, Switch::speech);
     child(*t->view, "modeInPlace")->click();
     EXPECT_FALSE(t->vm->previewRows()[0].hasSpeech);
 }

@@ -6,19 +6,23 @@
 #include "kit/views/WizardHeaderBar.h"
 #include "import_ui/ImportPreviewTexts.h"
 #include "import_ui/ImportViewModel.h"
-#include "import_ui/views/PreviewRowView.h"
+#include "import_ui/ImportPreviewListModel.h"
+#include "kit/views/InlineListView.h"
 #include "kit/views/RoundedFill.h"
 #include "import_ui/views/StageLayout.h"
 #include "kit/views/ElidedLabel.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dorvik {
 
@@ -154,12 +158,23 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     includedCount_->setObjectName(QStringLiteral("includedCount"));
     previewHeading->addWidget(includedCount_);
     preview->addLayout(previewHeading);
-    list_ = new RoundedFill(style::veil(8), 6, holder);
+    auto* listFill = new RoundedFill(style::veil(8), 6, holder);
+    auto* listColumn = new QVBoxLayout(listFill);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    rows_ = new ImportPreviewListModel(this);
+    delegate_ = new PreviewRowDelegate(scaler, this);
+    list_ = new InlineListView(listFill);
     list_->setObjectName(QStringLiteral("previewList"));
-    rowsLayout_ = new QVBoxLayout(list_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    preview->addWidget(list_);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    list_->setItemDelegate(delegate_);
+    list_->setModel(rows_);
+    list_->installEventFilter(this);
+    listColumn->addWidget(list_);
+    preview->addWidget(listFill);
+    connect(delegate_, &PreviewRowDelegate::flipped, this, [this](int row, PreviewRowDelegate::Switch which) {
+        flip(row, which);
+    });
+    connect(scaler, &TextScaler::scaleChanged, list_, &InlineListView::refit);
     content->addLayout(preview);
     content->addStretch();
 
@@ -216,28 +231,32 @@ void ResultsStageView::refreshCounts() {
 
 void ResultsStageView::refreshRows() {
     refreshCounts();
-    const auto& rows = vm_.previewRows();
-    std::vector<std::string> ids;
-    ids.reserve(rows.size());
-    for (const auto& row : rows) ids.push_back(row.id);
-    // A flip changes one row's switches: the same lines show the new values.
-    if (ids == rowIds_) {
-        for (std::size_t i = 0; i < rows.size(); ++i) rows_[i]->display(rows[i]);
-        return;
+    rows_->setRows(vm_.previewRows());
+}
+
+void ResultsStageView::flip(int row, PreviewRowDelegate::Switch which) {
+    if (row < 0 || row >= rows_->rowCount()) return;
+    const std::string id = rows_->rowAt(row).id;
+    switch (which) {
+    case PreviewRowDelegate::Switch::include: vm_.toggleIncluded(id); break;
+    case PreviewRowDelegate::Switch::speech: vm_.toggleHasSpeech(id); break;
+    case PreviewRowDelegate::Switch::autoTranscribe: vm_.toggleAutoTranscribe(id); break;
     }
-    clearLayout(*rowsLayout_);
-    rows_.clear();
-    rowIds_ = std::move(ids);
-    for (const auto& row : rows) {
-        auto* line = new PreviewRowView(row, scaler_, list_);
-        const std::string id = row.id;
-        connect(line, &PreviewRowView::includeFlipped, this, [this, id] { vm_.toggleIncluded(id); });
-        connect(line, &PreviewRowView::speechFlipped, this, [this, id] { vm_.toggleHasSpeech(id); });
-        connect(line, &PreviewRowView::autoTranscribeFlipped, this, [this, id] { vm_.toggleAutoTranscribe(id); });
-        rows_.push_back(line);
-        rowsLayout_->addWidget(line);
-        rowsLayout_->addWidget(view_style::divider(list_, 0.3));
+}
+
+bool ResultsStageView::eventFilter(QObject* watched, QEvent* event) {
+    // Left and Right move between the current line's switches; Space flips the one ringed.
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int at = int(delegate_->focusedSwitch()) + (key == Qt::Key_Right ? 1 : -1);
+            delegate_->setFocusedSwitch(PreviewRowDelegate::Switch(std::clamp(at, 0, 2)));
+            if (!list_->currentIndex().isValid() && rows_->rowCount() > 0) list_->setCurrentIndex(rows_->index(0));
+            list_->viewport()->update();
+            return true;
+        }
     }
+    return ImportStageFrame::eventFilter(watched, event);
 }
 
 }  // namespace dorvik

@@ -1,8 +1,10 @@
 #pragma once
 // The results stage of the import sheet: what the scan found, the import mode, the speech switches in bulk
 // and per clip, one row per preview row, Back and Begin Import. It keeps no state of its own: every value is
-// read from the ImportViewModel when it changes and every change goes through it.
+// read from the ImportViewModel when it changes and every change goes through it. The preview is a list
+// model the delegate paints, told only the rows that changed, so a thousand clips open at once.
 #include "import_ui/views/ImportStageFrame.h"
+#include "import_ui/views/PreviewRowDelegate.h"
 
 #include <functional>
 #include <string>
@@ -17,8 +19,9 @@ class QVBoxLayout;
 namespace dorvik {
 
 class ElidedLabel;
+class ImportPreviewListModel;
 class ImportViewModel;
-class PreviewRowView;
+class InlineListView;
 class TextScaler;
 class WizardHeaderBar;
 
@@ -28,12 +31,18 @@ public:
     ResultsStageView(ImportViewModel& vm, std::function<void()> onBack, TextScaler* scaler,
                      QWidget* parent = nullptr);
 
-    // The header, for the sheet to show the project and to close it.
+    InlineListView* previewList() const { return list_; }
+    ImportPreviewListModel* previewRows() const { return rows_; }
+    PreviewRowDelegate* rowDelegate() const { return delegate_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshCounts();
     void refreshMode();
     void refreshRows();
+    void flip(int row, PreviewRowDelegate::Switch which);
 
     ImportViewModel& vm_;
     std::function<void()> onBack_;
@@ -46,10 +55,9 @@ private:
     QAbstractButton* bulkSpeech_;
     QAbstractButton* bulkAuto_;
     QLabel* includedCount_;
-    QWidget* list_;
-    QVBoxLayout* rowsLayout_;
-    std::vector<PreviewRowView*> rows_;
-    std::vector<std::string> rowIds_;  // the ids rows_ shows, in order
+    ImportPreviewListModel* rows_;
+    PreviewRowDelegate* delegate_;
+    InlineListView* list_;
     QPushButton* begin_;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/views/Style.h"
 
 #include "app/Styling.h"
+#include "kit/views/CheckBoxPaint.h"
 #include "kit/views/Symbols.h"
 
 #include <QApplication>
@@ -157,6 +158,16 @@ void fillBackground(QWidget* widget, const QColor& color) {
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, color);
     widget->setPalette(pal);
+}
+
+void paintCheckBox(QPainter& painter, const QRectF& box, double cornerRadius, bool checked, const QFont& markFont) {
+    QPainterPath path;
+    path.addRoundedRect(box, cornerRadius, cornerRadius);
+    paintAccentIndicator(painter, path, checked);
+    if (!checked) return;
+    painter.setPen(Qt::black);
+    painter.setFont(markFont);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("✓"));
 }
 
 QWidget* divider(QWidget* parent, double opacity) {
@@ -362,14 +373,7 @@ void QuivaneCheckbox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(1, (height() - boxSize_) / 2.0, boxSize_, boxSize_);
-    QPainterPath path;
-    path.addRoundedRect(box, cornerRadius_, cornerRadius_);
-    paintAccentIndicator(p, path, isChecked());
-    if (isChecked()) {
-        p.setPen(Qt::black);
-        p.setFont(scaler_->font(boxSize_ * 0.65, QFont::Bold));
-        p.drawText(box, Qt::AlignCenter, QStringLiteral("✓"));
-    }
+    view_style::paintCheckBox(p, box, cornerRadius_, isChecked(), scaler_->font(boxSize_ * 0.65, QFont::Bold));
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(QRectF(box.right() + spacing_, 0, width() - box.right() - spacing_, height()),

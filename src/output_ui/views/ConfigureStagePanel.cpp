@@ -2,6 +2,7 @@
 
 #include "app/Styling.h"
 #include "kit/views/ElidedLabel.h"
+#include "kit/views/InlineListView.h"
 #include "kit/views/Style.h"
 #include "kit/views/WizardHeaderBar.h"
 #include "output_ui/ExportConfigureTexts.h"
@@ -41,8 +42,22 @@ void ConfigureStagePanel::start() {
 }
 
 void ConfigureStagePanel::followStore() {
-    connect(&store_, &ProjectStore::projectChanged, this, &ConfigureStagePanel::refresh);
+    connect(&store_, &ProjectStore::projectChanged, this, &ConfigureStagePanel::refreshIfShown);
+    refreshIfShown();
+}
+
+void ConfigureStagePanel::refreshIfShown() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     refresh();
+}
+
+void ConfigureStagePanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refreshIfShown();
 }
 
 void ConfigureStagePanel::keyPressEvent(QKeyEvent* event) {
@@ -100,24 +115,29 @@ void ConfigureStagePanel::addNamingSection(OutputSheetModel* model) {
     sections_->addWidget(naming_);
 }
 
-void ConfigureStagePanel::clearRows(QVBoxLayout* rows, QWidget* list, bool empty, const QString& emptyText) {
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (!empty) return;
-    QLabel* nothing = caption(scaler_, list);
-    nothing->setText(emptyText);
-    nothing->setContentsMargins(0, 12, 0, 12);
-    rows->addWidget(nothing);
+ConfigureStagePanel::PreviewList ConfigureStagePanel::addPreviewList(QVBoxLayout* column, QWidget* parent,
+                                                                     OutputPreviewDelegate::Detail detail,
+                                                                     const QString& emptyText, const QString& name) {
+    PreviewList preview{};
+    preview.nothing = caption(scaler_, parent);
+    preview.nothing->setText(emptyText);
+    preview.nothing->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(preview.nothing);
+    preview.rows = new OutputPreviewModel(this);
+    preview.list = new InlineListView(parent);
+    preview.list->setObjectName(name);
+    preview.list->setFocusPolicy(Qt::NoFocus);
+    preview.list->setItemDelegate(new OutputPreviewDelegate(detail, scaler_, preview.list));
+    preview.list->setModel(preview.rows);
+    if (scaler_) connect(scaler_, &TextScaler::scaleChanged, preview.list, &InlineListView::refit);
+    column->addWidget(preview.list);
+    return preview;
 }
 
-void ConfigureStagePanel::addSpacedRow(QVBoxLayout* rows, QWidget* list, QWidget* row) {
-    auto* holder = new QWidget(list);
-    auto* spaced = new QVBoxLayout(holder);
-    spaced->setContentsMargins(0, 0, 0, 3);
-    spaced->addWidget(row);
-    rows->addWidget(holder);
+void ConfigureStagePanel::showPreview(const PreviewList& preview, std::vector<OutputPreviewRow> rows) {
+    preview.nothing->setVisible(rows.empty());
+    preview.list->setVisible(!rows.empty());
+    preview.rows->setRows(std::move(rows));
 }
 
 }  // namespace dorvik

@@ -2,9 +2,12 @@
 // The configure stage both output sheets share: the configure page (header, output-mode toggle, scrolling
 // sections, Cancel and the primary action), the keys (Escape cancels, Return starts while the primary action
 // is enabled, wherever the focus is) and the sections both sheets show alike (mode and output pickers with
-// their captions, subclip handles, naming, and the rows of a preview list). Each sheet adds its own
-// sections, says how it starts, and redraws everything from its view model in `refresh`.
+// their captions, subclip handles, naming, a preview list). Each sheet adds its own sections, says how it
+// starts, and redraws everything from its view model in `refresh`. Changes that come while the stage is
+// hidden (behind a run, or before the sheet shows) only mark it stale: it redraws once, when it shows.
 #include "model/OutputSubMode.h"
+#include "output_ui/OutputPreviewModel.h"
+#include "output_ui/views/OutputPreviewDelegate.h"
 #include "output_ui/views/OutputSheetParts.h"
 
 #include <QWidget>
@@ -23,6 +26,7 @@ class QVBoxLayout;
 namespace dorvik {
 
 class ElidedLabel;
+class InlineListView;
 class NamingOptionsSection;
 class OutputModeToggle;
 class OutputSheetModel;
@@ -37,6 +41,8 @@ public:
     using FolderChooser = std::function<std::optional<std::filesystem::path>(const std::optional<std::filesystem::path>&)>;
 
     virtual void refresh() = 0;
+    // Redraws now when the stage is shown, else when it next shows.
+    void refreshIfShown();
 
     OutputModeToggle* toggle() const { return toggle_; }
     QPushButton* chooseButton() const { return choose_; }
@@ -56,6 +62,7 @@ protected:
                         const QString& primaryText, TextScaler* scaler, QWidget* parent);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // The primary action: starts the run for `project`, the open one.
     virtual void startRun(const Project& project) = 0;
     // Redraws now and whenever the open project changes; the sheet's last step.
@@ -82,10 +89,16 @@ protected:
     // The "Subclip handles" section: the export sheet's lengths under the sheet's own caption.
     void addHandlesSection(OutputSheetModel* model, const QString& captionText);
     void addNamingSection(OutputSheetModel* model);
-    // Replaces the rows of a preview list: with none, the caption `emptyText` alone.
-    void clearRows(QVBoxLayout* rows, QWidget* list, bool empty, const QString& emptyText);
-    // Adds one row to a preview list, 3 points above the next.
-    static void addSpacedRow(QVBoxLayout* rows, QWidget* list, QWidget* row);
+    // A preview list in `column`: the caption `emptyText` while it has no rows, else the rows, painted by an
+    // OutputPreviewDelegate laying out their detail as `detail` says.
+    struct PreviewList {
+        QLabel* nothing;
+        InlineListView* list;
+        OutputPreviewModel* rows;
+    };
+    PreviewList addPreviewList(QVBoxLayout* column, QWidget* parent, OutputPreviewDelegate::Detail detail,
+                               const QString& emptyText, const QString& name);
+    static void showPreview(const PreviewList& preview, std::vector<OutputPreviewRow> rows);
 
     ProjectStore& store_;
     FolderChooser chooseFolder_;
@@ -103,6 +116,7 @@ protected:
     NamingOptionsSection* naming_ = nullptr;
     QLabel* summary_ = nullptr;
     bool refreshing_ = false;
+    bool stale_ = false;
 
 private:
     void start();

@@ -2,8 +2,6 @@
 
 #include "app/Styling.h"
 #include "kit/views/Style.h"
-#include "kit/views/Symbols.h"
-#include "kit/views/RoundedFill.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/views/NamingOptionsSection.h"
@@ -88,11 +86,8 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     titleRow->addStretch();
     titleRow->addWidget(summary_);
     previewLayout->addLayout(titleRow);
-    preview_ = new QWidget(previewBox);
-    previewRows_ = new QVBoxLayout(preview_);
-    previewRows_->setContentsMargins(0, 0, 0, 0);
-    previewRows_->setSpacing(0);
-    previewLayout->addWidget(preview_);
+    preview_ = addPreviewList(previewLayout, previewBox, OutputPreviewDelegate::Detail::split, ec::kNothingToExport,
+                              QStringLiteral("previewList"));
     sections_->addWidget(previewBox);
     sections_->addStretch();
 
@@ -102,7 +97,7 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
                           Change(&ExportViewModel::includeSubclipSelectsChanged),
                           Change(&ExportViewModel::subclipHandleSecondsChanged), Change(&ExportViewModel::namingPresetChanged),
                           Change(&ExportViewModel::namingChanged), Change(&ExportViewModel::exportNewOnlyChanged)})
-        connect(model, change, this, &ExportConfigureStageView::refresh);
+        connect(model, change, this, &ExportConfigureStageView::refreshIfShown);
     followStore();
 }
 
@@ -130,34 +125,7 @@ void ExportConfigureStageView::refresh() {
     summary_->setText(ec::manifestSummary(ec::selectedItemCount(project), jobs.size()));
     primary_->setEnabled(ec::startEnabled(jobs.size(), vm_->outputFolder().has_value()));
 
-    clearRows(previewRows_, preview_, jobs.empty(), ec::kNothingToExport);
-    for (const ExportRowJob& job : ec::previewOrder(jobs)) {
-        auto* row = new RoundedFill(style::veil(10), 4, preview_);
-        row->setObjectName(QStringLiteral("previewRow"));
-        row->setProperty("rowId", QString::fromStdString(job.id));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(10, 6, 10, 6);
-        layout->setSpacing(8);
-        auto* kind = new QLabel(row);
-        kind->setFixedWidth(16);
-        kind->setPixmap(symbols::icon(job.kind == ExportRowKind::subclip ? QStringLiteral("scissors")
-                                                                         : QStringLiteral("film"),
-                                      view_style::secondaryText())
-                            .pixmap(13, 13));
-        auto* name = new ElidedLabel(1, Qt::ElideMiddle, row);
-        name->setFullText(QString::fromStdString(job.proposedName));
-        if (scaler_) scaler_->apply(name, 13, QFont::Normal, FontDesign::monospaced);
-        view_style::setTextColor(name, view_style::primaryText());
-        auto* original = new ElidedLabel(1, Qt::ElideMiddle, row);
-        original->setFullText(QString::fromStdString(job.originalFilename));
-        original->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (scaler_) scaler_->apply(original, 13);
-        view_style::setTextColor(original, view_style::secondaryText());
-        layout->addWidget(kind);
-        layout->addWidget(name, 1);
-        layout->addWidget(original, 1);
-        addSpacedRow(previewRows_, preview_, row);
-    }
+    showPreview(preview_, ec::previewRows(jobs));
     refreshing_ = false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The export sheet's first stage: output folder, mode, output kinds, what to include, handles and naming,
 // with a preview of every file the export will write. Everything shown is recomputed from the view model
-// and the open project whenever either changes.
+// and the open project whenever either changes while the stage is shown (else once it shows again); the
+// preview's list is told only the rows that changed.
 #include "output_ui/views/ConfigureStagePanel.h"
 
 #include <memory>
@@ -21,7 +22,8 @@ public:
 
     QLabel* colorWarningLabel() const { return warning_; }
     QPushButton* startButton() const { return primary_; }
-    QWidget* previewList() const { return preview_; }
+    InlineListView* previewList() const { return preview_.list; }
+    OutputPreviewModel* previewRows() const { return preview_.rows; }
     QuivaneCheckbox* wholeClipsBox() const { return wholeClips_; }
 
 protected:
@@ -34,8 +36,7 @@ private:
     QuivaneCheckbox* wholeClips_;
     QuivaneCheckbox* subclips_;
     QuivaneCheckbox* newOnly_;
-    QWidget* preview_;
-    QVBoxLayout* previewRows_;
+    PreviewList preview_{};
 };
 
 }  // namespace dorvik

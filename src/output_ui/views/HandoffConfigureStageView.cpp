@@ -92,11 +92,9 @@ HandoffConfigureStageView::HandoffConfigureStageView(std::shared_ptr<SelectsHand
     addSection(QStringLiteral("Contents"), scaler, body_, sections_)->addWidget(summary_);
 
     // Included clips.
-    clips_ = new QWidget(body_);
-    clipRows_ = new QVBoxLayout(clips_);
-    clipRows_->setContentsMargins(0, 0, 0, 0);
-    clipRows_->setSpacing(0);
-    addSection(QStringLiteral("Included clips"), scaler, body_, sections_)->addWidget(clips_);
+    QVBoxLayout* included = addSection(QStringLiteral("Included clips"), scaler, body_, sections_);
+    clips_ = addPreviewList(included, body_, OutputPreviewDelegate::Detail::natural, hc::kNothingToHandOff,
+                            QStringLiteral("clipList"));
     sections_->addStretch();
 
     using Change = void (SelectsHandoffViewModel::*)();
@@ -107,7 +105,7 @@ HandoffConfigureStageView::HandoffConfigureStageView(std::shared_ptr<SelectsHand
           Change(&SelectsHandoffViewModel::bakeColorIntoOutputChanged),
           Change(&SelectsHandoffViewModel::namingPresetChanged), Change(&SelectsHandoffViewModel::namingChanged),
           Change(&SelectsHandoffViewModel::recentDestinationsChanged)})
-        connect(model, change, this, &HandoffConfigureStageView::refresh);
+        connect(model, change, this, &HandoffConfigureStageView::refreshIfShown);
     followStore();
 }
 
@@ -143,27 +141,7 @@ void HandoffConfigureStageView::refresh() {
     summary_->setText(hc::contentsSummary(plan));
     primary_->setEnabled(hc::generateEnabled(vm_->canStart(), plan));
 
-    const bool empty = !plan || plan->clips.empty();
-    clearRows(clipRows_, clips_, empty, hc::kNothingToHandOff);
-    if (!empty) {
-        for (const HandoffClip& clip : plan->clips) {
-            QHBoxLayout* layout;
-            QWidget* row = rowBox(clips_, style::veil(10), 6, &layout);
-            row->setObjectName(QStringLiteral("clipRow"));
-            row->setProperty("videoId", QString::fromStdString(clip.video.id));
-            const bool whole = hc::showsWholeClipIcon(clip);
-            QLabel* kind = icon(whole ? QStringLiteral("film.fill") : QStringLiteral("scissors"),
-                                whole ? style::appAccentColor() : view_style::secondaryText(), row);
-            kind->setFixedWidth(16);
-            layout->addWidget(kind);
-            layout->addWidget(pathText(QString::fromStdString(clip.video.fileName), scaler_, row), 1);
-            QLabel* description = text(hc::clipDescription(clip), scaler_, row);
-            description->setObjectName(QStringLiteral("clipDescription"));
-            view_style::setTextColor(description, view_style::secondaryText());
-            layout->addWidget(description);
-            addSpacedRow(clipRows_, clips_, row);
-        }
-    }
+    showPreview(clips_, hc::clipRows(plan));
     refreshing_ = false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The hand-off sheet's first stage: destination (with the remembered folders), package name, mode, output,
 // subclip handles, colour baking and naming, what the package will hold, and Generate. Everything shown is
-// recomputed from the view model and the open project whenever either changes.
+// recomputed from the view model and the open project whenever either changes while the stage is shown (else
+// once it shows again); the list of included clips is told only the rows that changed.
 #include "output_ui/views/ConfigureStagePanel.h"
 
 #include <memory>
@@ -29,7 +30,8 @@ public:
     QLineEdit* nameField() const { return name_; }
     QuivaneCheckbox* bakeBox() const { return bake_; }
     QLabel* colorCaption() const { return colorCaption_; }
-    QWidget* clipList() const { return clips_; }
+    InlineListView* clipList() const { return clips_.list; }
+    OutputPreviewModel* clipRows() const { return clips_.rows; }
     QPushButton* generateButton() const { return primary_; }
 
 protected:
@@ -43,8 +45,7 @@ private:
     QLineEdit* name_;
     QuivaneCheckbox* bake_;
     QLabel* colorCaption_;
-    QWidget* clips_;
-    QVBoxLayout* clipRows_;
+    PreviewList clips_{};
 };
 
 }  // namespace dorvik

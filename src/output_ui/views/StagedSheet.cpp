@@ -52,7 +52,7 @@ void StagedSheet::addFrames(OutputSheetModel* model, ConfigureStagePanel* config
 void StagedSheet::showStage() {
     switch (model_->stage()) {
     case JobStage::configure:
-        configureFrame_->refresh();
+        configureFrame_->refreshIfShown();
         stages_->setCurrentWidget(configureFrame_);
         break;
     case JobStage::running:

@@ -1,10 +1,12 @@
 // The export sheet over a real store and engine: configure, run on generated clips, cancel, done.
 #include "output_ui/views/ExportView.h"
 
+#include "kit/views/InlineListView.h"
 #include "kit/views/Style.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
+#include "output_ui/OutputPreviewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
 #include "output_ui/views/ExportRunningStageView.h"
 #include "output_ui/views/NamingOptionsSection.h"
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -79,6 +82,7 @@ struct SheetFixture : ::testing::Test {
         };
         view = std::make_unique<ExportView>(vm, store, OutputSubMode::export_, actions, &scaler);
         view->resize(820, 900);
+        view->show();
     }
     void gradeClip(const std::string& id, double exposure) {
         Project p = *store.project();
@@ -92,8 +96,8 @@ struct SheetFixture : ::testing::Test {
     }
     QStringList previewIds() const {
         QStringList ids;
-        for (const QWidget* row : view->configureStage()->previewList()->findChildren<QWidget*>("previewRow"))
-            ids << row->property("rowId").toString();
+        for (const OutputPreviewRow& row : view->configureStage()->previewRows()->rows())
+            ids << QString::fromStdString(row.key);
         return ids;
     }
     void runToEnd() {
@@ -145,6 +149,61 @@ TEST_F(SheetFixture, ConfigureShowsThePlanAndFollowsEverySetting) {
     EXPECT_EQ(modes, std::vector{OutputSubMode::handoff});
     QTest::keyClick(configure, Qt::Key_Escape);
     EXPECT_EQ(dismissed, 1);
+}
+
+// The preview hears of the rows an edit changes, not of the whole plan; while the sheet is hidden it hears
+// nothing, and catches up when it shows.
+TEST_F(SheetFixture, AnEditToOneClipTouchesOneRowOfThePreview) {
+    openProject(false);
+    makeView();
+    OutputPreviewModel* rows = view->configureStage()->previewRows();
+    int touched = 0;
+    auto count = [&](const QModelIndex&, int first, int last) { touched += last - first + 1; };
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, count);
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, count);
+    QObject::connect(rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { touched += to.row() - from.row() + 1; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { touched += 1000; });
+    auto edit = [&](const std::string& id, const std::function<void(VideoItem&)>& change) {
+        touched = 0;
+        Project p = *store.project();
+        p.videos.editById(id, change);
+        store.setProject(p);
+        return touched;
+    };
+
+    EXPECT_EQ(edit("c3", [](VideoItem& c) { c.selectedForExport = true; }), 1) << "one row in";
+    EXPECT_EQ(previewIds(), (QStringList{"whole:c1", "sub:c2:c2-s0", "whole:c3"}));
+    EXPECT_EQ(edit("c1", [](VideoItem& c) { c.rating = 4; }), 0) << "nothing the preview shows";
+    EXPECT_EQ(edit("c2", [](VideoItem& c) { c.fileName = "A002-b.mp4"; }), 1) << "one row renamed";
+    EXPECT_EQ(rows->rowAt(1).detail, "A002-b.mp4");
+    EXPECT_EQ(edit("c1", [](VideoItem& c) { c.exportedAt = Date{}; }), 1) << "new only: one row out";
+    EXPECT_EQ(previewIds(), (QStringList{"sub:c2:c2-s0", "whole:c3"}));
+
+    view->hide();
+    EXPECT_EQ(edit("c1", [](VideoItem& c) { c.exportedAt.reset(); }), 0) << "hidden";
+    vm->setExportNewOnly(false);
+    EXPECT_EQ(previewIds(), (QStringList{"sub:c2:c2-s0", "whole:c3"}));
+    touched = 0;
+    view->show();
+    EXPECT_EQ(touched, 1);
+    EXPECT_EQ(previewIds(), (QStringList{"whole:c1", "sub:c2:c2-s0", "whole:c3"}));
+}
+
+// The preview shows all its rows and leaves the scrolling to the page: it takes the height of its rows and
+// leaves a wheel turn over it to the page (Qt hands an ignored turn from the screen on to the parents).
+TEST_F(SheetFixture, ThePreviewLeavesTheWheelToThePage) {
+    openProject(false);
+    makeView();
+    view->resize(820, 420);
+    QApplication::processEvents();
+    InlineListView* list = view->configureStage()->previewList();
+    EXPECT_EQ(list->height(), 2 * list->sizeHintForRow(0));
+    const QPointF at(10, 5);
+    QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 TEST_F(SheetFixture, EveryStageNamesTheProjectAndTheApplicationCrumbClosesIt) {

@@ -2,7 +2,9 @@
 // screen's spinner, progress and cancel labels, and the done report, with pictures of each.
 #include "output_ui/views/SelectsHandoffView.h"
 
+#include "kit/views/InlineListView.h"
 #include "kit/views/Style.h"
+#include "output_ui/OutputPreviewModel.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/HandoffDoneStageView.h"
 #include "output_ui/views/HandoffRunningStageView.h"
@@ -78,17 +80,17 @@ struct HandoffSheet : ::testing::Test {
         actions.reveal = [this](const fs::path& f) { revealed.push_back(f); };
         view = std::make_unique<SelectsHandoffView>(vm, store, OutputSubMode::handoff, actions, &scaler);
         view->resize(860, 1000);
+        view->show();
     }
     HandoffConfigureStageView* configure() const { return view->configureStage(); }
-    QStringList clipRows(const char* property = "videoId") const {
+    QStringList clipRows() const {
         QStringList rows;
-        for (const QWidget* row : configure()->clipList()->findChildren<QWidget*>("clipRow"))
-            rows << row->property(property).toString();
+        for (const OutputPreviewRow& row : configure()->clipRows()->rows()) rows << QString::fromStdString(row.key);
         return rows;
     }
     QStringList clipDescriptions() const {
         QStringList texts;
-        for (const QLabel* label : configure()->clipList()->findChildren<QLabel*>("clipDescription")) texts << label->text();
+        for (const OutputPreviewRow& row : configure()->clipRows()->rows()) texts << row.detail;
         return texts;
     }
 };
@@ -201,9 +203,12 @@ TEST_F(HandoffSheet, NoProjectMeansNothingToHandOff) {
     EXPECT_EQ(configure()->summaryLabel()->text(), QString::fromUtf8("—"));
     EXPECT_FALSE(configure()->generateButton()->isEnabled());
     EXPECT_TRUE(clipRows().isEmpty());
-    EXPECT_FALSE(configure()->clipList()->findChildren<QLabel*>().isEmpty());
-    EXPECT_EQ(configure()->clipList()->findChildren<QLabel*>().front()->text(),
-              "Nothing to hand off. Mark clips with the S flag in Review (or set up subclips), then come back here.");
+    QStringList shown;
+    for (const QLabel* label : configure()->findChildren<QLabel*>())
+        if (label->isVisibleTo(configure())) shown << label->text();
+    EXPECT_TRUE(shown.contains(
+        "Nothing to hand off. Mark clips with the S flag in Review (or set up subclips), then come back here."));
+    EXPECT_FALSE(configure()->clipList()->isVisibleTo(configure()));
 }
 
 TEST_F(HandoffSheet, RunningShowsASpinnerUntilTheFirstReportThenProgress) {
