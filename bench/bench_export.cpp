@@ -1,12 +1,15 @@
 // The export engine beside the command-line tools doing the same work, in one run:
-// - 50 whole clips in fast-copy mode (byte copies) against `cp` of the same files;
+// - 50 whole clips in fast-copy mode (byte copies) against `cp` of the same files, and 500 small ones (about
+//   1 MiB each) against `cp` and `sync`, where the cost per file shows;
 // - 20 subclips in fast-copy mode (pass-through trims) against 20 `ffmpeg -ss -to -c copy` runs;
 // - 10 graded subclips in accurate-transcode mode against `ffmpeg` with the same encoder settings (x264 medium,
 //   CRF 18, High profile; AAC) and the grade's LUT as a `lut3d` filter.
 // The manifest writer is left out (a stand-in that writes nothing), so only the rows are timed.
-// Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720] [whole|trims|graded, default all]
+// Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720]
+//                     [whole|small|trims|graded, default all] [small clips, default 500]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
+#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     const int gradedHeight = argc > 2 ? std::max(144, std::atoi(argv[2])) : 720;
     const std::string only = argc > 3 ? argv[3] : "";
+    const int smallClips = argc > 4 ? std::max(1, std::atoi(argv[4])) : 500;
     const auto part = [&only](const char* name) { return only.empty() || only == name; };
     const fs::path folder = fs::current_path() / (".dorvik-bench-export-" + std::to_string(::getpid()));
     const fs::path media = folder / "media";
@@ -78,6 +82,15 @@ int main(int argc, char** argv) {
               std::to_string(mib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(wholeSource));
         for (int i = 0; i < kWholeClips; ++i) {
             fs::copy_file(wholeSource, media / ("C" + std::to_string(1000 + i) + ".mp4"));
+        }
+        const fs::path smallMedia = media / "small";
+        fs::create_directories(smallMedia);
+        const auto smallSource = smallMedia / "source.mp4";
+        if (part("small")) {
+            shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -c:v libx264 "
+                  "-preset ultrafast -b:v 2M -pix_fmt yuv420p " + quoted(smallSource));
+            for (int i = 0; i < smallClips; ++i)
+                fs::copy_file(smallSource, smallMedia / ("S" + std::to_string(10000 + i) + ".mp4"));
         }
         const auto longSource = media / "long.mp4";
         shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=30 -f lavfi -i "
@@ -119,34 +132,38 @@ int main(int argc, char** argv) {
         };
 
         // Whole clips: byte copies, synced, against cp (with and without a final sync).
-        std::vector<ExportRowJob> wholeJobs;
-        for (int i = 0; i < kWholeClips; ++i) {
-            const auto name = "C" + std::to_string(1000 + i) + ".mp4";
-            wholeJobs.push_back(job(i, ExportRowKind::wholeClip, media / name, folder / "whole" / name));
-        }
-        double ours = 1e300, cp = 1e300, cpSynced = 1e300;
-        for (int round = 0; round < (part("whole") ? 3 : 0); ++round) {
-            cp = std::min(cp, bench::best(1, [&] {
-                fs::remove_all(folder / "cp");
-                fs::create_directories(folder / "cp");
-                shell("cp " + quoted(media) + "/C*.mp4 " + quoted(folder / "cp"));
-            }));
-            shell("sync");
-            cpSynced = std::min(cpSynced, bench::best(1, [&] {
-                fs::remove_all(folder / "cp");
-                fs::create_directories(folder / "cp");
-                shell("cp " + quoted(media) + "/C*.mp4 " + quoted(folder / "cp") + " && sync");
-            }));
-            const auto in = input(folder / "whole", ExportBatch::Mode::fastCopy);
-            ours = std::min(ours, bench::best(1, [&] { check(runOnce(engine, in, wholeJobs, approved), kWholeClips); }));
-            shell("sync");
-        }
-        if (part("whole")) {
-            std::printf("%d whole clips of %ju bytes\n", kWholeClips,
-                        static_cast<uintmax_t>(fs::file_size(wholeSource)));
-            report("50 whole clips vs cp", ours, cp, 1.1);
-            report("50 whole clips vs cp + sync", ours, cpSynced, 0);
-        }
+        const auto wholeClips = [&](const fs::path& from, const std::string& prefix, int count, double cpTarget) {
+            std::vector<ExportRowJob> jobs;
+            for (int i = 0; i < count; ++i) {
+                const auto name = prefix + std::to_string((prefix == "C" ? 1000 : 10000) + i) + ".mp4";
+                jobs.push_back(job(i, ExportRowKind::wholeClip, from / name, folder / "whole" / name));
+            }
+            const std::string files = quoted(from) + "/" + prefix + "*.mp4 ";
+            double ours = 1e300, cp = 1e300, cpSynced = 1e300;
+            for (int round = 0; round < 3; ++round) {
+                cp = std::min(cp, bench::best(1, [&] {
+                    fs::remove_all(folder / "cp");
+                    fs::create_directories(folder / "cp");
+                    shell("cp " + files + quoted(folder / "cp"));
+                }));
+                shell("sync");
+                cpSynced = std::min(cpSynced, bench::best(1, [&] {
+                    fs::remove_all(folder / "cp");
+                    fs::create_directories(folder / "cp");
+                    shell("cp " + files + quoted(folder / "cp") + " && sync");
+                }));
+                const auto in = input(folder / "whole", ExportBatch::Mode::fastCopy);
+                ours = std::min(ours, bench::best(1, [&] { check(runOnce(engine, in, jobs, approved), std::size_t(count)); }));
+                shell("sync");
+            }
+            std::printf("%d whole clips of %ju bytes; load average %s", count,
+                        static_cast<uintmax_t>(fs::file_size(jobs.front().sourcePath)), bench::loadAverage().c_str());
+            const std::string label = std::to_string(count) + " whole clips";
+            report(label + " vs cp", ours, cp, cpTarget);
+            report(label + " vs cp + sync", ours, cpSynced, 1.2);
+        };
+        if (part("whole")) wholeClips(media, "C", kWholeClips, 1.1);
+        if (part("small")) wholeClips(smallMedia, "S", smallClips, 0);
 
         // Subclips of `length` seconds every `spacing` seconds: our rows, and the peer's commands with `peerArgs`.
         const auto subclips = [&](int count, const fs::path& source, const std::string& name, double first,

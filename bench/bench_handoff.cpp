@@ -1,9 +1,10 @@
-// A hand-off package of 50 whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
-// cache folders. The package's time is the whole run: the folder reservation, the stub and final project files,
+// A hand-off package of whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
+// cache folders: 50 clips of 8 MiB, and 500 small ones of 1 MiB, where the cost per file shows. The package's time is the whole run: the folder reservation, the stub and final project files,
 // each clip's playability check, its byte copy (synced to disk, as the copier must), its cache carry-over
 // (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`.
-// Usage: bench_handoff [MiB per clip, default 8]
+// Usage: bench_handoff [MiB per clip] [clips]  (one case; default both)
 #include "BenchTiming.h"
+#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "handoff/HandoffRows.h"
 #include "handoff/SelectsHandoffEngine.h"
@@ -25,7 +26,6 @@ using namespace dorvik;
 using bench::quoted;
 using bench::shell;
 
-constexpr int kClips = 50;
 constexpr int kFilmstripFrames = 15;
 
 std::string clipId(int i) {
@@ -39,18 +39,14 @@ void writeBytes(const fs::path& file, std::size_t size, char fill) {
     std::ofstream(file, std::ios::binary) << std::string(size, fill);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
+// `cpTarget`: the ratio to `cp -r` without its sync that the case must meet as well (0 = none).
+void measure(bench::PeerReport& report, int mib, int clips, double cpTarget) {
     const fs::path folder = fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid()));
     const fs::path project = folder / "project";
     const fs::path media = project / "media";
     const fs::path cache = project / ".qvdorvik-cache";
-    bench::PeerReport report("cp -r");
     try {
-        // Footage: one clip of about `mib` MiB under 50 names, with a thumbnail and a filmstrip each in the cache.
+        // Footage: one clip of about `mib` MiB under `clips` names, with a thumbnail and a filmstrip each in the cache.
         fs::create_directories(media);
         const auto source = folder / "source.mp4";
         shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i "
@@ -60,7 +56,7 @@ int main(int argc, char** argv) {
         plan.sourceCacheRoot = cache;
         plan.projectName = "Selects";
         plan.naming.keepOriginalForWholeVideos = true;
-        for (int i = 0; i < kClips; ++i) {
+        for (int i = 0; i < clips; ++i) {
             HandoffClip clip;
             clip.video.id = clipId(i);
             clip.video.fileName = "C" + std::to_string(1000 + i) + ".mp4";
@@ -110,19 +106,33 @@ int main(int argc, char** argv) {
                 if (!result.projectFilePath) throw std::runtime_error(result.generalError.value_or("no project file"));
             }));
         }
-        if (succeeded != std::size_t(kClips)) {
-            std::printf("%zu of %d rows succeeded\n", succeeded, kClips);
+        if (succeeded != std::size_t(clips)) {
+            std::printf("%zu of %d rows succeeded\n", succeeded, clips);
             report.fail();
         }
-        std::printf("%d whole clips of %ju bytes, each with %d cache files\n", kClips,
-                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1);
-        report("50 whole clips vs cp -r", ours, cp, 1.15);
-        report("50 whole clips vs cp -r + sync", ours, cpSynced, 0);
+        std::printf("%d whole clips of %ju bytes, each with %d cache files; load average %s", clips,
+                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1, bench::loadAverage().c_str());
+        const std::string label = std::to_string(clips) + " whole clips";
+        report(label + " vs cp -r + sync", ours, cpSynced, 1.2);
+        report(label + " vs cp -r", ours, cp, cpTarget);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         report.fail();
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::PeerReport report("cp -r");
+    if (argc > 1) {
+        measure(report, std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(1, std::atoi(argv[2])) : 50, 0);
+    } else {
+        measure(report, 8, 50, 1.15);
+        measure(report, 1, 500, 0);
+    }
     return report.status();
 }

@@ -1,10 +1,12 @@
-// Importing 100 generated clips in copy mode (scan, fingerprints, copies and the commit) beside `cp` of the same
+// Importing generated clips in copy mode (scan, fingerprints, copies and the commit) beside `cp` of the same
 // files to the same disk. Both start with the files in the page cache and an empty destination (the previous
 // round's copies are removed and synced away before the clock starts); the import syncs every copy to disk, as
-// it must, so `cp` is timed with a final `sync` as well as without.
-// Usage: bench_import_copy [clips, default 100] [MiB per clip, default 4].
+// it must, so its target is against `cp` with a final `sync` (cp alone is printed beside it). Two cases by
+// default: 100 clips of 4 MiB, and 1,000 small clips of 1.8 MiB, where the cost per file shows.
+// Usage: bench_import_copy [clips] [MiB per clip, fractions allowed]  (one case; default both).
 #include "BenchStore.h"
 #include "BenchTiming.h"
+#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "import_ui/ImportViewModel.h"
 #include "model/Project.h"
@@ -77,27 +79,23 @@ std::size_t importOnce(const fs::path& footage, const fs::path& projectFolder, d
     return store.project()->videos.size();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    const std::uint64_t mib = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+// One case: `clips` files of `bytes` each, imported and copied three times each, interleaved.
+void measure(bench::PeerReport& report, int clips, std::uint64_t bytes) {
     const fs::path folder = fs::current_path() / (".dorvik-bench-import-" + std::to_string(::getpid()));
     const fs::path footage = folder / "card";
     const fs::path projectFolder = folder / "project";
     const fs::path cpDestination = folder / "cp";
-    bench::PeerReport report("cp");
     try {
         fs::create_directories(footage);
         for (int i = 0; i < clips; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "C%04d.MP4", i + 1);
-            generate(footage / name, mib << 20, std::uint64_t(i));
+            generate(footage / name, bytes, std::uint64_t(i));
         }
         bench::shell("sync");
         const auto cp = [&](bool thenSync) {
-            bench::shell("cp " + bench::quoted(footage) + "/* " + bench::quoted(cpDestination) + (thenSync ? " && sync" : ""));
+            bench::shell("cp -r " + bench::quoted(footage) + "/. " + bench::quoted(cpDestination) +
+                         (thenSync ? " && sync" : ""));
         };
         std::size_t committed = 0;
         double ours = 1e300, theirs = 1e300, theirsSynced = 1e300, scan = 0, bestScan = 0;
@@ -114,9 +112,11 @@ int main(int argc, char** argv) {
             std::printf("committed %zu of %d clips\n", committed, clips);
             report.fail();
         }
-        std::printf("%d clips of %llu MiB in %s\n", clips, static_cast<unsigned long long>(mib), folder.c_str());
-        report("import (copy mode) vs cp", ours, theirs, 1.1);
-        report("import (copy mode) vs cp + sync", ours, theirsSynced, 0);
+        std::printf("%d clips of %.2f MiB in %s; load average %s", clips, double(bytes) / (1 << 20), folder.c_str(),
+                    bench::loadAverage().c_str());
+        const std::string label = std::to_string(clips) + " clips: import";
+        report(label + " vs cp + sync", ours, theirsSynced, 1.2);
+        report(label + " vs cp", ours, theirs, 0);
         std::printf("of which scan and fingerprints %.3f s\n", bestScan);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
@@ -124,5 +124,20 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::PeerReport report("cp");
+    if (argc > 1) {
+        const int clips = std::max(1, std::atoi(argv[1]));
+        const double mib = argc > 2 ? std::max(0.01, std::atof(argv[2])) : 4.0;
+        measure(report, clips, std::uint64_t(mib * (1 << 20)));
+    } else {
+        measure(report, 100, std::uint64_t(4) << 20);
+        measure(report, 1000, std::uint64_t(1.8 * (1 << 20)));
+    }
     return report.status();
 }

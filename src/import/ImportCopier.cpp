@@ -8,6 +8,7 @@
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,8 +63,21 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
 std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,
                                                        const std::function<NextName(std::size_t)>& nextName) {
     std::vector<Landed> landed(copies.size());
+    // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an
+    // error the copies there take a sync each, so that only those that cannot be written fail.
+    std::map<std::uint64_t, std::vector<std::size_t>> byFileSystem;
+    for (std::size_t i = 0; i < copies.size(); ++i) byFileSystem[copies[i]->out_->fileSystem()].push_back(i);
+    std::vector<std::size_t> ownSync;
+    for (const auto& [fileSystem, members] : byFileSystem) {
+        if (fileSystem != 0 && copies[members.front()]->out_->syncFileSystem()) {
+            for (const std::size_t i : members) copies[i]->out_->syncedWithFileSystem();
+        } else {
+            ownSync.insert(ownSync.end(), members.begin(), members.end());
+        }
+    }
     // Each sync waits on the disk, so several run at once.
-    forEach(copies.size(), 8, [&](std::size_t i) {
+    forEach(ownSync.size(), 8, [&](std::size_t k) {
+        const std::size_t i = ownSync[k];
         try {
             copies[i]->out_->sync();
         } catch (const FileError& e) {

@@ -70,8 +70,8 @@ public:
     std::filesystem::path settle(Existing existing = Existing::replace, const NextName& next = {});
 
     // Settles every copy of `copies` as settle(existing, nextName(i)) would, in order, but syncs them to stable
-    // storage all at once first, on several threads, so that the disk flushes them together rather than one
-    // flush per file. Returns, for each copy, where it landed or the text of its CopyError.
+    // storage all at once first, with one flush of their filesystem (a sync per file where that flush fails),
+    // rather than one flush per file. Returns, for each copy, where it landed or the text of its CopyError.
     struct Landed {
         std::optional<std::filesystem::path> path;
         std::string error;

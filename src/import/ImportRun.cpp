@@ -18,7 +18,11 @@
 #include "store/ProjectBinding.h"
 #include "store/ProjectStore.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <chrono>
+#include <deque>
 
 namespace dorvik {
 
@@ -329,6 +333,33 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
     co_return clips;
 }
 
+namespace {
+
+using Reading = ProjectStoreServices::MetadataProbe::Reading;
+
+// One clip's facts and log-format guess; without a probe, the guess alone.
+QCoro::Task<Reading> readClip(std::shared_ptr<ProjectStoreServices::MetadataProbe> probe,
+                              std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection, std::string videoId,
+                              fs::path source, fs::path cacheFolder) {
+    if (probe) {
+        QCoro::Task<Reading> reading =
+            probe->read(std::move(videoId), std::move(source), std::move(cacheFolder), std::move(detection));
+        co_return co_await std::move(reading);
+    }
+    Reading out{{}, {DetectedLogFormat::unknown, 0.0}};
+    out.facts.videoId = std::move(videoId);
+    try {
+        if (detection) {
+            QCoro::Task<ProjectStoreServices::LogFormatDetection::Guess> detecting = detection->detect(std::move(source));
+            out.guess = co_await std::move(detecting);
+        }
+    } catch (const std::exception&) {
+    }
+    co_return out;
+}
+
+}  // namespace
+
 QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<VideoItem>& clips,
                                                     StopFlagPtr stop) {
     if (!work.bound()) co_return;
@@ -337,34 +368,39 @@ QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<Vide
     fs::create_directories(cacheFolder, ignored);
     const auto probe = services_.probe;
     const auto detection = services_.detection;
-    const int total = int(clips.size());
-    for (int i = 0; i < total; ++i) {
+    const std::size_t total = clips.size();
+    // Several clips are read at once, one per thread of the shared pool, and their facts are recorded in clip
+    // order, each as it comes due: the same edits in the same order as reading one clip after another.
+    const std::size_t inFlight = std::size_t(std::max(2, QThread::idealThreadCount()));
+    std::deque<QCoro::Task<Reading>> reading;
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < total; ++i) {
         if (stop->stopRequested()) break;
-        const VideoItem& clip = clips[std::size_t(i)];
+        for (; started < total && started < i + inFlight; ++started) {
+            const VideoItem& next = clips[started];
+            reading.push_back(readClip(probe, detection, next.id, fs::path(next.sourcePath), cacheFolder));
+        }
+        const VideoItem& clip = clips[i];
         // The position among the new clips, so the screen never reads more than it has.
-        setProgress(ImportProgress{i + 1, total, "Reading metadata: " + clip.fileName, 0, 0});
-        ProjectStoreServices::MetadataProbe::Outcome outcome;
-        outcome.videoId = clip.id;
-        ProjectStoreServices::LogFormatDetection::Guess guess{DetectedLogFormat::unknown, 0.0};
-        bool probed = false;
-        try {
-            if (probe) outcome = co_await probe->process(clip.id, fs::path(clip.sourcePath), cacheFolder);
-            probed = probe != nullptr;
-        } catch (const std::exception&) {
-        }
-        try {
-            if (detection) guess = co_await detection->detect(fs::path(clip.sourcePath));
-        } catch (const std::exception&) {
-        }
-        if (!work.bound()) co_return;
+        setProgress(ImportProgress{int(i) + 1, int(total), "Reading metadata: " + clip.fileName, 0, 0});
+        QCoro::Task<Reading> due = std::move(reading.front());
+        reading.pop_front();
+        Reading read = co_await std::move(due);
+        if (!work.bound()) break;
         // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
         // import cannot push the commit out of the history.
-        const bool unreadable = probed && unreadable_media::isUnreadable(outcome);
-        work.owner.store()->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+        const bool unreadable = probe && unreadable_media::isUnreadable(read.facts);
+        work.owner.store()->apply(clip_edits::recordMediaFacts(std::move(read.facts), read.guess.first, read.guess.second));
         if (unreadable) {
             unreadableFiles_.push_back(clip.fileName);
             emit unreadableFilesChanged();
         }
+    }
+    // The readings already under way end before the run does: they write into the project's cache folder.
+    while (!reading.empty()) {
+        QCoro::Task<Reading> rest = std::move(reading.front());
+        reading.pop_front();
+        co_await std::move(rest);
     }
 }
 

@@ -25,48 +25,42 @@ double thumbnailTime(double durationSeconds) {
     return std::max(0.0, std::min(0.1 * durationSeconds, durationSeconds - 0.1));
 }
 
-std::optional<std::string> makeThumbnail(const MediaAsset& asset, const std::string& clipId,
-                                         const std::filesystem::path& cacheRoot, double durationSeconds) {
+namespace {
+
+// Where a clip's thumbnail goes; `exists` when some file is there already.
+struct ThumbnailTarget {
+    std::filesystem::path file;
+    std::string relative;
+    bool exists = false;
+};
+
+// Nothing when the clip can have no thumbnail (no duration, an unsafe id, a folder that cannot be made).
+std::optional<ThumbnailTarget> thumbnailTarget(const std::string& clipId, const std::filesystem::path& cacheRoot,
+                                               double durationSeconds) {
     if (!(durationSeconds > 0) || !isSafeIdentifier(clipId) || clipId.size() > kMaxIdBytes) return std::nullopt;
     const std::filesystem::path relativeFile = project_cache::thumbnail(clipId);
-    const auto file = cacheRoot / relativeFile;
-    const auto folder = file.parent_path();
+    ThumbnailTarget target{cacheRoot / relativeFile, relativeFile.generic_string(), false};
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(target.file.parent_path(), ec);
     if (ec) return std::nullopt;
-    const std::string relative = relativeFile.generic_string();
     // Any file there counts, even an empty one: thumbnails are never regenerated.
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec)
-        return relative;
+    target.exists = std::filesystem::symlink_status(target.file, ec).type() != std::filesystem::file_type::not_found && !ec;
+    return target;
+}
 
-    FrameGrabber grabber(asset.path());
+FrameGrabber thumbnailGrabber(const std::filesystem::path& source) {
+    FrameGrabber grabber(source);
     grabber.setAppliesPreferredTrackTransform(true);
     grabber.setMaximumSize(kThumbnailMaxWidth, kThumbnailMaxHeight);
     grabber.setToleranceBefore(MediaTime::fromSeconds(0.5));
     grabber.setToleranceAfter(MediaTime::fromSeconds(0.5));
-    try {
-        const QImage image = grabber.imageAt(MediaTime::fromSeconds(thumbnailTime(durationSeconds)));
-        ImageIOHelper::writeJPEG(image, file, kThumbnailQuality);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return relative;
+    return grabber;
 }
 
-Outcome processBlocking(const std::string& clipId, const std::filesystem::path& source,
-                        const std::filesystem::path& cacheRoot) {
-    Outcome out;
-    out.videoId = clipId;
-    std::optional<MediaAsset> asset;
-    try {
-        asset = MediaAsset::open(source);
-    } catch (const MediaError&) {
-        return out;
-    }
-    const double seconds = asset->duration().seconds();
+void readFacts(const MediaAsset& asset, Outcome& out) {
+    const double seconds = asset.duration().seconds();
     out.durationSeconds = std::isfinite(seconds) ? seconds : 0;
-
-    if (const MediaTrack* video = asset->firstVideoTrack()) {
+    if (const MediaTrack* video = asset.firstVideoTrack()) {
         out.width = boundedInt(video->naturalWidth, 100000);
         out.height = boundedInt(video->naturalHeight, 100000);
         out.bitRateBps = boundedInt(video->estimatedDataRate, 10'000'000'000.0);
@@ -74,8 +68,63 @@ Outcome processBlocking(const std::string& clipId, const std::filesystem::path& 
         if (fps > 0 && std::isfinite(fps)) out.fps = fps;
         out.codec = fourCCString(video->mediaSubtype);
     }
-    if (const MediaTrack* audio = asset->firstAudioTrack()) out.audioCodec = fourCCString(audio->mediaSubtype);
-    out.thumbnailRelativePath = makeThumbnail(*asset, clipId, cacheRoot, out.durationSeconds);
+    if (const MediaTrack* audio = asset.firstAudioTrack()) out.audioCodec = fourCCString(audio->mediaSubtype);
+}
+
+}  // namespace
+
+std::optional<std::string> makeThumbnail(const MediaAsset& asset, const std::string& clipId,
+                                         const std::filesystem::path& cacheRoot, double durationSeconds) {
+    const std::optional<ThumbnailTarget> target = thumbnailTarget(clipId, cacheRoot, durationSeconds);
+    if (!target) return std::nullopt;
+    if (target->exists) return target->relative;
+    try {
+        const QImage image = thumbnailGrabber(asset.path()).imageAt(MediaTime::fromSeconds(thumbnailTime(durationSeconds)));
+        ImageIOHelper::writeJPEG(image, target->file, kThumbnailQuality);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return target->relative;
+}
+
+Outcome processBlocking(const std::string& clipId, const std::filesystem::path& source,
+                        const std::filesystem::path& cacheRoot, const Inspect& alsoInspect) {
+    Outcome out;
+    out.videoId = clipId;
+    // One opening of the file for the facts, whatever `alsoInspect` reads, and the thumbnail's picture.
+    bool opened = false;
+    std::optional<ThumbnailTarget> target;
+    std::optional<FrameGrabber::Result> picture;
+    const auto inspect = [&](const MediaAsset& asset) -> std::optional<MediaTime> {
+        opened = true;
+        readFacts(asset, out);
+        if (alsoInspect) alsoInspect(asset);
+        target = thumbnailTarget(clipId, cacheRoot, out.durationSeconds);
+        if (!target || target->exists) return std::nullopt;
+        return MediaTime::fromSeconds(thumbnailTime(out.durationSeconds));
+    };
+    try {
+        picture = thumbnailGrabber(source).inspectAndGrab(inspect);
+    } catch (const std::exception&) {
+        if (!opened) {
+            Outcome bare;
+            bare.videoId = clipId;
+            return bare;
+        }
+        return out;  // the facts stand; no thumbnail
+    }
+    if (!target) return out;
+    if (target->exists) {
+        out.thumbnailRelativePath = target->relative;
+        return out;
+    }
+    if (!picture || !picture->ok()) return out;
+    try {
+        ImageIOHelper::writeJPEG(picture->image, target->file, kThumbnailQuality);
+    } catch (const std::exception&) {
+        return out;
+    }
+    out.thumbnailRelativePath = target->relative;
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,11 @@ inline constexpr double kThumbnailQuality = 0.8;
 
 // Probes on a worker thread.
 QCoro::Task<Outcome> process(std::string clipId, std::filesystem::path source, std::filesystem::path cacheRoot);
-// The same on the calling thread.
+// Something else to read from the opened file (a log-format guess), called on the processing thread.
+using Inspect = std::function<void(const MediaAsset& asset)>;
+// The same on the calling thread, opening the file once for the facts, `alsoInspect` and the thumbnail.
 Outcome processBlocking(const std::string& clipId, const std::filesystem::path& source,
-                        const std::filesystem::path& cacheRoot);
+                        const std::filesystem::path& cacheRoot, const Inspect& alsoInspect = {});
 
 // The value truncated toward zero when it is finite and 1 ≤ value ≤ bound; else nothing.
 std::optional<int64_t> boundedInt(double value, double bound);

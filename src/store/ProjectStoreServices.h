@@ -20,6 +20,7 @@ namespace dorvik {
 struct Project;
 struct ProjectSummary;
 enum class DetectedLogFormat;
+class MediaAsset;
 
 struct ProjectStoreServices {
     // Reads and writes project files; calls run one at a time off the GUI thread.
@@ -74,6 +75,21 @@ struct ProjectStoreServices {
     // Makes the saver of a newly opened project around the store's save action.
     using SaverFactory = std::function<std::unique_ptr<Saver>(std::function<QCoro::Task<>()> saveAction)>;
 
+    // A clip's camera log format and its confidence: the metadata names first, then the transfer
+    // function, one opening of the file for both. Never fails: nothing found is unknown with confidence 0.
+    class LogFormatDetection {
+    public:
+        using Guess = std::pair<DetectedLogFormat, double>;
+        virtual ~LogFormatDetection() = default;
+        virtual QCoro::Task<Guess> detect(std::filesystem::path source) = 0;
+        // The same guess from a file someone else has opened already, on whatever thread that is; nothing when
+        // this detection can only judge the file by opening it itself (detect).
+        virtual std::optional<Guess> detectOpened(const MediaAsset& asset) const {
+            (void)asset;
+            return std::nullopt;
+        }
+    };
+
     // Reads a clip's media facts and writes its thumbnail below the cache folder; never fails (a file
     // whose duration cannot be read gives the id, a duration of 0 and nothing else).
     class MetadataProbe {
@@ -82,15 +98,17 @@ struct ProjectStoreServices {
         virtual ~MetadataProbe() = default;
         virtual QCoro::Task<Outcome> process(std::string videoId, std::filesystem::path source,
                                              std::filesystem::path cacheFolder) = 0;
-    };
 
-    // A clip's camera log format and its confidence: the metadata names first, then the transfer
-    // function, one opening of the file for both. Never fails: nothing found is unknown with confidence 0.
-    class LogFormatDetection {
-    public:
-        using Guess = std::pair<DetectedLogFormat, double>;
-        virtual ~LogFormatDetection() = default;
-        virtual QCoro::Task<Guess> detect(std::filesystem::path source) = 0;
+        // The facts with the clip's log-format guess (unknown, 0 without a detection). Never fails. This
+        // probes and then asks the detection; a probe that opens the file hands the opened file to the detection
+        // (detectOpened), so the file is read once.
+        struct Reading {
+            Outcome facts;
+            LogFormatDetection::Guess guess;
+        };
+        virtual QCoro::Task<Reading> read(std::string videoId, std::filesystem::path source,
+                                          std::filesystem::path cacheFolder,
+                                          std::shared_ptr<LogFormatDetection> detection);
     };
 
     std::shared_ptr<FileIO> io;

@@ -1,13 +1,23 @@
+#include "color/engine/LogFormatDetectionService.h"
+#include "color/engine/LogFormatDetector.h"
 #include "import/ImportRun.h"
+#include "import/MetadataProbeService.h"
+#include "import/MetadataProcessor.h"
 #include "import/TranscriptionQueue.h"
+#include "model/DetectedLogFormat.h"
+#include "model/ProjectCache.h"
+#include "platform/media/MediaAsset.h"
 #include "store/StoreFakes.h"
 #include "store/TestProjects.h"
 
 #include "support/Await.h"
+#include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 #include "support/TempFiles.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace dorvik {
@@ -42,6 +52,10 @@ struct RunRig : StoreRig {
 
     ImportPreviewRow row(const std::string& name, bool transcribe = false) {
         writeFile(footage / name, "video " + name);
+        return rowOf(name, transcribe);
+    }
+    // A row for a file already in the footage folder.
+    ImportPreviewRow rowOf(const std::string& name, bool transcribe = false) {
         ImportPreviewRow r;
         r.id = name;
         r.source.id = name;
@@ -120,6 +134,115 @@ TEST(ImportRunWithoutScreen, EachRunStartsAfreshAndOneRunsAtATime) {
     EXPECT_EQ(t.run->succeededCount(), 1);
     EXPECT_EQ(t.store.project()->videos.size(), 2u) << "A and B; C was never started";
     EXPECT_FALSE(fs::exists(t.media / "C.MOV"));
+}
+
+// Answers each clip after a pause that shortens from clip to clip, so later clips finish first, and counts how
+// many it is asked to read at once.
+class OverlappingProbe : public ProjectStoreServices::MetadataProbe {
+public:
+    int going = 0;
+    int mostAtOnce = 0;
+    int asked = 0;
+    std::map<std::string, double> seconds{{"A.MOV", 1}, {"B.MOV", 2}, {"C.MOV", 3}, {"D.MOV", 4}, {"709.MOV", 5}};
+    QCoro::Task<Outcome> process(std::string videoId, fs::path source, fs::path) override {
+        mostAtOnce = std::max(mostAtOnce, ++going);
+        const auto pause = std::chrono::milliseconds(std::max(0, 40 - 10 * asked++));
+        co_await QCoro::sleepFor(pause);
+        --going;
+        Outcome o;
+        o.videoId = videoId;
+        o.durationSeconds = seconds.at(source.filename().string());
+        co_return o;
+    }
+};
+
+// Several clips are read at once, and their facts land in the project in clip order whatever order they
+// finish in, each with its own log-format guess.
+TEST(ImportRunWithoutScreen, ReadsClipsTogetherAndRecordsThemInClipOrder) {
+    RunRig t;
+    const auto probe = std::make_shared<OverlappingProbe>();
+    t.run = std::make_shared<ImportRun>(&t.store, t.queue, ImportRun::Services{probe, t.detection, {}});
+    std::vector<ImportPreviewRow> rows{t.row("A.MOV"), t.row("B.MOV"), t.row("C.MOV"), t.row("D.MOV"),
+                                       t.row("709.MOV")};
+    std::vector<std::string> recorded;  // file names, in the order their facts arrived
+    QObject::connect(&t.store, &ProjectStore::projectChanged, [&] {
+        for (const VideoItem& clip : t.store.project()->videos)
+            if (clip.durationSeconds > 0 && std::find(recorded.begin(), recorded.end(), clip.fileName) == recorded.end())
+                recorded.push_back(clip.fileName);
+    });
+    t.runToEnd(rows, {SourceImportMode::inPlace, std::nullopt});
+
+    EXPECT_GT(probe->mostAtOnce, 1);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"A.MOV", "B.MOV", "C.MOV", "D.MOV", "709.MOV"}));
+    const Project& p = *t.store.project();
+    ASSERT_EQ(p.videos.size(), 5u);
+    EXPECT_EQ(p.videos[3].durationSeconds, 4);
+    EXPECT_EQ(p.videos[3].detectedLogFormat, DetectedLogFormat::unknown);
+    EXPECT_EQ(p.videos[4].durationSeconds, 5);
+    EXPECT_EQ(p.videos[4].detectedLogFormat, DetectedLogFormat::rec709Standard);
+    EXPECT_EQ(t.store.undoDepth(), 1u);
+}
+
+// With the application's probe and detection, what the import records for each kind of file is what reading
+// the clips one at a time, each service opening the file itself, gives: facts, thumbnail pictures and guesses.
+TEST(ImportRunWithoutScreen, TheImportRecordsWhatReadingEachClipAloneGives) {
+    RunRig t;
+    t.run = std::make_shared<ImportRun>(&t.store, t.queue,
+                                        ImportRun::Services{std::make_shared<MetadataProbeService>(),
+                                                            std::make_shared<LogFormatDetectionService>(), {}});
+    makeClip(t.footage, "plain.mp4");
+    makeRotatedClip(t.footage);
+    makeTaggedClip(t.footage, "bt709", "tagged709.mp4");
+    makeTaggedClip(t.footage, "arib-std-b67", "hlg.mp4");
+    generateMedia(t.footage / "slog.mp4",
+                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", "-metadata", "comment=Picture Profile: S-Log3"});
+    makeAudioOnly(t.footage);
+    makeTruncatedClip(t.footage);
+    writeFile(t.footage / "notes.mov", "not media");
+    std::vector<ImportPreviewRow> rows;
+    for (const auto& entry : fs::directory_iterator(t.footage.path())) rows.push_back(t.rowOf(entry.path().filename().string()));
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    t.runToEnd(rows, {SourceImportMode::inPlace, std::nullopt});
+
+    const Project& p = *t.store.project();
+    ASSERT_EQ(p.videos.size(), rows.size());
+    const fs::path cache = project_cache::folder(t.projectFile.string());
+    TempDir alone;
+    for (const VideoItem& clip : p.videos) {
+        SCOPED_TRACE(clip.fileName);
+        MediaFacts facts = MetadataProcessor::processBlocking(clip.id, clip.sourcePath, alone.path());
+        // The picture taken from an opening of its own.
+        std::error_code ignored;
+        fs::remove_all(alone / "thumbnails", ignored);
+        if (facts.durationSeconds > 0)
+            facts.thumbnailRelativePath = MetadataProcessor::makeThumbnail(MediaAsset::open(clip.sourcePath), clip.id,
+                                                                           alone.path(), facts.durationSeconds);
+        const auto guess = test::await(LogFormatDetector::detect(clip.sourcePath));
+        EXPECT_EQ(clip.durationSeconds, facts.durationSeconds);
+        EXPECT_EQ(clip.width, facts.width);
+        EXPECT_EQ(clip.height, facts.height);
+        EXPECT_EQ(clip.fps, facts.fps);
+        EXPECT_EQ(clip.codec, facts.codec);
+        EXPECT_EQ(clip.audioCodec, facts.audioCodec);
+        EXPECT_EQ(clip.bitRateBps, facts.bitRateBps);
+        EXPECT_EQ(clip.thumbnailPath, facts.thumbnailRelativePath);
+        EXPECT_EQ(clip.detectedLogFormat, guess.first);
+        EXPECT_EQ(clip.detectedLogConfidence, guess.second);
+        if (facts.thumbnailRelativePath) {
+            EXPECT_EQ(readFile(cache / *facts.thumbnailRelativePath), readFile(alone / *facts.thumbnailRelativePath));
+        }
+    }
+    const auto named = [&p](const std::string& name) {
+        return *std::find_if(p.videos.begin(), p.videos.end(), [&](const VideoItem& c) { return c.fileName == name; });
+    };
+    // The table covers what it means to: pictures, a log name, a declared curve and files without facts.
+    EXPECT_TRUE(named("plain.mp4").thumbnailPath);
+    EXPECT_EQ(named("slog.mp4").detectedLogFormat, DetectedLogFormat::sonySLog3);
+    EXPECT_EQ(named("tagged709.mp4").detectedLogFormat, DetectedLogFormat::rec709Standard);
+    EXPECT_EQ(named("hlg.mp4").detectedLogConfidence, 0.6);
+    EXPECT_EQ(named("notes.mov").durationSeconds, 0);
+    EXPECT_EQ(t.run->unreadableFiles(), (std::vector<std::string>{"cut.mp4", "notes.mov"}));
 }
 
 }  // namespace

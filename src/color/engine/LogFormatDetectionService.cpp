@@ -8,4 +8,8 @@ QCoro::Task<LogFormatDetectionService::Guess> LogFormatDetectionService::detect(
     return LogFormatDetector::detect(std::move(source));
 }
 
+std::optional<LogFormatDetectionService::Guess> LogFormatDetectionService::detectOpened(const MediaAsset& asset) const {
+    return LogFormatDetector::detectIn(asset);
+}
+
 }  // namespace dorvik

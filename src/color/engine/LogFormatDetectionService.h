@@ -8,6 +8,7 @@ namespace dorvik {
 class LogFormatDetectionService : public ProjectStoreServices::LogFormatDetection {
 public:
     QCoro::Task<Guess> detect(std::filesystem::path source) override;
+    std::optional<Guess> detectOpened(const MediaAsset& asset) const override;
 };
 
 }  // namespace dorvik

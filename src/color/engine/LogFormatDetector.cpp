@@ -41,28 +41,43 @@ Finding transferFunctionFinding(const std::optional<std::string>& transferFuncti
     return {DetectedLogFormat::unknown, kOtherTransferConfidence};
 }
 
-QCoro::Task<Finding> detectFromMetadata(MediaAsset asset) {
-    // The asset holds its metadata already; the coroutine form keeps callers free to await it anywhere.
+namespace {
+
+Finding metadataFinding(const MediaAsset& asset) {
     try {
         if (auto format = matchLogName(metadataText(asset.commonMetadata(), asset.metadata())))
-            co_return Finding{*format, kMetadataConfidence};
+            return Finding{*format, kMetadataConfidence};
     } catch (const std::exception&) {
     }
-    co_return Finding{std::nullopt, 0.0};
+    return Finding{std::nullopt, 0.0};
 }
 
-QCoro::Task<Finding> detectFromTransferFunction(MediaAsset asset) {
+Finding transferFinding(const MediaAsset& asset) {
     const MediaTrack* video = asset.firstVideoTrack();
-    if (!video) co_return Finding{std::nullopt, 0.0};
-    co_return transferFunctionFinding(video->transferFunction);
+    if (!video) return Finding{std::nullopt, 0.0};
+    return transferFunctionFinding(video->transferFunction);
+}
+
+}  // namespace
+
+QCoro::Task<Finding> detectFromMetadata(MediaAsset asset) {
+    // The asset holds its metadata already; the coroutine form keeps callers free to await it anywhere.
+    co_return metadataFinding(asset);
+}
+
+QCoro::Task<Finding> detectFromTransferFunction(MediaAsset asset) { co_return transferFinding(asset); }
+
+Detection detectIn(const MediaAsset& asset) {
+    Finding finding = metadataFinding(asset);
+    if (!finding.first) finding = transferFinding(asset);
+    if (finding.first) return Detection{*finding.first, finding.second};
+    return Detection{DetectedLogFormat::unknown, 0.0};
 }
 
 QCoro::Task<Detection> detect(std::filesystem::path file) {
     try {
         const MediaAsset asset = co_await MediaAsset::load(std::move(file));
-        Finding finding = co_await detectFromMetadata(asset);
-        if (!finding.first) finding = co_await detectFromTransferFunction(asset);
-        if (finding.first) co_return Detection{*finding.first, finding.second};
+        co_return detectIn(asset);
     } catch (const std::exception&) {
         // An unreadable file is simply a clip without a recognisable curve.
     }

@@ -54,6 +54,8 @@ QCoro::Task<Finding> detectFromTransferFunction(MediaAsset asset);
 // Opens the file off the calling thread and runs the metadata detector, then the transfer-function
 // detector; (unknown, 0) when neither finds anything.
 QCoro::Task<Detection> detect(std::filesystem::path file);
+// The same for an asset opened already, on the calling thread.
+Detection detectIn(const MediaAsset& asset);
 
 // The searched text: for each item, common items first and then all items (so an item can appear twice),
 // a blank and its lower-cased string value when it has one, then a blank and its lower-cased common key.

@@ -118,6 +118,14 @@ void AtomicFileWriter::sync() {
     synced_ = true;
 }
 
+bool AtomicFileWriter::syncFileSystem() noexcept { return fd_ && ::syncfs(fd_.get()) == 0; }
+
+std::uint64_t AtomicFileWriter::fileSystem() const noexcept {
+    struct stat st {};
+    if (!fd_ || ::fstat(fd_.get(), &st) != 0) return 0;
+    return std::uint64_t(st.st_dev);
+}
+
 void AtomicFileWriter::commit() { finish(true); }
 
 void AtomicFileWriter::commitWithoutReplacing() { finish(false); }

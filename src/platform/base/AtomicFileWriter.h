@@ -39,6 +39,15 @@ public:
     // Syncs the temporary file to stable storage ahead of the commit, which then skips its own sync; several
     // writers may sync at once on different threads. Throws FileError writeFailed, discarding the file.
     void sync();
+    // Syncs the whole filesystem the temporary file is on (syncfs): this file and every other one written there
+    // reach stable storage with one journal commit, where a sync per file costs a commit each. False when the
+    // flush reports an error, which it cannot pin on one file: each file then takes its own sync.
+    bool syncFileSystem() noexcept;
+    // Counts the temporary file as synced by a successful syncFileSystem (of any writer on its filesystem) made
+    // after its last write.
+    void syncedWithFileSystem() noexcept { synced_ = true; }
+    // The filesystem the temporary file is on; 0 when it cannot be told.
+    std::uint64_t fileSystem() const noexcept;
 
     // Syncs the temporary file, renames it over the target and syncs the folder. Throws FileError writeFailed;
     // the target is then unchanged and the temporary file removed.

@@ -64,6 +64,25 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
         failAll(e);
         return;
     }
+    grabFrom(input.get(), std::move(times), deliver);
+}
+
+std::optional<FrameGrabber::Result> FrameGrabber::inspectAndGrab(
+    const std::function<std::optional<MediaTime>(const MediaAsset& asset)>& inspect) const {
+    const std::atomic<bool>* interrupt = stop_ ? &stop_->flag() : nullptr;
+    const ff::InputPtr input = ff::openInput(source_, interrupt);
+    const std::optional<MediaTime> time = inspect(MediaAsset::ofInput(input.get(), source_));
+    if (!time) return std::nullopt;
+    std::optional<Result> out;
+    grabFrom(input.get(), {*time}, [&out](Result r) { out = std::move(r); });
+    return out;
+}
+
+void FrameGrabber::grabFrom(AVFormatContext* input, std::vector<MediaTime> times,
+                            const std::function<void(Result)>& deliver) const {
+    const auto failAll = [&](const MediaError& e) {
+        for (const auto& t : times) deliver({t, MediaTime::invalid(), {}, e});
+    };
     int stream = -1;
     for (unsigned i = 0; i < input->nb_streams && stream < 0; ++i)
         if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && ff::isMediaTrack(input->streams[i]))
@@ -83,7 +102,7 @@ void FrameGrabber::generateImages(std::vector<MediaTime> times, const std::funct
 
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (static_cast<int>(i) != stream) input->streams[i]->discard = AVDISCARD_ALL;
-    FilePacketSource source(input.get(), stream);
+    FilePacketSource source(input, stream);
     const StopFlag never;
     const StopFlag& stop = stop_ ? *stop_ : never;
     std::optional<FfmpegVideoDecoder> decoder;

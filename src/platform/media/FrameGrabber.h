@@ -13,7 +13,11 @@
 #include <optional>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace dorvik {
+
+class MediaAsset;
 
 class FrameGrabber {
 public:
@@ -45,11 +49,19 @@ public:
     // Blocking: one picture; throws the result's error.
     QImage imageAt(MediaTime time, MediaTime* actualTime = nullptr) const;
 
+    // Blocking: inspects the file and grabs from it with one opening. The asset (as MediaAsset::open reads it)
+    // goes to `inspect`, which returns the time of the picture wanted, or nothing for none; that picture is then
+    // taken as imageAt would take it. Throws MediaError, as MediaAsset::open does, when the file cannot be opened.
+    std::optional<Result> inspectAndGrab(
+        const std::function<std::optional<MediaTime>(const MediaAsset& asset)>& inspect) const;
     // The same as generateImages, on the background pool; the results come back in delivery order.
     QCoro::Task<std::vector<Result>> images(std::vector<MediaTime> times) const;
     QCoro::Task<Result> image(MediaTime time) const;
 
 private:
+    // generateImages over a container already opened.
+    void grabFrom(AVFormatContext* input, std::vector<MediaTime> times, const std::function<void(Result)>& deliver) const;
+
     std::filesystem::path source_;
     bool applyTransform_ = false;
     int maxWidth_ = 0, maxHeight_ = 0;

@@ -166,8 +166,11 @@ AffineTransform displayTransform(const AVStream* st) {
 }  // namespace ff
 
 MediaAsset MediaAsset::open(const std::filesystem::path& path) {
-    ff::InputPtr input = ff::openInput(path);
-    const AVFormatContext* fmt = input.get();
+    const ff::InputPtr input = ff::openInput(path);
+    return ofInput(input.get(), path);
+}
+
+MediaAsset MediaAsset::ofInput(const AVFormatContext* fmt, const std::filesystem::path& path) {
     MediaAsset asset;
     asset.path_ = path;
     asset.formatName_ = fmt->iformat->name;

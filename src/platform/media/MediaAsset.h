@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace dorvik {
 
 // 2-D affine transform in the same sense as a track matrix: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
@@ -112,6 +114,9 @@ public:
     std::string formatName() const { return formatName_; }
 
 private:
+    friend class FrameGrabber;  // inspects a file it goes on to decode, opening it once for both
+    // The facts of a container already opened (header read, streams probed), as open() reads them.
+    static MediaAsset ofInput(const AVFormatContext* input, const std::filesystem::path& path);
     const MediaTrack* first(MediaTrack::Type type) const;
 
     std::filesystem::path path_;

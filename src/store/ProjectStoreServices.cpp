@@ -1,0 +1,28 @@
+#include "store/ProjectStoreServices.h"
+
+#include "model/DetectedLogFormat.h"
+
+namespace dorvik {
+
+QCoro::Task<ProjectStoreServices::MetadataProbe::Reading> ProjectStoreServices::MetadataProbe::read(
+    std::string videoId, std::filesystem::path source, std::filesystem::path cacheFolder,
+    std::shared_ptr<LogFormatDetection> detection) {
+    // Whatever either service throws all the same counts as nothing found.
+    Reading out{{}, {DetectedLogFormat::unknown, 0.0}};
+    out.facts.videoId = videoId;
+    try {
+        QCoro::Task<Outcome> probing = process(std::move(videoId), source, std::move(cacheFolder));
+        out.facts = co_await std::move(probing);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (detection) {
+            QCoro::Task<LogFormatDetection::Guess> detecting = detection->detect(std::move(source));
+            out.guess = co_await std::move(detecting);
+        }
+    } catch (const std::exception&) {
+    }
+    co_return out;
+}
+
+}  // namespace dorvik
