@@ -9,7 +9,6 @@
 //                     [whole|small|trims|graded, default all] [small clips, default 500]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
-#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
@@ -156,7 +155,7 @@ int main(int argc, char** argv) {
                 ours = std::min(ours, bench::best(1, [&] { check(runOnce(engine, in, jobs, approved), std::size_t(count)); }));
                 shell("sync");
             }
-            std::printf("%d whole clips of %ju bytes; load average %s", count,
+            std::printf("%d whole clips of %ju bytes; load average %s\n", count,
                         static_cast<uintmax_t>(fs::file_size(jobs.front().sourcePath)), bench::loadAverage().c_str());
             const std::string label = std::to_string(count) + " whole clips";
             report(label + " vs cp", ours, cp, cpTarget);

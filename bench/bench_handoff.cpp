@@ -4,7 +4,6 @@
 // (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`.
 // Usage: bench_handoff [MiB per clip] [clips]  (one case; default both)
 #include "BenchTiming.h"
-#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "handoff/HandoffRows.h"
 #include "handoff/SelectsHandoffEngine.h"
@@ -110,7 +109,7 @@ void measure(bench::PeerReport& report, int mib, int clips, double cpTarget) {
             std::printf("%zu of %d rows succeeded\n", succeeded, clips);
             report.fail();
         }
-        std::printf("%d whole clips of %ju bytes, each with %d cache files; load average %s", clips,
+        std::printf("%d whole clips of %ju bytes, each with %d cache files; load average %s\n", clips,
                     static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1, bench::loadAverage().c_str());
         const std::string label = std::to_string(clips) + " whole clips";
         report(label + " vs cp -r + sync", ours, cpSynced, 1.2);

@@ -6,7 +6,6 @@
 // Usage: bench_import_copy [clips] [MiB per clip, fractions allowed]  (one case; default both).
 #include "BenchStore.h"
 #include "BenchTiming.h"
-#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "import_ui/ImportViewModel.h"
 #include "model/Project.h"
@@ -112,7 +111,7 @@ void measure(bench::PeerReport& report, int clips, std::uint64_t bytes) {
             std::printf("committed %zu of %d clips\n", committed, clips);
             report.fail();
         }
-        std::printf("%d clips of %.2f MiB in %s; load average %s", clips, double(bytes) / (1 << 20), folder.c_str(),
+        std::printf("%d clips of %.2f MiB in %s; load average %s\n", clips, double(bytes) / (1 << 20), folder.c_str(),
                     bench::loadAverage().c_str());
         const std::string label = std::to_string(clips) + " clips: import";
         report(label + " vs cp + sync", ours, theirsSynced, 1.2);

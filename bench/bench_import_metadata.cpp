@@ -6,7 +6,6 @@
 // Usage: bench_import_metadata [clips, default 1000] [peer sample, default 40].
 #include "BenchStore.h"
 #include "BenchTiming.h"
-#include "LoadAverage.h"
 #include "PeerRun.h"
 #include "color/engine/LogFormatDetectionService.h"
 #include "import/ImportRun.h"
@@ -146,7 +145,7 @@ int main(int argc, char** argv) {
             ours = std::min(ours, importOnce(clips, folder / "project", worst, withThumbnail));
             worstMs = std::max(worstMs, worst);
         }
-        std::printf("%d two-second 1080p clips in %s; load average %s", count, folder.c_str(),
+        std::printf("%d two-second 1080p clips in %s; load average %s\n", count, folder.c_str(),
                     bench::loadAverage().c_str());
         if (withThumbnail != std::size_t(count)) {
             std::printf("only %zu of %d clips got their facts and thumbnail\n", withThumbnail, count);
