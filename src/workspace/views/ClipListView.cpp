@@ -1,5 +1,6 @@
 #include "workspace/views/ClipListView.h"
 
+#include "kit/views/RowListView.h"
 #include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
 #include "review_ui/views/SidebarSubclipRowDelegate.h"
@@ -19,28 +20,6 @@
 
 namespace dorvik {
 
-namespace {
-
-// A row's height follows its kind, the list mode and the width, never its data, and a change of kind comes
-// with a model reset. A change over many rows therefore only repaints what is shown: the list view's own
-// answer lays out every row again, and the item view's measures every changed row, both of which cost more
-// than the change for tens of thousands of rows.
-class RowListView : public QListView {
-public:
-    using QListView::QListView;
-
-protected:
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override {
-        if (topLeft == bottomRight)
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-        else
-            viewport()->update();
-    }
-};
-
-}  // namespace
-
 ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnails,
                            ThumbnailCache& subclipThumbnails, std::shared_ptr<DebounceClock> clock,
                            TextScaler* scaler, QWidget* parent)
@@ -54,19 +33,8 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
     list_ = new RowListView(this);
     list_->setModel(entries_);
     list_->setItemDelegate(delegate_);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Keys belong to the workspace's key handling, not to the list's own cursor.
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->viewport()->setAttribute(Qt::WA_Hover);
-    list_->viewport()->setAutoFillBackground(false);
-    // A slim scroll bar: every point of the narrow column is wanted by the rows.
-    view_style::setLook(list_, view_style::Look::slimScrollList);
     list_->viewport()->installEventFilter(this);
 
     empty_ = new QWidget(this);
