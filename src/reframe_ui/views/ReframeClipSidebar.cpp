@@ -68,6 +68,9 @@ ReframeClipSidebar::ReframeClipSidebar(ProjectStore& store, ThumbnailCache& thum
     list_->setObjectName(QStringLiteral("reframeClipRows"));
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
+    // A click here takes the focus from the file name field, so the workspace's keys act again; the arrows
+    // scroll the list.
+    list_->setFocusPolicy(Qt::StrongFocus);
     list_->viewport()->installEventFilter(this);
 
     empty_ = new QLabel(this);
