@@ -1,10 +1,18 @@
-// The workspace window over a project of 20,000 clips and 40,000 subclips, offscreen: the time from a loaded
-// project to the first painted clip list, the time one step down the list takes (a click on the row under the
-// current one) and one review key press takes (a rating key on the selected clip, which edits the project),
-// each until the list has repainted and the event loop is idle, and the memory the window holds.
-// Targets: open <= 1 s, a step or a key press <= 16 ms (p95). No media and no thumbnails exist on disk, so
-// the window is built without its player pane and the rows draw their placeholders.
-// Usage: bench_workspace [clips, default 20000] [steps, default 200]; runs on the offscreen platform.
+// The workspace window over a project of clips with two subclips each (1,000 and 20,000 clips by default, side by
+// side), offscreen, with a thumbnail JPEG in the cache folder for every clip and subclip as an import leaves them
+// and one short clip of real media behind every clip. Each mode is a phase of its own:
+// - review: the time from a loaded project to the first painted clip list, one step down the list (a click on
+//   the row under the current one) and one review key press (a rating key, an edit of the project);
+// - reframe: switching to the mode until its sidebar has painted, a tick (Ctrl-click), a row click and a focus
+//   change (the selected clip changes elsewhere) on rows near the end of the list, and a hundred ticks in a row;
+// - transcript: switching to the mode until its clip picker has painted, and choosing a clip near the end of the
+//   picker's menu.
+// Every action is timed until what it changed has repainted and the event loop is idle. For every phase the GUI
+// thread's worst delay is printed: a zero-delay call posted to it every 10 ms from another thread, and the time
+// until it ran. Resident memory is printed with the window in each mode and after it closed.
+// Targets: open and every switch <= 1 s; a step, key press, tick, click, focus change or picker choice <= 16 ms
+// (p95); the worst GUI delay <= 100 ms; memory after the window closed within 10 % of before it opened.
+// Usage: bench_workspace [clip counts, default 1000,20000] [steps, default 100]; runs on the offscreen platform.
 #include "BenchStore.h"
 #include "app/CommandBus.h"
 #include "color/engine/ColorPresetStore.h"
@@ -23,24 +31,34 @@
 #include "workspace/views/WorkspaceModeBar.h"
 #include "kit/views/Style.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
 #include "platform/Settings.h"
+#include "reframe/ReframePreferences.h"
+#include "reframe/ReframeQueueService.h"
+#include "reframe_ui/views/ReframeClipSidebar.h"
+#include "reframe_ui/views/ReframeModeView.h"
+#include "review/ReviewState.h"
 #include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
+#include "transcript_ui/views/TranscriptModeView.h"
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/views/ClipListView.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 #include "workspace/views/ReviewWorkspaceView.h"
+#include "workspace/views/WorkspaceModeBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QThreadPool>
+#include <QToolButton>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -51,8 +69,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,8 +85,9 @@ namespace fs = std::filesystem;
 using namespace dorvik;
 using Clock = std::chrono::steady_clock;
 
-// Reviewed footage: every clip has two subclips, one labelled; ratings, flags and tags vary.
-Project makeProject(int clips, const fs::path& folder) {
+// Reviewed footage: every clip has two subclips, one labelled; ratings, flags and tags vary. Every clip plays
+// `media`.
+Project makeProject(int clips, const fs::path& folder, const fs::path& media) {
     const auto now = std::chrono::system_clock::now();
     Project p;
     p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
@@ -79,7 +102,7 @@ Project makeProject(int clips, const fs::path& folder) {
         c.id = "CLIP-" + std::to_string(i);
         c.fileName = "A" + std::to_string(1 + i / 500) + "_C" + std::to_string(i) + ".mov";
         c.parentFolder = "/media/footage/day1";
-        c.sourcePath = c.parentFolder + "/" + c.fileName;
+        c.sourcePath = media.empty() ? c.parentFolder + "/" + c.fileName : media.string();
         c.durationSeconds = 12.5 + double(i % 100);
         c.width = 3840, c.height = 2160, c.fps = 23.976, c.codec = "apch";
         c.thumbnailPath = "thumbnails/" + c.id + ".jpg";
@@ -113,6 +136,71 @@ double residentBytes() {
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// One small JPEG, hard-linked as the thumbnail of every clip and subclip, where an import leaves them.
+void writeThumbnails(const Project& project) {
+    const fs::path cache = project_cache::folder(project.filePath);
+    const fs::path original = cache / "thumbnail-original.jpg";
+    fs::create_directories(cache);
+    QImage image(480, 270, QImage::Format_RGB32);
+    image.fill(QColor(70, 110, 140));
+    if (!image.save(QString::fromStdString(original.string()), "JPG", 80)) throw std::runtime_error("cannot write a JPEG");
+    const auto link = [&original](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::error_code ec;
+        fs::create_hard_link(original, file, ec);
+        if (ec && ec != std::errc::file_exists) throw std::runtime_error("cannot link " + file.string());
+    };
+    for (const VideoItem& clip : project.videos) {
+        link(cache / *clip.thumbnailPath);
+        for (const Subclip& sub : clip.subclips) link(cache / project_cache::subclipThumbnail(sub.id));
+    }
+}
+
+// A short clip of real media, or nothing when the `ffmpeg` command is missing.
+fs::path writeMedia(const fs::path& folder) {
+    const fs::path file = folder / "take.mp4";
+    const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=640x360:rate=24 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000 -t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac '" +
+                                file.string() + "'";
+    return std::system(command.c_str()) == 0 && fs::exists(file) ? file : fs::path();
+}
+
+// The GUI thread's worst delay: another thread posts it a zero-delay call every 10 ms, and the call notes how
+// late it ran. start() begins a phase once the calls queued before it have run.
+class GuiDelayProbe {
+public:
+    GuiDelayProbe() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(
+                    &receiver_, [this, posted] { worst_ = std::max(worst_, seconds(posted)); }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~GuiDelayProbe() {
+        stop_ = true;
+        thread_.join();
+        QApplication::processEvents();
+    }
+    void start() {
+        QApplication::processEvents();
+        worst_ = 0;
+    }
+    // Seconds; GUI thread only.
+    double worst() {
+        QApplication::processEvents();
+        return worst_;
+    }
+
+private:
+    QObject receiver_;
+    double worst_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // Notes each paint of the list's viewport.
 class PaintWatch : public QObject {
 public:
@@ -137,11 +225,33 @@ bool untilPainted(PaintWatch& watch) {
     return true;
 }
 
+// What a window is built from; it outlives the windows.
+struct Services {
+    explicit Services(const fs::path& folder)
+        : settings(QString::fromStdString((folder / "prefs.conf").string())),
+          preferences(settings),
+          reframePreferences(settings),
+          reframeQueue(noRender(), reframePreferences) {}
+    // Nothing is enqueued here; a render would end at once.
+    static ReframeQueueService::Renderer noRender() {
+        return [](ReframeExportService::Input input, std::shared_ptr<CancelToken>,
+                  std::function<void(double)>) -> QCoro::Task<fs::path> { co_return input.destination; };
+    }
+    Settings settings;
+    AppPreferences preferences;
+    ReframePreferences reframePreferences;
+    ReframeQueueService reframeQueue;
+    CommandBus bus;
+    TextScaler scaler;
+};
+
 struct Window {
-    Window(ProjectStore& store, AppPreferences& preferences, CommandBus& bus, TextScaler& scaler) {
-        ProjectWorkspaceWindow::Services services{store, preferences};
-        services.commands = &bus;
-        services.scaler = &scaler;
+    Window(ProjectStore& store, Services& s) {
+        ProjectWorkspaceWindow::Services services{store, s.preferences};
+        services.commands = &s.bus;
+        services.scaler = &s.scaler;
+        services.reframeQueue = &s.reframeQueue;
+        services.reframePreferences = &s.reframePreferences;
         window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
         view_style::applyDarkPalette(window.get());
         window->resize(1280, 760);
@@ -170,11 +280,11 @@ Spread spreadOf(std::vector<double> times) {
     return {at(0.5), at(0.95), times.back()};
 }
 
-void click(QWidget* target, QPoint at) {
+void click(QWidget* target, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF local(at), global(target->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
     QApplication::sendEvent(target, &release);
 }
 
@@ -183,6 +293,277 @@ void pressKey(QWidget* target, int key, const QString& text) {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
+}
+
+std::string text(const char* format, double a, double b = 0, double c = 0) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+std::string spreadText(const Spread& s) {
+    return text("%.2f / %.2f / %.2f ms", s.median * 1e3, s.p95 * 1e3, s.worst * 1e3);
+}
+
+// Every figure by the clip count it was measured at, printed side by side once all runs are done.
+class Figures {
+public:
+    void add(const std::string& line, int clips, std::string value, std::string target = {}) {
+        auto [it, added] = rows_.try_emplace(line);
+        if (added) order_.push_back(line);
+        it->second.values[clips] = std::move(value);
+        if (!target.empty()) it->second.target = std::move(target);
+    }
+    void print(const std::vector<int>& counts) const {
+        std::printf("%-52s", "");
+        for (const int n : counts) std::printf(" %30s", (std::to_string(n) + " clips").c_str());
+        std::printf("  target\n");
+        for (const std::string& line : order_) {
+            const Row& row = rows_.at(line);
+            std::printf("%-52s", line.c_str());
+            for (const int n : counts) {
+                const auto v = row.values.find(n);
+                std::printf(" %30s", v == row.values.end() ? "-" : v->second.c_str());
+            }
+            std::printf("  %s\n", row.target.c_str());
+        }
+    }
+
+private:
+    struct Row {
+        std::map<int, std::string> values;
+        std::string target;
+    };
+    std::vector<std::string> order_;
+    std::map<std::string, Row> rows_;
+};
+
+// One run at one clip count: the store, the window and where its figures go.
+struct Run {
+    int clips;
+    int steps;
+    ProjectStore& store;
+    Window& w;
+    GuiDelayProbe& probe;
+    Figures& figures;
+
+    void add(const std::string& line, std::string value, std::string target = {}) {
+        figures.add(line, clips, std::move(value), std::move(target));
+    }
+    void addDelay(const std::string& phase) {
+        add(phase + ": worst GUI delay", text("%.1f ms", probe.worst() * 1e3), "<= 100 ms");
+    }
+    void addMemory(const std::string& when) { add("resident: " + when, text("%.0f MB", residentBytes() / 1e6)); }
+    void switchTo(DorvikMode mode) {
+        w.window->modeBar()->tab(mode)->click();
+        QApplication::processEvents();
+    }
+};
+
+// Times `action` until `watch` sees a paint; throws with `what` when nothing repaints.
+double timeUntilPainted(PaintWatch& watch, const std::function<void()>& action, const char* what) {
+    watch.painted = false;
+    const auto start = Clock::now();
+    action();
+    if (!untilPainted(watch)) throw std::runtime_error(std::string(what) + " never repainted");
+    return seconds(start);
+}
+
+// Switches from review to `mode` three times, each timed until the widget `shown` gives (once the mode's screen
+// is built) has painted; the window stays in the mode.
+void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::function<QWidget*()>& shown) {
+    std::vector<double> switches;
+    r.probe.start();
+    for (int run = 0; run < 3; ++run) {
+        if (run > 0) r.switchTo(DorvikMode::review);
+        const auto start = Clock::now();
+        r.w.window->modeBar()->tab(mode)->click();
+        QWidget* target = shown();
+        if (!target) throw std::runtime_error("the " + name + " workspace did not open");
+        PaintWatch painted(target);
+        if (!untilPainted(painted)) throw std::runtime_error("the " + name + " workspace never painted");
+        switches.push_back(seconds(start));
+    }
+    r.add(name + ": switch from review p50/p95/max", spreadText(spreadOf(switches)), "<= 1000 ms");
+    r.addDelay(name + ": switch");
+    r.addMemory(name + " open");
+}
+
+// Steps down the list (a click on the next row) and rating keys on the selected clip, an edit each.
+void reviewPhases(Run& r) {
+    QListView* list = r.w.list();
+    ProjectLoadedView& state = r.w.window->state();
+    r.probe.start();
+    std::vector<double> stepTimes;
+    for (int row = 1; row <= r.steps; ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QApplication::processEvents();
+        const QRect rect = list->visualRect(index);
+        stepTimes.push_back(timeUntilPainted(
+            *r.w.watch, [&] { click(list->viewport(), QPoint(rect.center().x(), rect.top() + 12)); }, "a step"));
+    }
+    if (!state.reviewState().selectedVideoId()) throw std::runtime_error("the steps selected nothing");
+    r.add("review: one step down (click) p50/p95/max", spreadText(spreadOf(stepTimes)), "p95 <= 16 ms");
+    r.addDelay("review: steps");
+
+    // Rating keys on the selected clip (not on a subclip): each is an edit of the project.
+    state.exitSubclip();
+    QWidget* content = r.w.window->content();
+    content->setFocus();
+    r.probe.start();
+    std::vector<double> keyTimes;
+    const std::string selected = *state.reviewState().selectedVideoId();
+    for (int i = 0; i < r.steps; ++i) {
+        const int rating = 1 + i % 5;
+        keyTimes.push_back(timeUntilPainted(
+            *r.w.watch, [&] { pressKey(content, Qt::Key_0 + rating, QString::number(rating)); }, "a key press"));
+    }
+    const auto at = r.store.project()->videos.indexOf(selected);
+    if (!at || r.store.project()->videos[*at].rating != 1 + (r.steps - 1) % 5)
+        throw std::runtime_error("the rating keys did not reach the clip");
+    r.add("review: rating key press p50/p95/max", spreadText(spreadOf(keyTimes)), "p95 <= 16 ms");
+    r.addDelay("review: keys");
+}
+
+// Switches to the reframe workspace, then ticks, clicks and focus changes on rows near the end of its sidebar.
+void reframePhases(Run& r) {
+    timeSwitches(r, DorvikMode::reframe, "reframe", [&r]() -> QWidget* {
+        ReframeModeView* screen = r.w.window->reframeWorkspace();
+        return screen ? screen->sidebar()->list() : nullptr;
+    });
+    ReframeModeView* screen = r.w.window->reframeWorkspace();
+
+    ReframeClipSidebar* sidebar = screen->sidebar();
+    QListView* view = sidebar->listView();
+    PaintWatch watch(sidebar->list());
+    const int rows = int(sidebar->rows().size());
+    if (rows < r.clips) throw std::runtime_error("the reframe sidebar lacks rows");
+    // The rows the actions land on: the last ones, one clip row each, from the end upwards.
+    std::vector<int> targets;
+    for (int row = rows - 1; row >= 0 && int(targets.size()) < r.steps; --row)
+        if (!sidebar->rows()[std::size_t(row)].subclip) targets.push_back(row);
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        view->scrollTo(view->model()->index(row, 0));
+        QApplication::processEvents();
+        const QRect rect = sidebar->rowRect(std::size_t(row));
+        return timeUntilPainted(watch, [&] { click(sidebar->list(), rect.center(), modifiers); }, "a sidebar row");
+    };
+
+    r.probe.start();
+    std::vector<double> ticks;
+    for (const int row : targets) ticks.push_back(clickRow(row, Qt::ControlModifier));
+    r.add("reframe: tick (Ctrl-click) near the end p50/p95/max", spreadText(spreadOf(ticks)), "p95 <= 16 ms");
+    double all = 0;
+    for (const double t : ticks) all += t;
+    r.add("reframe: " + std::to_string(ticks.size()) + " ticks in all", text("%.1f ms", all * 1e3));
+    r.addDelay("reframe: ticks");
+
+    r.probe.start();
+    std::vector<double> clicks;
+    for (const int row : targets) clicks.push_back(clickRow(row, Qt::NoModifier));
+    r.add("reframe: row click near the end p50/p95/max", spreadText(spreadOf(clicks)), "p95 <= 16 ms");
+    r.addDelay("reframe: row clicks");
+
+    // The selected clip changes elsewhere (a key of the window, another screen): the sidebar's open row moves.
+    ReviewState& review = r.w.window->state().reviewState();
+    r.probe.start();
+    std::vector<double> focus;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const int row = targets[(i + 1) % targets.size()];
+        view->scrollTo(view->model()->index(row, 0));
+        QApplication::processEvents();
+        const std::string id = sidebar->rows()[std::size_t(row)].clip->id;
+        focus.push_back(timeUntilPainted(watch, [&] { review.setSelectedVideoId(id); }, "a focus change"));
+    }
+    r.add("reframe: focus change near the end p50/p95/max", spreadText(spreadOf(focus)), "p95 <= 16 ms");
+    r.addDelay("reframe: focus changes");
+    r.switchTo(DorvikMode::review);
+}
+
+// Switches to the transcript workspace, then chooses clips near the end of its clip picker.
+void transcriptPhases(Run& r) {
+    const auto pickerOf = [&r]() -> QToolButton* {
+        TranscriptModeView* screen = r.w.window->transcriptWorkspace();
+        return screen ? screen->findChild<QToolButton*>(QStringLiteral("transcriptClipPicker")) : nullptr;
+    };
+    timeSwitches(r, DorvikMode::transcript, "transcript", pickerOf);
+    QToolButton* picker = pickerOf();
+    PaintWatch watch(picker);
+    const QList<QAction*> actions = picker->menu()->actions();
+    if (actions.size() < 2) throw std::runtime_error("the transcript picker lists no clips");
+    r.probe.start();
+    std::vector<double> choices;
+    for (int i = 0; i < std::min<int>(r.steps, int(actions.size())); ++i) {
+        QAction* chosen = picker->menu()->actions()[actions.size() - 1 - i];
+        choices.push_back(timeUntilPainted(watch, [chosen] { chosen->trigger(); }, "a picker choice"));
+    }
+    r.add("transcript: choose a clip near the end p50/p95/max", spreadText(spreadOf(choices)), "p95 <= 16 ms");
+    r.addDelay("transcript: picker choices");
+    r.switchTo(DorvikMode::review);
+}
+
+void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, Figures& figures) {
+    Services services(folder);
+    GuiDelayProbe probe;
+    const double bare = residentBytes();
+    const Project project = makeProject(clips, folder, media);
+    writeThumbnails(project);
+    bench::BenchStore store(project);
+    std::size_t subclips = 0;
+    for (const VideoItem& c : store.project()->videos) subclips += c.subclips.size();
+    const double loaded = residentBytes();
+    figures.add("subclips", clips, std::to_string(subclips));
+
+    // Open: a fresh window each run; the first one's memory is the one reported.
+    const int opens = 5;
+    std::vector<double> openTimes;
+    double held = 0;
+    probe.start();
+    for (int run = 0; run < opens; ++run) {
+        const double before = residentBytes();
+        const auto start = Clock::now();
+        Window w(store, services);
+        w.window->show();
+        if (!untilPainted(*w.watch)) throw std::runtime_error("the list never painted");
+        openTimes.push_back(seconds(start));
+        if (run == 0) held = residentBytes() - before;
+    }
+    const double afterOpens = residentBytes();
+    const Spread open = spreadOf(openTimes);
+    figures.add("review: open to first painted list p50/max", clips,
+                text("%.1f / %.1f ms", open.median * 1e3, open.worst * 1e3), "<= 1000 ms");
+    figures.add("review: open: worst GUI delay", clips, text("%.1f ms", probe.worst() * 1e3), "<= 100 ms");
+    figures.add("resident: project in the store", clips, text("%.0f MB", (loaded - bare) / 1e6));
+    figures.add("resident: first window holds", clips, text("%.0f MB", held / 1e6));
+    figures.add("resident: above the project after 5 windows closed", clips,
+                text("%.0f MB", (afterOpens - loaded) / 1e6));
+
+    const double beforeWindow = residentBytes();
+    {
+        Window w(store, services);
+        w.window->show();
+        if (!untilPainted(*w.watch)) throw std::runtime_error("the list never painted");
+        if (w.window->reviewWorkspace()->clipList()->rows().rowCount() != int(clips + subclips))
+            throw std::runtime_error("the list lacks rows");
+        Run run{clips, steps, store, w, probe, figures};
+        run.add("resident: before the window opened", text("%.0f MB", beforeWindow / 1e6));
+        run.addMemory("review open");
+        reviewPhases(run);
+        reframePhases(run);
+        transcriptPhases(run);
+    }
+    const double closed = residentBytes();
+    figures.add("resident: after the window closed", clips,
+                text("%.0f MB (%+.1f %%)", closed / 1e6, (closed - beforeWindow) / beforeWindow * 100),
+                "within 10 % of before it opened");
+}
+
+std::vector<int> clipCounts(const char* arg) {
+    std::vector<int> counts;
+    std::stringstream list(arg ? arg : "1000,20000");
+    for (std::string item; std::getline(list, item, ',');) counts.push_back(std::max(10, std::atoi(item.c_str())));
+    return counts;
 }
 
 }  // namespace
@@ -243,26 +624,6 @@ private:
     std::thread thread_;
 };
 
-// A 480x270 JPEG like the import's, hard-linked once per clip and subclip into the project's cache folder.
-void writeThumbnails(const Project& project) {
-    const fs::path cache = project_cache::folder(project.filePath);
-    fs::create_directories(cache / "thumbnails");
-    fs::create_directories(cache / "subclip-thumbs");
-    QImage image(480, 270, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x / 2, y, (x + y) / 3));
-    const fs::path shared = cache / "shared.jpg";
-    if (!image.save(QString::fromStdString(shared.string()), "JPEG", 80)) throw std::runtime_error("no thumbnail written");
-    const auto link = [&](const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        fs::create_hard_link(shared, file);
-    };
-    for (const VideoItem& clip : project.videos) {
-        link(cache / project_cache::thumbnail(clip.id));
-        for (const Subclip& s : clip.subclips) link(cache / project_cache::subclipThumbnail(s.id));
-    }
-}
-
 struct Figures {
     int clips = 0, rows = 0;
     double switchTime = 0, switchDelay = 0;
@@ -292,7 +653,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
     f.clips = clips;
     const fs::path folder = root / ("colour-" + std::to_string(clips));
     fs::create_directories(folder);
-    Project project = makeProject(clips, folder);
+    Project project = makeProject(clips, folder, fs::path());  // no media: the sidebar, not the player, is measured
     writeThumbnails(project);
     bench::BenchStore store(std::move(project));
     // The application's colour services, which outlive the window (their grade cache is bounded).
@@ -502,97 +863,38 @@ void phases(int clips, int steps, const fs::path& root, AppPreferences& preferen
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int clips = argc > 1 ? std::max(10, std::atoi(argv[1])) : 20'000;
-    const int steps = argc > 2 ? std::max(10, std::atoi(argv[2])) : 200;
-    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-workspace-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const std::vector<int> counts = clipCounts(argc > 1 ? argv[1] : nullptr);
+    const int steps = argc > 2 ? std::max(10, std::atoi(argv[2])) : 100;
+    const fs::path root = fs::temp_directory_path() / ("dorvik-bench-workspace-" + std::to_string(::getpid()));
     int status = 0;
+    Figures figures;
     try {
-        Settings settings{QString::fromStdString((folder / "prefs.conf").string())};
-        AppPreferences preferences{settings};
+        fs::create_directories(root);
+        const fs::path media = writeMedia(root);
+        for (const int clips : counts) {
+            const fs::path folder = root / std::to_string(clips);
+            fs::create_directories(folder);
+            runAt(clips, steps, folder, media, figures);
+        }
+        if (media.empty()) std::printf("(no ffmpeg: the clips have no media)\n");
+        // The colour phases run each size themselves, side by side, with the application's colour services.
+        Settings settings(QString::fromStdString((root / "colour-prefs.conf").string()));
+        AppPreferences preferences(settings);
         CommandBus bus;
         TextScaler scaler;
-        const double bare = residentBytes();
-        bench::BenchStore store(makeProject(clips, folder));
-        std::size_t subclips = 0;
-        for (const VideoItem& c : store.project()->videos) subclips += c.subclips.size();
-        const double loaded = residentBytes();
-
-        // Open: a fresh window each run; the first one's memory is the one reported.
-        const int opens = 5;
-        std::vector<double> openTimes;
-        double held = 0;
-        for (int run = 0; run < opens; ++run) {
-            const double before = residentBytes();
-            const auto start = Clock::now();
-            Window w(store, preferences, bus, scaler);
-            w.window->show();
-            if (!untilPainted(*w.watch)) throw std::runtime_error("the list never painted");
-            openTimes.push_back(seconds(start));
-            if (run == 0) held = residentBytes() - before;
-        }
-        const double afterClose = residentBytes();
-
-        Window w(store, preferences, bus, scaler);
-        w.window->show();
-        if (!untilPainted(*w.watch)) throw std::runtime_error("the list never painted");
-        QListView* list = w.list();
-        ProjectLoadedView& state = w.window->state();
-        const auto& rows = w.window->reviewWorkspace()->clipList()->rows();
-        if (rows.rowCount() != int(clips + subclips)) throw std::runtime_error("the list lacks rows");
-
-        // One step down: a click on the row under the current one (scrolled into view first, untimed).
-        std::vector<double> stepTimes;
-        for (int row = 1; row <= steps; ++row) {
-            const QModelIndex index = list->model()->index(row, 0);
-            list->scrollTo(index);
-            QApplication::processEvents();
-            const QRect r = list->visualRect(index);
-            w.watch->painted = false;
-            const auto start = Clock::now();
-            click(list->viewport(), QPoint(r.center().x(), r.top() + 12));
-            if (!untilPainted(*w.watch)) throw std::runtime_error("a step never repainted");
-            stepTimes.push_back(seconds(start));
-        }
-        if (!state.reviewState().selectedVideoId()) throw std::runtime_error("the steps selected nothing");
-
-        // Rating keys on the selected clip (not on a subclip): each is an edit of the project.
-        state.exitSubclip();
-        QWidget* content = w.window->content();
-        content->setFocus();
-        QApplication::processEvents();
-        std::vector<double> keyTimes;
-        const std::string selected = *state.reviewState().selectedVideoId();
-        for (int i = 0; i < steps; ++i) {
-            const int rating = 1 + i % 5;
-            w.watch->painted = false;
-            const auto start = Clock::now();
-            pressKey(content, Qt::Key_0 + rating, QString::number(rating));
-            if (!untilPainted(*w.watch)) throw std::runtime_error("a key press never repainted");
-            keyTimes.push_back(seconds(start));
-        }
-        const auto at = store.project()->videos.indexOf(selected);
-        if (!at || store.project()->videos[*at].rating != 1 + (steps - 1) % 5)
-            throw std::runtime_error("the rating keys did not reach the clip");
-
-        const Spread open = spreadOf(openTimes), step = spreadOf(stepTimes), key = spreadOf(keyTimes);
-        std::printf("%d clips, %zu subclips, %d list rows\n", clips, subclips, rows.rowCount());
-        std::printf("open to first painted list: median %8.1f ms, worst %8.1f ms  (target <= 1000 ms)\n",
-                    open.median * 1e3, open.worst * 1e3);
-        std::printf("one step down (click):      median %8.2f ms, p95 %8.2f ms, worst %8.2f ms  (target p95 <= 16 ms)\n",
-                    step.median * 1e3, step.p95 * 1e3, step.worst * 1e3);
-        std::printf("rating key press:           median %8.2f ms, p95 %8.2f ms, worst %8.2f ms  (target p95 <= 16 ms)\n",
-                    key.median * 1e3, key.p95 * 1e3, key.worst * 1e3);
-        std::printf("memory: project in the store %.1f MB, first window holds %.1f MB, %.1f MB above the "
-                    "loaded project after %d windows closed\n",
-                    (loaded - bare) / 1e6, held / 1e6, (afterClose - loaded) / 1e6, opens);
-
-        colour::phases(clips, steps, folder, preferences, settings, bus, scaler);
+        colour::phases(*std::max_element(counts.begin(), counts.end()), steps, root, preferences, settings, bus,
+                       scaler);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;
     }
+    if (std::ifstream load("/proc/loadavg"); load) {
+        std::string line;
+        std::getline(load, line);
+        std::printf("load average: %s\n", line.c_str());
+    }
+    figures.print(counts);
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove_all(root, ec);
     return status;
 }

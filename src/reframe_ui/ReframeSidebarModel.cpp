@@ -9,13 +9,15 @@ QString filterLabel(Filter filter) {
     return filter == Filter::all ? QStringLiteral("All") : QStringLiteral("Selects");
 }
 
-std::vector<const VideoItem*> visibleClips(const std::vector<VideoItem>& videos, Filter filter) {
-    std::vector<const VideoItem*> shown;
-    for (const VideoItem& clip : videos) {
+std::vector<ClipList::Ptr> visibleClips(const ClipList& videos, Filter filter) {
+    std::vector<ClipList::Ptr> shown;
+    for (auto it = videos.begin(); it != videos.end(); ++it) {
+        const VideoItem& clip = *it;
+        if (clip.rejected) continue;
         const bool selected = clip.selectedForExport ||
                               std::any_of(clip.subclips.begin(), clip.subclips.end(),
                                           [](const Subclip& s) { return s.selectedForExport; });
-        if (filter == Filter::all || selected) shown.push_back(&clip);
+        if (filter == Filter::all || selected) shown.push_back(it.shared());
     }
     return shown;
 }
@@ -68,13 +70,26 @@ ReframeSelectionItem Row::item() const {
     return item;
 }
 
-std::vector<Row> rows(const std::vector<const VideoItem*>& visible) {
+std::vector<Row> rows(const std::vector<ClipList::Ptr>& visible) {
     std::vector<Row> out;
-    for (const VideoItem* clip : visible) {
+    out.reserve(visible.size() * 3);
+    for (const ClipList::Ptr& clip : visible) {
         out.push_back({clip, nullptr});
+        if (clip->subclips.empty()) continue;
         for (const Subclip* s : orderedSubclips(*clip)) out.push_back({clip, s});
     }
     return out;
+}
+
+bool rowContentDiffers(const Row& before, const Row& after) {
+    if (before.clip == after.clip && before.subclip == after.subclip) return false;
+    if (before.subclip || after.subclip) return !before.subclip || !after.subclip || !(*before.subclip == *after.subclip);
+    const VideoItem& a = *before.clip;
+    const VideoItem& b = *after.clip;
+    if (a.subclips == b.subclips) return !(a == b);
+    VideoItem own = a;  // only for a clip that changed
+    own.subclips = b.subclips;
+    return !(own == b);
 }
 
 Highlight highlight(const ReframeSelectionItem& row, const std::optional<std::string>& selectedVideoId,

@@ -2,6 +2,7 @@
 // What the reframe clip sidebar lists and how: the two filters, the visible clips and their subclip rows, the
 // header count, the empty texts, the duration and range texts, each row's highlight, and the click modifier.
 // The colour workspace shows the same list. Plain functions over the project's clips; no widgets.
+#include "model/ClipList.h"
 #include "model/Subclip.h"
 #include "model/VideoItem.h"
 #include "reframe_ui/ReframeViewModel.h"
@@ -19,9 +20,9 @@ namespace dorvik::reframe_sidebar {
 enum class Filter { all, selects };
 QString filterLabel(Filter filter);
 
-// Under `selects`, the clips selected themselves or through one of their subclips; a shown clip lists all its
-// subclips.
-std::vector<const VideoItem*> visibleClips(const std::vector<VideoItem>& videos, Filter filter);
+// The clips not rejected; under `selects`, only those selected themselves or through one of their subclips. A
+// shown clip lists all its subclips. The clips are shared with the project, not copied.
+std::vector<ClipList::Ptr> visibleClips(const ClipList& videos, Filter filter);
 
 QString countText(std::size_t visible);
 QString emptyText(Filter filter);
@@ -36,13 +37,17 @@ QString subclipRangeText(const Subclip& subclip);
 // The subclips in ascending creation index; equal indices keep their stored order.
 std::vector<const Subclip*> orderedSubclips(const VideoItem& clip);
 
-// One row of the list: a clip row, or a subclip row under its clip.
+// One row of the list: a clip row, or a subclip row under its clip. The row holds its clip, so the subclip it
+// points into outlives the project it was read from.
 struct Row {
-    const VideoItem* clip = nullptr;
+    ClipList::Ptr clip;
     const Subclip* subclip = nullptr;
     ReframeSelectionItem item() const;
 };
-std::vector<Row> rows(const std::vector<const VideoItem*>& visible);
+std::vector<Row> rows(const std::vector<ClipList::Ptr>& visible);
+// Whether the row draws anything different for `after` than for `before` (the same record, edited): a clip
+// row ignores its subclips, which have rows of their own.
+bool rowContentDiffers(const Row& before, const Row& after);
 
 enum class Highlight { none, open, multiSelected };
 // The open row wins over a member of the multi-selection.

@@ -27,7 +27,7 @@ const VideoItem* shownClip(const Project* project, const std::optional<std::stri
         return it == videos.end() ? nullptr : &*it;
     };
     if (selectedVideoId) {
-        if (const VideoItem* v = first([&](const VideoItem& c) { return c.id == *selectedVideoId; })) return v;
+        if (const VideoItem* v = videos.find(*selectedVideoId)) return v;
     }
     if (const VideoItem* v = first([](const VideoItem& c) { return c.selectedForExport && !c.rejected; })) return v;
     if (const VideoItem* v = first([](const VideoItem& c) { return !c.subclips.empty() && !c.rejected; })) return v;
@@ -259,17 +259,14 @@ void ReframeWorkspaceModel::checkCrop() {
 void ReframeWorkspaceModel::click(const ReframeSelectionItem& row, ReframeTapModifier modifier) {
     const Project* p = project();
     auto load = [this, p](const ReframeSelectionItem& r) {
-        if (!p) return;
-        for (const VideoItem& clip : p->videos) {
-            if (clip.id != r.videoId) continue;
-            const Subclip* subclip = nullptr;
-            for (const Subclip& s : clip.subclips)
-                if (r.subclipId && s.id == *r.subclipId) subclip = &s;
-            const VideoItem copy = clip;
-            std::optional<Subclip> sub = subclip ? std::optional(*subclip) : std::nullopt;
-            loadClickedRow(copy, sub ? &*sub : nullptr);
-            return;
-        }
+        const VideoItem* clip = p ? p->videos.find(r.videoId) : nullptr;
+        if (!clip) return;
+        const Subclip* subclip = nullptr;
+        for (const Subclip& s : clip->subclips)
+            if (r.subclipId && s.id == *r.subclipId) subclip = &s;
+        const VideoItem copy = *clip;
+        std::optional<Subclip> sub = subclip ? std::optional(*subclip) : std::nullopt;
+        loadClickedRow(copy, sub ? &*sub : nullptr);
     };
     switch (modifier) {
         case ReframeTapModifier::replace:

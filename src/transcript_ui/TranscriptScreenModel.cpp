@@ -131,11 +131,11 @@ void TranscriptScreenModel::clearTranscript() {
     emit transcriptChanged();
 }
 
-std::vector<VideoItem> TranscriptScreenModel::pickerClips() const {
-    std::vector<VideoItem> clips;
+std::vector<const VideoItem*> TranscriptScreenModel::pickerClips() const {
+    std::vector<const VideoItem*> clips;
     if (const Project* current = project())
         for (const VideoItem& clip : current->videos)
-            if (isSpeechMarked(clip)) clips.push_back(clip);
+            if (isSpeechMarked(clip)) clips.push_back(&clip);
     return clips;
 }
 
@@ -163,7 +163,7 @@ QString TranscriptScreenModel::positionText() const {
     const auto focused = focusedClip();
     std::size_t position = 1;
     for (std::size_t i = 0; focused && i < clips.size(); ++i)
-        if (clips[i].id == focused->id) position = i + 1;
+        if (clips[i]->id == focused->id) position = i + 1;
     return QStringLiteral("%1 / %2").arg(position).arg(clips.size());
 }
 

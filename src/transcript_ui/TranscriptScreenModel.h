@@ -78,7 +78,8 @@ public:
     void setLocalTier(TranscriptionModelTier tier) { localTier_ = tier; }
 
     // The clip picker: speech-marked clips (not rejected, speech true) in project order; choosing one selects it.
-    std::vector<VideoItem> pickerClips() const;
+    // The records are the store's, valid until its project changes.
+    std::vector<const VideoItem*> pickerClips() const;
     void chooseClip(const std::string& clipId);
     // "<position> / <count>" among the speech-marked clips (position 1 when the focused clip is not one).
     QString positionText() const;

@@ -27,24 +27,26 @@ Subclip sub(const std::string& id, int64_t index, bool selected = false, std::op
     return s;
 }
 
-std::vector<std::string> ids(const std::vector<const VideoItem*>& clips) {
+std::vector<std::string> ids(const std::vector<ClipList::Ptr>& clips) {
     std::vector<std::string> out;
-    for (const VideoItem* c : clips) out.push_back(c->id);
+    for (const ClipList::Ptr& c : clips) out.push_back(c->id);
     return out;
 }
 
 }  // namespace
 
 TEST(ReframeSidebar, FiltersCountsAndEmptyTexts) {
-    const std::vector<VideoItem> none;
+    const ClipList none;
     EXPECT_EQ(countText(visibleClips(none, Filter::all).size()), "0");
     EXPECT_EQ(emptyText(Filter::all), "No clips imported yet.");
     EXPECT_EQ(emptyText(Filter::selects), "No selects yet. Mark clips with S in Review.");
     EXPECT_EQ(filterLabel(Filter::all), "All");
     EXPECT_EQ(filterLabel(Filter::selects), "Selects");
 
-    const std::vector<VideoItem> videos = {clip("A"), clip("B", true), clip("C", false, {sub("c1", 1), sub("c2", 2, true)}),
-                                           clip("D", false, {sub("d1", 1)})};
+    VideoItem rejected = clip("R", true);
+    rejected.rejected = true;
+    const ClipList videos = {clip("A"), clip("B", true), clip("C", false, {sub("c1", 1), sub("c2", 2, true)}),
+                             clip("D", false, {sub("d1", 1)}), rejected};
     EXPECT_EQ(ids(visibleClips(videos, Filter::all)), (std::vector<std::string>{"A", "B", "C", "D"}));
     const auto selects = visibleClips(videos, Filter::selects);
     EXPECT_EQ(ids(selects), (std::vector<std::string>{"B", "C"}));

@@ -184,7 +184,7 @@ TEST(TranscriptScreenModel, PickerListsSpeechMarkedClipsWithThePosition) {
     Rig r;
     r.model.appear();
     std::vector<std::string> ids;
-    for (const VideoItem& c : r.model.pickerClips()) ids.push_back(c.id);
+    for (const VideoItem* c : r.model.pickerClips()) ids.push_back(c->id);
     EXPECT_EQ(ids, (std::vector<std::string>{"c0", "c3"}));
     r.review.setSelectedVideoId(std::string("c3"));
     EXPECT_EQ(r.model.positionText(), QStringLiteral("2 / 2"));

@@ -1,7 +1,8 @@
 #pragma once
 // The clip list beside the reframe workspace: the header with the count, the All / Selects filter, and the
-// clip rows each followed by their subclip rows, highlighted as open or multi-selected. Rows are painted as
-// they scroll into view; a click reports the row and its modifier (reframe_sidebar) to the owner.
+// clip rows each followed by their subclip rows, highlighted as open or multi-selected. The rows are a model
+// over the store's project drawn by ReframeSidebarDelegate as they scroll into view; a click reports the row
+// and its modifier (reframe_sidebar) to the owner.
 #include "reframe_ui/ReframeSidebarModel.h"
 
 #include <QWidget>
@@ -13,53 +14,53 @@
 #include <vector>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QScrollArea;
+class QStackedLayout;
 
 namespace dorvik {
 
+class ProjectStore;
+class ReframeSidebarDelegate;
+class ReframeSidebarListModel;
 class TextScaler;
 class ThumbnailCache;
 
 class ReframeClipSidebar : public QWidget {
     Q_OBJECT
 public:
-    struct Inputs {
-        std::vector<VideoItem> videos;
-        std::optional<std::string> selectedVideoId;
-        std::optional<std::string> activeSubclipId;
-        std::set<ReframeSelectionItem> multiSelection;
-        std::function<std::optional<std::filesystem::path>(const VideoItem&)> thumbnailPath;
-    };
+    ReframeClipSidebar(ProjectStore& store, ThumbnailCache& thumbnails, TextScaler* scaler, QWidget* parent = nullptr);
 
-    ReframeClipSidebar(ThumbnailCache& thumbnails, TextScaler* scaler, QWidget* parent = nullptr);
-
-    void setInputs(Inputs inputs);
-    reframe_sidebar::Filter filter() const { return filter_; }
+    // The open row and the multi-selection; only rows whose highlight changes are redrawn.
+    void setMarks(const std::optional<std::string>& selectedVideoId, const std::optional<std::string>& activeSubclipId,
+                  const std::set<ReframeSelectionItem>& multiSelection);
+    reframe_sidebar::Filter filter() const;
     void setFilter(reframe_sidebar::Filter filter);
+    ReframeSidebarListModel& model() const { return *model_; }
     // The rows listed now, top to bottom.
-    const std::vector<reframe_sidebar::Row>& rows() const { return rows_; }
-    // The row's rectangle in the list's own coordinates.
+    const std::vector<reframe_sidebar::Row>& rows() const;
+    // The row's rectangle in the coordinates of list().
     QRect rowRect(std::size_t index) const;
+    // The widget the rows are drawn on and clicked in.
     QWidget* list() const;
+    QListView* listView() const { return list_; }
 
     std::function<void(const ReframeSelectionItem&, ReframeTapModifier)> onClick;
 
-private:
-    class Rows;
-    void rebuild();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    ThumbnailCache& thumbnails_;
-    TextScaler* scaler_;
-    Inputs inputs_;
-    reframe_sidebar::Filter filter_ = reframe_sidebar::Filter::all;
-    std::vector<const VideoItem*> visible_;
-    std::vector<reframe_sidebar::Row> rows_;
+private:
+    void refreshHeader();
+
+    ReframeSidebarListModel* model_;
+    ReframeSidebarDelegate* delegate_;
     QLabel* count_;
     QPushButton* all_;
     QPushButton* selects_;
-    QScrollArea* scroll_;
-    Rows* list_;
+    QStackedLayout* stack_;
+    QListView* list_;
+    QLabel* empty_;
 };
 
 }  // namespace dorvik

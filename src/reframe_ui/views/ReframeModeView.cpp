@@ -4,7 +4,6 @@
 #include "kit/views/ElidedLabel.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
-#include "model/TranscriptSidecar.h"
 #include "platform/Background.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
@@ -147,7 +146,7 @@ QWidget* ReframeModeView::buildMain() {
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    sidebar_ = new ReframeClipSidebar(parts_.thumbnails, parts_.scaler, page);
+    sidebar_ = new ReframeClipSidebar(parts_.store, parts_.thumbnails, parts_.scaler, page);
     sidebar_->onClick = [this](const ReframeSelectionItem& item, ReframeTapModifier modifier) {
         model_->click(item, modifier);
     };
@@ -402,17 +401,8 @@ void ReframeModeView::refresh() {
     pages_->setCurrentWidget(clip ? main_ : empty_);
     if (!clip) return;
 
-    ReframeClipSidebar::Inputs inputs;
-    if (const Project* project = model_->project()) {
-        for (const VideoItem& v : project->videos)
-            if (!v.rejected) inputs.videos.push_back(v);
-        const std::filesystem::path cache = transcript_sidecar::cacheFolder(project->filePath);
-        inputs.thumbnailPath = [cache](const VideoItem& v) { return v.resolvedThumbnailPath(cache); };
-    }
-    inputs.selectedVideoId = parts_.review.selectedVideoId();
-    inputs.activeSubclipId = model_->activeSubclipId();
-    inputs.multiSelection = parts_.session.selection();
-    sidebar_->setInputs(std::move(inputs));
+    // The sidebar follows the store itself; this moves only its highlights.
+    sidebar_->setMarks(parts_.review.selectedVideoId(), model_->activeSubclipId(), parts_.session.selection());
 
     const ReframeViewModel& vm = parts_.vm;
     for (std::size_t i = 0; i < aspects_.size(); ++i)

@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dorvik {
 namespace {
 
@@ -179,6 +181,8 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     picker_->setAutoRaise(true);
     picker_->setFocusPolicy(Qt::NoFocus);
     picker_->setMenu(new QMenu(picker_));
+    connect(picker_->menu(), &QMenu::triggered, this,
+            [this](QAction* action) { model_->chooseClip(action->data().toString().toStdString()); });
     if (services_.scaler) services_.scaler->apply(picker_, 12, QFont::Medium);
     position_ = label(QString(), services_.scaler, 12, header, QFont::Normal, FontDesign::monospaced);
     position_->setObjectName(QStringLiteral("transcriptPosition"));
@@ -411,16 +415,36 @@ void TranscriptModeView::refreshPicker() {
     const QString name = focused ? QString::fromStdString(focused->fileName) : QString();
     picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::min(260, pickerRoom())));
     picker_->setToolTip(name);
+    refreshPickerMenu(model_->pickerClips());
+    if (pickerChecked_) pickerChecked_->setChecked(false);
+    pickerChecked_ = nullptr;
+    if (focused)
+        if (const auto found = pickerActions_.find(focused->id); found != pickerActions_.end()) {
+            pickerChecked_ = found->second;
+            pickerChecked_->setChecked(true);
+        }
+    position_->setText(model_->positionText());
+}
+
+void TranscriptModeView::refreshPickerMenu(const std::vector<const VideoItem*>& clips) {
+    const bool same = std::equal(clips.begin(), clips.end(), pickerEntries_.begin(), pickerEntries_.end(),
+                                 [](const VideoItem* clip, const std::pair<std::string, std::string>& entry) {
+                                     return clip->id == entry.first && clip->fileName == entry.second;
+                                 });
+    if (same) return;
     QMenu* menu = picker_->menu();
     menu->clear();
-    for (const VideoItem& clip : model_->pickerClips()) {
-        QAction* action = menu->addAction(QString::fromStdString(clip.fileName));
+    pickerEntries_.clear();
+    pickerActions_.clear();
+    pickerChecked_ = nullptr;
+    pickerEntries_.reserve(clips.size());
+    for (const VideoItem* clip : clips) {
+        QAction* action = menu->addAction(QString::fromStdString(clip->fileName));
         action->setCheckable(true);
-        action->setChecked(focused && clip.id == focused->id);
-        const std::string id = clip.id;
-        connect(action, &QAction::triggered, this, [this, id] { model_->chooseClip(id); });
+        action->setData(QString::fromStdString(clip->id));
+        pickerEntries_.emplace_back(clip->id, clip->fileName);
+        pickerActions_.emplace(clip->id, action);
     }
-    position_->setText(model_->positionText());
 }
 
 void TranscriptModeView::refreshTranscript() {

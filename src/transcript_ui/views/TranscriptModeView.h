@@ -11,7 +11,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -93,6 +98,8 @@ private:
     QWidget* buildRightPane(QWidget* parent);
     void refresh();
     void refreshPicker();
+    // Builds the picker's menu again only when the speech-marked clips or their names changed.
+    void refreshPickerMenu(const std::vector<const VideoItem*>& clips);
     void refreshTranscript();
     void refreshSearchRow();
     void refreshFailureBeside();
@@ -109,6 +116,9 @@ private:
     QWidget* placeholder_ = nullptr;
     QWidget* split_ = nullptr;
     QToolButton* picker_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> pickerEntries_;  // the menu's clips: id and file name
+    std::unordered_map<std::string, QAction*> pickerActions_;          // by clip id
+    QAction* pickerChecked_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* clipName_ = nullptr;
     QLabel* clipInfo_ = nullptr;

@@ -1,5 +1,6 @@
 #include "workspace/views/ClipListView.h"
 
+#include "kit/views/RowListView.h"
 #include "kit/views/Style.h"
 #include "review/ThumbnailCache.h"
 #include "review_ui/views/SidebarSubclipRowDelegate.h"
@@ -8,7 +9,6 @@
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/SubclipEntryProxyModel.h"
 #include "workspace/views/ClipListDelegate.h"
-#include "workspace/views/RowListView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -33,19 +33,8 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
     list_ = new RowListView(this);
     list_->setModel(entries_);
     list_->setItemDelegate(delegate_);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Keys belong to the workspace's key handling, not to the list's own cursor.
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->viewport()->setAttribute(Qt::WA_Hover);
-    list_->viewport()->setAutoFillBackground(false);
-    // A slim scroll bar: every point of the narrow column is wanted by the rows.
-    view_style::setLook(list_, view_style::Look::slimScrollList);
     list_->viewport()->installEventFilter(this);
 
     empty_ = new QWidget(this);

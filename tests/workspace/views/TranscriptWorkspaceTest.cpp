@@ -6,6 +6,7 @@
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
 #include "speech/TranscriptSidecarStore.h"
+#include "store/ClipEdits.h"
 #include "support/Fixtures.h"
 #include "transcript_ui/views/TranscriptModeView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
@@ -16,7 +17,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,34 @@ TEST(TranscriptWorkspace, TheTabEntersAFreshScreenAndLeavingDiscardsIt) {
     r.enter();
     ASSERT_NE(r.screen(), nullptr);
     EXPECT_TRUE(r.screen()->model().searchQuery().isEmpty()) << "the screen's state starts afresh";
+}
+
+TEST(TranscriptWorkspace, ThePickerMenuIsBuiltAgainOnlyWhenTheSpeechClipsChange) {
+    TranscriptRig r;
+    r.enter();
+    ASSERT_NE(r.screen(), nullptr);
+    QMenu* menu = r.screen()->findChild<QToolButton*>(QStringLiteral("transcriptClipPicker"))->menu();
+    ASSERT_EQ(menu->actions().size(), 2);  // clip0 and clip3
+    const QPointer<QAction> first = menu->actions()[0];
+    const QPointer<QAction> second = menu->actions()[1];
+    EXPECT_TRUE(first->isChecked());
+
+    // Choosing a clip and an edit that leaves the speech clips as they are move the check mark only.
+    second->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(r.window().state().reviewState().selectedVideoId(), std::optional<std::string>("clip3"));
+    r.w.rig.store.apply(clip_edits::setRating("clip3", 5));
+    ASSERT_TRUE(first && second) << "the menu was built again";
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_TRUE(second->isChecked());
+
+    r.w.rig.store.apply(clip_edits::toggleSpeechMark("clip1"));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[1]->text(), QString::fromStdString(r.w.rig.store.project()->videos[1].fileName));
+    EXPECT_FALSE(menu->actions()[0]->isChecked());
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(r.window().state().reviewState().selectedVideoId(), std::optional<std::string>("clip0"));
 }
 
 TEST(TranscriptWorkspace, KeysOfTheReviewTableActAndCtrlFFocusesTheSearch) {

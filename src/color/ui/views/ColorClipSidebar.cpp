@@ -8,7 +8,7 @@
 #include "model/Project.h"
 #include "review/ThumbnailCache.h"
 #include "store/ProjectStore.h"
-#include "workspace/views/RowListView.h"
+#include "kit/views/RowListView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,13 +78,14 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     list_ = list;
     list_->setModel(rows_);
     list_->setItemDelegate(delegate_);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setFocusPolicy(Qt::NoFocus);
+    // This column keeps a plain list's frame, stepping and scroll bar shown only when needed.
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setFrameShape(QFrame::StyledPanel);
+    list_->viewport()->setAutoFillBackground(true);
     list_->setIconSize(ColorClipRowDelegate::kThumbSize);
     list_->setUniformItemSizes(false);
     list_->setTextElideMode(Qt::ElideMiddle);
-    view_style::setLook(list_, view_style::Look::slimScrollList);
     if (scaler) scaler->apply(list_, 12);
     column->addWidget(list_, 1);
     empty_ = new QLabel(this);
