@@ -1,7 +1,8 @@
 // The transcript workspace's text on a 2-hour transcript (about 20,000 timed words, two speakers): opening
 // it (the text built and laid out in the view), one styling update per playback tick at 30 ticks a second
-// with a search active (the layout's passes and the view's overlay, then its repaint), and a search (the matches found, then
-// highlighted). Targets: a tick's p95 within 4 ms, a search within 20 ms, opening within 300 ms.
+// with a search active (the layout's passes and the view's overlay, then the repaint of what it marked dirty), and a
+// search (the matches found, then highlighted). Targets: a tick's p95 within 4 ms with its repaint, a search within
+// 20 ms, opening within 300 ms.
 // Usage: bench_transcript_text [words, default 20000].
 #include "BenchTiming.h"
 #include "transcript_ui/TranscriptSearch.h"
@@ -10,10 +11,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPaintEvent>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,17 @@ Transcript twoHours(int wordCount) {
     }
     return t;
 }
+
+// Adds up the area of the viewport's paints.
+class PaintWatch : public QObject {
+public:
+    double area = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) area += double(r.width()) * r.height();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -110,16 +124,31 @@ int main(int argc, char** argv) {
     view.setContent(transcript, inputs);
 
     // Playback: 30 updates a second through twenty seconds in the middle of the transcript.
-    std::vector<double> ticks, painted, layoutOnly;
+    std::vector<double> ticks, painted, layoutOnly, fullRepaints;
+    std::vector<double> paintedShare;  // of the viewport's area, per tick that painted
+    PaintWatch watch;
+    view.viewport()->installEventFilter(&watch);
+    app.processEvents();
     TranscriptTextLayout pure;
     pure.update(transcript, inputs);
+    const double viewArea = double(view.viewport()->width()) * view.viewport()->height();
     for (int i = 0; i < 30 * 20; ++i) {
         inputs.activeTimeSeconds = 3000 + i / 30.0;
+        watch.area = 0;
         auto start = Clock::now();
         view.setContent(transcript, inputs);
         ticks.push_back(ms(Clock::now() - start));
-        view.viewport()->repaint();  // the frame the update asks for
+        // The frame the update asks for, painted now: the region the tick marked dirty, as the window's next
+        // update would paint it.
+        QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
         painted.push_back(ms(Clock::now() - start));
+        if (watch.area > 0) paintedShare.push_back(watch.area / viewArea);
+        if (i % 30 == 15) {
+            // For comparison: the whole view painted, as a tick cost when it asked for everything.
+            start = Clock::now();
+            view.viewport()->repaint();
+            fullRepaints.push_back(ms(Clock::now() - start));
+        }
         start = Clock::now();
         pure.update(transcript, inputs);
         layoutOnly.push_back(ms(Clock::now() - start));
@@ -132,8 +161,15 @@ int main(int argc, char** argv) {
     std::printf("search: worst %.2f ms (target <= 20 ms)\n", *std::max_element(searches.begin(), searches.end()));
     std::printf("tick (view): p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (target p95 <= 4 ms)\n",
                 percentile(ticks, 0.5), percentile(ticks, 0.95), percentile(ticks, 0.99), percentile(ticks, 1.0));
-    std::printf("tick with its repaint: p50 %.3f ms, p95 %.3f ms, max %.3f ms\n", percentile(painted, 0.5),
-                percentile(painted, 0.95), percentile(painted, 1.0));
+    std::printf("tick with its repaint: p50 %.3f ms, p95 %.3f ms, max %.3f ms (target p95 <= 4 ms)%s\n",
+                percentile(painted, 0.5), percentile(painted, 0.95), percentile(painted, 1.0),
+                percentile(painted, 0.95) <= 4 ? "" : " ABOVE TARGET");
+    std::printf("repaints: %zu of %zu ticks painted, mean %.1f%% of the view each; the whole view: p50 %.3f ms\n",
+                paintedShare.size(), painted.size(),
+                paintedShare.empty() ? 0.0
+                                     : 100 * std::accumulate(paintedShare.begin(), paintedShare.end(), 0.0) /
+                                           double(paintedShare.size()),
+                bench::median(fullRepaints));
     std::printf("tick (layout only): p50 %.4f ms, p95 %.4f ms\n", percentile(layoutOnly, 0.5), percentile(layoutOnly, 0.95));
     return 0;
 }

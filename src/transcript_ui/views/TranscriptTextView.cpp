@@ -105,6 +105,11 @@ void TranscriptTextView::rebuildDocument() {
         cursor.insertText(text.mid(span.range.location, span.range.length), format);
     }
     cursor.endEditBlock();
+    // The text is one long paragraph. Without its shaping kept, every paint shapes all of it again (the cursor's
+    // position alone asks for the whole paragraph's character attributes), which costs a tick's repaint tens of
+    // milliseconds however small the part painted; kept, a paint shapes nothing and draws only its lines.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* textLayout = block.layout()) textLayout->setCacheEnabled(true);
     setExtraSelections({});
     verticalScrollBar()->setValue(0);
 }

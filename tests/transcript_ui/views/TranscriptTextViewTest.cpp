@@ -3,10 +3,14 @@
 #include "transcript_ui/TranscriptFixtures.h"
 #include "transcript_ui/TranscriptSearch.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QPaintEvent>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,76 @@ TEST(TranscriptTextView, TheOverlayCoversTheShownLinesAndFollowsTheScrolling) {
 
     view.resize(400, 100000);  // everything in view: every match is drawn
     EXPECT_EQ(shownStarts().size(), 300u);
+}
+
+// Adds up what the viewport paints.
+class PaintSpy : public QObject {
+public:
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A playback tick repaints the words and cues whose highlight changed, not the view: 30 ticks a second share the
+// GUI thread with the player's pictures.
+TEST(TranscriptTextView, ATickRepaintsOnlyTheOldAndNewActiveWordAndCue) {
+    std::vector<TranscriptCue> cues;
+    for (int c = 0; c < 200; ++c) {
+        std::vector<WordTiming> words;
+        for (int k = 0; k < 12; ++k) words.push_back(word("fog", c * 12.0 + k, c * 12.0 + k + 0.9));
+        cues.push_back(timed("c" + std::to_string(c), std::move(words)));
+    }
+    const Transcript t = transcript(std::move(cues));
+    TranscriptTextView view({}, nullptr);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = 600.2;  // cue 50, its first word
+    view.setContent(t, inputs);
+    QApplication::processEvents();
+    PaintSpy spy;
+    view.viewport()->installEventFilter(&spy);
+
+    // The lines a range of text covers, in viewport coordinates (a pixel of rounding either way).
+    const auto linesOf = [&](TextRange range) {
+        const QTextBlock block = view.document()->findBlock(range.location);
+        const QTextLayout* lines = block.layout();
+        const QTextLine first = lines->lineForTextPosition(range.location - block.position());
+        const QTextLine last = lines->lineForTextPosition(range.end() - block.position());
+        const QPointF origin = view.document()->documentLayout()->blockBoundingRect(block).topLeft() -
+                               QPointF(0, view.verticalScrollBar()->value());
+        return QRectF(0, origin.y() + first.y(), view.viewport()->width(), last.y() + last.height() - first.y())
+            .toAlignedRect()
+            .adjusted(0, -1, 0, 1);
+    };
+    const auto cueRange = [&](int index) { return view.layout().cues()[std::size_t(index)].range; };
+    struct Step {
+        double from, to;
+        int fromCue, toCue;
+    };
+    for (const Step step : {Step{600.2, 601.2, 50, 50}, Step{611.2, 612.2, 50, 51}}) {
+        inputs.activeTimeSeconds = step.from;
+        view.setContent(t, inputs);
+        QApplication::processEvents();
+        const TextRange oldWord = *view.layout().activeWordRange();
+        spy.region = {};
+        inputs.activeTimeSeconds = step.to;
+        view.setContent(t, inputs);
+        QApplication::processEvents();
+        const TextRange newWord = *view.layout().activeWordRange();
+        const QRegion allowed = QRegion(linesOf(cueRange(step.fromCue))) + linesOf(cueRange(step.toCue));
+        SCOPED_TRACE(step.to);
+        EXPECT_FALSE(spy.region.isEmpty());
+        EXPECT_TRUE(spy.region.subtracted(allowed).isEmpty()) << "painted outside the old and new cue";
+        for (const TextRange w : {oldWord, newWord}) {
+            QTextCursor cursor(view.document());
+            cursor.setPosition(w.location + 1);
+            EXPECT_TRUE(spy.region.contains(view.cursorRect(cursor).center())) << "word at " << w.location;
+        }
+    }
 }
 
 TEST(TranscriptTextView, ReturnAndEscReachTheCallbacks) {
