@@ -166,7 +166,8 @@ fs::path writeMedia(const fs::path& folder) {
 }
 
 // The GUI thread's worst delay: another thread posts it a zero-delay call every 10 ms, and the call notes how
-// late it ran. start() begins a phase once the calls queued before it have run.
+// late it ran. start() begins a phase once the calls queued before it have run. The same thread samples the
+// resident memory at that pace, for the peak a phase reached.
 class GuiDelayProbe {
 public:
     GuiDelayProbe() {
@@ -175,6 +176,8 @@ public:
                 const auto posted = Clock::now();
                 QMetaObject::invokeMethod(
                     &receiver_, [this, posted] { worst_ = std::max(worst_, seconds(posted)); }, Qt::QueuedConnection);
+                const double rss = residentBytes();
+                for (double seen = peak_; rss > seen && !peak_.compare_exchange_weak(seen, rss);) {}
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
@@ -193,10 +196,19 @@ public:
         QApplication::processEvents();
         return worst_;
     }
+    // The worst delay since the last start or take, in seconds; the next phase starts from here.
+    double takeWorst() {
+        const double w = worst();
+        worst_ = 0;
+        return w;
+    }
+    double peakResident() const { return peak_; }
+    void resetPeak() { peak_ = residentBytes(); }
 
 private:
     QObject receiver_;
     double worst_ = 0;
+    std::atomic<double> peak_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -580,49 +592,6 @@ std::vector<int> clipCounts(const char* arg) {
 // <= 100 ms in every phase but the switch; peak <= Review + the thumbnail cache's limit; after close within
 // 10 % of before.
 namespace colour {
-
-// Posts a zero-timer to the GUI thread every 10 ms and keeps the longest wait one had; samples the resident
-// memory at the same pace.
-class GuiDelayProbe {
-public:
-    GuiDelayProbe() : state_(std::make_shared<State>()) {
-        thread_ = std::thread([state = state_] {
-            while (!state->stop) {
-                const auto posted = Clock::now();
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [state, posted] {
-                        const double waited = seconds(posted);
-                        if (waited > state->worst) state->worst = waited;
-                    },
-                    Qt::QueuedConnection);
-                const double rss = residentBytes();
-                for (double seen = state->peak; rss > seen && !state->peak.compare_exchange_weak(seen, rss);) {}
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    ~GuiDelayProbe() {
-        state_->stop = true;
-        thread_.join();
-    }
-    // The worst delay since the last call, in seconds; drains the zero-timers posted so far first.
-    double takeWorst() {
-        QApplication::processEvents();
-        return std::exchange(state_->worst, 0.0);
-    }
-    double peakResident() const { return state_->peak; }
-    void resetPeak() { state_->peak = residentBytes(); }
-
-private:
-    struct State {
-        std::atomic<bool> stop{false};
-        std::atomic<double> peak{0};
-        double worst = 0;  // GUI thread only
-    };
-    std::shared_ptr<State> state_;
-    std::thread thread_;
-};
 
 struct Figures {
     int clips = 0, rows = 0;

@@ -75,10 +75,11 @@ std::string ReframeViewModel::slug(const std::string& text) {
 std::string ReframeViewModel::filenameStem(const VideoItem& clip, const Subclip* subclip, ReframeAspectPreset aspect) {
     std::string stem = slug(std::filesystem::path(clip.fileName).stem().string());
     if (subclip) {
+        // Appended piece by piece: GCC 12 misreads a literal inserted before a temporary as an overlap.
         if (subclip->label && !subclip->label->empty())
-            stem += "_" + slug(*subclip->label);
+            (stem += '_') += slug(*subclip->label);
         else
-            stem += "_sub" + std::to_string(subclip->creationIndex + 1);
+            (stem += "_sub") += std::to_string(subclip->creationIndex + 1);
     }
     std::string ratio(reframe_aspect::label(aspect));
     std::replace(ratio.begin(), ratio.end(), ':', 'x');
