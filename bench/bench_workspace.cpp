@@ -681,8 +681,10 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
         // Edits replace the store's project: its clips are read afresh each time.
         const auto videos = [&store]() -> const ClipList& { return store.project()->videos; };
         for (int k = 0; k < steps; ++k) spread.push_back(videos()[std::size_t(k) * std::size_t(clips - 1) / std::size_t(steps - 1)].id);
-        const auto timedClick = [&](int row, Qt::KeyboardModifiers modifiers) {
+        // `shown` is the row brought into view first: a subclip's click shows as its parent row's focus.
+        const auto timedClick = [&](int row, Qt::KeyboardModifiers modifiers, int shown = -1) {
             const QModelIndex index = rows.index(row);
+            if (shown >= 0) list->scrollTo(rows.index(shown), QAbstractItemView::PositionAtTop);
             list->scrollTo(index);
             QApplication::processEvents();
             const QRect r = list->visualRect(index);
@@ -709,7 +711,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
         times.clear();
         for (const std::string& id : spread) {
             const VideoItem* clip = videos().find(id);
-            times.push_back(timedClick(sidebar->rowOf(id, clip->subclips.back().id), Qt::NoModifier));
+            times.push_back(timedClick(sidebar->rowOf(id, clip->subclips.back().id), Qt::NoModifier, sidebar->rowOf(id)));
         }
         f.subclipClick = spreadOf(times);
         f.subclipDelay = probe.takeWorst();
