@@ -26,13 +26,12 @@
 #include "color/ui/views/ColorClipSidebar.h"
 #include "color/ui/views/ColorControlsPanel.h"
 #include "color/ui/views/ColorModeView.h"
-#include "model/ProjectCache.h"
-#include "platform/WorkerPool.h"
-#include "workspace/views/WorkspaceModeBar.h"
 #include "kit/views/Style.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
+#include "platform/WorkerPool.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
 #include "reframe_ui/views/ReframeClipSidebar.h"
@@ -123,6 +122,15 @@ Project makeProject(int clips, const fs::path& folder, const fs::path& media) {
     }
     p.videos = ClipList(std::move(videos));
     return p;
+}
+
+// Lets what a closed window left behind finish: reads still in flight, deferred deletions, and whatever the
+// application does once the event loop turns after a close.
+void settleAfterClose() {
+    QThreadPool::globalInstance()->waitForDone();
+    background::settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
 double residentBytes() {
@@ -502,6 +510,10 @@ void transcriptPhases(Run& r) {
     timeSwitches(r, DorvikMode::transcript, "transcript", pickerOf);
     QToolButton* picker = pickerOf();
     PaintWatch watch(picker);
+    // The menu is built in slices while the screen is live; opening it finishes what is left.
+    const auto opening = Clock::now();
+    emit picker->menu()->aboutToShow();
+    r.add("transcript: picker menu complete on opening", text("%.1f ms", seconds(opening) * 1e3), "<= 100 ms");
     const QList<QAction*> actions = picker->menu()->actions();
     if (actions.size() < 2) throw std::runtime_error("the transcript picker lists no clips");
     r.probe.start();
@@ -565,6 +577,7 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
         reframePhases(run);
         transcriptPhases(run);
     }
+    settleAfterClose();
     const double closed = residentBytes();
     figures.add("resident: after the window closed", clips,
                 text("%.0f MB (%+.1f %%)", closed / 1e6, (closed - beforeWindow) / beforeWindow * 100),
@@ -766,9 +779,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
         QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleAfterClose();
     }
     f.afterClose = residentBytes();
     colourServices.reset();

@@ -250,9 +250,17 @@ QString sheetOf(Look look) {
     }
     return {};
 }
+
+// Setting a style sheet parses it and polishes the widget again even when it is the same text: screens that
+// restyle on every refresh skip the work when nothing changed.
+void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
 }  // namespace
 
-void setLook(QWidget* widget, Look look) { widget->setStyleSheet(sheetOf(look)); }
+void setLook(QWidget* widget, Look look) {
+    setSheet(widget, sheetOf(look));
+}
 
 void tightenBorderedButton(QPushButton* button, bool small) {
     button->setStyleSheet(button->styleSheet() + (small ? QStringLiteral("QPushButton{padding:2px 10px;}")
@@ -261,27 +269,27 @@ void tightenBorderedButton(QPushButton* button, bool small) {
 
 void styleSegment(QPushButton* button, bool current) {
     const QColor content = current ? style::inkOnAccent() : primaryText();
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 7px 14px; border: none; border-radius: 6px;"
-                                         " color: %1; background: %2; }")
-                              .arg(content.name(QColor::HexArgb),
-                                   current ? style::appAccentColor().name() : QStringLiteral("transparent")));
+    setSheet(button, QStringLiteral("QPushButton { padding: 7px 14px; border: none; border-radius: 6px;"
+                                    " color: %1; background: %2; }")
+                         .arg(content.name(QColor::HexArgb),
+                              current ? style::appAccentColor().name() : QStringLiteral("transparent")));
 }
 
 void styleExportMark(QPushButton* button, bool chosen) {
     const QColor secondary = secondaryText();
-    button->setStyleSheet(
-        chosen ? QStringLiteral("QPushButton{border:none;border-radius:3px;color:black;background:%1;padding:0;}")
-                     .arg(style::appAccentColor().name())
-               : QStringLiteral("QPushButton{border:none;border-radius:3px;color:rgba(%1,%2,%3,%4);"
-                                "background:rgba(255,255,255,0.10);padding:0;}")
-                     .arg(secondary.red())
-                     .arg(secondary.green())
-                     .arg(secondary.blue())
-                     .arg(secondary.alphaF()));
+    setSheet(button,
+             chosen ? QStringLiteral("QPushButton{border:none;border-radius:3px;color:black;background:%1;padding:0;}")
+                          .arg(style::appAccentColor().name())
+                    : QStringLiteral("QPushButton{border:none;border-radius:3px;color:rgba(%1,%2,%3,%4);"
+                                     "background:rgba(255,255,255,0.10);padding:0;}")
+                          .arg(secondary.red())
+                          .arg(secondary.green())
+                          .arg(secondary.blue())
+                          .arg(secondary.alphaF()));
 }
 
 void styleDot(QWidget* dot, const QColor& color, int radius) {
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(radius));
+    setSheet(dot, QStringLiteral("background: %1; border-radius: %2px;").arg(color.name()).arg(radius));
 }
 
 QPalette darkPalette() {

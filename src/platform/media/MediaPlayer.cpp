@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
 namespace dorvik {
@@ -36,6 +38,9 @@ struct MediaPlayer::Impl {
     Options options;
     std::shared_ptr<MediaPlayerItem> item;
     std::unique_ptr<PlayerSession> session;
+    // Replaced items' sessions, joined and freed on threads of their own: closing a decoder waits for its
+    // threads, tens of milliseconds that a click on another clip would otherwise freeze the window for.
+    std::vector<std::future<void>> retiring;
     Status status = Status::empty;
     std::string error;
     float rate = 0;
@@ -82,6 +87,16 @@ struct MediaPlayer::Impl {
         out.channels = std::clamp(preferred.channelCount(), 1, 2);
         out.sampleFormat = preferred.sampleFormat() == QAudioFormat::Float ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
         return out;
+    }
+
+    void retire(std::unique_ptr<PlayerSession> old) {
+        if (!old) return;
+        old->requestStop();
+        std::erase_if(retiring, [](const std::future<void>& f) {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        // Its late events are for an old generation and go nowhere; the player waits for it before it goes.
+        retiring.push_back(std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); }));
     }
 
     bool usesDevice() const { return options.audioOutput && !device.isNull(); }
@@ -238,6 +253,7 @@ MediaPlayer::MediaPlayer(Options options, QObject* parent) : QObject(parent), im
 MediaPlayer::~MediaPlayer() {
     impl_->sink.reset();
     impl_->session.reset();  // joins the item's threads
+    for (std::future<void>& f : impl_->retiring) f.wait();
 }
 
 void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
@@ -245,7 +261,7 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     if (d.sink) d.sink->stop();
     d.sink.reset();
     d.sinkSource.reset();
-    d.session.reset();  // the old item's work stops before anything of the new one starts
+    d.retire(std::move(d.session));  // the old item's work is told to stop before anything of the new one starts
     ++d.generation;
     d.item = std::move(item);
     d.duration = MediaTime::zero();

@@ -103,6 +103,11 @@ PlayerSession::PlayerSession(std::filesystem::path path, std::optional<VideoComp
 }
 
 PlayerSession::~PlayerSession() {
+    requestStop();
+    control_.join();
+}
+
+void PlayerSession::requestStop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -110,7 +115,6 @@ PlayerSession::~PlayerSession() {
     halt_.requestStop();
     interrupt_ = true;
     wake_.notify_all();
-    control_.join();
 }
 
 void PlayerSession::seek(MediaTime time) {

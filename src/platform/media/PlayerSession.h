@@ -46,6 +46,8 @@ public:
                   int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice, Events events);
     // Stops and joins every thread of the item.
     ~PlayerSession();
+    // Asks every thread of the item to stop, without waiting: the destructor then only joins and frees.
+    void requestStop();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
 

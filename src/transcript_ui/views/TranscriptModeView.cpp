@@ -37,6 +37,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,9 @@
 
 namespace dorvik {
 namespace {
+
+// Picker actions built per turn of the event loop: a few milliseconds' work.
+constexpr std::size_t kPickerSlice = 200;
 
 QLabel* label(const QString& text, TextScaler* scaler, double size, QWidget* parent, QFont::Weight weight = QFont::Normal,
               FontDesign design = FontDesign::default_) {
@@ -181,6 +185,10 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     picker_->setAutoRaise(true);
     picker_->setFocusPolicy(Qt::NoFocus);
     picker_->setMenu(new QMenu(picker_));
+    pickerSlices_ = new QTimer(this);
+    pickerSlices_->setInterval(0);
+    connect(pickerSlices_, &QTimer::timeout, this, [this] { buildPickerActions(kPickerSlice); });
+    connect(picker_->menu(), &QMenu::aboutToShow, this, [this] { buildPickerActions(pickerEntries_.size()); });
     connect(picker_->menu(), &QMenu::triggered, this,
             [this](QAction* action) { model_->chooseClip(action->data().toString().toStdString()); });
     if (services_.scaler) services_.scaler->apply(picker_, 12, QFont::Medium);
@@ -416,14 +424,19 @@ void TranscriptModeView::refreshPicker() {
     picker_->setText(picker_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::min(260, pickerRoom())));
     picker_->setToolTip(name);
     refreshPickerMenu(model_->pickerClips());
+    markPickerChoice();
+    position_->setText(model_->positionText());
+}
+
+void TranscriptModeView::markPickerChoice() {
     if (pickerChecked_) pickerChecked_->setChecked(false);
     pickerChecked_ = nullptr;
-    if (focused)
-        if (const auto found = pickerActions_.find(focused->id); found != pickerActions_.end()) {
-            pickerChecked_ = found->second;
-            pickerChecked_->setChecked(true);
-        }
-    position_->setText(model_->positionText());
+    const auto focused = model_->focusedClip();
+    if (!focused) return;
+    if (const auto found = pickerActions_.find(focused->id); found != pickerActions_.end()) {
+        pickerChecked_ = found->second;
+        pickerChecked_->setChecked(true);
+    }
 }
 
 void TranscriptModeView::refreshPickerMenu(const std::vector<const VideoItem*>& clips) {
@@ -432,19 +445,32 @@ void TranscriptModeView::refreshPickerMenu(const std::vector<const VideoItem*>& 
                                      return clip->id == entry.first && clip->fileName == entry.second;
                                  });
     if (same) return;
-    QMenu* menu = picker_->menu();
-    menu->clear();
-    pickerEntries_.clear();
+    picker_->menu()->clear();
     pickerActions_.clear();
     pickerChecked_ = nullptr;
+    pickerBuilt_ = 0;
+    pickerEntries_.clear();
     pickerEntries_.reserve(clips.size());
-    for (const VideoItem* clip : clips) {
-        QAction* action = menu->addAction(QString::fromStdString(clip->fileName));
+    for (const VideoItem* clip : clips) pickerEntries_.emplace_back(clip->id, clip->fileName);
+    // Thousands of actions take a quarter of a second: the rest follows while the screen stays live.
+    buildPickerActions(kPickerSlice);
+}
+
+void TranscriptModeView::buildPickerActions(std::size_t count) {
+    QMenu* menu = picker_->menu();
+    const std::size_t end = std::min(pickerEntries_.size(), pickerBuilt_ + count);
+    for (; pickerBuilt_ < end; ++pickerBuilt_) {
+        const auto& [id, fileName] = pickerEntries_[pickerBuilt_];
+        QAction* action = menu->addAction(QString::fromStdString(fileName));
         action->setCheckable(true);
-        action->setData(QString::fromStdString(clip->id));
-        pickerEntries_.emplace_back(clip->id, clip->fileName);
-        pickerActions_.emplace(clip->id, action);
+        action->setData(QString::fromStdString(id));
+        pickerActions_.emplace(id, action);
     }
+    if (pickerBuilt_ < pickerEntries_.size())
+        pickerSlices_->start();
+    else
+        pickerSlices_->stop();
+    if (!pickerChecked_) markPickerChoice();
 }
 
 void TranscriptModeView::refreshTranscript() {

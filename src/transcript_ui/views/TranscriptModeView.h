@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QPushButton;
 
@@ -98,8 +99,11 @@ private:
     QWidget* buildRightPane(QWidget* parent);
     void refresh();
     void refreshPicker();
-    // Builds the picker's menu again only when the speech-marked clips or their names changed.
+    // Builds the picker's menu again only when the speech-marked clips or their names changed. A long menu is
+    // built a slice at a time while the event loop turns, and finished at once when it is about to show.
     void refreshPickerMenu(const std::vector<const VideoItem*>& clips);
+    void buildPickerActions(std::size_t count);
+    void markPickerChoice();
     void refreshTranscript();
     void refreshSearchRow();
     void refreshFailureBeside();
@@ -118,6 +122,8 @@ private:
     QToolButton* picker_ = nullptr;
     std::vector<std::pair<std::string, std::string>> pickerEntries_;  // the menu's clips: id and file name
     std::unordered_map<std::string, QAction*> pickerActions_;          // by clip id
+    std::size_t pickerBuilt_ = 0;                                      // entries with their action so far
+    QTimer* pickerSlices_ = nullptr;
     QAction* pickerChecked_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* clipName_ = nullptr;

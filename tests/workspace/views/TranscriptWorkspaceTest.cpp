@@ -142,6 +142,35 @@ TEST(TranscriptWorkspace, ThePickerMenuIsBuiltAgainOnlyWhenTheSpeechClipsChange)
     EXPECT_EQ(r.window().state().reviewState().selectedVideoId(), std::optional<std::string>("clip0"));
 }
 
+TEST(TranscriptWorkspace, ALongPickerMenuIsBuiltInSlicesAndCompleteWhenItShows) {
+    WindowRig w{700};  // every third clip has speech: 234 entries
+    const std::string last = w.rig.store.project()->videos[699].id;
+    w.window->state().reviewState().setSelectedVideoId(last);
+    w.show();
+    w.window->modeBar()->tab(DorvikMode::transcript)->click();
+    QMenu* menu =
+        w.window->transcriptWorkspace()->findChild<QToolButton*>(QStringLiteral("transcriptClipPicker"))->menu();
+    const qsizetype first = menu->actions().size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 234) << "the whole menu was built while the screen opened";
+
+    // Opening the menu finishes it, with the focused clip's entry checked although it came last.
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 234);
+    EXPECT_TRUE(menu->actions().back()->isChecked());
+    EXPECT_EQ(menu->actions().back()->data().toString().toStdString(), last);
+    const QList<QAction*> actions = menu->actions();
+    const auto checked = std::count_if(actions.begin(), actions.end(), [](const QAction* a) { return a->isChecked(); });
+    EXPECT_EQ(checked, 1);
+
+    // A change to the speech clips starts again from an empty menu, which the event loop then completes.
+    w.rig.store.apply(clip_edits::toggleSpeechMark(w.rig.store.project()->videos[1].id));
+    EXPECT_LT(menu->actions().size(), 235);
+    for (int i = 0; i < 50 && menu->actions().size() < 235; ++i) QApplication::processEvents();
+    EXPECT_EQ(menu->actions().size(), 235);
+    EXPECT_TRUE(menu->actions().back()->isChecked());
+}
+
 TEST(TranscriptWorkspace, KeysOfTheReviewTableActAndCtrlFFocusesTheSearch) {
     TranscriptRig r;
     r.enter();
