@@ -10,6 +10,11 @@ namespace {
 
 QString clips(std::size_t count) { return count == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"); }
 
+bool needsTranscription(const VideoItem& clip, const SourceExists& exists) {
+    if (clip.rejected || clip.hasSpeech != true || clip.transcriptPath) return false;
+    return exists(std::filesystem::path(clip.sourcePath));
+}
+
 }  // namespace
 
 bool sourceExists(const std::filesystem::path& path) {
@@ -20,12 +25,16 @@ bool sourceExists(const std::filesystem::path& path) {
 std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists) {
     std::vector<VideoItem> chosen;
     if (!project) return chosen;
-    for (const VideoItem& clip : project->videos) {
-        if (clip.rejected || clip.hasSpeech != true || clip.transcriptPath) continue;
-        if (!exists(std::filesystem::path(clip.sourcePath))) continue;
-        chosen.push_back(clip);
-    }
+    for (const VideoItem& clip : project->videos)
+        if (needsTranscription(clip, exists)) chosen.push_back(clip);
     return chosen;
+}
+
+std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists) {
+    if (!project) return 0;
+    std::size_t count = 0;
+    for (const VideoItem& clip : project->videos) count += needsTranscription(clip, exists) ? 1 : 0;
+    return count;
 }
 
 QString buttonLabel(std::size_t count) { return QStringLiteral("Transcribe %1").arg(count); }

@@ -24,6 +24,8 @@ bool sourceExists(const std::filesystem::path& path);
 // In project order: not rejected, speech-marked, no transcript path recorded (whether or not its sidecar is
 // still there) and its media still in place. Empty without a project.
 std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists);
+// How many clips clipsNeedingTranscription() would give, without copying them. Looks for every candidate's file.
+std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists);
 
 // "Transcribe <n>", its help text, and the store's status message once they are queued.
 QString buttonLabel(std::size_t count);

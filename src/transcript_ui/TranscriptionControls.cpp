@@ -1,5 +1,6 @@
 #include "transcript_ui/TranscriptionControls.h"
 
+#include "platform/Background.h"
 #include "speech/TranscriptionService.h"
 #include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
@@ -7,6 +8,7 @@
 #include "transcript_ui/TranscriptScreenModel.h"
 #include "transcript_ui/TranscriptionControlTexts.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <fmt/format.h>
@@ -16,6 +18,17 @@ namespace {
 
 namespace texts = transcription_texts;
 using Phase = TranscriptionJobStatus::Phase;
+
+constexpr const char* kLog = "transcript";
+
+// Counts on the shared pool over the project as it was when asked.
+QCoro::Task<> countInBackground(std::optional<Project> project, std::function<void(std::size_t)> deliver) {
+    auto count = [project = std::move(project)] {
+        return transcribe_all::countNeedingTranscription(project ? &*project : nullptr);
+    };
+    const std::size_t counted = co_await background::run(std::move(count));
+    deliver(counted);
+}
 
 // progress × 100 as "%.0f" prints it.
 QString percent(double progress) { return QString::fromStdString(fmt::format("{:.0f}", progress * 100)); }
@@ -156,6 +169,30 @@ std::vector<VideoItem> TranscriptionControls::clipsNeedingTranscription() const 
 void TranscriptionControls::transcribeAll() {
     if (!service_) return;
     transcribe_all::queue(clipsNeedingTranscription(), *service_, store_, [this] { return storedTier(); });
+}
+
+void TranscriptionControls::countNeeding() {
+    if (counting_) {
+        recount_ = true;
+        return;
+    }
+    counting_ = true;
+    recount_ = false;
+    const Project* project = store_.project();
+    std::optional<Project> snapshot = project ? std::optional<Project>(*project) : std::nullopt;  // shares its clips
+    QPointer<TranscriptionControls> self(this);
+    std::function<void(std::size_t)> deliver = [self](std::size_t count) {
+        if (self) self->finishCount(count);
+    };
+    background::detach(countInBackground(std::move(snapshot), std::move(deliver)), kLog);
+}
+
+void TranscriptionControls::finishCount(std::size_t count) {
+    counting_ = false;
+    const bool changed = count != needingCount_;
+    needingCount_ = count;
+    if (changed) emit needingCountChanged();
+    if (recount_) countNeeding();
 }
 
 bool TranscriptionControls::isFocused(const std::string& clipId) const {

@@ -90,6 +90,11 @@ public:
     // The clip header's button: every speech-marked clip without a transcript, at the stored tier.
     std::vector<VideoItem> clipsNeedingTranscription() const;
     void transcribeAll();
+    // How many clips transcribeAll() would queue, as last counted. The count looks for each candidate's file,
+    // thousands of them in a large project, so countNeeding() runs it off the GUI thread and
+    // needingCountChanged follows; a count asked for while one runs starts once that one has ended.
+    std::size_t needingCount() const { return needingCount_; }
+    void countNeeding();
 
     // Polls that have not yet seen their job end.
     int pendingPolls() const { return pendingPolls_; }
@@ -98,11 +103,13 @@ signals:
     // A job's status changed (the status line, the toolbar and the empty state follow it).
     void jobsChanged();
     void tierChanged();
+    void needingCountChanged();
 
 private:
     void follow(const VideoItem& clip);
     void poll(const VideoItem& clip);
     bool isFocused(const std::string& clipId) const;
+    void finishCount(std::size_t count);
 
     TranscriptScreenModel& screen_;
     ProjectStore& store_;
@@ -111,6 +118,9 @@ private:
     Scheduler schedule_;
     TranscriptionModelTier unsavedTier_;
     int pendingPolls_ = 0;
+    std::size_t needingCount_ = 0;
+    bool counting_ = false;
+    bool recount_ = false;
 };
 
 }  // namespace dorvik

@@ -120,6 +120,7 @@ TranscriptModeView::TranscriptModeView(Services services, QWidget* parent)
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refresh);
     connect(&services_.store, &ProjectStore::projectChanged, this, &TranscriptModeView::refreshTranscribeAll);
     connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshTranscribeAll);
+    connect(controls_.get(), &TranscriptionControls::needingCountChanged, this, &TranscriptModeView::showTranscribeAll);
     connect(controls_.get(), &TranscriptionControls::jobsChanged, this, &TranscriptModeView::refreshFailureBeside);
     refresh();
     refreshTranscribeAll();
@@ -498,7 +499,12 @@ void TranscriptModeView::refreshFailureBeside() {
 }
 
 void TranscriptModeView::refreshTranscribeAll() {
-    const std::size_t count = controls_->clipsNeedingTranscription().size();
+    controls_->countNeeding();
+    showTranscribeAll();
+}
+
+void TranscriptModeView::showTranscribeAll() {
+    const std::size_t count = controls_->needingCount();
     transcribeAll_->setVisible(count > 0);
     transcribeAll_->setText(transcribe_all::buttonLabel(count));
     transcribeAll_->setToolTip(transcribe_all::helpText(count));

@@ -108,7 +108,8 @@ private:
     void refreshSearchRow();
     void refreshFailureBeside();
     void pushInputs();
-    void refreshTranscribeAll();
+    void refreshTranscribeAll();  // counts again; the button follows when the count comes
+    void showTranscribeAll();
     int pickerRoom() const;
 
     Services services_;

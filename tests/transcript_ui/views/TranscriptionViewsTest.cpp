@@ -126,7 +126,8 @@ TEST(TranscriptionViews, AFirstTranscriptionThatFailsShowsTheErrorViewWithRetry)
 TEST(TranscriptionViews, TranscribeAllCountsTheClipsItWouldQueue) {
     ScreenRig r;
     QPushButton* all = r.screen->transcribeAllButton();
-    ASSERT_TRUE(all->isVisible()) << "A qualifies; B's media is missing";
+    // Counted off the GUI thread: the button follows once the count has come.
+    ASSERT_TRUE(r.waitFor([&] { return all->isVisible(); })) << "A qualifies; B's media is missing";
     EXPECT_EQ(all->text(), QString("Transcribe 1"));
     EXPECT_TRUE(all->toolTip().startsWith("Transcribe all 1 speech-marked clip that"));
     r.rig.engine->hold = std::make_shared<test::Latch>();
@@ -136,7 +137,7 @@ TEST(TranscriptionViews, TranscribeAllCountsTheClipsItWouldQueue) {
     EXPECT_EQ(r.rig.store.statusMessage(), QString("Queued 1 clip for transcription."));
     r.rig.engine->hold->open();
     ASSERT_TRUE(r.rig.waitEnded("A"));
-    EXPECT_FALSE(all->isVisible()) << "A now has a transcript recorded";
+    EXPECT_TRUE(r.waitFor([&] { return !all->isVisible(); })) << "A now has a transcript recorded";
 }
 
 TEST(TranscriptionViews, TransportReadsTheClipsDurationAndShowsSubclipControlsOnlyWhileEditing) {
