@@ -13,6 +13,7 @@
 // Targets: open and every switch <= 1 s; a step, key press, tick, click, focus change or picker choice <= 16 ms
 // (p95); the worst GUI delay <= 100 ms; memory after the window closed within 10 % of before it opened.
 // Usage: bench_workspace [clip counts, default 1000,20000] [steps, default 100]; runs on the offscreen platform.
+//        bench_workspace --write-project FOLDER CLIPS [EVERY Nth CLIP A SELECT, default 5] writes such a project.
 #include "BenchStore.h"
 #include "app/CommandBus.h"
 #include "color/engine/ColorPresetStore.h"
@@ -31,6 +32,7 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
+#include "store/ProjectFileIO.h"
 #include "platform/WorkerPool.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
@@ -75,6 +77,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -86,7 +89,7 @@ using Clock = std::chrono::steady_clock;
 
 // Reviewed footage: every clip has two subclips, one labelled; ratings, flags and tags vary. Every clip plays
 // `media`.
-Project makeProject(int clips, const fs::path& folder, const fs::path& media) {
+Project makeProject(int clips, const fs::path& folder, const fs::path& media, int selectEvery = 5) {
     const auto now = std::chrono::system_clock::now();
     Project p;
     p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
@@ -106,7 +109,7 @@ Project makeProject(int clips, const fs::path& folder, const fs::path& media) {
         c.width = 3840, c.height = 2160, c.fps = 23.976, c.codec = "apch";
         c.thumbnailPath = "thumbnails/" + c.id + ".jpg";
         c.rating = i % 6, c.favorite = i % 7 == 0, c.reviewed = i % 2 == 0, c.hasSpeech = i % 3 == 0;
-        c.selectedForExport = i % 5 == 0;
+        c.selectedForExport = i % selectEvery == 0;
         if (i % 10 == 0) c.tags = {"b-roll"}, c.notes = "Wide shot, slight pan left.";
         for (int s = 0; s < 2; ++s) {
             Subclip sub;
@@ -842,9 +845,24 @@ void phases(int clips, int steps, const fs::path& root, AppPreferences& preferen
 
 }  // namespace colour
 
+// Writes the benchmark's project as a file the application opens, with its thumbnails and one short clip of
+// media in the project's own media folder, for trying the screens by hand at this size.
+int writeProject(const fs::path& folder, int clips, int selectEvery) {
+    fs::create_directories(folder / "media");
+    const fs::path media = writeMedia(folder / "media");
+    Project project = makeProject(clips, folder, media, selectEvery);
+    writeThumbnails(project);
+    ProjectFileIO io;
+    QCoro::waitFor(io.save(project, fs::path(project.filePath), true));
+    std::printf("%s: %d clips, %d selects\n", project.filePath.c_str(), clips, (clips + selectEvery - 1) / selectEvery);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 3 && std::string_view(argv[1]) == "--write-project")
+        return writeProject(argv[2], std::max(1, std::atoi(argv[3])), argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     const std::vector<int> counts = clipCounts(argc > 1 ? argv[1] : nullptr);
     const int steps = argc > 2 ? std::max(10, std::atoi(argv[2])) : 100;
     const fs::path root = fs::temp_directory_path() / ("dorvik-bench-workspace-" + std::to_string(::getpid()));

@@ -3,7 +3,9 @@
 // what changed: rows whose key is gone are removed, rows with a new key inserted, kept rows whose value
 // differs reported changed, so an edit to one item touches one row and long lists keep their delegates,
 // scroll position and current row. Kept rows that change their order reset the model (a rename that
-// resorts, a different sort).
+// resorts, a different sort), and so do changes scattered over many runs (a setting that drops every other
+// row of a long list): each run moves every row after it, so past a few dozen runs the moves cost more than
+// starting afresh.
 #include <QAbstractListModel>
 
 #include <string>
@@ -20,6 +22,9 @@ class KeyedRowsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // Runs of removed or inserted rows beyond which a change resets the list instead.
+    static constexpr std::size_t kMostRuns = 16;
+
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     const std::vector<Row>& rows() const { return rows_; }
     const Row& rowAt(int row) const { return rows_.at(std::size_t(row)); }
@@ -31,6 +36,8 @@ public:
         for (std::size_t j = 0; j < next.size(); ++j) {
             if (!nextIndex.emplace(keyOf(next[j]), j).second) return reset(std::move(next));
         }
+
+        if (runsOfChange(next, nextIndex) > kMostRuns) return reset(std::move(next));
 
         // Rows that are gone, in runs from the end so the indices ahead stay valid.
         for (int last = int(rows_.size()) - 1; last >= 0;) {
@@ -92,6 +99,30 @@ public:
     }
 
 private:
+    // Runs of rows that would be removed, plus runs of rows that would be inserted.
+    std::size_t runsOfChange(const std::vector<Row>& next,
+                             const std::unordered_map<std::string, std::size_t>& nextIndex) const {
+        const KeyOf keyOf;
+        std::size_t runs = 0;
+        bool inRun = false;
+        std::unordered_set<std::string> current;
+        current.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            std::string key = keyOf(row);
+            const bool gone = !nextIndex.contains(key);
+            runs += gone && !inRun ? 1 : 0;
+            inRun = gone;
+            current.insert(std::move(key));
+        }
+        inRun = false;
+        for (const Row& row : next) {
+            const bool added = !current.contains(keyOf(row));
+            runs += added && !inRun ? 1 : 0;
+            inRun = added;
+        }
+        return runs;
+    }
+
     void reset(std::vector<Row> next) {
         beginResetModel();
         rows_ = std::move(next);

@@ -43,6 +43,9 @@ TEST(OutputPreviewModel, ReportsOnlyTheRowsThatChanged) {
         {"abc", "", "", {"-0-2"}},
         {"abc", "cab", "", {"reset"}},
         {"abc", "aab", "", {"reset"}},
+        // Every other row of a long list gone, or back: more runs than moving rows is worth.
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN", "acegikmoqsuwyACEGIKM", "", {"reset"}},
+        {"acegikmoqsuwyACEGIKM", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN", "", {"reset"}},
     };
     for (const Case& c : cases) {
         OutputPreviewModel model;

@@ -40,6 +40,14 @@ class ApplicationStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
+    // A menu taller than the screen (a picker over thousands of clips) scrolls, rather than spreading into
+    // columns that run off the screen's edge.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         if (element != PE_IndicatorRadioButton) {
