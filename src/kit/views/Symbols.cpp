@@ -96,7 +96,7 @@ QIcon drawnFallback(const QString& symbolName, const QColor& tint) {
         // The colour workspace.
         {"camera.filters", "◐"}, {"wand.and.stars", "✦"}, {"arrow.counterclockwise", "↺"},
         // The reframe workspace.
-        {"aspectratio", "▭"},
+        {"aspectratio", "▭"}, {"crop", "▭"},
         // The transcript workspace's subclips.
         {"slider.horizontal.3", "☰"},
         // The transcript's speakers.

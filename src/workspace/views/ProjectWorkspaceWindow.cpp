@@ -409,7 +409,14 @@ void ProjectWorkspaceWindow::refreshRows() {
     const bool review = mode == DorvikMode::review;
     const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
     const bool reframe = mode == DorvikMode::reframe && hasProject && services_.reframeQueue && services_.reframePreferences;
+    const bool reviewReturns = review && review_->isHidden();
     review_->setVisible(review);
+    // Another workspace may have chosen a clip far down the list: coming back shows it.
+    if (reviewReturns)
+        if (const auto row = view_->currentRowIndex()) {
+            QListView* list = review_->clipList()->list();
+            list->scrollTo(list->model()->index(static_cast<int>(*row), 0));
+        }
     showTranscriptWorkspace(mode == DorvikMode::transcript);
     showColorWorkspace(color);
     showReframeWorkspace(reframe);

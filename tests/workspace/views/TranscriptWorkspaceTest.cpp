@@ -11,12 +11,14 @@
 #include "transcript_ui/views/TranscriptModeView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
 #include "workspace/ProjectLoadedView.h"
+#include "workspace/views/ClipListView.h"
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -169,6 +171,22 @@ TEST(TranscriptWorkspace, ALongPickerMenuIsBuiltInSlicesAndCompleteWhenItShows) 
     for (int i = 0; i < 50 && menu->actions().size() < 235; ++i) QApplication::processEvents();
     EXPECT_EQ(menu->actions().size(), 235);
     EXPECT_TRUE(menu->actions().back()->isChecked());
+}
+
+TEST(TranscriptWorkspace, ReviewShowsTheClipChosenElsewhereWhenItComesBack) {
+    WindowRig w{60};
+    w.show();
+    QListView* list = w.window->reviewWorkspace()->clipList()->list();
+    w.window->modeBar()->tab(DorvikMode::transcript)->click();
+    QApplication::processEvents();
+    const std::string last = w.rig.store.project()->videos[57].id;  // a speech clip far down the list
+    w.window->state().reviewState().setSelectedVideoId(last);
+    w.window->modeBar()->tab(DorvikMode::review)->click();
+    QApplication::processEvents();
+    const auto row = w.window->state().currentRowIndex();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(int(*row), 0))))
+        << "the chosen clip's row is out of sight";
 }
 
 TEST(TranscriptWorkspace, KeysOfTheReviewTableActAndCtrlFFocusesTheSearch) {
