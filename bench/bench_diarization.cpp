@@ -2,8 +2,9 @@
 // (scripts/make-speaker-test-models.py --variant full-size), beside the bare ONNX Runtime inference of the
 // same inputs: every window the pipeline segmented and every feature block it embedded, run on sessions of
 // the same settings. The difference is what the service adds (loading the nets, decoding the file, windows,
-// filter banks, powerset decoding, clustering, turns). Also prints the peak memory against the audio's size:
-// the whole file is decoded into memory at once.
+// filter banks, powerset decoding, clustering, turns): a few per cent of a pass, less than what the load of a
+// shared machine moves a pass by, hence rounds of a pass of each. Also prints the peak memory against the
+// audio's size: the whole file is decoded into memory at once.
 // Usage: bench_diarization [minutes, default 1]
 #include "BenchTiming.h"
 #include "PeerRun.h"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -36,6 +38,7 @@ namespace fs = std::filesystem;
 
 const fs::path kModels = fs::path(DORVIK_SPEAKER_TEST_MODELS) / "full-size";
 constexpr int kThreads = 4;
+constexpr int kRounds = 7;  // odd: the median is one round
 
 double peakMiB() {
     rusage usage{};
@@ -145,7 +148,10 @@ int main(int argc, char** argv) {
         dorvik::CancelToken token;
         std::size_t segments = 0;
         const auto diarize = [&] { segments = service.diarize(audio, token, {}).size(); };
-        double ours = bench::best(1, diarize);
+        // Rounds of one pass of each, the order turned every round, so that both passes of a round meet about the
+        // same load on a shared machine (which moves a pass by tens of per cent from one to the next); the round
+        // of the median ratio is reported. The first pass, before anything else ran, also gives the peak memory.
+        std::vector<double> oursRuns{bench::best(1, diarize)}, bareRuns;
         const double peak = peakMiB();
 
         // The same inputs, recorded from one more pass of the pipeline, through bare sessions.
@@ -163,11 +169,18 @@ int main(int argc, char** argv) {
         }
         std::size_t embeddedFrames = 0;
         for (const auto& block : recording.blocks) embeddedFrames += block.size() / 80;
-        // Taken in turns, so that both meet the same load on a shared machine (which moves both by tens of per
-        // cent from one run to the next).
-        double bare = bareInference(recording.windows, recording.blocks);
-        ours = std::min(ours, bench::best(1, diarize));
-        bare = std::min(bare, bareInference(recording.windows, recording.blocks));
+        const auto bare = [&] { bareRuns.push_back(bareInference(recording.windows, recording.blocks)); };
+        const auto oursAgain = [&] { oursRuns.push_back(bench::best(1, diarize)); };
+        bare();
+        for (int round = 1; round < kRounds; ++round) {
+            if (round % 2) {
+                bare();
+                oursAgain();
+            } else {
+                oursAgain();
+                bare();
+            }
+        }
 
         std::printf("%d min of audio: %zu windows, %zu embeddings of %zu filter-bank rows in all, %zu speaker segments; "
                     "loading the two nets (inside our time): %.3f s; load average %s\n",
@@ -176,7 +189,18 @@ int main(int argc, char** argv) {
         std::printf("recording pass: %.3f s for the pipeline, %.3f s of it inside the nets (the pipeline's own work "
                     "%.1f%%)\n",
                     pipelineRun, recording.inNets, 100.0 * (pipelineRun - recording.inNets) / pipelineRun);
-        report("diarize " + std::to_string(minutes) + " min", ours, bare, 1.1);
+        std::vector<std::size_t> rounds(oursRuns.size());
+        std::printf("rounds (ours / bare):");
+        for (std::size_t i = 0; i < rounds.size(); ++i) {
+            rounds[i] = i;
+            std::printf(" %.2f/%.2f", oursRuns[i], bareRuns[i]);
+        }
+        std::printf("\n");
+        const auto ratio = [&](std::size_t i) { return oursRuns[i] / bareRuns[i]; };
+        std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end(),
+                         [&](std::size_t a, std::size_t b) { return ratio(a) < ratio(b); });
+        const std::size_t median = rounds[kRounds / 2];
+        report("diarize " + std::to_string(minutes) + " min (median)", oursRuns[median], bareRuns[median], 1.1);
         std::printf("peak memory during the labelling: %.1f MiB (%.1f MiB before) for %.1f MiB of 16-bit audio "
                     "(%.2fx the audio)\n",
                     peak, before, audioMiB, (peak - before) / audioMiB);
