@@ -14,6 +14,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
+#include "platform/media/PictureMemoryHold.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectBinding.h"
 #include "store/ProjectStore.h"
@@ -372,6 +373,8 @@ QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<Vide
     // Several clips are read at once, one per thread of the shared pool, and their facts are recorded in clip
     // order, each as it comes due: the same edits in the same order as reading one clip after another.
     const std::size_t inFlight = std::size_t(std::max(2, QThread::idealThreadCount()));
+    // The readings decode one file after another: the picture memory one leaves serves the next.
+    const PictureMemoryHold keepPictureMemory;
     std::deque<QCoro::Task<Reading>> reading;
     std::size_t started = 0;
     for (std::size_t i = 0; i < total; ++i) {
