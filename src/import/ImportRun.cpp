@@ -5,7 +5,6 @@
 #include "import/ImportTargetNames.h"
 #include "import/TranscriptionQueue.h"
 #include "jobs/ProgressChannel.h"
-#include "model/DetectedLogFormat.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
 #include "model/UnreadableMedia.h"
@@ -15,14 +14,12 @@
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
+#include "store/ClipReadings.h"
 #include "store/ProjectBinding.h"
 #include "store/ProjectStore.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <chrono>
-#include <deque>
 
 namespace dorvik {
 
@@ -333,75 +330,36 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
     co_return clips;
 }
 
-namespace {
-
-using Reading = ProjectStoreServices::MetadataProbe::Reading;
-
-// One clip's facts and log-format guess; without a probe, the guess alone.
-QCoro::Task<Reading> readClip(std::shared_ptr<ProjectStoreServices::MetadataProbe> probe,
-                              std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection, std::string videoId,
-                              fs::path source, fs::path cacheFolder) {
-    if (probe) {
-        QCoro::Task<Reading> reading =
-            probe->read(std::move(videoId), std::move(source), std::move(cacheFolder), std::move(detection));
-        co_return co_await std::move(reading);
-    }
-    Reading out{{}, {DetectedLogFormat::unknown, 0.0}};
-    out.facts.videoId = std::move(videoId);
-    try {
-        if (detection) {
-            QCoro::Task<ProjectStoreServices::LogFormatDetection::Guess> detecting = detection->detect(std::move(source));
-            out.guess = co_await std::move(detecting);
-        }
-    } catch (const std::exception&) {
-    }
-    co_return out;
-}
-
-}  // namespace
-
-QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<VideoItem>& clips,
-                                                    StopFlagPtr stop) {
+QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<VideoItem>& clips, StopFlagPtr stop) {
     if (!work.bound()) co_return;
     const fs::path cacheFolder = project_cache::folder(work.owner.projectFile());
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
-    const auto probe = services_.probe;
-    const auto detection = services_.detection;
+    std::vector<ClipReadings::Clip> wanted;
+    for (const VideoItem& clip : clips) wanted.push_back({clip.id, fs::path(clip.sourcePath)});
+    // Their facts are recorded in clip order, each as it comes due: the same edits in the same order as
+    // reading one clip after another.
+    const auto goOn = [&work, stop] { return !stop->stopRequested() && work.bound(); };
+    ClipReadings readings(services_.probe, services_.detection, cacheFolder, std::move(wanted), goOn);
     const std::size_t total = clips.size();
-    // Several clips are read at once, one per thread of the shared pool, and their facts are recorded in clip
-    // order, each as it comes due: the same edits in the same order as reading one clip after another.
-    const std::size_t inFlight = std::size_t(std::max(2, QThread::idealThreadCount()));
-    std::deque<QCoro::Task<Reading>> reading;
-    std::size_t started = 0;
     for (std::size_t i = 0; i < total; ++i) {
         if (stop->stopRequested()) break;
-        for (; started < total && started < i + inFlight; ++started) {
-            const VideoItem& next = clips[started];
-            reading.push_back(readClip(probe, detection, next.id, fs::path(next.sourcePath), cacheFolder));
-        }
         const VideoItem& clip = clips[i];
         // The position among the new clips, so the screen never reads more than it has.
         setProgress(ImportProgress{int(i) + 1, int(total), "Reading metadata: " + clip.fileName, 0, 0});
-        QCoro::Task<Reading> due = std::move(reading.front());
-        reading.pop_front();
-        Reading read = co_await std::move(due);
+        QCoro::Task<ClipReadings::Reading> due = readings.next();
+        ClipReadings::Reading read = co_await std::move(due);
         if (!work.bound()) break;
         // Not an undo step of its own: undoing the import's commit takes these facts with it, and a large
         // import cannot push the commit out of the history.
-        const bool unreadable = probe && unreadable_media::isUnreadable(read.facts);
+        const bool unreadable = services_.probe && unreadable_media::isUnreadable(read.facts);
         work.owner.store()->apply(clip_edits::recordMediaFacts(std::move(read.facts), read.guess.first, read.guess.second));
         if (unreadable) {
             unreadableFiles_.push_back(clip.fileName);
             emit unreadableFilesChanged();
         }
     }
-    // The readings already under way end before the run does: they write into the project's cache folder.
-    while (!reading.empty()) {
-        QCoro::Task<Reading> rest = std::move(reading.front());
-        reading.pop_front();
-        co_await std::move(rest);
-    }
+    co_await readings.finish();
 }
 
 void ImportRun::enqueueAutoTranscriptions(Work& work, const std::vector<VideoItem>& clips) {

@@ -54,6 +54,8 @@ FrameGrabber thumbnailGrabber(const std::filesystem::path& source) {
     grabber.setMaximumSize(kThumbnailMaxWidth, kThumbnailMaxHeight);
     grabber.setToleranceBefore(MediaTime::fromSeconds(0.5));
     grabber.setToleranceAfter(MediaTime::fromSeconds(0.5));
+    // Clips are read several at a time (ClipReadings), each on a thread of its own.
+    grabber.setOneOfMany(true);
     return grabber;
 }
 

@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "platform/Background.h"
 #include "platform/ObservedAssign.h"
+#include "platform/WorkerPool.h"
 #include "platform/base/FileNameOrder.h"
 #include "store/ProjectStore.h"
 
@@ -25,6 +26,25 @@ std::string fileKey(const fs::path& path) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(path, ec);
     return (ec ? path.lexically_normal() : canonical).string();
+}
+
+// Files fingerprinted at once: the disk answers several small reads together.
+constexpr std::size_t kFingerprintThreads = 8;
+
+// Fingerprints the videos and judges each sidecar by the rule the import applies, so the preview promises only
+// a sidecar the import attaches. A video that cannot be read has no fingerprint.
+void inspectFound(std::vector<ScannedVideo>& videos, const StopFlag* stop) {
+    const auto inspect = [&videos](std::size_t i) {
+        ScannedVideo& video = videos[i];
+        try {
+            video.contentHash = ContentHasher::quickFingerprint(video.path);
+        } catch (const std::exception&) {
+            video.contentHash.reset();
+        }
+        if (video.sidecarPath)
+            video.sidecarRefused = !CameraSidecarRule::judge(*video.sidecarPath, {video.path, std::nullopt}).accepted();
+    };
+    forEach(videos.size(), kFingerprintThreads, inspect, stop);
 }
 
 }  // namespace
@@ -109,26 +129,10 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
         // folder. Names are proposed in this order, so the later of two equal names is the one renamed.
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.parent_path().string(); });
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.filename().string(); });
+        inspectFound(found, stop.get());
         return found;
     };
     std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
-    for (ScannedVideo& video : videos) {
-        if (stop->stopRequested()) break;
-        auto fingerprint = [path = video.path] { return ContentHasher::quickFingerprint(path); };
-        try {
-            video.contentHash = co_await background::run(std::move(fingerprint));
-        } catch (const std::exception&) {
-            video.contentHash.reset();
-        }
-        // The preview promises only a sidecar the import will attach: the same rule, read here off the GUI thread,
-        // for the videos that have one.
-        if (video.sidecarPath) {
-            auto judge = [sidecar = *video.sidecarPath, path = video.path] {
-                return !CameraSidecarRule::judge(sidecar, {path, std::nullopt}).accepted();
-            };
-            video.sidecarRefused = co_await background::run(std::move(judge));
-        }
-    }
     if (!stop->stopRequested()) {
         self->setScannedVideos(std::move(videos));
         const ProjectStore* store = self->store_.data();

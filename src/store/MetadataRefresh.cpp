@@ -1,9 +1,9 @@
 #include "store/MetadataRefresh.h"
 
-#include "model/DetectedLogFormat.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
 #include "store/ClipEdits.h"
+#include "store/ClipReadings.h"
 #include "store/ProjectStore.h"
 
 #include <QCoro/QCoroTimer>
@@ -18,13 +18,6 @@
 namespace dorvik {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-using Outcome = ProjectStoreServices::MetadataProbe::Outcome;
-using Guess = ProjectStoreServices::LogFormatDetection::Guess;
-
-}  // namespace
 
 MetadataRefresh::MetadataRefresh(std::shared_ptr<ProjectStoreServices::MetadataProbe> probe,
                                  std::shared_ptr<ProjectStoreServices::LogFormatDetection> detection)
@@ -46,38 +39,25 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
     std::error_code ignored;
     fs::create_directories(cacheFolder, ignored);
 
-    struct Pending {
-        std::string id;
-        fs::path source;
-    };
-    std::vector<Pending> pending;
+    std::vector<ClipReadings::Clip> pending;
     for (const VideoItem& clip : self->project()->videos) {
         if (clip.durationSeconds == 0) pending.push_back({clip.id, fs::path(clip.sourcePath)});
     }
     const std::size_t total = pending.size();
     if (total == 0) co_return;
 
+    // Several clips are read at once; each result is applied in clip order as it comes due.
+    ClipReadings readings(probe, detection, cacheFolder, std::move(pending), bound);
     for (std::size_t i = 0; i < total; ++i) {
-        if (!bound()) co_return;
+        if (!bound()) break;
         self->setStatusMessage(statusPrefix +
                                QStringLiteral("  \u00B7  reading metadata %1/%2\u2026").arg(i + 1).arg(total));
-        const Pending& clip = pending[i];
-        // The probe and the detectors report what they cannot read as missing facts, never as errors;
-        // anything they throw all the same counts as nothing found.
-        Outcome outcome;
-        outcome.videoId = clip.id;
-        Guess guess{DetectedLogFormat::unknown, 0.0};
-        try {
-            if (probe) outcome = co_await probe->process(clip.id, clip.source, cacheFolder);
-        } catch (const std::exception&) {
-        }
-        try {
-            if (detection) guess = co_await detection->detect(clip.source);
-        } catch (const std::exception&) {
-        }
+        QCoro::Task<ClipReadings::Reading> due = readings.next();
+        ClipReadings::Reading read = co_await std::move(due);
         if (!bound()) continue;
-        self->apply(clip_edits::recordMediaFacts(std::move(outcome), guess.first, guess.second));
+        self->apply(clip_edits::recordMediaFacts(std::move(read.facts), read.guess.first, read.guess.second));
     }
+    co_await readings.finish();
     if (!bound()) co_return;
     self->setStatusMessage(statusPrefix + QStringLiteral("  \u00B7  ready"));
 }

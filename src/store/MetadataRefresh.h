@@ -1,7 +1,7 @@
 #pragma once
 // Fills in what a freshly imported project lacks: the media facts, thumbnail and log format of every clip that
-// has none yet, one clip at a time, each result applied as a (non-undoable) edit, with its progress on the
-// store's status line.
+// has none yet, several clips read at a time (ClipReadings) and each result applied in clip order as a
+// (non-undoable) edit, with its progress on the store's status line.
 #include "store/ProjectStoreServices.h"
 
 #include <QCoro/QCoroTask>

@@ -136,41 +136,25 @@ TEST(ImportRunWithoutScreen, EachRunStartsAfreshAndOneRunsAtATime) {
     EXPECT_FALSE(fs::exists(t.media / "C.MOV"));
 }
 
-// Answers each clip after a pause that shortens from clip to clip, so later clips finish first, and counts how
-// many it is asked to read at once.
-class OverlappingProbe : public ProjectStoreServices::MetadataProbe {
-public:
-    int going = 0;
-    int mostAtOnce = 0;
-    int asked = 0;
-    std::map<std::string, double> seconds{{"A.MOV", 1}, {"B.MOV", 2}, {"C.MOV", 3}, {"D.MOV", 4}, {"709.MOV", 5}};
-    QCoro::Task<Outcome> process(std::string videoId, fs::path source, fs::path) override {
-        mostAtOnce = std::max(mostAtOnce, ++going);
-        const auto pause = std::chrono::milliseconds(std::max(0, 40 - 10 * asked++));
-        co_await QCoro::sleepFor(pause);
-        --going;
-        Outcome o;
-        o.videoId = videoId;
-        o.durationSeconds = seconds.at(source.filename().string());
-        co_return o;
-    }
+// Five clips whose readings finish in reverse order.
+struct OverlappingRun : RunRig {
+    std::shared_ptr<OverlappingProbe> overlapping = std::make_shared<OverlappingProbe>();
+    std::vector<ImportPreviewRow> rows{row("A.MOV"), row("B.MOV"), row("C.MOV"), row("D.MOV"), row("709.MOV")};
+    OverlappingRun() { run = std::make_shared<ImportRun>(&store, queue, ImportRun::Services{overlapping, detection, {}}); }
 };
 
 // Several clips are read at once, and their facts land in the project in clip order whatever order they
 // finish in, each with its own log-format guess.
 TEST(ImportRunWithoutScreen, ReadsClipsTogetherAndRecordsThemInClipOrder) {
-    RunRig t;
-    const auto probe = std::make_shared<OverlappingProbe>();
-    t.run = std::make_shared<ImportRun>(&t.store, t.queue, ImportRun::Services{probe, t.detection, {}});
-    std::vector<ImportPreviewRow> rows{t.row("A.MOV"), t.row("B.MOV"), t.row("C.MOV"), t.row("D.MOV"),
-                                       t.row("709.MOV")};
+    OverlappingRun t;
+    const auto& probe = t.overlapping;
     std::vector<std::string> recorded;  // file names, in the order their facts arrived
     QObject::connect(&t.store, &ProjectStore::projectChanged, [&] {
         for (const VideoItem& clip : t.store.project()->videos)
             if (clip.durationSeconds > 0 && std::find(recorded.begin(), recorded.end(), clip.fileName) == recorded.end())
                 recorded.push_back(clip.fileName);
     });
-    t.runToEnd(rows, {SourceImportMode::inPlace, std::nullopt});
+    t.runToEnd(t.rows, {SourceImportMode::inPlace, std::nullopt});
 
     EXPECT_GT(probe->mostAtOnce, 1);
     EXPECT_EQ(recorded, (std::vector<std::string>{"A.MOV", "B.MOV", "C.MOV", "D.MOV", "709.MOV"}));
@@ -181,6 +165,23 @@ TEST(ImportRunWithoutScreen, ReadsClipsTogetherAndRecordsThemInClipOrder) {
     EXPECT_EQ(p.videos[4].durationSeconds, 5);
     EXPECT_EQ(p.videos[4].detectedLogFormat, DetectedLogFormat::rec709Standard);
     EXPECT_EQ(t.store.undoDepth(), 1u);
+}
+
+// A cancel while the clips are read records no further facts, and the run ends only once the readings under
+// way have finished (they write into the project's cache folder).
+TEST(ImportRunWithoutScreen, ACancelWhileReadingRecordsNoFurtherFacts) {
+    OverlappingRun t;
+    QObject::connect(t.run.get(), &ImportRun::progressChanged, [&] {
+        const auto& progress = t.run->progress();
+        if (progress && progress->index == 2 && progress->currentFilename.starts_with("Reading")) t.run->cancel();
+    });
+    t.runToEnd(t.rows, {SourceImportMode::inPlace, std::nullopt});
+    EXPECT_EQ(t.overlapping->going, 0);
+    const Project& p = *t.store.project();
+    ASSERT_EQ(p.videos.size(), 5u);
+    std::vector<double> seconds;
+    for (const VideoItem& clip : p.videos) seconds.push_back(clip.durationSeconds);
+    EXPECT_EQ(seconds, (std::vector<double>{1, 2, 0, 0, 0}));
 }
 
 // With the application's probe and detection, what the import records for each kind of file is what reading

@@ -49,19 +49,26 @@ TEST(ImportSources, WithoutAnOpenProjectNothingIsApprovedAndNoDestinationIsSet) 
 
 // The scan.
 
+// Files are fingerprinted several at once; each video keeps its own fingerprint.
 TEST(ImportScan, FingerprintsEachVideoAndPublishesRowsForTheMediaFolder) {
     ImportRig t;
-    auto a = ImportRig::video(t.footage / "A001.MOV", "aaaa");
+    std::vector<ScannedVideo> found;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "A" + std::to_string(100 + i) + ".MOV";
+        found.push_back(ImportRig::video(t.footage / name, "clip " + std::to_string(i)));
+    }
     auto gone = ImportRig::video(t.footage / "GONE.MOV");
     fs::remove(gone.path);
+    found.push_back(gone);
     QSignalSpy stages(t.vm.get(), &ImportViewModel::stageChanged);
-    t.preview({a, gone});
+    t.preview(found);
     EXPECT_EQ(t.vm->destinationFolder(), t.media);
-    ASSERT_EQ(t.vm->scannedVideos().size(), 2u);
-    EXPECT_EQ(t.vm->scannedVideos()[0].contentHash, ContentHasher::quickFingerprint(a.path));
-    EXPECT_FALSE(t.vm->scannedVideos()[1].contentHash) << "an unreadable file has no fingerprint";
-    ASSERT_EQ(t.vm->previewRows().size(), 2u);
-    EXPECT_EQ(t.vm->previewRows()[0].id, a.id);
+    ASSERT_EQ(t.vm->scannedVideos().size(), found.size());
+    for (std::size_t i = 0; i + 1 < found.size(); ++i)
+        EXPECT_EQ(t.vm->scannedVideos()[i].contentHash, ContentHasher::quickFingerprint(found[i].path)) << i;
+    EXPECT_FALSE(t.vm->scannedVideos().back().contentHash) << "an unreadable file has no fingerprint";
+    ASSERT_EQ(t.vm->previewRows().size(), found.size());
+    EXPECT_EQ(t.vm->previewRows()[0].id, found[0].id);
     EXPECT_EQ(stages.count(), 2) << "scanning, then results";
 }
 

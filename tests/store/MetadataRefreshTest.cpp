@@ -51,6 +51,21 @@ TEST(MetadataRefresh, ReadsOnlyClipsWithoutFactsAsEditsWithoutHistory) {
     EXPECT_FALSE(r.store.canUndo());
 }
 
+// Several clips are read at once, and their facts are applied in clip order whatever order they finish in.
+TEST(MetadataRefresh, ReadsClipsTogetherAndAppliesThemInClipOrder) {
+    Refresh r(makeProject({unread("c1"), unread("c2"), unread("c3"), unread("c4")}));
+    const auto probe = std::make_shared<OverlappingProbe>();
+    std::vector<std::string> applied;
+    QObject::connect(&r.store, &ProjectStore::projectChanged, [&] {
+        for (const VideoItem& clip : r.store.project()->videos)
+            if (clip.durationSeconds > 0 && std::find(applied.begin(), applied.end(), clip.id) == applied.end())
+                applied.push_back(clip.id);
+    });
+    QCoro::waitFor(MetadataRefresh(probe, r.detection).run(r.store, QStringLiteral("Opened")));
+    EXPECT_GT(probe->mostAtOnce, 1);
+    EXPECT_EQ(applied, (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
+}
+
 TEST(MetadataRefresh, NothingToReadShowsNothing) {
     Refresh r(makeProject(2));
     r.run();

@@ -11,7 +11,10 @@
 #include "store/ProjectSummary.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -182,6 +185,27 @@ public:
         o.codec = "avc1";
         o.thumbnailRelativePath = "thumbnails/" + videoId + ".jpg";
         (void)cacheFolder;
+        co_return o;
+    }
+};
+
+// Answers each clip after a pause that shortens from clip to clip, so later clips finish first, and counts how
+// many it is asked to read at once. The duration comes from the file name (4 s for a name not listed).
+class OverlappingProbe : public ProjectStoreServices::MetadataProbe {
+public:
+    int going = 0;
+    int mostAtOnce = 0;
+    int asked = 0;
+    std::map<std::string, double> seconds{{"A.MOV", 1}, {"B.MOV", 2}, {"C.MOV", 3}, {"D.MOV", 4}, {"709.MOV", 5}};
+    QCoro::Task<Outcome> process(std::string videoId, fs::path source, fs::path) override {
+        mostAtOnce = std::max(mostAtOnce, ++going);
+        const auto pause = std::chrono::milliseconds(std::max(0, 40 - 10 * asked++));
+        co_await QCoro::sleepFor(pause);
+        --going;
+        Outcome o;
+        o.videoId = videoId;
+        const auto listed = seconds.find(source.filename().string());
+        o.durationSeconds = listed != seconds.end() ? listed->second : 4;
         co_return o;
     }
 };

@@ -1,6 +1,7 @@
 #include "platform/media/FFmpeg.h"
 
 #include "platform/WorkerPool.h"
+#include "platform/media/PictureMemory.h"
 
 #include <algorithm>
 #include <mutex>
@@ -57,7 +58,7 @@ InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* i
     return input;
 }
 
-CodecPtr openDecoder(const AVStream* stream, int threads, bool frameThreads) {
+CodecPtr openDecoder(const AVStream* stream, int threads, bool frameThreads, bool sharedPictures) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         throw MediaError(MediaError::Kind::decodeFailed,
@@ -70,6 +71,7 @@ CodecPtr openDecoder(const AVStream* stream, int threads, bool frameThreads) {
     ctx->pkt_timebase = stream->time_base;
     ctx->thread_count = threads;
     ctx->thread_type = frameThreads ? (FF_THREAD_FRAME | FF_THREAD_SLICE) : FF_THREAD_SLICE;
+    if (sharedPictures) PictureMemory::useFor(ctx.get());
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) throw MediaError(MediaError::Kind::decodeFailed, "Cannot open the decoder: " + errorText(rc) + ".");
     return ctx;

@@ -67,8 +67,9 @@ InputPtr openInput(const std::filesystem::path& path, const std::atomic<bool>* i
 InputPtr openInputHeader(const std::filesystem::path& path, const std::atomic<bool>* interrupt = nullptr);
 
 // Opens a decoder for a stream; 0 threads lets FFmpeg choose. Frame threads raise throughput but hold back
-// the first pictures, so short grabs use slice threads only.
-CodecPtr openDecoder(const AVStream* stream, int threads = 0, bool frameThreads = true);
+// the first pictures, so short grabs use slice threads only. `sharedPictures`: the pictures come from
+// PictureMemory, for decoders opened one after another in quick succession.
+CodecPtr openDecoder(const AVStream* stream, int threads = 0, bool frameThreads = true, bool sharedPictures = false);
 
 // How the stream asks its pictures to be shown (its display matrix); the identity when it says nothing.
 AffineTransform displayTransform(const AVStream* stream);

@@ -6,8 +6,9 @@ namespace {
 std::shared_ptr<AVFrame> shareFrame(ff::FramePtr frame) { return {frame.release(), ff::FrameDeleter()}; }
 }  // namespace
 
-FfmpegVideoDecoder::FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads, bool frameThreads)
-    : source_(source), dec_(ff::openDecoder(stream, threads, frameThreads)), tb_(stream->time_base) {
+FfmpegVideoDecoder::FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads, bool frameThreads,
+                                       bool sharedPictures)
+    : source_(source), dec_(ff::openDecoder(stream, threads, frameThreads, sharedPictures)), tb_(stream->time_base) {
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;

@@ -8,7 +8,9 @@ namespace dorvik {
 class FfmpegVideoDecoder : public VideoDecoder {
 public:
     // `threads` per decoder (0: FFmpeg chooses); frame threads raise throughput but hold back pictures.
-    FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads = 0, bool frameThreads = true);
+    // `sharedPictures` as ff::openDecoder.
+    FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads = 0, bool frameThreads = true,
+                       bool sharedPictures = false);
 
     DecodedPicture frameAt(MediaTime time, const StopFlag& stop) override;
     DecodedPicture next(const StopFlag& stop) override;

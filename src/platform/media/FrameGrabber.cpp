@@ -108,7 +108,7 @@ void FrameGrabber::grabFrom(AVFormatContext* input, std::vector<MediaTime> times
     std::optional<FfmpegVideoDecoder> decoder;
     try {
         // Slice threads only: frame threads hold back pictures, which costs more than it saves for a few grabs.
-        decoder.emplace(input->streams[stream], &source, 0, false);
+        decoder.emplace(input->streams[stream], &source, oneOfMany_ ? 1 : 0, false, oneOfMany_);
     } catch (const MediaError& e) {
         failAll(e);
         return;

@@ -40,6 +40,10 @@ public:
     void setToleranceAfter(MediaTime t) { toleranceAfter_ = t; }
     // Stops the work at the next frame; results not yet delivered are not delivered.
     void setStopFlag(StopFlagPtr stop) { stop_ = std::move(stop); }
+    // The grab is one of many running side by side, file after file (an import's thumbnails): its decoder keeps
+    // to one thread, the other grabs having the rest, and its pictures reuse the memory earlier grabs freed.
+    // The pictures are the same either way.
+    void setOneOfMany(bool on) { oneOfMany_ = on; }
 
     // Blocking: produces one result per requested time, in ascending time order, each passed to `deliver`
     // as soon as it is ready (on the calling thread). A file that cannot be opened or has no video track
@@ -68,6 +72,7 @@ private:
     MediaTime toleranceBefore_ = MediaTime::zero();
     MediaTime toleranceAfter_ = MediaTime::zero();
     StopFlagPtr stop_;
+    bool oneOfMany_ = false;
 };
 
 }  // namespace dorvik

@@ -1,5 +1,8 @@
 #include "platform/media/FrameGrabber.h"
 
+#include "platform/WorkerPool.h"
+#include "platform/media/PictureMemory.h"
+#include "platform/media/PictureMemoryHold.h"
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
 
@@ -103,4 +106,40 @@ TEST(FrameGrabberTest, AsyncImagesRunOffTheCallingThread) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].requestedTime, MediaTime::fromSeconds(0.2));
     EXPECT_EQ(results[1].image.size(), QSize(320, 240));  // never enlarged
+}
+
+// Grabs that run side by side share their picture memory: the pictures must not change, whatever file the
+// memory came from, and the memory goes back once no grab decodes and no hold is left.
+TEST(FrameGrabberTest, OneOfManyGivesTheSamePicturesAndGivesItsMemoryBack) {
+    TempDir dir;
+    const std::vector<std::filesystem::path> clips = {makeClip(dir), makeRotatedClip(dir), makeHevcClip(dir),
+                                                      makeBFrameClip(dir, "libx264")};
+    const std::vector<MediaTime> times = seconds({0.0, 0.5, 1.3});
+    const auto grab = [&](const std::filesystem::path& clip, bool oneOfMany) {
+        FrameGrabber grabber(clip);
+        grabber.setAppliesPreferredTrackTransform(true);
+        grabber.setMaximumSize(480, 270);
+        grabber.setOneOfMany(oneOfMany);
+        std::vector<QImage> images;
+        grabber.generateImages(times, [&](FrameGrabber::Result r) { images.push_back(r.image); });
+        return images;
+    };
+    std::vector<std::vector<QImage>> alone;
+    for (const auto& clip : clips) alone.push_back(grab(clip, false));
+    ff::PictureMemory& memory = ff::PictureMemory::shared();
+    {
+        const PictureMemoryHold hold;
+        std::vector<std::vector<QImage>> together(clips.size() * 3);
+        forEach(together.size(), 4, [&](std::size_t i) { together[i] = grab(clips[i % clips.size()], true); });
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            ASSERT_EQ(together[i].size(), times.size());
+            for (std::size_t t = 0; t < times.size(); ++t)
+                EXPECT_TRUE(together[i][t] == alone[i % clips.size()][t]) << clips[i % clips.size()] << " at " << t;
+        }
+        EXPECT_EQ(memory.inUse(), 0u);
+        EXPECT_GT(memory.waiting(), 0u);  // kept for the next grab while held
+    }
+    EXPECT_EQ(memory.waiting(), 0u);
+    grab(clips[0], true);  // without a hold, nothing waits once the grab is done
+    EXPECT_EQ(memory.waiting(), 0u);
 }
