@@ -6,7 +6,7 @@
 // the pictures a second backwards playback shows beside the pictures a second plain forward decoding of the
 // clip reaches on the same threads (target: at least half of that, or of the 30 a second −1× asks for when
 // decoding reaches more).
-// Usage: bench_player [seconds, default 10] [heights, default "1080,2160"]
+// Usage: bench_player [seconds, default 10] [heights, default "1080,2160"] [parts, default "play,seek,back"]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
@@ -172,10 +172,13 @@ bool backwards(const std::string& label, const fs::path& clip, QSize view, int s
     player.videoOutput()->setViewSize(view);
     load(player, clip, std::nullopt);
     const MediaTime from(seconds - 1, 1);
-    const int64_t drawn = player.statistics().framesShown;
+    // Until the seek has landed (its picture is handed over first): the time reads as the target while the seek
+    // still decodes, and the item's first picture may arrive meanwhile, so neither tells.
+    int landed = 0;
+    player.addPeriodicTimeObserver(MediaTime(20, 600), [&](MediaTime) { ++landed; });
+    const int expected = landed + 1;
     player.seek(from);
-    // Until the seek's picture is on show: the time reads as the target while the seek still decodes.
-    waitFor([&] { return player.statistics().framesShown > drawn && player.currentTime() == from; }, 60000);
+    waitFor([&] { return landed >= expected && player.currentTime() == from; }, 60000);
     const int64_t before = player.statistics().framesShown;
     QElapsedTimer wall;
     wall.start();
@@ -205,6 +208,8 @@ int main(int argc, char** argv) {
     std::vector<int> heights;
     std::stringstream list(argc > 2 ? argv[2] : "1080,2160");
     for (std::string item; std::getline(list, item, ',');) heights.push_back(std::stoi(item));
+    const std::string parts = argc > 3 ? argv[3] : "play,seek,back";
+    const auto part = [&](const char* name) { return parts.find(name) != std::string::npos; };
 
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-player-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -236,24 +241,30 @@ int main(int argc, char** argv) {
         }
         const QSize hd(1920, 1080);
 
-        std::printf("playback at 1x, full grade, %d decode + %d grade threads, %d s clips (keyframe every 250 frames)\n",
-                    kThreads, kThreads, seconds);
-        std::printf("%-26s %8s %8s %8s %12s\n", "clip", "wall s", "shown", "dropped", "cpu ms/shown");
-        for (const auto& [h, clip] : clips) playback(std::to_string(h) + "p in a 1080p view", clip, hd, grade, seconds);
+        if (part("play")) {
+            std::printf("playback at 1x, full grade, %d decode + %d grade threads, %d s clips (keyframe every 250 frames)\n",
+                        kThreads, kThreads, seconds);
+            std::printf("%-26s %8s %8s %8s %12s\n", "clip", "wall s", "shown", "dropped", "cpu ms/shown");
+            for (const auto& [h, clip] : clips) playback(std::to_string(h) + "p in a 1080p view", clip, hd, grade, seconds);
+        }
 
-        std::printf("\nseek latency to random frames, paused, no grade, beside decoding alone from the keyframe (load %s)\n",
-                    bench::loadAverage().c_str());
-        std::printf("%-26s %8s %10s %10s %10s   %10s %10s %10s   %s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms",
-                    "dec p50", "dec p95", "dec max", "p95 ratio");
-        for (const auto& [h, clip] : clips)
-            if (!seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40)) status = 1;
+        if (part("seek")) {
+            std::printf("\nseek latency to random frames, paused, no grade, beside decoding alone from the keyframe (load %s)\n",
+                        bench::loadAverage().c_str());
+            std::printf("%-26s %8s %10s %10s %10s   %10s %10s %10s   %s\n", "clip", "seeks", "p50 ms", "p95 ms", "max ms",
+                        "dec p50", "dec p95", "dec max", "p95 ratio");
+            for (const auto& [h, clip] : clips)
+                if (!seekLatency(std::to_string(h) + "p, GOP 250", clip, hd, seconds, 40)) status = 1;
+        }
 
-        std::printf("\nbackwards at -1x, no grade, from 1 s before the end to 1 s, beside decoding forward alone (load %s)\n",
-                    bench::loadAverage().c_str());
-        std::printf("%-26s %8s %8s %12s %12s %10s %12s %s\n", "clip", "wall s", "shown", "pictures/s", "forward/s",
-                    "target/s", "", "held at most");
-        for (const auto& [h, clip] : clips)
-            if (!backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds)) status = 1;
+        if (part("back")) {
+            std::printf("\nbackwards at -1x, no grade, from 1 s before the end to 1 s, beside decoding forward alone (load %s)\n",
+                        bench::loadAverage().c_str());
+            std::printf("%-26s %8s %8s %12s %12s %10s %12s %s\n", "clip", "wall s", "shown", "pictures/s", "forward/s",
+                        "target/s", "", "held at most");
+            for (const auto& [h, clip] : clips)
+                if (!backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds)) status = 1;
+        }
         std::printf("load %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());

@@ -56,6 +56,11 @@ DecodedPicture FfmpegVideoDecoder::fromKeyframeBefore(MediaTime time, const Stop
     return next(stop);
 }
 
+MediaTime FfmpegVideoDecoder::keyframeBefore(MediaTime time) const {
+    const int64_t key = source_->keyframeBefore(std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1));
+    return key == AV_NOPTS_VALUE ? MediaTime::invalid() : ff::toMediaTime(std::max(start_, key) - start_, tb_);
+}
+
 DecodedPicture FfmpegVideoDecoder::next(const StopFlag& stop) {
     if (prev_ && lastReturned_ == prev_.get() && cur_) {
         lastReturned_ = cur_.get();

@@ -24,6 +24,9 @@ public:
     // decoded from it: where decoding forward from that keyframe begins. The index's keyframe times are decode
     // times, which B-frames put before the pictures' own; the seek finds the keyframe itself.
     DecodedPicture fromKeyframeBefore(MediaTime time, const StopFlag& stop);
+    // The index's time of the keyframe `fromKeyframeBefore(time)` starts at, without decoding: its decode time,
+    // a picture or two early with B-frames. Invalid when the index does not know.
+    MediaTime keyframeBefore(MediaTime time) const;
 
     int64_t start() const { return start_; }
     AVRational timeBase() const { return tb_; }

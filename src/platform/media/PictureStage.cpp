@@ -97,6 +97,69 @@ void turnPixels(const uint8_t* src, std::ptrdiff_t srcStride, int width, int hei
     }
 }
 
+// Whether every plane of `format` holds one plain sample per pixel in native byte order (yuv420p and kin),
+// the layout `halve` averages directly.
+bool plainPlanar(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL |
+                           AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_FLOAT)))
+        return false;
+    for (int i = 0; i < d->nb_components; ++i) {
+        const AVComponentDescriptor& c = d->comp[i];
+        if (c.offset != 0 || c.shift != 0 || c.depth > 16 || c.step != (c.depth > 8 ? 2 : 1)) return false;
+    }
+    return true;
+}
+
+// Each output sample the rounded mean of the 2×2 block it covers; the last row and column repeat at odd sizes.
+template <typename Sample>
+void halvePlane(const uint8_t* src, std::ptrdiff_t srcStride, int srcW, int srcH, uint8_t* dst,
+                std::ptrdiff_t dstStride, int dstW, int dstH) {
+    for (int y = 0; y < dstH; ++y) {
+        const auto* a = reinterpret_cast<const Sample*>(src + std::min(2 * y, srcH - 1) * srcStride);
+        const auto* b = reinterpret_cast<const Sample*>(src + std::min(2 * y + 1, srcH - 1) * srcStride);
+        auto* out = reinterpret_cast<Sample*>(dst + y * dstStride);
+        const int whole = std::min(dstW, srcW / 2);
+        for (int x = 0; x < whole; ++x)
+            out[x] = static_cast<Sample>((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+        for (int x = whole; x < dstW; ++x) {
+            const int l = std::min(2 * x, srcW - 1), r = std::min(2 * x + 1, srcW - 1);
+            out[x] = static_cast<Sample>((a[l] + a[r] + b[l] + b[r] + 2) >> 2);
+        }
+    }
+}
+
+// `frame` at half its size in its own format: a 4K picture halves in a millisecond or two where a general
+// scale takes tens of them. `frame` must be plainPlanar.
+ff::FramePtr halve(const AVFrame* frame) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    ff::FramePtr out = ff::makeFrame();
+    out->format = frame->format;
+    // Even sizes, rounded up: 4:2:0 chroma stays whole.
+    out->width = std::max(2, (frame->width + 3) / 4 * 2);
+    out->height = std::max(2, (frame->height + 3) / 4 * 2);
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), frame) < 0)
+        throw MediaError(MediaError::Kind::decodeFailed, "Not enough memory to show the picture.");
+    bool done[4] = {};
+    for (int i = 0; i < d->nb_components; ++i) {
+        const int plane = d->comp[i].plane;
+        if (done[plane]) continue;
+        done[plane] = true;
+        const bool chroma = (i == 1 || i == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+        const int sx = chroma ? d->log2_chroma_w : 0, sy = chroma ? d->log2_chroma_h : 0;
+        const int srcW = AV_CEIL_RSHIFT(frame->width, sx), srcH = AV_CEIL_RSHIFT(frame->height, sy);
+        const int dstW = AV_CEIL_RSHIFT(out->width, sx), dstH = AV_CEIL_RSHIFT(out->height, sy);
+        if (d->comp[i].depth > 8)
+            halvePlane<uint16_t>(frame->data[plane], frame->linesize[plane], srcW, srcH, out->data[plane],
+                                 out->linesize[plane], dstW, dstH);
+        else
+            halvePlane<uint8_t>(frame->data[plane], frame->linesize[plane], srcW, srcH, out->data[plane],
+                                out->linesize[plane], dstW, dstH);
+    }
+    return out;
+}
+
 }  // namespace
 
 PictureStage::PictureStage() : pool_(std::make_shared<BufferPool>()) {}
@@ -145,6 +208,12 @@ ff::FramePtr PictureStage::shrunk(ff::Scaler& scaler, const AVFrame* frame, Medi
     const double factor = std::max(static_cast<double>(plan.width) / plan.cropWidth,
                                    static_cast<double>(plan.height) / plan.cropHeight);
     if (factor > 0.75) return nullptr;
+    if (factor <= 0.5 && plainPlanar(static_cast<AVPixelFormat>(frame->format))) {
+        // Halved as often as the picture stays at least its drawn size: held a little larger, made far sooner.
+        ff::FramePtr out = halve(frame);
+        for (double left = factor * 2; left <= 0.5; left *= 2) out = halve(out.get());
+        return out;
+    }
     // Even sizes, rounded up: 4:2:0 chroma stays whole and the drawn part never falls below its drawn size.
     const auto even = [&](int side) { return std::max(2, static_cast<int>(std::ceil(side * factor / 2)) * 2); };
     ff::FramePtr out = ff::makeFrame();

@@ -76,6 +76,7 @@ struct PlayerSession::Media {
     DecodedPicture last;
     double duration = 0;
     double position = 0;  // where the last seek or run left the file, seconds
+    bool positioned = false;  // the file and the video decoder still stand where the last seek left them
 };
 
 struct PlayerSession::Run {
@@ -221,7 +222,8 @@ void PlayerSession::control() {
                 } else {
                     const double at = std::clamp(clock_.now(), 0.0, media_->duration);
                     stopRun();
-                    exactSeek(MediaTime::fromSeconds(at, 90000), false);
+                    // Paused where the last seek left the file, its picture on show: the run starts from there.
+                    if (!media_->positioned || at != media_->position) exactSeek(MediaTime::fromSeconds(at, 90000), false);
                     startRun(rate);
                 }
             } else {
@@ -252,6 +254,7 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
         media_->file->seek(start + ff::fromMediaTime(target, st->time_base));
     }
     media_->position = seconds;
+    media_->positioned = true;
     if (report) events_.seeked(time, target);
 }
 
@@ -294,6 +297,7 @@ void PlayerSession::renderLast() {
 
 void PlayerSession::startRun(double rate) {
     const Mode mode = modeOf(rate);
+    media_->positioned = false;  // the run reads on from there
     auto run = std::make_unique<Run>(mode, rate);
     const double from = media_->position;
     const bool sound = mode == withSound && media_->audioDecoder;
@@ -399,14 +403,25 @@ void PlayerSession::reverseLoop(Run& run) {
     try {
         double upper;
         size_t pictureBytes = 0;  // the size of the last picture held
+        double decodeSeconds = 0;  // wall time one picture of the last stretch took to decode, 0 before one
         {
             std::lock_guard lock(renderMutex_);
             upper = media_->last.time.isValid() ? media_->last.time.seconds() : media_->position;
         }
         while (true) {
-            // Room for a picture first: the present loop frees it as the clock passes what it holds.
-            while (run.handedBytes > 0 && run.handedBytes + pictureBytes > backwardBytes_) {
+            // Every pass decodes from the keyframe, so a pass started without room for its whole stretch gives
+            // its earliest pictures up and the next pass decodes them again from the same keyframe: wait while
+            // the present loop frees room, as long as the stretch can still be decoded before the clock needs it.
+            const MediaTime keyTime = decoder.keyframeBefore(MediaTime::fromSeconds(upper, 90000));
+            const double key = keyTime.isValid() ? std::min(upper, keyTime.seconds()) : 0.0;
+            const double pictures = (upper - key) / frame;
+            while (run.handedBytes > 0) {
                 run.stop.throwIfStopRequested();
+                const size_t handed = run.handedBytes;
+                const size_t room = handed < backwardBytes_ ? backwardBytes_ - handed : 0;
+                if (room >= pictureBytes && static_cast<double>(room) >= pictures * pictureBytes) break;
+                const double left = (clock_.now() - upper) / std::abs(run.rate);  // until the clock needs the stretch
+                if (room >= pictureBytes && left <= 1.5 * pictures * decodeSeconds + 0.1) break;
                 sleepSeconds(kPollSeconds);
             }
             upper = std::min(upper, clock_.now() + frame);
@@ -425,9 +440,11 @@ void PlayerSession::reverseLoop(Run& run) {
             const PictureRecipe* recipe = composition ? &composition->picture : nullptr;
             std::deque<DecodedPicture> stretch;
             size_t bytes = 0;
+            const auto began = std::chrono::steady_clock::now();
+            int decoded = 0;
             DecodedPicture p = decoder.fromKeyframeBefore(MediaTime::fromSeconds(upper, 90000), run.stop);
             const double from = p.frame ? p.time.seconds() : 0.0;
-            for (; p.frame; p = decoder.next(run.stop)) {
+            for (; p.frame; p = decoder.next(run.stop), ++decoded) {
                 const double t = p.time.seconds();
                 if (t >= upper - 1e-9 || t > clock_.now() - lead) break;
                 if (ff::FramePtr small = PictureStage::shrunk(scaler, p.frame.get(), p.time, recipe, view))
@@ -442,6 +459,8 @@ void PlayerSession::reverseLoop(Run& run) {
                 for (size_t held = bytes + run.handedBytes, peak = backwardPeak_; held > peak;)
                     if (backwardPeak_.compare_exchange_weak(peak, held)) break;
             }
+            if (decoded > 0)
+                decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / decoded;
             if (stretch.empty()) {
                 upper = std::min(upper - frame, from);  // nothing on time here: move on
                 continue;

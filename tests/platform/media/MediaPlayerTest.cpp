@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -52,6 +53,10 @@ public:
     size_t calls() const {
         std::lock_guard lock(mutex_);
         return times_.size();
+    }
+    size_t drawsOf(MediaTime time) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<size_t>(std::count_if(times_.begin(), times_.end(), [&](const auto& t) { return t.second == time; }));
     }
 
 private:
@@ -200,6 +205,22 @@ TEST_F(MediaPlayerTest, BackwardsShowsEarlierFramesOneAfterAnother) {
     ASSERT_GE(shown.size(), 3u);
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]) << "picture " << i;
     EXPECT_EQ(player.currentTime(), MediaTime::zero());
+}
+
+// Playing from where a seek left the paused player starts there: its picture is not decoded and drawn again.
+TEST_F(MediaPlayerTest, PlayingFromAPausedSeekStartsWithoutDecodingItsPictureAgain) {
+    for (const float rate : {2.0f, -1.0f}) {
+        Stamper stamper(1);
+        MediaPlayer player(silent());
+        load(player, pal_, stamper.composition());
+        player.seek(pal(30));
+        ASSERT_TRUE(waitFor([&] { return stamper.timeOf(player.videoOutput()->frame()) == pal(30); }));
+        const size_t before = stamper.calls();
+        player.setRate(rate);
+        ASSERT_TRUE(waitFor([&] { return stamper.calls() >= before + 3; })) << "rate " << rate;
+        player.setRate(0);
+        EXPECT_EQ(stamper.drawsOf(pal(30)), 1u) << "rate " << rate;
+    }
 }
 
 // A long GOP under a memory cap of a few pictures takes many passes; a crop shown in a small view makes the

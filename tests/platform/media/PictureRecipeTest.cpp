@@ -254,3 +254,37 @@ TEST(PictureRecipeTest, ExportFillsTheRecipeBox) {
     session.run();
     EXPECT_EQ(FrameGrabber(out).imageAt(MediaTime::zero()).size(), QSize(90, 160));
 }
+
+// Pictures held for backwards playback are halved by 2×2 means as often as they stay at least their drawn size;
+// odd sizes repeat their last row and column.
+TEST(PictureRecipeTest, HeldPicturesAreHalvedToAtLeastTheirDrawnSize) {
+    struct Case {
+        int width, height;
+        QSize view, held;
+    };
+    for (const Case& c :
+         {Case{64, 32, {32, 16}, {32, 16}}, Case{64, 32, {16, 8}, {16, 8}}, Case{64, 32, {20, 10}, {32, 16}},
+          Case{66, 34, {33, 17}, {34, 18}}, Case{64, 32, {60, 30}, {0, 0}}}) {
+        ff::FramePtr f = ff::makeFrame();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = c.width;
+        f->height = c.height;
+        ASSERT_GE(av_frame_get_buffer(f.get(), 0), 0);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < (p ? (c.height + 1) / 2 : c.height); ++y)
+                for (int x = 0; x < (p ? (c.width + 1) / 2 : c.width); ++x)
+                    f->data[p][y * f->linesize[p] + x] = static_cast<uint8_t>((x * 37 + y * 11 + p * 50) % 256);
+        ff::Scaler scaler(false);
+        const ff::FramePtr held = PictureStage::shrunk(scaler, f.get(), MediaTime::zero(), nullptr, c.view);
+        const QSize size = held ? QSize(held->width, held->height) : QSize(0, 0);
+        EXPECT_EQ(size, c.held) << c.width << "x" << c.height << " in " << c.view.width() << "x" << c.view.height();
+        if (!held || held->width * 2 < c.width - 1) continue;  // the value check is for a single halving
+        const auto at = [&](int p, int x, int y) { return int{f->data[p][y * f->linesize[p] + x]}; };
+        for (const auto& [p, x, y] : {std::tuple{0, 0, 0}, std::tuple{0, 5, 3}, std::tuple{1, 2, 1}})
+            EXPECT_EQ(held->data[p][y * held->linesize[p] + x],
+                      (at(p, 2 * x, 2 * y) + at(p, 2 * x + 1, 2 * y) + at(p, 2 * x, 2 * y + 1) +
+                       at(p, 2 * x + 1, 2 * y + 1) + 2) /
+                          4)
+                << "plane " << p << " at " << x << "," << y;
+    }
+}
