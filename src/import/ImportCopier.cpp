@@ -48,6 +48,7 @@ PendingCopy& PendingCopy::operator=(PendingCopy&&) noexcept = default;
 PendingCopy::~PendingCopy() = default;
 
 std::filesystem::path PendingCopy::settle(Existing existing, const NextName& next) {
+    if (!syncError_.empty()) throw CopyError(CopyError::Kind::renameFailed, out_->target(), syncError_);
     out_->setFolderSync(AtomicFileWriter::FolderSync::byCaller);
     try {
         if (existing == Existing::replace)
@@ -60,32 +61,35 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
     return out_->target();
 }
 
-std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,
-                                                       const std::function<NextName(std::size_t)>& nextName) {
-    std::vector<Landed> landed(copies.size());
+void PendingCopy::syncAll(const std::vector<PendingCopy*>& copies) {
     // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an
     // error the copies there take a sync each, so that only those that cannot be written fail.
-    std::map<std::uint64_t, std::vector<std::size_t>> byFileSystem;
-    for (std::size_t i = 0; i < copies.size(); ++i) byFileSystem[copies[i]->out_->fileSystem()].push_back(i);
-    std::vector<std::size_t> ownSync;
+    std::map<std::uint64_t, std::vector<PendingCopy*>> byFileSystem;
+    for (PendingCopy* copy : copies)
+        if (copy->syncError_.empty() && !copy->out_->synced()) byFileSystem[copy->out_->fileSystem()].push_back(copy);
+    std::vector<PendingCopy*> ownSync;
     for (const auto& [fileSystem, members] : byFileSystem) {
-        if (fileSystem != 0 && copies[members.front()]->out_->syncFileSystem()) {
-            for (const std::size_t i : members) copies[i]->out_->syncedWithFileSystem();
+        if (fileSystem != 0 && members.front()->out_->syncFileSystem()) {
+            for (PendingCopy* copy : members) copy->out_->syncedWithFileSystem();
         } else {
             ownSync.insert(ownSync.end(), members.begin(), members.end());
         }
     }
     // Each sync waits on the disk, so several run at once.
-    forEach(ownSync.size(), 8, [&](std::size_t k) {
-        const std::size_t i = ownSync[k];
+    forEach(ownSync.size(), 8, [&ownSync](std::size_t k) {
         try {
-            copies[i]->out_->sync();
+            ownSync[k]->out_->sync();
         } catch (const FileError& e) {
-            landed[i].error = CopyError(CopyError::Kind::renameFailed, copies[i]->out_->target(), e.reason()).what();
+            ownSync[k]->syncError_ = e.reason();
         }
     });
+}
+
+std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,
+                                                       const std::function<NextName(std::size_t)>& nextName) {
+    syncAll(copies);
+    std::vector<Landed> landed(copies.size());
     for (std::size_t i = 0; i < copies.size(); ++i) {
-        if (!landed[i].error.empty()) continue;
         try {
             landed[i].path = copies[i]->settle(existing, nextName ? nextName(i) : NextName());
         } catch (const CopyError& e) {
@@ -96,7 +100,7 @@ std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*
 }
 
 PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
-                        const Progress& progress, const StopFlagPtr& stop) {
+                        const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
     const auto folder = destination.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -131,7 +135,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
         }
         if (n == 0) break;
         // The disk starts on each chunk at once rather than all at the sync.
-        out->startWriteback(total, static_cast<uint64_t>(n));
+        if (writeback == Writeback::eachChunk) out->startWriteback(total, static_cast<uint64_t>(n));
         total += static_cast<uint64_t>(n);
         if (progress) progress(total);
         checkStop();
@@ -149,8 +153,8 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const st
 }
 
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
-                                          Progress progress, StopFlagPtr stop) {
-    auto job = [=] { return copyPending(source, destination, progress, stop); };
+                                          Progress progress, StopFlagPtr stop, Writeback writeback) {
+    auto job = [=] { return copyPending(source, destination, progress, stop, writeback); };
     co_return co_await background::run(std::move(job));
 }
 

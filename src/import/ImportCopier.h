@@ -56,6 +56,11 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const st
                                    const Progress& progress, const StopFlagPtr& stop = {},
                                    Existing existing = Existing::replace, const NextName& next = {});
 
+// When a pending copy's bytes start towards the disk. `eachChunk` starts each chunk as it is written, so that a
+// settle soon after finds little left; the start waits for room in the disk's queue, so it stalls the copy.
+// `atSync` leaves them to the kernel and the sync: for a caller that syncs earlier copies while it writes more.
+enum class Writeback { eachChunk, atSync };
+
 // A copy whose bytes are all in its temporary file and on their way to the disk, not yet in place. Dropped
 // unsettled, it removes its temporary file.
 class PendingCopy {
@@ -69,9 +74,14 @@ public:
     // Returns where the copy landed. Throws CopyError renameFailed; the temporary file is then removed.
     std::filesystem::path settle(Existing existing = Existing::replace, const NextName& next = {});
 
-    // Settles every copy of `copies` as settle(existing, nextName(i)) would, in order, but syncs them to stable
-    // storage all at once first, with one flush of their filesystem (a sync per file where that flush fails),
-    // rather than one flush per file. Returns, for each copy, where it landed or the text of its CopyError.
+    // Syncs every copy of `copies` not yet synced to stable storage, with one flush of their filesystem (a sync
+    // per file where that flush fails) rather than one flush per file. Touches nothing but the copies, so it may
+    // run while other copies are written. A copy that cannot be synced keeps the error for its settle, which
+    // then fails with it.
+    static void syncAll(const std::vector<PendingCopy*>& copies);
+
+    // Settles every copy of `copies` as settle(existing, nextName(i)) would, in order, after syncAll.
+    // Returns, for each copy, where it landed or the text of its CopyError.
     struct Landed {
         std::optional<std::filesystem::path> path;
         std::string error;
@@ -81,17 +91,20 @@ public:
 
 private:
     friend PendingCopy copyPending(const std::filesystem::path&, const std::filesystem::path&, const Progress&,
-                                   const StopFlagPtr&);
+                                   const StopFlagPtr&, Writeback);
     explicit PendingCopy(std::unique_ptr<AtomicFileWriter> out);
     std::unique_ptr<AtomicFileWriter> out_;
+    std::string syncError_;  // why syncAll could not sync it
 };
 
 // The copy up to its settling, on the calling thread: progress, cancellation and errors as copyBlocking.
 PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
-                        const Progress& progress, const StopFlagPtr& stop = {});
+                        const Progress& progress, const StopFlagPtr& stop = {},
+                        Writeback writeback = Writeback::eachChunk);
 // The same on the background pool.
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
-                                          Progress progress, StopFlagPtr stop = {});
+                                          Progress progress, StopFlagPtr stop = {},
+                                          Writeback writeback = Writeback::eachChunk);
 
 // The same on the background pool; `progress` and `next` are called on the pool's thread.
 QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,

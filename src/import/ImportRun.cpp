@@ -27,6 +27,16 @@ namespace fs = std::filesystem;
 
 // How many copies wait, written and on their way to the disk, before they are synced and named together.
 constexpr std::size_t kSettleBatch = 32;
+// How many rows copy at once. A small file costs more in system calls and hops than in bytes; a few at once keep
+// the disk busy without holding many files open.
+constexpr std::size_t kCopiesInFlight = 4;
+
+// A row whose video is copied and waiting to be settled.
+struct ImportRun::Copied {
+    ImportPreviewRow row;
+    ImportTargetNames::Claim claim;
+    ImportCopier::PendingCopy video;
+};
 
 // What one run works with: the project it started for and the names it has claimed in the destination.
 struct ImportRun::Work {
@@ -35,13 +45,18 @@ struct ImportRun::Work {
     SourceImportMode mode = SourceImportMode::copied;
     std::optional<fs::path> destination;
     ImportTargetNames names;
-    // The rows whose video is copied and waiting to be settled, in row order.
-    struct Copied {
-        ImportPreviewRow row;
+    // The copies started and not yet finished, in row order.
+    struct InFlight {
+        const ImportPreviewRow* row;
         ImportTargetNames::Claim claim;
-        ImportCopier::PendingCopy video;
+        QCoro::Task<ImportCopier::PendingCopy> copying;
     };
+    std::deque<InFlight> inFlight;
+    // The rows whose video is copied and waiting to be settled, in row order.
     std::vector<Copied> copied;
+    // The batch before them, being synced meanwhile (by `sync`).
+    std::vector<Copied> syncing;
+    std::optional<QCoro::Task<>> sync;
 
     bool bound() const { return owner.stillOpen(); }
 };
@@ -145,29 +160,45 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
     co_await leaveOutRefusedSidecars(rows);
 
     const int total = int(rows.size());
+    const bool copying = work.mode == SourceImportMode::copied && work.destination;
     std::vector<VideoItem> clips;
+    const auto keep = [&clips](const std::vector<VideoItem>& landed) { clips.insert(clips.end(), landed.begin(), landed.end()); };
+    int started = 0;
     for (int i = 0; i < total; ++i) {
         if (stop->stopRequested()) break;
         const ImportPreviewRow& row = rows[std::size_t(i)];
+        if (copying) {
+            for (; started < total && started < i + int(kCopiesInFlight); ++started)
+                startCopy(work, rows[std::size_t(started)], started + 1, stop);
+        }
         setProgress(ImportProgress{i + 1, total, row.proposedName, 0, row.source.fileSizeBytes});
-        if (work.mode == SourceImportMode::copied) {
+        if (copying) {
             const std::size_t before = work.copied.size();
-            co_await importCopy(work, row, stop);
+            co_await finishCopy(work);
             // A copy finished as the run was cancelled is dropped with its temporary file.
             if (stop->stopRequested()) work.copied.erase(work.copied.begin() + std::ptrdiff_t(before), work.copied.end());
-        } else {
+        } else if (work.mode != SourceImportMode::copied) {
             clips.push_back(makeInPlaceItem(row));
         }
         if (stop->stopRequested()) break;
-        // Each waiting copy holds its file open: a long run settles them in batches.
-        if (work.copied.size() >= kSettleBatch) {
-            std::vector<VideoItem> settled = co_await settleCopies(work);
-            clips.insert(clips.end(), settled.begin(), settled.end());
+        // Each waiting copy holds its file open: a long run settles them in batches, syncing one batch while
+        // the next copies.
+        if (work.copied.size() >= kSettleBatch) keep(co_await passOnCopies(work));
+    }
+    // The copies started ahead of a cancel end before the run does, and leave nothing behind.
+    while (!work.inFlight.empty()) {
+        QCoro::Task<ImportCopier::PendingCopy> dropped = std::move(work.inFlight.front().copying);
+        work.inFlight.pop_front();
+        try {
+            co_await std::move(dropped);
+        } catch (const std::exception&) {
         }
     }
-    if (work.mode == SourceImportMode::copied) {
-        std::vector<VideoItem> settled = co_await settleCopies(work);
-        clips.insert(clips.end(), settled.begin(), settled.end());
+    if (copying) {
+        keep(co_await landSynced(work));
+        std::vector<Copied> last = std::move(work.copied);
+        work.copied.clear();
+        keep(co_await settleCopies(work, std::move(last)));
     }
     for (const VideoItem& clip : clips) {
         if (clip.sidecarPath) setCount(sidecarsImportedCount_, sidecarsImportedCount_ + 1, &ImportRun::sidecarsImportedCountChanged);
@@ -211,15 +242,13 @@ QCoro::Task<> ImportRun::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& 
     if (refused) emit refusedSidecarsChanged();
 }
 
-QCoro::Task<> ImportRun::importCopy(Work& work, const ImportPreviewRow& row, StopFlagPtr stop) {
-    if (!work.destination) co_return;
+void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, const StopFlagPtr& stop) {
     const fs::path folder = *work.destination;
     const std::string ownName = row.source.path.filename().string();
     const std::optional<fs::path> sidecar =
         row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
     ImportTargetNames::Claim claim = work.names.claim(row.proposedName, row.proposedSidecarName, ownName, sidecar);
-    const int index = progress_ ? progress_->index : 0;
-    // The copier reports from its worker thread; a report for a row the run has left behind is dropped.
+    // The copier reports from its worker thread; a report for a row other than the one shown is dropped.
     QPointer<ImportRun> guard(this);
     const ProgressChannel<uint64_t> channel(this, [guard, index](const uint64_t& bytes) {
         if (!guard || !guard->progress_ || guard->progress_->index != index) return;
@@ -229,36 +258,70 @@ QCoro::Task<> ImportRun::importCopy(Work& work, const ImportPreviewRow& row, Sto
     });
     ImportCopier::Progress report = [channel](uint64_t bytes) { channel.post(bytes); };
     const fs::path target = folder / claim.name;
+    // The batch before is synced while this one copies, which keeps the disk busy; writing back each chunk as
+    // well would only make the copies wait for the disk's queue.
+    QCoro::Task<ImportCopier::PendingCopy> copying = ImportCopier::copyPendingAsync(
+        row.source.path, target, std::move(report), stop, ImportCopier::Writeback::atSync);
+    work.inFlight.push_back({&row, std::move(claim), std::move(copying)});
+}
+
+QCoro::Task<> ImportRun::finishCopy(Work& work) {
+    Work::InFlight next = std::move(work.inFlight.front());
+    work.inFlight.pop_front();
     try {
-        QCoro::Task<ImportCopier::PendingCopy> copying =
-            ImportCopier::copyPendingAsync(row.source.path, target, std::move(report), stop);
-        ImportCopier::PendingCopy video = co_await std::move(copying);
-        work.copied.push_back({row, std::move(claim), std::move(video)});
+        ImportCopier::PendingCopy video = co_await std::move(next.copying);
+        work.copied.push_back({*next.row, std::move(next.claim), std::move(video)});
     } catch (const TaskCancelled&) {
     } catch (const std::exception& e) {
         setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
-        addFailure(row.proposedName, e.what());
+        addFailure(next.row->proposedName, e.what());
     }
 }
 
-QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
-    if (work.copied.empty() || !work.destination) co_return std::vector<VideoItem>{};
+QCoro::Task<std::vector<VideoItem>> ImportRun::passOnCopies(Work& work) {
+    std::vector<VideoItem> landed = co_await landSynced(work);
+    work.syncing = std::move(work.copied);
+    work.copied.clear();
+    std::vector<ImportCopier::PendingCopy*> videos;
+    for (Copied& c : work.syncing) videos.push_back(&c.video);
+    auto sync = [videos] { ImportCopier::PendingCopy::syncAll(videos); };
+    work.sync.emplace(background::run(std::move(sync)));
+    co_return landed;
+}
+
+QCoro::Task<std::vector<VideoItem>> ImportRun::landSynced(Work& work) {
+    if (!work.sync) co_return std::vector<VideoItem>{};
+    QCoro::Task<> syncing = std::move(*work.sync);
+    work.sync.reset();
+    try {
+        co_await std::move(syncing);
+    } catch (const std::exception&) {
+        // Whatever was not synced is synced again as the batch settles.
+    }
+    std::vector<Copied> batch = std::move(work.syncing);
+    work.syncing.clear();
+    co_return co_await settleCopies(work, std::move(batch));
+}
+
+QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vector<Copied> batch) {
+    if (batch.empty() || !work.destination) co_return std::vector<VideoItem>{};
     struct Settled {
         std::optional<fs::path> video, sidecar;
         std::string videoError, sidecarError;
     };
-    std::vector<Settled> settled(work.copied.size());
+    std::vector<Settled> settled(batch.size());
     const fs::path folder = *work.destination;
     // Off the GUI thread, without cancellation: the rows copied so far are kept. Every video is synced and
     // named first (the disk has had the whole loop to write them), then the sidecars, which follow the names
-    // their videos got, are written and named, and the folder is synced once for all of them.
-    auto job = [&work, &settled, folder] {
+    // their videos got, are written and named, and the folder is synced once for all of them. The copies
+    // still in flight meanwhile touch neither the names nor the batch.
+    auto job = [&work, &batch, &settled, folder] {
         ImportTargetNames& names = work.names;
         std::vector<ImportCopier::PendingCopy*> videos;
-        for (Work::Copied& c : work.copied) videos.push_back(&c.video);
+        for (Copied& c : batch) videos.push_back(&c.video);
         // A name someone else took after the claim: the copy moves on to the next free one, never replacing it.
-        const auto nextVideoName = [&names, &work, folder](std::size_t i) -> ImportCopier::NextName {
-            return [&names, &c = work.copied[i], folder](const fs::path& taken) {
+        const auto nextVideoName = [&names, &batch, folder](std::size_t i) -> ImportCopier::NextName {
+            return [&names, &c = batch[i], folder](const fs::path& taken) {
                 const std::optional<fs::path> sidecar =
                     c.row.proposedSidecarName ? c.row.source.sidecarPath : std::optional<fs::path>();
                 names.reserve(taken.filename().string());
@@ -275,8 +338,8 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
         // The sidecars follow the names their videos got.
         std::vector<ImportCopier::PendingCopy> sidecars;
         std::vector<std::size_t> sidecarRows;
-        for (std::size_t i = 0; i < work.copied.size(); ++i) {
-            const Work::Copied& c = work.copied[i];
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Copied& c = batch[i];
             if (!settled[i].video || !c.row.proposedSidecarName || !c.row.source.sidecarPath || !c.claim.sidecarName)
                 continue;
             try {
@@ -307,8 +370,8 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
     co_await background::run(std::move(job));
 
     std::vector<VideoItem> clips;
-    for (std::size_t i = 0; i < work.copied.size(); ++i) {
-        const Work::Copied& c = work.copied[i];
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Copied& c = batch[i];
         const Settled& s = settled[i];
         if (!s.video) {
             setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
@@ -326,7 +389,6 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work) {
         if (!s.sidecarError.empty()) addFailure(*c.claim.sidecarName, "sidecar: " + s.sidecarError);
         clips.push_back(std::move(clip));
     }
-    work.copied.clear();
     co_return clips;
 }
 

@@ -87,15 +87,23 @@ signals:
 
 private:
     struct Work;
+    struct Copied;
     static QCoro::Task<> task(std::shared_ptr<ImportRun> self, std::vector<ImportPreviewRow> rows, Settings settings,
                               StopFlagPtr stop);
     QCoro::Task<> runImport(std::vector<ImportPreviewRow> rows, Settings settings, StopFlagPtr stop);
     // Takes from the rows the sidecars the rule refuses for their clip, and lists them.
     QCoro::Task<> leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& rows);
-    // Copies the row's video into a temporary file of the destination (work.copied); settleCopies gives every
-    // copy of the run its name once the loop is done, syncing each once, and makes their clips.
-    QCoro::Task<> importCopy(Work& work, const ImportPreviewRow& row, StopFlagPtr stop);
-    QCoro::Task<std::vector<VideoItem>> settleCopies(Work& work);
+    // Starts copying the row, the `index`th of the run counting from 1, into a temporary file of the destination;
+    // finishCopy waits for the earliest copy started and keeps it (work.copied) or records its failure. Several
+    // copies run at once, and are kept, failed and reported in row order.
+    void startCopy(Work& work, const ImportPreviewRow& row, int index, const StopFlagPtr& stop);
+    QCoro::Task<> finishCopy(Work& work);
+    // Starts syncing the copies kept so far while the next rows copy, and lands the batch synced before them.
+    QCoro::Task<std::vector<VideoItem>> passOnCopies(Work& work);
+    // Lands the batch passOnCopies is syncing, once its sync is done.
+    QCoro::Task<std::vector<VideoItem>> landSynced(Work& work);
+    // Gives each copy of `batch` its name, syncing those not yet synced, and makes their clips.
+    QCoro::Task<std::vector<VideoItem>> settleCopies(Work& work, std::vector<Copied> batch);
     QCoro::Task<> readImportedMetadata(Work& work, const std::vector<VideoItem>& clips, StopFlagPtr stop);
     void enqueueAutoTranscriptions(Work& work, const std::vector<VideoItem>& clips);
     void setProgress(std::optional<ImportProgress> progress);

@@ -114,6 +114,60 @@ TEST(ImportRunWithoutScreen, ACancelStopsAtOnceAndKeepsWhatLanded) {
     EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
 }
 
+// A long run copies several rows at once and syncs one batch while the next copies. A failure among them, a
+// cancel in the middle of a batch: each row still lands, fails or is dropped in its place, and nothing is left
+// half-written.
+TEST(ImportRunWithoutScreen, ManyRowsLandInOrderWhateverFailsOrCancels) {
+    struct Case {
+        const char* name;
+        std::vector<int> missing;  // rows (from 1) whose source is gone
+        int cancelAt;              // the row shown when the run is cancelled; 0 for none
+        int landed;
+    };
+    const std::vector<Case> cases{
+        {"failures among many", {5, 40}, 0, 68},
+        {"cancel mid-batch", {}, 40, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRig t;
+        std::vector<ImportPreviewRow> rows;
+        char name[16];
+        for (int i = 1; i <= 70; ++i) {
+            std::snprintf(name, sizeof name, "C%02d.MOV", i);
+            rows.push_back(t.row(name));
+        }
+        std::vector<std::string> failed;
+        for (const int i : c.missing) {
+            fs::remove(rows[std::size_t(i - 1)].source.path);
+            failed.push_back(rows[std::size_t(i - 1)].proposedName);
+        }
+        QObject::connect(t.run.get(), &ImportRun::progressChanged, [&] {
+            if (c.cancelAt && t.run->progress() && t.run->progress()->index == c.cancelAt) t.run->cancel();
+        });
+        t.runToEnd(rows, {SourceImportMode::copied, t.media});
+
+        EXPECT_EQ(t.run->succeededCount(), c.landed);
+        std::vector<std::string> reported;
+        for (const ImportRun::Failure& f : t.run->failures()) reported.push_back(f.filename);
+        EXPECT_EQ(reported, failed);
+        const Project& p = *t.store.project();
+        ASSERT_EQ(p.videos.size(), std::size_t(c.landed));
+        std::size_t next = 0;
+        for (const ImportPreviewRow& row : rows) {
+            if (std::find(failed.begin(), failed.end(), row.proposedName) != failed.end()) continue;
+            if (next == p.videos.size()) {
+                EXPECT_FALSE(fs::exists(t.media / row.proposedName)) << row.proposedName;
+                continue;
+            }
+            EXPECT_EQ(p.videos[next].fileName, row.proposedName);
+            EXPECT_EQ(readFile(t.media / row.proposedName), "video " + row.proposedName);
+            ++next;
+        }
+        EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
+    }
+}
+
 // A second run starts from no outcome; a run asked to start while one is going is refused.
 TEST(ImportRunWithoutScreen, EachRunStartsAfreshAndOneRunsAtATime) {
     RunRig t;

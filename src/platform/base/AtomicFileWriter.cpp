@@ -16,13 +16,20 @@ namespace dorvik {
 namespace {
 
 // The process umask, read without changing it (umask() would race with other threads creating files).
-mode_t currentUmask() {
+mode_t readUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     return 022;
+}
+
+// Read once: the application never changes its umask, and a run of many small files would otherwise read
+// /proc for each.
+mode_t currentUmask() {
+    static const mode_t mask = readUmask();
+    return mask;
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& target) {
@@ -69,6 +76,7 @@ AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
 void AtomicFileWriter::write(std::string_view bytes) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    synced_ = false;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
         if (n < 0) {
@@ -81,6 +89,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
 
 std::size_t AtomicFileWriter::appendFrom(int source, std::size_t count) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
+    synced_ = false;
     std::size_t done = 0;
     while (kernelCopy_ && done < count) {
         const ssize_t n = ::copy_file_range(source, nullptr, fd_.get(), nullptr, count - done, 0);

@@ -46,6 +46,8 @@ public:
     // Counts the temporary file as synced by a successful syncFileSystem (of any writer on its filesystem) made
     // after its last write.
     void syncedWithFileSystem() noexcept { synced_ = true; }
+    // Whether the temporary file is synced since its last write.
+    bool synced() const noexcept { return synced_; }
     // The filesystem the temporary file is on; 0 when it cannot be told.
     std::uint64_t fileSystem() const noexcept;
 
