@@ -851,6 +851,11 @@ int writeProject(const fs::path& folder, int clips, int selectEvery) {
     fs::create_directories(folder / "media");
     const fs::path media = writeMedia(folder / "media");
     Project project = makeProject(clips, folder, media, selectEvery);
+    // Whole clips only, so that the selects are the count asked for.
+    std::vector<VideoItem> videos(project.videos.begin(), project.videos.end());
+    for (VideoItem& clip : videos)
+        for (Subclip& sub : clip.subclips) sub.selectedForExport = false;
+    project.videos = ClipList(std::move(videos));
     writeThumbnails(project);
     ProjectFileIO io;
     QCoro::waitFor(io.save(project, fs::path(project.filePath), true));
