@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         };
 
         // Whole clips: byte copies, synced, against cp (with and without a final sync).
-        const auto wholeClips = [&](const fs::path& from, const std::string& prefix, int count, double cpTarget) {
+        const auto wholeClips = [&](const fs::path& from, const std::string& prefix, int count) {
             std::vector<ExportRowJob> jobs;
             for (int i = 0; i < count; ++i) {
                 const auto name = prefix + std::to_string((prefix == "C" ? 1000 : 10000) + i) + ".mp4";
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
             std::printf("%d whole clips of %ju bytes; load average %s\n", count,
                         static_cast<uintmax_t>(fs::file_size(jobs.front().sourcePath)), bench::loadAverage().c_str());
             const std::string label = std::to_string(count) + " whole clips";
-            report(label + " vs cp", ours, cp, cpTarget);
+            report(label + " vs cp", ours, cp, 0);  // cp leaves its copies in the page cache: no target
             report(label + " vs cp + sync", ours, cpSynced, 1.2);
         };
-        if (part("whole")) wholeClips(media, "C", kWholeClips, 1.1);
-        if (part("small")) wholeClips(smallMedia, "S", smallClips, 0);
+        if (part("whole")) wholeClips(media, "C", kWholeClips);
+        if (part("small")) wholeClips(smallMedia, "S", smallClips);
 
         // Subclips of `length` seconds every `spacing` seconds: our rows, and the peer's commands with `peerArgs`.
         const auto subclips = [&](int count, const fs::path& source, const std::string& name, double first,
