@@ -25,8 +25,10 @@ namespace dorvik {
 
 namespace fs = std::filesystem;
 
-// How many copies wait, written and on their way to the disk, before they are synced and named together.
-constexpr std::size_t kSettleBatch = 32;
+// How many copies wait, written and on their way to the disk, before they are synced and named together. Each
+// holds its file open until then, and one batch syncs while the next fills: two batches and the copies in flight
+// stay well under a low descriptor limit.
+constexpr std::size_t kSettleBatch = 16;
 // How many rows copy at once. A small file costs more in system calls and hops than in bytes; a few at once keep
 // the disk busy without holding many files open.
 constexpr std::size_t kCopiesInFlight = 4;

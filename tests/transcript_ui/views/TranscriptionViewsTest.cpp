@@ -4,6 +4,7 @@
 #include "transcript_ui/views/TranscriptModeView.h"
 
 #include "kit/views/Style.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
@@ -59,6 +60,8 @@ struct ScreenRig {
         screen->show();
         QApplication::processEvents();
     }
+    // Counts still on the pool come home while the screen that asked for them is here.
+    ~ScreenRig() { background::settle(); }
     TranscriptionPaneView* pane() { return screen->transcriptionPane(); }
     bool paneShows(QWidget* page) { return pane()->isVisible() && pane()->currentPage() == page; }
     QPushButton* cancel() { return screen->jobControls()->cancelButton(); }
