@@ -314,14 +314,17 @@ bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {
         // The list never takes focus (the content keeps the keys), so the arrows that walk it come here.
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && screens_->screen() == WorkspaceScreens::Screen::workspace) {
-            if (const auto row = list_arrow_keys::moveSelection(*view_, key->key() == Qt::Key_Down ? 1 : -1)) {
-                QListView* list = review_->clipList()->list();
-                list->scrollTo(list->model()->index(static_cast<int>(*row), 0));
-            }
+            if (const auto row = list_arrow_keys::moveSelection(*view_, key->key() == Qt::Key_Down ? 1 : -1))
+                showListRow(*row);
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ProjectWorkspaceWindow::showListRow(std::size_t row) {
+    QListView* list = review_->clipList()->list();
+    list->scrollTo(list->model()->index(static_cast<int>(row), 0));
 }
 
 void ProjectWorkspaceWindow::refresh() {
@@ -413,10 +416,7 @@ void ProjectWorkspaceWindow::refreshRows() {
     review_->setVisible(review);
     // Another workspace may have chosen a clip far down the list: coming back shows it.
     if (reviewReturns)
-        if (const auto row = view_->currentRowIndex()) {
-            QListView* list = review_->clipList()->list();
-            list->scrollTo(list->model()->index(static_cast<int>(*row), 0));
-        }
+        if (const auto row = view_->currentRowIndex()) showListRow(*row);
     showTranscriptWorkspace(mode == DorvikMode::transcript);
     showColorWorkspace(color);
     showReframeWorkspace(reframe);

@@ -149,6 +149,8 @@ protected:
 
 private:
     void refresh();
+    // Scrolls the review list until `row` is in sight.
+    void showListRow(std::size_t row);
     void showScreen();
     void setContentShown(bool shown);
     void refreshRows();
