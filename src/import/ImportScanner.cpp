@@ -54,41 +54,87 @@ std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::
 }
 
 // Whether the entry is a directory, without following a final link; none when that cannot be told.
-std::optional<bool> isDirectory(const std::filesystem::path& path, unsigned char type) {
+std::optional<bool> isDirectory(const std::string& path, unsigned char type) {
     if (type != DT_UNKNOWN) return type == DT_DIR;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     return S_ISDIR(st.st_mode);
 }
 
-// The size of what a link points at, so a linked clip shows the clip's size; 0 when it cannot be read.
-uint64_t fileSize(const std::filesystem::path& path) {
+// The size of what a link points at, so a linked clip shows the clip's size; 0 when it cannot be read. `at` is
+// the folder's descriptor (or AT_FDCWD) and `name` the path from there.
+uint64_t fileSize(int at, const char* name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
+    if (::fstatat(at, name, &st, 0) != 0) return 0;
     return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Fills in the sizes. One stat per video is most of a scan's cost, and the file system answers several at
-// once, so a long list is shared among a few threads.
+// Fills in the sizes. One stat per video is most of a scan's cost: a stat by the whole path walks every folder
+// on the way again, so each stat is made from its folder's descriptor, and the file system answers several at
+// once, so a long list is shared among a few threads in runs of neighbours, which mostly share a folder.
 void fillSizes(std::vector<ScannedVideo>& videos) {
+    constexpr std::size_t kRun = 128;
     constexpr std::size_t kPerThread = 512;
+    const std::size_t runs = (videos.size() + kRun - 1) / kRun;
     const std::size_t threads = std::min<std::size_t>(4, 1 + videos.size() / kPerThread);
-    forEach(videos.size(), threads, [&videos](std::size_t i) { videos[i].fileSizeBytes = fileSize(videos[i].path); });
+    forEach(runs, threads, [&videos](std::size_t run) {
+        std::string_view openFolder;
+        FileDescriptor folder;
+        const std::size_t end = std::min(videos.size(), (run + 1) * kRun);
+        for (std::size_t i = run * kRun; i < end; ++i) {
+            const std::string& path = videos[i].path.native();
+            const auto slash = path.rfind('/');
+            if (slash == std::string::npos || slash == 0) {
+                videos[i].fileSizeBytes = fileSize(AT_FDCWD, path.c_str());
+                continue;
+            }
+            const std::string_view parent(path.data(), slash);
+            if (parent != openFolder) {
+                folder = FileDescriptor(::open(std::string(parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                openFolder = parent;
+            }
+            videos[i].fileSizeBytes =
+                folder ? fileSize(folder.get(), path.c_str() + slash + 1) : fileSize(AT_FDCWD, path.c_str());
+        }
+    });
 }
 
 // The folder key that sidecar discovery computes for a file inside `folder`.
 std::string folderKey(const std::filesystem::path& file) { return file.parent_path().native(); }
 
+bool isPlainAscii(std::string_view s);
+bool isAsciiDigit(char c);
+
 // The entries of a listing that could be sidecars; the rest never pair, so they are not kept.
-std::vector<ImportScanner::ListedEntry> sidecarCandidates(const std::filesystem::path& folder,
-                                                          const std::vector<DirectoryEntry>& entries) {
-    std::vector<ImportScanner::ListedEntry> candidates;
+ImportScanner::FolderSidecars sidecarCandidates(const std::vector<DirectoryEntry>& entries) {
+    ImportScanner::FolderSidecars sidecars;
     for (const DirectoryEntry& entry : entries) {
         std::string extension = text::asciiLower(ImportScanner::extension(entry.name));
         if (!ImportScanner::sidecarType(extension)) continue;
-        candidates.push_back({folder / entry.name, std::string(ImportScanner::stem(entry.name)), std::move(extension)});
+        const std::size_t index = sidecars.entries.size();
+        const std::string_view stem = ImportScanner::stem(entry.name);
+        if (isPlainAscii(stem)) {
+            sidecars.plainByVideoStem[std::string(stem)].push_back(index);
+            const std::size_t n = stem.size();
+            if (n >= 3 && (stem[n - 3] == 'M' || stem[n - 3] == 'm') && isAsciiDigit(stem[n - 2]) &&
+                isAsciiDigit(stem[n - 1]))
+                sidecars.plainByVideoStem[std::string(stem.substr(0, n - 3))].push_back(index);
+        } else {
+            sidecars.others.push_back(index);
+        }
+        sidecars.entries.push_back({entry.name, std::string(stem), std::move(extension)});
     }
-    return candidates;
+    return sidecars;
+}
+
+// `name` inside `folder`, as `folder / name` spells it, without splitting the path into its parts.
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 bool isPlainAscii(std::string_view s) {
@@ -178,7 +224,7 @@ private:
                     std::vector<ScannedVideo>& found) {
         struct stat st {};
         if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            if (auto record = probeFile(source, source.filename().native(), folderKey(source)))
+            if (auto record = probeFile(source.native(), source.filename().native(), folderKey(source)))
                 found.push_back(std::move(*record));
             return;
         }
@@ -196,7 +242,7 @@ private:
         auto enter = [&](std::filesystem::path folder, std::vector<DirectoryEntry> entries) {
             // The walk lists each folder anyway: sidecar discovery takes that listing instead of reading it again.
             std::string key = folderKey(folder / "x");
-            state_.folderListings.try_emplace(key, sidecarCandidates(folder, entries));
+            state_.folderListings.try_emplace(key, sidecarCandidates(entries));
             stack.push_back({std::move(folder), std::move(key), std::move(entries)});
         };
         enter(source, std::move(*top));
@@ -212,7 +258,8 @@ private:
                 return;
             }
             const DirectoryEntry& entry = frame.entries[frame.next++];
-            std::filesystem::path path = frame.folder / entry.name;
+            // Most entries are neither folders nor videos: their paths stay plain strings.
+            std::string path = joined(frame.folder.native(), entry.name);
             const std::optional<bool> directory = isDirectory(path, entry.type);
             if (directory.value_or(false)) {
                 if (!recursive) continue;
@@ -224,20 +271,20 @@ private:
                 if (auto entries = listDirectory(path)) enter(std::move(path), std::move(*entries));
                 continue;
             }
-            if (auto record = probeFile(path, entry.name, frame.key))
-                found.push_back(std::move(*record));
+            if (auto record = probeFile(std::move(path), entry.name, frame.key)) found.push_back(std::move(*record));
         }
     }
 
     // `name` is the path's last component and `key` the folderKey of the path.
-    std::optional<ScannedVideo> probeFile(const std::filesystem::path& path, const std::string& name,
+    std::optional<ScannedVideo> probeFile(std::filesystem::path::string_type path, const std::string& name,
                                           const std::string& key) {
         if (!isVideo(path, name)) return std::nullopt;
         ScannedVideo record;
         record.id = ids_.next();
-        record.path = path;  // the size follows once the walk is done
-        if (const ImportScanner::ListedEntry* sidecar = findSidecar(path, name, key)) {
-            record.sidecarPath = sidecar->path;
+        record.path = std::move(path);  // the size follows once the walk is done
+        const std::filesystem::path& video = record.path;
+        if (const ImportScanner::ListedEntry* sidecar = findSidecar(video, name, key)) {
+            record.sidecarPath = video.parent_path() / sidecar->name;
             record.sidecarType = ImportScanner::sidecarType(sidecar->lowerExtension);
         }
         return record;
@@ -245,7 +292,7 @@ private:
 
     // The type database answers by the name's ending, and a card holds thousands of names with a handful of
     // endings: each ending (from the first dot, so that two-part extensions stay whole) is asked about once.
-    bool isVideo(const std::filesystem::path& path, const std::string& name) {
+    bool isVideo(const std::string& path, const std::string& name) {
         const auto dot = name.find('.');
         if (dot == std::string::npos || dot == 0) return ImportScanner::isVideoFile(path);
         const std::string_view ending = std::string_view(name).substr(dot);
@@ -263,13 +310,39 @@ private:
             // An empty parent is the working folder, as the path itself is relative to it.
             const auto entries = listDirectory(folder.empty() ? std::filesystem::path(".") : folder);
             if (!entries) return nullptr;  // not stored: the next video of the folder tries again
-            listing = state_.folderListings.emplace(key, sidecarCandidates(folder, *entries)).first;
+            listing = state_.folderListings.emplace(key, sidecarCandidates(*entries)).first;
         }
+        const ImportScanner::FolderSidecars& sidecars = listing->second;
         const std::string_view videoStem = ImportScanner::stem(name);
-        for (std::string_view kind : ImportScanner::sidecarExtensions)
-            for (const ImportScanner::ListedEntry& entry : listing->second)
-                if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem))
-                    return &entry;
+        if (!isPlainAscii(videoStem)) {
+            for (std::string_view kind : ImportScanner::sidecarExtensions)
+                for (const ImportScanner::ListedEntry& entry : sidecars.entries)
+                    if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem))
+                        return &entry;
+            return nullptr;
+        }
+        // A plain stem pairs with the plain candidates indexed under it, and possibly with any other; of each
+        // kind in turn, the first in listing order wins.
+        static const std::vector<std::size_t> none;
+        const auto plain = sidecars.plainByVideoStem.find(std::string(videoStem));
+        const std::vector<std::size_t>& indexed = plain == sidecars.plainByVideoStem.end() ? none : plain->second;
+        for (std::string_view kind : ImportScanner::sidecarExtensions) {
+            std::size_t first = sidecars.entries.size();
+            for (std::size_t i : indexed)
+                if (sidecars.entries[i].lowerExtension == kind) {
+                    first = i;
+                    break;
+                }
+            for (std::size_t i : sidecars.others) {
+                if (i >= first) break;
+                const ImportScanner::ListedEntry& entry = sidecars.entries[i];
+                if (entry.lowerExtension == kind && ImportScanner::sidecarStemMatches(videoStem, entry.stem)) {
+                    first = i;
+                    break;
+                }
+            }
+            if (first < sidecars.entries.size()) return &sidecars.entries[first];
+        }
         return nullptr;
     }
 

@@ -44,16 +44,25 @@ public:
 
     // One entry of a folder listing, split once so that pairing many videos of a folder stays cheap.
     struct ListedEntry {
-        std::filesystem::path path;
+        std::string name;
         std::string stem;
         std::string lowerExtension;
+    };
+
+    // A folder's possible sidecars in listing order. Plain ASCII stems are also indexed by the video stem they
+    // would pair with (the stem itself, and the stem without a trailing "M" and two digits), so a video with
+    // a plain stem looks at its few candidates instead of the whole folder.
+    struct FolderSidecars {
+        std::vector<ListedEntry> entries;
+        std::unordered_map<std::string, std::vector<std::size_t>> plainByVideoStem;
+        std::vector<std::size_t> others;  // entries whose stems are not plain ASCII
     };
 
     // The working state of one scan; never shared between scans.
     struct ScanState {
         int visitedEntries = 0;
         // Listings already read for sidecar discovery (hidden entries left out), keyed by folder.
-        std::unordered_map<std::string, std::vector<ListedEntry>> folderListings;
+        std::unordered_map<std::string, FolderSidecars> folderListings;
         bool visitCapReached = false;
     };
 

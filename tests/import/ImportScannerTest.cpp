@@ -258,6 +258,13 @@ TEST(ImportScannerTest, PairsEachVideoWithTheSidecarBesideItByName) {
         {{"a.b.mov", "a.b.xml"}, "a.b.mov", "a.b.xml", SidecarType::xml},
         {{"B002.mov", ".B002.xml"}, "B002.mov", std::nullopt, std::nullopt},
         {{"B002.mov", "B002.xml/"}, "B002.mov", "B002.xml", SidecarType::xml},  // names only decide
+        // A plain stem still pairs with a name that composes to it (KELVIN SIGN is K), and with an XML before
+        // an XMP whatever the spelling; a stem that is not plain pairs by its characters.
+        {{"K1.mov", "\u212A1M01.xmp", "\u212A1.xml", "K1.xmp"}, "K1.mov", "\u212A1.xml", SidecarType::xml},
+        {{"Caf\u00E9.mov", "Cafe\u0301M01.xml", "Caf\u00E9.json"},
+         "Caf\u00E9.mov",
+         "Cafe\u0301M01.xml",
+         SidecarType::xml},
     };
     for (const PairingCase& c : cases) {
         TempDir dir;
