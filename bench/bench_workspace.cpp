@@ -9,7 +9,8 @@
 //   picker's menu.
 // Every action is timed until what it changed has repainted and the event loop is idle. For every phase the GUI
 // thread's worst delay is printed: a zero-delay call posted to it every 10 ms from another thread, and the time
-// until it ran. Resident memory is printed with the window in each mode and after it closed.
+// until it ran. Resident memory is printed with the window in each mode and after it closed; a first window over
+// a small project goes through every mode before anything is measured, and what it left is printed on its own.
 // Targets: open and every switch <= 1 s; a step, key press, tick, click, focus change or picker choice <= 16 ms
 // (p95); the worst GUI delay <= 100 ms; memory after the window closed within 10 % of before it opened.
 // Usage: bench_workspace [clip counts, default 1000,20000] [steps, default 100]; runs on the offscreen platform.
@@ -587,6 +588,30 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
                 "within 10 % of before it opened");
 }
 
+// A window over a small project through every mode once, closed again, before anything is measured: what the
+// first window of a process leaves for good (the libraries' code paged in, the toolkit's caches of glyphs and
+// icons) is not what a window holds. Returns the resident memory it left.
+double warmUp(const fs::path& folder, const fs::path& media) {
+    Services services(folder);
+    const double before = residentBytes();
+    {
+        const Project project = makeProject(20, folder, media);
+        writeThumbnails(project);
+        bench::BenchStore store(project);
+        GuiDelayProbe probe;
+        Figures discarded;
+        Window w(store, services);
+        w.window->show();
+        if (!untilPainted(*w.watch)) throw std::runtime_error("the warm-up list never painted");
+        Run run{20, 5, store, w, probe, discarded};
+        reviewPhases(run);
+        reframePhases(run);
+        transcriptPhases(run);
+    }
+    settleAfterClose();
+    return residentBytes() - before;
+}
+
 std::vector<int> clipCounts(const char* arg) {
     std::vector<int> counts;
     std::stringstream list(arg ? arg : "1000,20000");
@@ -876,6 +901,9 @@ int main(int argc, char** argv) {
     try {
         fs::create_directories(root);
         const fs::path media = writeMedia(root);
+        fs::create_directories(root / "warm-up");
+        const double warm = warmUp(root / "warm-up", media);
+        std::printf("a first window (20 clips, every mode) left %.0f MB resident for the process\n", warm / 1e6);
         for (const int clips : counts) {
             const fs::path folder = root / std::to_string(clips);
             fs::create_directories(folder);

@@ -9,6 +9,12 @@
 
 namespace dorvik::memory {
 
+void useOneHeap() {
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void giveBackFreed() {
 #if defined(__GLIBC__)
     ::malloc_trim(0);

@@ -131,6 +131,13 @@ QIcon icon(const QString& symbolName, const QColor& tint) {
         return true;
     }();
     (void)themeReady;
+    // Row delegates ask on every paint. A fresh icon each time would be tinted and scaled again, and every
+    // scaled copy would stay in the toolkit's pixmap cache under the new icon's key, crowding out the rest: an
+    // icon is made once for each symbol and tint (a handful of each), on the GUI thread as all painting is.
+    static QHash<QPair<QString, QRgb>, QIcon> made;
+    const QPair<QString, QRgb> key(symbolName, tint.rgba());
+    if (const auto found = made.constFind(key); found != made.constEnd()) return *found;
+    QIcon icon;
     const QString theme = themeNames().value(symbolName) + QStringLiteral("-symbolic");
     if (theme.size() > 9 && QIcon::hasThemeIcon(theme)) {
         QPixmap pixmap = QIcon::fromTheme(theme).pixmap(64, 64);
@@ -138,9 +145,12 @@ QIcon icon(const QString& symbolName, const QColor& tint) {
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(pixmap.rect(), tint);
         p.end();
-        return QIcon(pixmap);
+        icon = QIcon(pixmap);
+    } else {
+        icon = drawnFallback(symbolName, tint);
     }
-    return drawnFallback(symbolName, tint);
+    made.insert(key, icon);
+    return icon;
 }
 
 }  // namespace dorvik::symbols

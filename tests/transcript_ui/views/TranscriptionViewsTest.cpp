@@ -60,8 +60,13 @@ struct ScreenRig {
         screen->show();
         QApplication::processEvents();
     }
-    // Counts still on the pool come home while the screen that asked for them is here.
-    ~ScreenRig() { background::settle(); }
+    // Counts still on the pool come home while the screen that asked for them is here; a recount one of them
+    // started, or the screen's teardown asked for, comes home after it, to nobody.
+    ~ScreenRig() {
+        background::settle();
+        screen.reset();
+        background::settle();
+    }
     TranscriptionPaneView* pane() { return screen->transcriptionPane(); }
     bool paneShows(QWidget* page) { return pane()->isVisible() && pane()->currentPage() == page; }
     QPushButton* cancel() { return screen->jobControls()->cancelButton(); }
