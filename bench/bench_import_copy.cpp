@@ -78,7 +78,8 @@ std::size_t importOnce(const fs::path& footage, const fs::path& projectFolder, d
     return store.project()->videos.size();
 }
 
-// One case: `clips` files of `bytes` each, imported and copied three times each, interleaved.
+// One case: `clips` files of `bytes` each, imported and copied five times each, interleaved: a sync lands on a
+// disk that is busy with whatever else the machine writes, so the best of five is compared with the best of five.
 void measure(bench::PeerReport& report, int clips, std::uint64_t bytes) {
     const fs::path folder = fs::current_path() / (".dorvik-bench-import-" + std::to_string(::getpid()));
     const fs::path footage = folder / "card";
@@ -98,7 +99,7 @@ void measure(bench::PeerReport& report, int clips, std::uint64_t bytes) {
         };
         std::size_t committed = 0;
         double ours = 1e300, theirs = 1e300, theirsSynced = 1e300, scan = 0, bestScan = 0;
-        for (int round = 0; round < 3; ++round) {  // interleaved, so both see the same disk state
+        for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same disk state
             emptyFolder(cpDestination);
             theirs = std::min(theirs, bench::best(1, [&] { cp(false); }));
             emptyFolder(cpDestination);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSettleBatch = 16;
 // How many rows copy at once. A small file costs more in system calls and hops than in bytes; a few at once keep
 // the disk busy without holding many files open.
-constexpr std::size_t kCopiesInFlight = 4;
+constexpr std::size_t kCopiesInFlight = 8;
 
 // A row whose video is copied and waiting to be settled.
 struct ImportRun::Copied {

@@ -49,6 +49,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -277,6 +278,9 @@ ProjectWorkspaceWindow::~ProjectWorkspaceWindow() {
     // The widgets hold references into the state: they go first.
     delete stack_;
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // The rows' thumbnails, scaled for drawing, stay in the toolkit's pixmap cache under the keys of images that
+    // are gone, and keep the heap pages they are scattered over from going back.
+    QPixmapCache::clear();
     // A large project's window frees hundreds of megabytes of rows, images and decoder buffers.
     memory::giveBackFreedSoon();
 }
