@@ -102,31 +102,6 @@ void fillSizes(std::vector<ScannedVideo>& videos) {
 // The folder key that sidecar discovery computes for a file inside `folder`.
 std::string folderKey(const std::filesystem::path& file) { return file.parent_path().native(); }
 
-bool isPlainAscii(std::string_view s);
-bool isAsciiDigit(char c);
-
-// The entries of a listing that could be sidecars; the rest never pair, so they are not kept.
-ImportScanner::FolderSidecars sidecarCandidates(const std::vector<DirectoryEntry>& entries) {
-    ImportScanner::FolderSidecars sidecars;
-    for (const DirectoryEntry& entry : entries) {
-        std::string extension = text::asciiLower(ImportScanner::extension(entry.name));
-        if (!ImportScanner::sidecarType(extension)) continue;
-        const std::size_t index = sidecars.entries.size();
-        const std::string_view stem = ImportScanner::stem(entry.name);
-        if (isPlainAscii(stem)) {
-            sidecars.plainByVideoStem[std::string(stem)].push_back(index);
-            const std::size_t n = stem.size();
-            if (n >= 3 && (stem[n - 3] == 'M' || stem[n - 3] == 'm') && isAsciiDigit(stem[n - 2]) &&
-                isAsciiDigit(stem[n - 1]))
-                sidecars.plainByVideoStem[std::string(stem.substr(0, n - 3))].push_back(index);
-        } else {
-            sidecars.others.push_back(index);
-        }
-        sidecars.entries.push_back({entry.name, std::string(stem), std::move(extension)});
-    }
-    return sidecars;
-}
-
 // `name` inside `folder`, as `folder / name` spells it, without splitting the path into its parts.
 std::string joined(const std::string& folder, std::string_view name) {
     std::string path;
@@ -149,6 +124,30 @@ bool bytewiseStemMatches(std::string_view v, std::string_view s) {
     if (s == v) return true;
     return s.size() == v.size() + 3 && s.starts_with(v) && (s[v.size()] == 'M' || s[v.size()] == 'm') &&
            isAsciiDigit(s[v.size() + 1]) && isAsciiDigit(s[v.size() + 2]);
+}
+
+// The entries of a listing that could be sidecars; the rest never pair, so they are not kept.
+ImportScanner::FolderSidecars sidecarCandidates(const std::vector<DirectoryEntry>& entries) {
+    ImportScanner::FolderSidecars sidecars;
+    for (const DirectoryEntry& entry : entries) {
+        std::string extension = text::asciiLower(ImportScanner::extension(entry.name));
+        if (!ImportScanner::sidecarType(extension)) continue;
+        const std::size_t index = sidecars.entries.size();
+        const std::string_view stem = ImportScanner::stem(entry.name);
+        if (isPlainAscii(stem)) {
+            sidecars.plainByVideoStem[std::string(stem)].push_back(index);
+            // Also under the video stem that the suffixed form ("M" and two digits) pairs with.
+            if (stem.size() >= 3) {
+                const std::string_view shorter = stem.substr(0, stem.size() - 3);
+                if (bytewiseStemMatches(shorter, stem))
+                    sidecars.plainByVideoStem[std::string(shorter)].push_back(index);
+            }
+        } else {
+            sidecars.others.push_back(index);
+        }
+        sidecars.entries.push_back({entry.name, std::string(stem), std::move(extension)});
+    }
+    return sidecars;
 }
 
 // The extended grapheme clusters of the text after canonical composition.
