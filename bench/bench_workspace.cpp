@@ -9,10 +9,13 @@
 //   picker's menu.
 // Every action is timed until what it changed has repainted and the event loop is idle. For every phase the GUI
 // thread's worst delay is printed: a zero-delay call posted to it every 10 ms from another thread, and the time
-// until it ran. Resident memory is printed with the window in each mode and after it closed; a first window over
-// a small project goes through every mode before anything is measured, and what it left is printed on its own.
+// until it ran. Resident memory is printed with the window in each mode (the peak, sampled every 10 ms, while
+// Review is in use and while reframe and transcript are shown) and after it closed; a first window over a small
+// project goes through every mode before anything is measured, and what it left is printed on its own.
 // Targets: open and every switch <= 1 s; a step, key press, tick, click, focus change or picker choice <= 16 ms
-// (p95); the worst GUI delay <= 100 ms; memory after the window closed within 10 % of before it opened.
+// (p95); the worst GUI delay <= 100 ms; memory while another mode is shown <= Review's peak plus the thumbnail
+// cache's limit, and after the window closed within 10 % of before it opened. A figure beyond its
+// target is marked ABOVE TARGET and the program exits with 1.
 // Usage: bench_workspace [clip counts, default 1000,20000] [steps, default 100]; runs on the offscreen platform.
 //        bench_workspace --write-project FOLDER CLIPS [EVERY Nth CLIP A SELECT, default 5] writes such a project.
 #include "BenchStore.h"
@@ -33,14 +36,15 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
-#include "store/ProjectFileIO.h"
 #include "platform/WorkerPool.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
 #include "reframe_ui/views/ReframeClipSidebar.h"
 #include "reframe_ui/views/ReframeModeView.h"
 #include "review/ReviewState.h"
+#include "review/ThumbnailCache.h"
 #include "store/AppPreferences.h"
+#include "store/ProjectFileIO.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/views/TranscriptModeView.h"
 #include "workspace/MixedSidebarListModel.h"
@@ -332,12 +336,16 @@ std::string spreadText(const Spread& s) {
 // Every figure by the clip count it was measured at, printed side by side once all runs are done.
 class Figures {
 public:
-    void add(const std::string& line, int clips, std::string value, std::string target = {}) {
+    // `met`: whether the value is within its target.
+    void add(const std::string& line, int clips, std::string value, std::string target = {}, bool met = true) {
         auto [it, added] = rows_.try_emplace(line);
         if (added) order_.push_back(line);
         it->second.values[clips] = std::move(value);
         if (!target.empty()) it->second.target = std::move(target);
+        it->second.met = it->second.met && met;
+        allMet_ = allMet_ && met;
     }
+    bool allMet() const { return allMet_; }
     void print(const std::vector<int>& counts) const {
         std::printf("%-52s", "");
         for (const int n : counts) std::printf(" %30s", (std::to_string(n) + " clips").c_str());
@@ -349,7 +357,7 @@ public:
                 const auto v = row.values.find(n);
                 std::printf(" %30s", v == row.values.end() ? "-" : v->second.c_str());
             }
-            std::printf("  %s\n", row.target.c_str());
+            std::printf("  %s%s\n", row.target.c_str(), row.met ? "" : "  ABOVE TARGET");
         }
     }
 
@@ -357,10 +365,15 @@ private:
     struct Row {
         std::map<int, std::string> values;
         std::string target;
+        bool met = true;
     };
     std::vector<std::string> order_;
     std::map<std::string, Row> rows_;
+    bool allMet_ = true;
 };
+
+// What a mode other than Review may add to resident memory: the images the thumbnail cache may hold.
+constexpr double kThumbnailCacheLimit = double(ThumbnailCache::kDefaultByteLimit);
 
 // One run at one clip count: the store, the window and where its figures go.
 struct Run {
@@ -370,14 +383,26 @@ struct Run {
     Window& w;
     GuiDelayProbe& probe;
     Figures& figures;
+    double reviewInUse = 0;  // the peak resident bytes while Review was in use
 
-    void add(const std::string& line, std::string value, std::string target = {}) {
-        figures.add(line, clips, std::move(value), std::move(target));
+    void add(const std::string& line, std::string value, std::string target = {}, bool met = true) {
+        figures.add(line, clips, std::move(value), std::move(target), met);
+    }
+    // p50/p95/max of an action whose p95 must stay within 16 ms.
+    void addActions(const std::string& line, const Spread& s) {
+        add(line + " p50/p95/max", spreadText(s), "p95 <= 16 ms", s.p95 <= 0.016);
     }
     void addDelay(const std::string& phase) {
-        add(phase + ": worst GUI delay", text("%.1f ms", probe.worst() * 1e3), "<= 100 ms");
+        const double worst = probe.worst();
+        add(phase + ": worst GUI delay", text("%.1f ms", worst * 1e3), "<= 100 ms", worst <= 0.1);
     }
     void addMemory(const std::string& when) { add("resident: " + when, text("%.0f MB", residentBytes() / 1e6)); }
+    // The peak resident memory since the probe's peak was last reset, against Review's figure.
+    void addPeakWhileShown(const std::string& mode) {
+        const double peak = std::max(probe.peakResident(), residentBytes());
+        add("resident: peak while " + mode + " shown", text("%.0f MB (%+.0f)", peak / 1e6, (peak - reviewInUse) / 1e6),
+            text("<= review in use + %.1f MB", kThumbnailCacheLimit / 1e6), peak <= reviewInUse + kThumbnailCacheLimit);
+    }
     void switchTo(DorvikMode mode) {
         w.window->modeBar()->tab(mode)->click();
         QApplication::processEvents();
@@ -398,6 +423,7 @@ double timeUntilPainted(PaintWatch& watch, const std::function<void()>& action, 
 void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::function<QWidget*()>& shown) {
     std::vector<double> switches;
     r.probe.start();
+    r.probe.resetPeak();
     for (int run = 0; run < 3; ++run) {
         if (run > 0) r.switchTo(DorvikMode::review);
         const auto start = Clock::now();
@@ -408,7 +434,8 @@ void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::f
         if (!untilPainted(painted)) throw std::runtime_error("the " + name + " workspace never painted");
         switches.push_back(seconds(start));
     }
-    r.add(name + ": switch from review p50/p95/max", spreadText(spreadOf(switches)), "<= 1000 ms");
+    const Spread spread = spreadOf(switches);
+    r.add(name + ": switch from review p50/p95/max", spreadText(spread), "<= 1000 ms", spread.worst <= 1.0);
     r.addDelay(name + ": switch");
     r.addMemory(name + " open");
 }
@@ -428,7 +455,7 @@ void reviewPhases(Run& r) {
             *r.w.watch, [&] { click(list->viewport(), QPoint(rect.center().x(), rect.top() + 12)); }, "a step"));
     }
     if (!state.reviewState().selectedVideoId()) throw std::runtime_error("the steps selected nothing");
-    r.add("review: one step down (click) p50/p95/max", spreadText(spreadOf(stepTimes)), "p95 <= 16 ms");
+    r.addActions("review: one step down (click)", spreadOf(stepTimes));
     r.addDelay("review: steps");
 
     // Rating keys on the selected clip (not on a subclip): each is an edit of the project.
@@ -446,7 +473,7 @@ void reviewPhases(Run& r) {
     const auto at = r.store.project()->videos.indexOf(selected);
     if (!at || r.store.project()->videos[*at].rating != 1 + (r.steps - 1) % 5)
         throw std::runtime_error("the rating keys did not reach the clip");
-    r.add("review: rating key press p50/p95/max", spreadText(spreadOf(keyTimes)), "p95 <= 16 ms");
+    r.addActions("review: rating key press", spreadOf(keyTimes));
     r.addDelay("review: keys");
 }
 
@@ -477,7 +504,7 @@ void reframePhases(Run& r) {
     r.probe.start();
     std::vector<double> ticks;
     for (const int row : targets) ticks.push_back(clickRow(row, Qt::ControlModifier));
-    r.add("reframe: tick (Ctrl-click) near the end p50/p95/max", spreadText(spreadOf(ticks)), "p95 <= 16 ms");
+    r.addActions("reframe: tick (Ctrl-click) near the end", spreadOf(ticks));
     double all = 0;
     for (const double t : ticks) all += t;
     r.add("reframe: " + std::to_string(ticks.size()) + " ticks in all", text("%.1f ms", all * 1e3));
@@ -486,7 +513,7 @@ void reframePhases(Run& r) {
     r.probe.start();
     std::vector<double> clicks;
     for (const int row : targets) clicks.push_back(clickRow(row, Qt::NoModifier));
-    r.add("reframe: row click near the end p50/p95/max", spreadText(spreadOf(clicks)), "p95 <= 16 ms");
+    r.addActions("reframe: row click near the end", spreadOf(clicks));
     r.addDelay("reframe: row clicks");
 
     // The selected clip changes elsewhere (a key of the window, another screen): the sidebar's open row moves.
@@ -500,8 +527,9 @@ void reframePhases(Run& r) {
         const std::string id = sidebar->rows()[std::size_t(row)].clip->id;
         focus.push_back(timeUntilPainted(watch, [&] { review.setSelectedVideoId(id); }, "a focus change"));
     }
-    r.add("reframe: focus change near the end p50/p95/max", spreadText(spreadOf(focus)), "p95 <= 16 ms");
+    r.addActions("reframe: focus change near the end", spreadOf(focus));
     r.addDelay("reframe: focus changes");
+    r.addPeakWhileShown("reframe");
     r.switchTo(DorvikMode::review);
 }
 
@@ -517,7 +545,8 @@ void transcriptPhases(Run& r) {
     // The menu is built in slices while the screen is live; opening it finishes what is left.
     const auto opening = Clock::now();
     emit picker->menu()->aboutToShow();
-    r.add("transcript: picker menu complete on opening", text("%.1f ms", seconds(opening) * 1e3), "<= 100 ms");
+    const double complete = seconds(opening);
+    r.add("transcript: picker menu complete on opening", text("%.1f ms", complete * 1e3), "<= 100 ms", complete <= 0.1);
     const QList<QAction*> actions = picker->menu()->actions();
     if (actions.size() < 2) throw std::runtime_error("the transcript picker lists no clips");
     r.probe.start();
@@ -526,8 +555,9 @@ void transcriptPhases(Run& r) {
         QAction* chosen = picker->menu()->actions()[actions.size() - 1 - i];
         choices.push_back(timeUntilPainted(watch, [chosen] { chosen->trigger(); }, "a picker choice"));
     }
-    r.add("transcript: choose a clip near the end p50/p95/max", spreadText(spreadOf(choices)), "p95 <= 16 ms");
+    r.addActions("transcript: choose a clip near the end", spreadOf(choices));
     r.addDelay("transcript: picker choices");
+    r.addPeakWhileShown("transcript");
     r.switchTo(DorvikMode::review);
 }
 
@@ -560,8 +590,10 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
     const double afterOpens = residentBytes();
     const Spread open = spreadOf(openTimes);
     figures.add("review: open to first painted list p50/max", clips,
-                text("%.1f / %.1f ms", open.median * 1e3, open.worst * 1e3), "<= 1000 ms");
-    figures.add("review: open: worst GUI delay", clips, text("%.1f ms", probe.worst() * 1e3), "<= 100 ms");
+                text("%.1f / %.1f ms", open.median * 1e3, open.worst * 1e3), "<= 1000 ms", open.worst <= 1.0);
+    const double openDelay = probe.worst();
+    figures.add("review: open: worst GUI delay", clips, text("%.1f ms", openDelay * 1e3), "<= 100 ms",
+                openDelay <= 0.1);
     figures.add("resident: project in the store", clips, text("%.0f MB", (loaded - bare) / 1e6));
     figures.add("resident: first window holds", clips, text("%.0f MB", held / 1e6));
     figures.add("resident: above the project after 5 windows closed", clips,
@@ -577,7 +609,11 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
         Run run{clips, steps, store, w, probe, figures};
         run.add("resident: before the window opened", text("%.0f MB", beforeWindow / 1e6));
         run.addMemory("review open");
+        // Review in use: clips stepped through and shown in the player, as the other modes show them.
+        run.probe.resetPeak();
         reviewPhases(run);
+        run.reviewInUse = std::max(run.probe.peakResident(), residentBytes());
+        run.add("resident: peak while review in use", text("%.0f MB", run.reviewInUse / 1e6));
         reframePhases(run);
         transcriptPhases(run);
     }
@@ -585,7 +621,7 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
     const double closed = residentBytes();
     figures.add("resident: after the window closed", clips,
                 text("%.0f MB (%+.1f %%)", closed / 1e6, (closed - beforeWindow) / beforeWindow * 100),
-                "within 10 % of before it opened");
+                "within 10 % of before it opened", closed <= beforeWindow * 1.1);
 }
 
 // A window over a small project through every mode once, closed again, before anything is measured: what the
@@ -818,7 +854,8 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
     return f;
 }
 
-void print(const std::vector<Figures>& runs) {
+// Prints the runs side by side; false when a figure is beyond its target.
+bool print(const std::vector<Figures>& runs) {
     char load[64] = "?";
     if (FILE* file = std::fopen("/proc/loadavg", "r")) {
         if (!std::fgets(load, sizeof load, file)) load[0] = 0;
@@ -828,44 +865,83 @@ void print(const std::vector<Figures>& runs) {
     std::printf("\ncolour workspace (load average %s)", load);
     std::printf("\n%-44s", "clips / list rows");
     for (const Figures& f : runs) std::printf("  %9d / %-9d", f.clips, f.rows);
-    const auto line = [&](const char* what, const char* target, auto value) {
+    bool allMet = true;
+    // `within(f, value)` says whether a run's value meets the target; none for a figure without one.
+    const auto line = [&](const char* what, const std::string& target, auto value, auto within) {
         std::printf("\n%-44s", what);
-        for (const Figures& f : runs) std::printf("  %21.2f", value(f));
-        std::printf("  (%s)", target);
+        bool met = true;
+        for (const Figures& f : runs) {
+            std::printf("  %21.2f", value(f));
+            met = met && within(f, value(f));
+        }
+        std::printf("  (%s)%s", target.c_str(), met ? "" : "  ABOVE TARGET");
+        allMet = allMet && met;
     };
-    line("switch Review -> Colour, ms", "<= 1000", [](const Figures& f) { return f.switchTime * 1e3; });
-    line("  worst GUI delay, ms", "-", [](const Figures& f) { return f.switchDelay * 1e3; });
-    line("tick (Ctrl-click) p50, ms", "-", [](const Figures& f) { return f.tick.median * 1e3; });
-    line("tick (Ctrl-click) p95, ms", "<= 16", [](const Figures& f) { return f.tick.p95 * 1e3; });
-    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.tickDelay * 1e3; });
-    line("row click (focus change) p50, ms", "-", [](const Figures& f) { return f.click.median * 1e3; });
-    line("row click (focus change) p95, ms", "<= 16", [](const Figures& f) { return f.click.p95 * 1e3; });
-    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.clickDelay * 1e3; });
-    line("subclip row click p95, ms", "<= 16", [](const Figures& f) { return f.subclipClick.p95 * 1e3; });
-    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.subclipDelay * 1e3; });
-    line("slider step to sidebar repaint p50, ms", "-", [](const Figures& f) { return f.slider.median * 1e3; });
-    line("slider step to sidebar repaint p95, ms", "<= 16", [](const Figures& f) { return f.slider.p95 * 1e3; });
-    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.sliderDelay * 1e3; });
-    line("apply to 100 ticked: click returns, ms", "<= 100", [](const Figures& f) { return f.applyReturn * 1e3; });
-    line("  graded thumbnails written, s", "background", [](const Figures& f) { return f.applyFollow; });
-    line("  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.applyDelay * 1e3; });
-    line("resident before the window, MB", "-", [](const Figures& f) { return f.before / 1e6; });
-    line("resident with Review shown, MB", "-", [](const Figures& f) { return f.review / 1e6; });
-    line("peak while Colour shown, MB", "<= Review + 67.1", [](const Figures& f) { return f.peak / 1e6; });
-    line("after the window closed, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterClose / 1e6; });
-    line("  and the colour services gone, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterServices / 1e6; });
-    line("  and freed memory given back, MB", "-", [](const Figures& f) { return f.afterTrim / 1e6; });
+    const auto none = [](const Figures&, double) { return true; };
+    const auto atMost = [](double limit) { return [limit](const Figures&, double v) { return v <= limit; }; };
+    line(
+        "switch Review -> Colour, ms", "<= 1000", [](const Figures& f) { return f.switchTime * 1e3; }, atMost(1000));
+    line(
+        "  worst GUI delay, ms", "-", [](const Figures& f) { return f.switchDelay * 1e3; }, none);
+    line(
+        "tick (Ctrl-click) p50, ms", "-", [](const Figures& f) { return f.tick.median * 1e3; }, none);
+    line(
+        "tick (Ctrl-click) p95, ms", "<= 16", [](const Figures& f) { return f.tick.p95 * 1e3; }, atMost(16));
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.tickDelay * 1e3; }, atMost(100));
+    line(
+        "row click (focus change) p50, ms", "-", [](const Figures& f) { return f.click.median * 1e3; }, none);
+    line(
+        "row click (focus change) p95, ms", "<= 16", [](const Figures& f) { return f.click.p95 * 1e3; }, atMost(16));
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.clickDelay * 1e3; }, atMost(100));
+    line(
+        "subclip row click p95, ms", "<= 16", [](const Figures& f) { return f.subclipClick.p95 * 1e3; }, atMost(16));
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.subclipDelay * 1e3; }, atMost(100));
+    line(
+        "slider step to sidebar repaint p50, ms", "-", [](const Figures& f) { return f.slider.median * 1e3; }, none);
+    line(
+        "slider step to sidebar repaint p95, ms", "<= 16", [](const Figures& f) { return f.slider.p95 * 1e3; },
+        atMost(16));
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.sliderDelay * 1e3; }, atMost(100));
+    line(
+        "apply to 100 ticked: click returns, ms", "<= 100", [](const Figures& f) { return f.applyReturn * 1e3; },
+        atMost(100));
+    line(
+        "  graded thumbnails written, s", "background", [](const Figures& f) { return f.applyFollow; }, none);
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.applyDelay * 1e3; }, atMost(100));
+    line(
+        "resident before the window, MB", "-", [](const Figures& f) { return f.before / 1e6; }, none);
+    line(
+        "resident with Review shown, MB", "-", [](const Figures& f) { return f.review / 1e6; }, none);
+    line(
+        "peak while Colour shown, MB", text("<= Review + %.1f", kThumbnailCacheLimit / 1e6),
+        [](const Figures& f) { return f.peak / 1e6; },
+        [](const Figures& f, double v) { return v <= (f.review + kThumbnailCacheLimit) / 1e6; });
+    const auto withinBefore = [](const Figures& f, double v) { return v <= 1.1 * f.before / 1e6; };
+    line(
+        "after the window closed, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterClose / 1e6; },
+        withinBefore);
+    line(
+        "  and the colour services gone, MB", "<= 1.1 x before", [](const Figures& f) { return f.afterServices / 1e6; },
+        withinBefore);
+    line(
+        "  and freed memory given back, MB", "-", [](const Figures& f) { return f.afterTrim / 1e6; }, none);
     std::printf("\n");
+    return allMet;
 }
 
-void phases(int clips, int steps, const fs::path& root, AppPreferences& preferences, Settings& settings,
+bool phases(int clips, int steps, const fs::path& root, AppPreferences& preferences, Settings& settings,
             CommandBus& bus, TextScaler& scaler) {
     std::vector<Figures> runs;
     for (const int size : {std::min(1'000, clips), clips}) {
         if (!runs.empty() && runs.back().clips == size) continue;
         runs.push_back(run(size, steps, root, preferences, settings, bus, scaler));
     }
-    print(runs);
+    return print(runs);
 }
 
 }  // namespace colour
@@ -898,6 +974,7 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / ("dorvik-bench-workspace-" + std::to_string(::getpid()));
     int status = 0;
     Figures figures;
+    bool colourMet = true;
     try {
         fs::create_directories(root);
         const fs::path media = writeMedia(root);
@@ -915,8 +992,8 @@ int main(int argc, char** argv) {
         AppPreferences preferences(settings);
         CommandBus bus;
         TextScaler scaler;
-        colour::phases(*std::max_element(counts.begin(), counts.end()), steps, root, preferences, settings, bus,
-                       scaler);
+        colourMet = colour::phases(*std::max_element(counts.begin(), counts.end()), steps, root, preferences, settings,
+                                   bus, scaler);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         status = 1;
@@ -927,6 +1004,9 @@ int main(int argc, char** argv) {
         std::printf("load average: %s\n", line.c_str());
     }
     figures.print(counts);
+    const bool met = colourMet && figures.allMet();
+    std::printf("all targets %s\n", met ? "met" : "NOT met");
+    if (!met) status = 1;
     std::error_code ec;
     fs::remove_all(root, ec);
     return status;

@@ -21,6 +21,12 @@ constexpr qsizetype kMissingLimit = 4096;
 
 QString keyOf(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
 
+// A scaled copy's key: the file's, then a character no path holds, then the size fitted within.
+QString keyOf(const QString& file, QSize fit) {
+    if (fit.isEmpty()) return file;
+    return file + QChar(0) + QString::number(fit.width()) + QChar('x') + QString::number(fit.height());
+}
+
 // Resumes the awaiting coroutine after `delay` on `clock`; destroying the awaiter cancels the wait.
 class ClockWait {
 public:
@@ -65,8 +71,8 @@ std::optional<std::string> ThumbnailCache::readImageBytes(const std::filesystem:
     }
 }
 
-QImage ThumbnailCache::cached(const std::filesystem::path& file) {
-    const auto found = index_.constFind(keyOf(file));
+QImage ThumbnailCache::cached(const std::filesystem::path& file, QSize fit) {
+    const auto found = index_.constFind(keyOf(keyOf(file), fit));
     if (found == index_.constEnd()) return {};
     entries_.splice(entries_.begin(), entries_, *found);
     return (*found)->image;
@@ -83,7 +89,7 @@ QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file) {
             forget(file);
         } else {
             missing_.remove(key);
-            hold(key, image);
+            hold(key, key, image);
         }
     }
     co_return image;
@@ -102,50 +108,55 @@ QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file, ThumbnailRe
     co_return QImage();
 }
 
-void ThumbnailCache::request(const std::filesystem::path& file) {
-    const QString key = keyOf(file);
-    if (index_.contains(key) || inFlight_.contains(key) || missing_.contains(key)) return;
+void ThumbnailCache::request(const std::filesystem::path& file, QSize fit) {
+    const QString whole = keyOf(file);
+    const QString key = keyOf(whole, fit);
+    if (index_.contains(key) || inFlight_.contains(key) || missing_.contains(whole)) return;
     inFlight_.insert(key);
-    queued_.emplace_back(key, file);
+    queued_.push_back(Read{key, file, fit.isEmpty() ? QSize() : fit});
     startQueued();
 }
 
 void ThumbnailCache::startQueued() {
     while (reading_ < kReadsInFlight && !queued_.empty()) {
-        auto [key, file] = std::move(queued_.front());
+        Read read = std::move(queued_.front());
         queued_.pop_front();
         ++reading_;
-        background::detach(fetch(std::move(key), std::move(file)), kLog);
+        background::detach(fetch(std::move(read)), kLog);
     }
 }
 
-QCoro::Task<> ThumbnailCache::fetch(QString key, std::filesystem::path file) {
+QCoro::Task<> ThumbnailCache::fetch(Read read) {
     const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<std::atomic<quint64>> epoch = epoch_;
     const quint64 requestedUnder = epoch->load();
-    // nullopt: dropped before it started.
-    auto read = [reader = reader_, file, epoch, requestedUnder]() -> std::optional<QImage> {
+    // nullopt: dropped before it started. The scaling runs on the pool too.
+    auto job = [reader = reader_, file = read.file, fit = read.fit, epoch, requestedUnder]() -> std::optional<QImage> {
         if (epoch->load() != requestedUnder) return std::nullopt;
-        return reader(file);
+        QImage image = reader(file);
+        if (fit.isEmpty() || image.isNull() || (image.width() <= fit.width() && image.height() <= fit.height()))
+            return image;
+        return image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     };
-    std::optional<QImage> image = co_await background::run(std::move(read));
+    std::optional<QImage> image = co_await background::run(std::move(job));
     if (!*alive) co_return;
-    inFlight_.remove(key);
+    inFlight_.remove(read.key);
     --reading_;
     startQueued();
     if (!image) co_return;
+    const QString whole = keyOf(read.file);
     if (image->isNull()) {
         if (missing_.size() >= kMissingLimit) missing_.clear();
-        missing_.insert(key);
+        missing_.insert(whole);
         co_return;
     }
-    hold(key, std::move(*image));
-    emit imageReady(key);
+    hold(read.key, whole, std::move(*image));
+    emit imageReady(whole);
 }
 
 void ThumbnailCache::dropPending() {
     epoch_->fetch_add(1);
-    for (const auto& [key, file] : queued_) inFlight_.remove(key);
+    for (const Read& read : queued_) inFlight_.remove(read.key);
     queued_.clear();
 }
 
@@ -153,22 +164,26 @@ void ThumbnailCache::forget(const std::filesystem::path& file) {
     const QString key = keyOf(file);
     missing_.remove(key);
     if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
+    for (const QString& copy : scaledCopies_.values(key))
+        if (const auto found = index_.constFind(copy); found != index_.constEnd()) evict(*found);
 }
 
-void ThumbnailCache::hold(const QString& key, QImage image) {
+void ThumbnailCache::hold(const QString& key, const QString& file, QImage image) {
     if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
     const auto size = static_cast<std::size_t>(image.sizeInBytes());
     // An image larger than the whole cache is shown by whoever loaded it but not held.
     if (size > byteLimit_) return;
     while (bytes_ + size > byteLimit_ && !entries_.empty()) evict(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, std::move(image)});
+    entries_.push_front(Entry{key, file, std::move(image)});
     index_.insert(key, entries_.begin());
+    if (key != file) scaledCopies_.insert(file, key);
     bytes_ += size;
 }
 
 void ThumbnailCache::evict(std::list<Entry>::iterator it) {
     bytes_ -= static_cast<std::size_t>(it->image.sizeInBytes());
     index_.remove(it->key);
+    if (it->key != it->file) scaledCopies_.remove(it->file, it->key);
     entries_.erase(it);
 }
 

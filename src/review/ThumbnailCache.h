@@ -12,8 +12,10 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
+#include <QMultiHash>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -49,8 +51,10 @@ public:
     // The same file's bytes, undecoded; nothing when it is missing, unreadable or over the cap.
     static std::optional<std::string> readImageBytes(const std::filesystem::path& file);
 
-    // The image held for `file`, marked as recently used; null when none is held.
-    QImage cached(const std::filesystem::path& file);
+    // The image held for `file`, marked as recently used; null when none is held. With a `fit` (pixels), the
+    // copy scaled down to fit within it, which request() with the same `fit` reads: a row that draws a small
+    // picture holds a small one rather than the whole image.
+    QImage cached(const std::filesystem::path& file, QSize fit = {});
 
     // Reads `file` afresh off the GUI thread and holds what decoded. Null when nothing did.
     QCoro::Task<QImage> load(std::filesystem::path file);
@@ -60,12 +64,14 @@ public:
 
     // For painters: reads `file` (at once, or when a read ends if kReadsInFlight are under way) unless its
     // image is held, a read of it is asked for already, or an earlier request found nothing there (until
-    // forget() or forgetMissing()). Emits imageReady when an image arrives.
-    void request(const std::filesystem::path& file);
+    // forget() or forgetMissing()). Emits imageReady when an image arrives. With a `fit`, what is held is
+    // the image scaled down (keeping its shape) to fit within that many pixels.
+    void request(const std::filesystem::path& file, QSize fit = {});
     // Reads requested but not yet started are dropped, those in line included (their rows scrolled out of
     // sight); their files may be requested again.
     void dropPending();
-    // Forgets what is known of `file` (a rewritten thumbnail): the next request reads it again.
+    // Forgets what is known of `file` (a rewritten thumbnail), its scaled copies included: the next request
+    // reads it again.
     void forget(const std::filesystem::path& file);
     // Forgets which files were found missing, so that painters ask for them again (the project changed
     // and thumbnails may have been written since).
@@ -81,13 +87,19 @@ signals:
 private:
     struct Entry {
         QString key;
+        QString file;  // the key of the whole image; differs from `key` for a scaled copy
         QImage image;
     };
+    struct Read {
+        QString key;
+        std::filesystem::path file;
+        QSize fit;
+    };
 
-    QCoro::Task<> fetch(QString key, std::filesystem::path file);
+    QCoro::Task<> fetch(Read read);
     // Starts reads from the line while fewer than kReadsInFlight are under way.
     void startQueued();
-    void hold(const QString& key, QImage image);
+    void hold(const QString& key, const QString& file, QImage image);
     void evict(std::list<Entry>::iterator it);
 
     std::size_t byteLimit_;
@@ -96,10 +108,11 @@ private:
     std::list<Entry> entries_;  // most recently used first
     QHash<QString, std::list<Entry>::iterator> index_;
     std::size_t bytes_ = 0;
-    QSet<QString> inFlight_;  // requested: under way or in line
-    std::deque<std::pair<QString, std::filesystem::path>> queued_;
+    QMultiHash<QString, QString> scaledCopies_;  // a whole image's key -> the keys of its scaled copies held
+    QSet<QString> inFlight_;                     // requested: under way or in line
+    std::deque<Read> queued_;
     int reading_ = 0;
-    QSet<QString> missing_;
+    QSet<QString> missing_;  // whole images' keys: a file that is missing is missing at every size
     // Raised by dropPending(); a queued read compares it with the value it was requested under.
     std::shared_ptr<std::atomic<quint64>> epoch_ = std::make_shared<std::atomic<quint64>>(0);
     // Lets a read that finishes after the cache is gone see that it is.

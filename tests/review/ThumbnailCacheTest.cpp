@@ -141,6 +141,48 @@ TEST(ThumbnailCache, RequestsReadEachFileOnceAndAnnounceWhatArrives) {
     EXPECT_FALSE(cache.cached("later").isNull());
 }
 
+// A row that draws a small picture asks for a small copy: what the cache holds is the copy, apart from the
+// whole image, and a rewritten file drops both.
+TEST(ThumbnailCache, HoldsTheScaledCopyARowAsksForApartFromTheWholeImage) {
+    FakeFiles files;
+    files.add("wide");
+    ThumbnailCache cache(4 << 20, files.reader({480, 270}));
+    struct Case {
+        QSize fit, held;
+    };
+    const Case cases[] = {
+        {{64, 36}, {64, 36}},       // the same shape
+        {{64, 64}, {64, 36}},       // a square box: the shape is kept
+        {{1000, 600}, {480, 270}},  // never enlarged
+    };
+    for (const Case& c : cases) {
+        cache.request("wide", c.fit);
+        settle();
+        EXPECT_EQ(cache.cached("wide", c.fit).size(), c.held) << c.fit.width() << "x" << c.fit.height();
+    }
+    EXPECT_TRUE(cache.cached("wide").isNull()) << "the whole image is not read for a copy";
+    EXPECT_EQ(files.readsOf("wide"), 3u);
+    EXPECT_EQ(cache.bytesHeld(), std::size_t(64 * 36 * 4 * 2 + 480 * 270 * 4));
+
+    cache.request("wide");
+    settle();
+    EXPECT_EQ(cache.cached("wide").size(), QSize(480, 270));
+    EXPECT_EQ(cache.cached("wide", {64, 36}).size(), QSize(64, 36)) << "the copy is still held beside it";
+
+    cache.forget("wide");
+    EXPECT_EQ(cache.imageCount(), 0u) << "a rewritten file's copies go with it";
+    cache.request("wide", {64, 36});
+    settle();
+    EXPECT_EQ(files.readsOf("wide"), 5u);
+
+    // A missing file is missing at every size: a painter asking for another copy reads nothing more.
+    cache.request("gone");
+    settle();
+    cache.request("gone", {64, 36});
+    settle();
+    EXPECT_EQ(files.readsOf("gone"), 1u);
+}
+
 TEST(ThumbnailCache, DroppedRequestsAreNotReadAndMayBeAskedForAgain) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();

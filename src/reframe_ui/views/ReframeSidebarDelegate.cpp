@@ -43,8 +43,10 @@ void ReframeSidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         const QRectF thumb(8, row.top() + 6, 56, 44);
         QImage image;
         if (const auto path = r.clip->resolvedThumbnailPath(rows_.cacheFolder())) {
-            image = thumbnails_.cached(*path);
-            if (image.isNull()) thumbnails_.request(*path);
+            // The row's small copy, not the whole image: thousands of rows scroll past.
+            const QSize fit = (thumb.size() * p->device()->devicePixelRatioF()).toSize();
+            image = thumbnails_.cached(*path, fit);
+            if (image.isNull()) thumbnails_.request(*path, fit);
         }
         VideoThumbnail::paint(*p, thumb, image);
         const int textX = 8 + 56 + 8;

@@ -421,10 +421,13 @@ void ProjectWorkspaceWindow::refreshRows() {
     // Another workspace may have chosen a clip far down the list: coming back shows it.
     if (reviewReturns)
         if (const auto row = view_->currentRowIndex()) showListRow(*row);
+    const bool anotherWasShown = transcript_ || color_ || reframe_;
     showTranscriptWorkspace(mode == DorvikMode::transcript);
     showColorWorkspace(color);
     showReframeWorkspace(reframe);
     otherWorkspace_->setVisible(!review && !transcript_ && !color && !reframe);
+    // A workspace that went freed its decoders and images; the heap keeps their pages until given back.
+    if (anotherWasShown && review) memory::giveBackFreedSoon();
 }
 
 void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {

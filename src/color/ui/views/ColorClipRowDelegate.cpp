@@ -30,16 +30,19 @@ QSize ColorClipRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
 
 void ColorClipRowDelegate::forget(const QString& file) { scaled_.remove(file); }
 
-QPixmap ColorClipRowDelegate::thumbnail(const QString& file) const {
+QPixmap ColorClipRowDelegate::thumbnail(const QString& file, qreal ratio) const {
     if (file.isEmpty()) return placeholder_;
-    if (const QPixmap* held = scaled_.object(file)) return *held;
+    if (const QPixmap* held = scaled_.object(file); held && held->devicePixelRatio() == ratio) return *held;
+    // The cache reads and scales the image on the pool and holds only the row's small copy.
     const std::filesystem::path path = file.toStdString();
-    const QImage image = thumbnails_.cached(path);
+    const QSize fit = (QSizeF(kThumbSize) * ratio).toSize();
+    const QImage image = thumbnails_.cached(path, fit);
     if (image.isNull()) {
-        thumbnails_.request(path);
+        thumbnails_.request(path, fit);
         return placeholder_;
     }
-    auto* scaled = new QPixmap(QPixmap::fromImage(image.scaled(kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    auto* scaled = new QPixmap(QPixmap::fromImage(image));
+    scaled->setDevicePixelRatio(ratio);
     scaled_.insert(file, scaled);
     return *scaled;
 }
@@ -57,10 +60,11 @@ void ColorClipRowDelegate::initStyleOption(QStyleOptionViewItem* option, const Q
     else if (ticked)
         option->backgroundBrush = style::withAlpha(style::rangeColor(), 70);
     if (!subclip) {
-        const QPixmap image = thumbnail(index.data(ColorSidebarListModel::ThumbnailFileRole).toString());
+        const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+        const QPixmap image = thumbnail(index.data(ColorSidebarListModel::ThumbnailFileRole).toString(), ratio);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = QIcon(image);
-        option->decorationSize = image.size().boundedTo(kThumbSize);
+        option->decorationSize = image.deviceIndependentSize().toSize().boundedTo(kThumbSize);
     }
 }
 

@@ -3,7 +3,8 @@
 // empty frame until the image arrives) and its file name, a subclip row as an indented name; the focused
 // clip's row in the accent colour, ticked rows tinted. Row heights follow the row's kind alone, so tens of
 // thousands of rows lay out without reading a record or an image. Images come from the thumbnail cache and
-// are asked for only when a row is drawn; their small copies are kept for the rows drawn most recently.
+// are asked for only when a row is drawn, at the row's size; their pixmaps are kept for the rows drawn most
+// recently.
 #include <QCache>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -27,7 +28,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    QPixmap thumbnail(const QString& file) const;
+    QPixmap thumbnail(const QString& file, qreal ratio) const;
 
     ThumbnailCache& thumbnails_;
     int rowWidth_;
