@@ -113,7 +113,7 @@ void ThumbnailCache::request(const std::filesystem::path& file, QSize fit) {
     const QString key = keyOf(whole, fit);
     if (index_.contains(key) || inFlight_.contains(key) || missing_.contains(whole)) return;
     inFlight_.insert(key);
-    queued_.push_back(Read{key, file, fit.isEmpty() ? QSize() : fit});
+    queued_.push_back(Read{key, whole, file, fit});
     startQueued();
 }
 
@@ -144,14 +144,13 @@ QCoro::Task<> ThumbnailCache::fetch(Read read) {
     --reading_;
     startQueued();
     if (!image) co_return;
-    const QString whole = keyOf(read.file);
     if (image->isNull()) {
         if (missing_.size() >= kMissingLimit) missing_.clear();
-        missing_.insert(whole);
+        missing_.insert(read.whole);
         co_return;
     }
-    hold(read.key, whole, std::move(*image));
-    emit imageReady(whole);
+    hold(read.key, read.whole, std::move(*image));
+    emit imageReady(read.whole);
 }
 
 void ThumbnailCache::dropPending() {

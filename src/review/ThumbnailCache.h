@@ -92,6 +92,7 @@ private:
     };
     struct Read {
         QString key;
+        QString whole;  // the key of the whole image
         std::filesystem::path file;
         QSize fit;
     };
