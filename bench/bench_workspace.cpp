@@ -404,7 +404,8 @@ struct Run {
             text("<= review in use + %.1f MB", kThumbnailCacheLimit / 1e6), peak <= reviewInUse + kThumbnailCacheLimit);
     }
     void switchTo(DorvikMode mode) {
-        w.window->modeBar()->tab(mode)->click();
+        QAbstractButton* tab = w.window->modeBar()->tab(mode);
+        click(tab, tab->rect().center());
         QApplication::processEvents();
     }
 };
@@ -414,6 +415,9 @@ double timeUntilPainted(PaintWatch& watch, const std::function<void()>& action, 
     watch.painted = false;
     const auto start = Clock::now();
     action();
+    // The deletions it left for later run as they do once an input's handler returns to the event loop: the
+    // benchmark's calls come from outside any loop, where they would wait for the window to close.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!untilPainted(watch)) throw std::runtime_error(std::string(what) + " never repainted");
     return seconds(start);
 }
@@ -427,7 +431,8 @@ void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::f
     for (int run = 0; run < 3; ++run) {
         if (run > 0) r.switchTo(DorvikMode::review);
         const auto start = Clock::now();
-        r.w.window->modeBar()->tab(mode)->click();
+        QAbstractButton* tab = r.w.window->modeBar()->tab(mode);
+        click(tab, tab->rect().center());
         QWidget* target = shown();
         if (!target) throw std::runtime_error("the " + name + " workspace did not open");
         PaintWatch painted(target);

@@ -39,8 +39,9 @@ struct MediaPlayer::Impl {
     std::shared_ptr<MediaPlayerItem> item;
     std::unique_ptr<PlayerSession> session;
     // Replaced items' sessions, joined and freed on threads of their own: closing a decoder waits for its
-    // threads, tens of milliseconds that a click on another clip would otherwise freeze the window for.
-    std::vector<std::future<void>> retiring;
+    // threads, tens of milliseconds that a click on another clip would otherwise freeze the window for. The
+    // next item's session opens its file once these are gone.
+    std::vector<std::shared_future<void>> retiring;
     Status status = Status::empty;
     std::string error;
     float rate = 0;
@@ -92,11 +93,11 @@ struct MediaPlayer::Impl {
     void retire(std::unique_ptr<PlayerSession> old) {
         if (!old) return;
         old->requestStop();
-        std::erase_if(retiring, [](const std::future<void>& f) {
+        std::erase_if(retiring, [](const std::shared_future<void>& f) {
             return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         });
         // Its late events are for an old generation and go nowhere; the player waits for it before it goes.
-        retiring.push_back(std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); }));
+        retiring.push_back(std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); }).share());
     }
 
     bool usesDevice() const { return options.audioOutput && !device.isNull(); }
@@ -253,7 +254,7 @@ MediaPlayer::MediaPlayer(Options options, QObject* parent) : QObject(parent), im
 MediaPlayer::~MediaPlayer() {
     impl_->sink.reset();
     impl_->session.reset();  // joins the item's threads
-    for (std::future<void>& f : impl_->retiring) f.wait();
+    for (const std::shared_future<void>& f : impl_->retiring) f.wait();
 }
 
 void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
@@ -274,9 +275,8 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     d.applyRate(0);
     if (d.item) {
         d.session = std::make_unique<PlayerSession>(d.item->path(), d.item->videoComposition(), d.output.viewSize(),
-                                                     d.options.decodeThreads, d.options.backwardBytes, d.audioFormat,
-                                                     d.usesDevice(),
-                                                     d.eventsFor(d.generation));
+                                                    d.options.decodeThreads, d.options.backwardBytes, d.audioFormat,
+                                                    d.usesDevice(), d.eventsFor(d.generation), d.retiring);
         // A status change to loading announces the new item even when the last one was loading too.
         d.status = Status::empty;
         d.setStatus(Status::loading);

@@ -94,12 +94,18 @@ struct PlayerSession::Run {
 
 PlayerSession::PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
                              int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice,
-                             Events events)
-    : path_(std::move(path)), decodeThreads_(decodeThreads), backwardBytes_(backwardBytes), audioFormat_(audioFormat),
-      audioDevice_(audioDevice), events_(std::move(events)),
+                             Events events, std::vector<std::shared_future<void>> replaced)
+    : path_(std::move(path)),
+      decodeThreads_(decodeThreads),
+      backwardBytes_(backwardBytes),
+      audioFormat_(audioFormat),
+      audioDevice_(audioDevice),
+      events_(std::move(events)),
+      replaced_(std::move(replaced)),
       ring_(std::make_shared<AudioRing>(audioFormat.bytesPerSecond(), audioFormat.bytesPerFrame(),
                                         static_cast<size_t>(audioFormat.bytesPerSecond()) / 2)),
-      composition_(std::move(composition)), viewSize_(viewSize) {
+      composition_(std::move(composition)),
+      viewSize_(viewSize) {
     control_ = std::thread([this] { control(); });
 }
 
@@ -184,6 +190,12 @@ void PlayerSession::openMedia() {
 }
 
 void PlayerSession::control() {
+    // Clicks through a list replace items faster than their decoders close, and each decoder holds a context
+    // and pictures per thread: opened at once, they would add up. This one opens once those it replaced are
+    // gone, which also leaves them the cores; an item replaced in turn while it waits never opens at all.
+    for (const std::shared_future<void>& gone : replaced_)
+        while (gone.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+            if (halt_.stopRequested()) return;
     try {
         openMedia();
     } catch (const MediaError& e) {

@@ -18,11 +18,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace dorvik {
 
@@ -42,8 +44,10 @@ public:
         std::function<void()> dropped;          // a late picture was skipped
     };
 
+    // `replaced`: the sessions this one replaces, still closing; it opens its file once they are gone.
     PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
-                  int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice, Events events);
+                  int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice, Events events,
+                  std::vector<std::shared_future<void>> replaced = {});
     // Stops and joins every thread of the item.
     ~PlayerSession();
     // Asks every thread of the item to stop, without waiting: the destructor then only joins and frees.
@@ -88,6 +92,7 @@ private:
     const AudioFormat audioFormat_;
     const bool audioDevice_;
     Events events_;
+    const std::vector<std::shared_future<void>> replaced_;
     PlaybackClock clock_;
     std::shared_ptr<AudioRing> ring_;
     std::atomic<bool> interrupt_{false};

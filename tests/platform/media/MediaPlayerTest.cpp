@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -338,6 +340,32 @@ TEST_F(MediaPlayerTest, ReplacingTheItemWhilePlayingNeverShowsTheOldItemAgain) {
     player.setRate(1);
     ASSERT_TRUE(waitFor([&] { return published.size() >= 3; }));
     for (uint32_t serial : published) EXPECT_GE(serial, 1u << 20);
+}
+
+// Clicking through clips replaces items faster than their decoders close. A new item opens only once the
+// items it replaced are gone, and one replaced while it waits never opens at all.
+TEST_F(MediaPlayerTest, AnItemOpensOnceTheItemsItReplacedAreGone) {
+    std::atomic<bool> drawing{false}, release{false};
+    VideoComposition held;  // the first item stays in its first picture's grade, so it cannot close yet
+    held.picture.grade = [&](VideoFrame&) {
+        drawing = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Stamper skipped(1), last(1 << 20);
+    MediaPlayer player(silent());
+    player.replaceCurrentItem(std::make_shared<MediaPlayerItem>(pal_, held));
+    ASSERT_TRUE(waitFor([&] { return drawing.load(); }));
+    player.replaceCurrentItem(std::make_shared<MediaPlayerItem>(ntsc_, skipped.composition()));
+    player.replaceCurrentItem(std::make_shared<MediaPlayerItem>(pal_, last.composition()));
+    QTest::qWait(300);
+    EXPECT_EQ(player.status(), MediaPlayer::Status::loading);
+    EXPECT_EQ(last.calls(), 0u);
+
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !player.videoOutput()->frame().isNull(); }));
+    EXPECT_EQ(player.status(), MediaPlayer::Status::ready);
+    EXPECT_GE(Stamper::serialOf(player.videoOutput()->frame()), 1u << 20);
+    EXPECT_EQ(skipped.calls(), 0u);
 }
 
 TEST_F(MediaPlayerTest, AudioOnlyItemPlaysAndItsTimeMoves) {
