@@ -45,10 +45,19 @@ const VideoItem* clipHoldingSubclip(const Project* project, const std::string& s
 enum class RowList { plain, selects, subclips };
 
 void appendSubclipRows(const ClipList::Ptr& clip, const ClipFilter* filter, std::vector<MixedSidebarRow>& rows) {
-    if (clip->subclips.empty()) return;
-    for (const Subclip* subclip : subclipsInCreationOrder(*clip)) {
-        if (!filter || filter->passes(*subclip, *clip)) rows.push_back(MixedSidebarRow::subclipRow(clip, *subclip));
+    const std::vector<Subclip>& subclips = clip->subclips;
+    if (subclips.empty()) return;
+    const auto add = [&](const Subclip& subclip) {
+        if (!filter || filter->passes(subclip, *clip)) rows.push_back(MixedSidebarRow::subclipRow(clip, subclip));
+    };
+    // Subclips are nearly always stored in creation order: a list of tens of thousands of clips is built
+    // without sorting a copy of each clip's pointers.
+    if (std::is_sorted(subclips.begin(), subclips.end(),
+                       [](const Subclip& a, const Subclip& b) { return a.creationIndex < b.creationIndex; })) {
+        for (const Subclip& subclip : subclips) add(subclip);
+        return;
     }
+    for (const Subclip* subclip : subclipsInCreationOrder(*clip)) add(*subclip);
 }
 
 // The rows one clip has in a list mode, in order.
@@ -459,7 +468,11 @@ const std::vector<MixedSidebarRow>& ProjectLoadedView::currentRows(Rows& rows) c
     auto& cached = rows.plainRows;
     if (!cached) {
         cached.emplace();
-        for (const ClipList::Ptr& clip : visibleVideos(rows)) {
+        const std::vector<ClipList::Ptr>& clips = visibleVideos(rows);
+        std::size_t count = clips.size();
+        for (const ClipList::Ptr& clip : clips) count += clip->subclips.size();
+        cached->reserve(count);
+        for (const ClipList::Ptr& clip : clips) {
             cached->push_back(MixedSidebarRow::clipRow(clip));
             appendSubclipRows(clip, nullptr, *cached);
         }

@@ -1,8 +1,15 @@
 #include "review/ClipSort.h"
 
+#include "platform/base/Text.h"
+#include "review/FileNameSortKeys.h"
+
 #include "ReviewTestClips.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dorvik {
 namespace {
@@ -56,6 +63,29 @@ TEST(ClipSort, ReadsOnlyItsFourNames) {
     for (const ClipSort sort : allValues<ClipSort>()) EXPECT_EQ(enumFromString<ClipSort>(toString(sort)), sort);
     for (const char* text : {"Filename", "name", "", " rating", "durations"})
         EXPECT_FALSE(enumFromString<ClipSort>(text)) << text;
+}
+
+// The keys kept between sorts: across several of the blocks that hold them, for a name larger than a block,
+// and again after a trim forgot them.
+TEST(FileNameSortKeys, KeepsTheCollatorsKeyOfEveryNameUntilTrimmed) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 6000; ++i) names.push_back("Clip " + std::to_string(6000 - i) + (i % 2 ? ".mov" : ".MP4"));
+    names.push_back(std::string(70 * 1024, 'x') + ".mov");
+    names.push_back("\xC3\xA9t\xC3\xA9.mov");
+    names.push_back("");
+    FileNameSortKeys keys;
+    std::vector<std::string_view> held;
+    for (const std::string& name : names) held.push_back(keys.key(name));
+    EXPECT_EQ(keys.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(held[i], text::localizedSortKey(names[i])) << names[i].substr(0, 20);
+        ASSERT_EQ(keys.key(std::string(names[i])).data(), held[i].data());  // kept, not made again
+    }
+    keys.trim(names.size());
+    EXPECT_EQ(keys.size(), names.size());
+    keys.trim(10);
+    EXPECT_EQ(keys.size(), 0u);
+    EXPECT_EQ(keys.key(names[0]), text::localizedSortKey(names[0]));
 }
 
 }  // namespace
