@@ -167,22 +167,22 @@ void ThumbnailCache::forget(const std::filesystem::path& file) {
         if (const auto found = index_.constFind(copy); found != index_.constEnd()) evict(*found);
 }
 
-void ThumbnailCache::hold(const QString& key, const QString& file, QImage image) {
+void ThumbnailCache::hold(const QString& key, const QString& whole, QImage image) {
     if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
     const auto size = static_cast<std::size_t>(image.sizeInBytes());
     // An image larger than the whole cache is shown by whoever loaded it but not held.
     if (size > byteLimit_) return;
     while (bytes_ + size > byteLimit_ && !entries_.empty()) evict(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, file, std::move(image)});
+    entries_.push_front(Entry{key, whole, std::move(image)});
     index_.insert(key, entries_.begin());
-    if (key != file) scaledCopies_.insert(file, key);
+    if (key != whole) scaledCopies_.insert(whole, key);
     bytes_ += size;
 }
 
 void ThumbnailCache::evict(std::list<Entry>::iterator it) {
     bytes_ -= static_cast<std::size_t>(it->image.sizeInBytes());
     index_.remove(it->key);
-    if (it->key != it->file) scaledCopies_.remove(it->file, it->key);
+    if (it->key != it->whole) scaledCopies_.remove(it->whole, it->key);
     entries_.erase(it);
 }
 

@@ -87,7 +87,7 @@ signals:
 private:
     struct Entry {
         QString key;
-        QString file;  // the key of the whole image; differs from `key` for a scaled copy
+        QString whole;  // the key of the whole image; differs from `key` for a scaled copy
         QImage image;
     };
     struct Read {
@@ -100,7 +100,7 @@ private:
     QCoro::Task<> fetch(Read read);
     // Starts reads from the line while fewer than kReadsInFlight are under way.
     void startQueued();
-    void hold(const QString& key, const QString& file, QImage image);
+    void hold(const QString& key, const QString& whole, QImage image);
     void evict(std::list<Entry>::iterator it);
 
     std::size_t byteLimit_;
