@@ -153,15 +153,19 @@ int main(int argc, char** argv) {
             loaded = ProjectFile::load(file, memo);
         });
         if (loaded.videos.size() != clips) throw std::runtime_error("loaded the wrong number of clips");
-        const double saveGuarded = best(runs, [&] { ProjectFile::save(loaded, file, false, memo); });
-        const double saveUnguarded = best(runs, [&] { ProjectFile::save(loaded, file, true, memo); });
+        // Saves as the store makes them: each first makes sure the file did not change elsewhere.
+        const auto storeSave = [&](bool allowDecrease) {
+            ProjectFile::saveUnlessChangedElsewhere(loaded, file, allowDecrease, memo);
+        };
+        const double saveGuarded = best(runs, [&] { storeSave(false); });
+        const double saveUnguarded = best(runs, [&] { storeSave(true); });
         const std::size_t readsBefore = memo.guardReads();
-        // A file changed behind the memo's back: the guard reads and decodes it again.
+        // A file rewritten behind the memo's back with the same bytes: read and compared, then saved over.
         const double saveChanged = best(runs, [&] {
             ProjectFile::save(loaded, file, true);
-            ProjectFile::save(loaded, file, false, memo);
+            storeSave(false);
         }) - saveUnguarded;
-        if (memo.guardReads() != readsBefore + runs) throw std::runtime_error("the guard skipped a changed file");
+        if (memo.guardReads() != readsBefore + runs) throw std::runtime_error("a rewritten file was not compared");
         const double encode = best(runs, [&] { std::string text = encodeProjectJson(loaded); (void)text; });
         const double fileBytes = double(fs::file_size(file));
         const double parsePeak = peakOf("parse", file);
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
         std::printf("save without the guard    %8.1f ms  = %.2fx the plain parse\n", saveUnguarded * 1e3,
                     saveUnguarded / parse);
         std::printf("  of which encoding       %8.1f ms  (the rest is the write and its syncs)\n", encode * 1e3);
-        std::printf("guarded save over a file changed on disk %8.1f ms (the guard reads it again)\n",
+        std::printf("guarded save over a file rewritten elsewhere alike %8.1f ms (read and compared first)\n",
                     saveChanged * 1e3);
         std::printf("peak memory: plain parse %.1f MB, load %.1f MB, file %.1f MB\n", parsePeak / 1e6,
                     loadPeak / 1e6, fileBytes / 1e6);

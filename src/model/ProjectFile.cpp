@@ -1,6 +1,7 @@
 #include "model/ProjectFile.h"
 
 #include "model/ContentHasher.h"
+#include "model/Iso8601Date.h"
 #include "model/JsonError.h"
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
@@ -15,6 +16,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -187,6 +189,106 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
     return project;
 }
 
+// The value as a save records it in `path`: its own path and the current schema version.
+Project stampedForSave(const Project& value, const fs::path& path) {
+    Project project = value;
+    project.filePath = path.string();
+    project.schemaVersion = ProjectMigration::currentSchemaVersion;
+    return project;
+}
+
+// The guard (unless `allowDecrease`), then the atomic write of `project`, stamped for `path`; the memo then knows
+// the file as written. A failed write leaves the file, and so what the memo knows of it, as it was.
+void writeGuarded(const Project& project, const fs::path& path, bool allowDecrease, DiskGuardMemo& memo) {
+    if (!allowDecrease) ProjectFile::checkDiskGuard(project, path, memo);
+
+    EncodedProject encoded;
+    try {
+        encoded = encodeProject(project);
+    } catch (const std::exception& e) {
+        throw ProjectSaveError::writeFailed(path, e.what());
+    }
+    std::optional<FileIdentity> written;
+    try {
+        AtomicFileWriter writer(path);
+        writer.write(encoded.bytes);
+        writer.commit();
+        written = writer.committedIdentity();
+    } catch (const FileError& e) {
+        throw ProjectSaveError::writeFailed(path, e.reason());
+    }
+    if (!written) {
+        memo.forget(path);
+        return;
+    }
+    // A file that the next guard could not load must be read by it, to be refused as it always was.
+    std::optional<DiskGuardMemo::Counts> counts;
+    if (loadsAsWritten(project, encoded)) counts = countsOf(project);
+    memo.remember(path, DiskGuardMemo::versionOf(*written, encoded.bytes), counts);
+}
+
+enum class DiskState { unknown, unchanged, changed };
+
+// The file at `path` against the version the memo remembers of it: the identity first, the bytes only when the
+// identity moved or cannot tell. A file the memo does not know, or that is gone, is unknown: there is nothing of
+// someone else's to keep.
+DiskState stateOnDisk(const fs::path& path, DiskGuardMemo& memo) {
+    const DiskGuardMemo::Version* known = memo.version(path);
+    if (!known) return DiskState::unknown;
+    const std::optional<FileIdentity> now = FileIdentity::ofPath(path);
+    if (!now) return DiskState::unknown;
+    if (*now == known->identity && !known->ambiguous) return DiskState::unchanged;
+    memo.countGuardRead();
+    std::optional<FileIdentity> readIdentity;
+    CappedFileReader::Buffer bytes;
+    try {
+        bytes = CappedFileReader::readBuffer(path, ProjectFile::maxFileBytes, readIdentity);
+    } catch (const FileError& e) {
+        return ProjectFile::isFileNotFoundError(e) ? DiskState::unknown : DiskState::changed;
+    }
+    if (DiskGuardMemo::Digest::of(bytes.view()) != known->digest) return DiskState::changed;
+    // The same bytes (rewritten alike, touched, or read again in an ambiguous tick): known under this identity now.
+    memo.reidentify(path, readIdentity.value_or(*now));
+    return DiskState::unchanged;
+}
+
+// Writes `project` beside its file `path` as a conflict copy, refreshing the copy of an earlier conflict while it is
+// as written, and always ends by throwing the save error that names it.
+[[noreturn]] void writeConflictCopy(const Project& project, const fs::path& path, DiskGuardMemo& memo) {
+    const DiskGuardMemo::ConflictCopy* earlier = memo.conflict(path);
+    const bool refresh = earlier && earlier->identity && FileIdentity::ofPath(earlier->file) == earlier->identity;
+    fs::path copy = refresh ? earlier->file
+                            : path.parent_path() / ProjectFile::conflictCopyName(path, std::chrono::system_clock::now());
+    std::optional<FileIdentity> written;
+    try {
+        Project copied = project;
+        copied.filePath = copy.string();
+        const std::string bytes = encodeProjectJson(copied);
+        AtomicFileWriter writer(copy);
+        writer.write(bytes);
+        if (refresh) {
+            writer.commit();
+        } else {
+            int attempt = 1;
+            const fs::path first = copy;
+            writer.commitWithoutReplacing([&](const fs::path&) {
+                return first.parent_path() /
+                       (first.stem().string() + " " + std::to_string(++attempt) + first.extension().string());
+            });
+            copy = writer.target();
+        }
+        written = writer.committedIdentity();
+    } catch (const FileError& e) {
+        memo.enterConflict(path, std::nullopt);
+        throw ProjectSaveError::conflictCopyFailed(path, copy, e.reason());
+    } catch (const std::exception& e) {
+        memo.enterConflict(path, std::nullopt);
+        throw ProjectSaveError::conflictCopyFailed(path, copy, e.what());
+    }
+    memo.enterConflict(path, DiskGuardMemo::ConflictCopy{copy, written});
+    throw ProjectSaveError::changedElsewhere(path, copy);
+}
+
 }  // namespace
 
 Project ProjectFile::decode(std::string_view bytes, const fs::path& file, StoredFilePath storedFilePath,
@@ -204,8 +306,10 @@ Project ProjectFile::load(const fs::path& file, DiskGuardMemo& memo) {
     memo.forget(path);
     std::optional<FileIdentity> identity;
     auto bytes = readBytes(path, identity);
+    std::optional<DiskGuardMemo::Version> version;
+    if (identity) version = DiskGuardMemo::versionOf(*identity, bytes.view());
     Project project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes);
-    memo.remember(path, identity, countsOf(project));
+    if (version) memo.remember(path, *version, countsOf(project));
     return project;
 }
 
@@ -272,29 +376,21 @@ void ProjectFile::save(const Project& value, const fs::path& file, bool allowDec
 
 void ProjectFile::save(const Project& value, const fs::path& file, bool allowDecrease, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
-    Project project = value;
-    project.filePath = path.string();
-    project.schemaVersion = ProjectMigration::currentSchemaVersion;
-    if (!allowDecrease) checkDiskGuard(project, path, memo);
+    writeGuarded(stampedForSave(value, path), path, allowDecrease, memo);
+}
 
-    EncodedProject encoded;
-    try {
-        encoded = encodeProject(project);
-    } catch (const std::exception& e) {
-        throw ProjectSaveError::writeFailed(path, e.what());
-    }
-    memo.forget(path);
-    std::optional<FileIdentity> written;
-    try {
-        AtomicFileWriter writer(path);
-        writer.write(encoded.bytes);
-        writer.commit();
-        written = writer.committedIdentity();
-    } catch (const FileError& e) {
-        throw ProjectSaveError::writeFailed(path, e.reason());
-    }
-    // A file that the next guard could not load must be read by it, to be refused as it always was.
-    if (loadsAsWritten(project, encoded)) memo.remember(path, written, countsOf(project));
+void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::path& file, bool allowDecrease,
+                                             DiskGuardMemo& memo) {
+    const fs::path path = absolutePath(file);
+    const Project project = stampedForSave(value, path);
+    if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed) writeConflictCopy(project, path, memo);
+    writeGuarded(project, path, allowDecrease, memo);
+}
+
+std::string ProjectFile::conflictCopyName(const fs::path& file, std::chrono::system_clock::time_point time) {
+    std::string stamp = encodeISO8601Date(time);
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    return file.stem().string() + " (conflict " + stamp + ")" + file.extension().string();
 }
 
 void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file) {
@@ -310,12 +406,21 @@ void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file, D
         onDisk = *known;
     } else {
         memo.countGuardRead();
+        DiskGuardMemo read;
         try {
-            onDisk = countsOf(load(path, memo));
+            onDisk = countsOf(load(path, read));
         } catch (const ProjectLoadError& e) {
             // Gone between the existence test and the read: nothing to protect.
             if (e.kind() == ProjectLoadError::Kind::readFailed && isFileNotFoundError(e.code())) return;
             throw ProjectSaveError::diskCorruptAbort(path, e.what());
+        }
+        // The counts serve the memo's own version of the file only; a version it does not know is never adopted
+        // here, or a file changed elsewhere would pass for its own.
+        if (const DiskGuardMemo::Version* version = read.version(path)) {
+            if (memo.version(path))
+                memo.learnCounts(path, version->identity, onDisk);
+            else
+                memo.remember(path, *version, onDisk);
         }
     }
     checkCounts(project, onDisk);

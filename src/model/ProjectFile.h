@@ -1,18 +1,20 @@
 #pragma once
 // Reading and writing project files. Reading is capped and screened before parsing, then migrates, decodes,
 // validates and repairs; writing is atomic and refuses to overwrite a file that holds more clips or subclips
-// than the value being written. Synchronous; the only state is the caller's DiskGuardMemo, which spares the
-// guard a second read of a file that has not changed since this caller last loaded or saved it. The store
+// than the value being written, or, for a caller that remembers the file, one changed elsewhere since. Synchronous;
+// the only state is the caller's DiskGuardMemo, which knows the file as this caller last loaded or saved it. The store
 // reaches it through ProjectFileIO, which runs one call at a time off the GUI thread.
 #include "model/DiskGuardMemo.h"
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -48,6 +50,17 @@ public:
     // memo remembers what was written.
     static void save(const Project& project, const std::filesystem::path& file, bool allowDecrease,
                      DiskGuardMemo& memo);
+
+    // As save with a memo, after one more check made with or without `allowDecrease`: a file that changed on disk
+    // since the memo last read or wrote it (another writer, a hand edit) is never overwritten. The project goes to
+    // a new conflict copy beside the file instead (conflictCopyName, never replacing a file), and the save throws
+    // ProjectSaveError changedElsewhere naming it. The file then stays in conflict for the memo until it is loaded
+    // again: every later save refreshes that same copy while it is as written. A file the memo does not know, or
+    // finds rewritten with the same bytes, is saved as by save.
+    static void saveUnlessChangedElsewhere(const Project& project, const std::filesystem::path& file,
+                                           bool allowDecrease, DiskGuardMemo& memo);
+    // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time.
+    static std::string conflictCopyName(const std::filesystem::path& file, std::chrono::system_clock::time_point time);
 
     // Passes when no file exists at `file` or when the project holds at least as many clips and subclips as the
     // file; refuses a file that cannot be loaded. Throws ProjectSaveError.

@@ -34,6 +34,12 @@ std::string guardText(std::int64_t inMemory, const char* what, std::int64_t onDi
            std::to_string(onDisk) + ". Refusing to overwrite a fuller file.";
 }
 
+std::string changedText(const fs::path& file) {
+    return "Save aborted: " + file.string() +
+           " was changed elsewhere since it was opened or last saved here (by another running copy of Quivane "
+           "Dorvik, another program or a hand edit), so it was not overwritten.";
+}
+
 }  // namespace
 
 ProjectLoadError::ProjectLoadError(Kind kind, fs::path file, std::string detail, std::error_code code,
@@ -150,6 +156,19 @@ ProjectSaveError ProjectSaveError::diskCorruptAbort(fs::path file, std::string e
 ProjectSaveError ProjectSaveError::writeFailed(fs::path file, std::string errorText) {
     const auto text = failedTo("write", file, errorText);
     return {Kind::writeFailed, std::move(file), std::move(errorText), 0, 0, text};
+}
+
+ProjectSaveError ProjectSaveError::changedElsewhere(fs::path file, const fs::path& copy) {
+    const auto text = changedText(file) + " Your unsaved edits were written to " + copy.string() +
+                      ". To go on, close the project and open it again to continue from the file on disk; take "
+                      "across from that copy what you still need.";
+    return {Kind::changedElsewhere, std::move(file), copy.string(), 0, 0, text};
+}
+
+ProjectSaveError ProjectSaveError::conflictCopyFailed(fs::path file, const fs::path& copy, std::string errorText) {
+    const auto text = changedText(file) + " Your unsaved edits could not be written to " + copy.string() + " (" +
+                      errorText + ") and stay open here only; the next save tries the copy again.";
+    return {Kind::conflictCopyFailed, std::move(file), std::move(errorText), 0, 0, text};
 }
 
 }  // namespace dorvik

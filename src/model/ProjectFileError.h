@@ -73,7 +73,14 @@ private:
     std::int64_t schemaVersion_;
 };
 
-enum class ProjectSaveErrorKind { diskGuardTripped, diskGuardTrippedSubclips, diskCorruptAbort, writeFailed };
+enum class ProjectSaveErrorKind {
+    diskGuardTripped,
+    diskGuardTrippedSubclips,
+    diskCorruptAbort,
+    writeFailed,
+    changedElsewhere,
+    conflictCopyFailed,
+};
 
 class ProjectSaveError : public KindedError<ProjectSaveErrorKind> {
 public:
@@ -82,8 +89,14 @@ public:
     // `errorText` is the sentence of the load error that the existing file gave.
     static ProjectSaveError diskCorruptAbort(std::filesystem::path file, std::string errorText);
     static ProjectSaveError writeFailed(std::filesystem::path file, std::string errorText);
+    // The file changed on disk since it was last read or written here, so it was kept; the project went to `copy`.
+    static ProjectSaveError changedElsewhere(std::filesystem::path file, const std::filesystem::path& copy);
+    // As changedElsewhere, but the copy could not be written either: the edits exist only in memory.
+    static ProjectSaveError conflictCopyFailed(std::filesystem::path file, const std::filesystem::path& copy,
+                                               std::string errorText);
 
     const std::filesystem::path& file() const { return file_; }
+    // The underlying error's description; the copy's path for changedElsewhere.
     const std::string& detail() const { return detail_; }
     std::int64_t inMemory() const { return inMemory_; }
     std::int64_t onDisk() const { return onDisk_; }

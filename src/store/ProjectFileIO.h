@@ -2,8 +2,8 @@
 // The project-file service as an actor: its calls run one at a time on its own worker thread, so a disk
 // guard's read and the write after it never interleave with another call of the same instance, and the
 // caller's thread stays free. The work itself is ProjectFile's. The one piece of state is the memo of what the
-// last load or save left on disk, touched only by the calls, so a save over an unchanged file skips the guard's
-// read.
+// last load or save left on disk, touched only by the calls: a save never overwrites a file changed elsewhere since
+// (it writes a conflict copy instead), and a save over an unchanged file skips the guard's read.
 #include "model/ProjectFile.h"
 #include "platform/SerialExecutor.h"
 #include "store/ProjectStoreServices.h"
@@ -25,7 +25,8 @@ public:
 
     // Throws LoadError.
     QCoro::Task<Project> load(std::filesystem::path file) override;
-    // Throws SaveError.
+    // Throws SaveError; changedElsewhere when the file changed on disk since this instance last loaded or saved it
+    // (ProjectFile::saveUnlessChangedElsewhere).
     QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) override;
     // Throws ImportError.
     QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,

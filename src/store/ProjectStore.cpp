@@ -1,6 +1,7 @@
 #include "store/ProjectStore.h"
 
 #include "model/Project.h"
+#include "model/ProjectFileError.h"
 #include "store/ClipEdits.h"
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectSummary.h"
@@ -21,6 +22,19 @@ void assignNotifying(ProjectStore* store, T& field, T value, Signal signal) {
     if (field == value) return;
     field = std::move(value);
     emit(store->*signal)();
+}
+
+// Whether a failed save left the unsaved edits in a conflict copy beside a file changed elsewhere: closing then
+// loses nothing.
+bool editsKeptAside(const std::optional<ProjectStoreError>& error) {
+    if (!error || !error->underlying()) return false;
+    try {
+        std::rethrow_exception(error->underlying());
+    } catch (const ProjectSaveError& e) {
+        return e.kind() == ProjectSaveError::Kind::changedElsewhere;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<const Project>& b) {
@@ -294,10 +308,15 @@ QCoro::Task<> ProjectStore::close() {
     const QPointer<ProjectStore> alive(this);
     if (d_->saver) co_await d_->saver->flush();
     if (!alive) co_return;
-    // Edits that could not be written stay open with the error shown rather than vanish.
+    // Edits that could not be written stay open with the error shown rather than vanish; edits kept in a conflict
+    // copy are safe, and the project closes so that it can be opened again from its file. The error, which names
+    // the copy, stays shown.
+    std::optional<ProjectStoreError> keptAside;
     if (d_->isDirty) {
         const bool saved = co_await d_->saveOnce();
-        if (!saved || !alive) co_return;
+        if (!alive) co_return;
+        if (!saved && !editsKeptAside(d_->lastError)) co_return;
+        if (!saved) keptAside = d_->lastError;
     }
     d_->saver.reset();
     d_->beginSession();
@@ -305,7 +324,7 @@ QCoro::Task<> ProjectStore::close() {
     setFilePath(std::nullopt);
     setDirty(false);
     clearStatusMessage();
-    setLastError(std::nullopt);
+    setLastError(std::move(keptAside));
 }
 
 QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {

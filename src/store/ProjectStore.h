@@ -65,6 +65,8 @@ public:
     QCoro::Task<> open(std::filesystem::path file);
     QCoro::Task<> save();
     QCoro::Task<> flushAndSave();
+    // Saves pending edits first; a project whose save fails stays open, unless its edits went to a conflict copy
+    // (the file changed elsewhere), which the error left in lastError names.
     QCoro::Task<> close();
     // The failure of this backup, also assigned to lastError; none when it was written or no project is
     // open. Callers that report the backup themselves go by this, not by lastError, which may be older.

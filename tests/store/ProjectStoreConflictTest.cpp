@@ -1,0 +1,214 @@
+// Two stores, each with its own file service, on one project file in a temporary folder: what two running
+// instances of the application, another program or a hand edit do to each other's work.
+#include "StoreFakes.h"
+#include "TestProjects.h"
+#include "support/Await.h"
+#include "support/TempFiles.h"
+
+#include "model/ProjectFile.h"
+#include "store/ClipEdits.h"
+#include "store/ProjectFileIO.h"
+#include "store/SubclipEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace dorvik {
+namespace {
+
+using namespace test;
+namespace ce = clip_edits;
+namespace se = subclip_edits;
+
+// One running instance: a store with the real file service; it saves when told (save, close).
+struct Instance : StoreRig {
+    ProjectStore real;
+    explicit Instance(const fs::path& file) : real(realServices()) { test::await(real.open(file)); }
+    ProjectStoreServices realServices() {
+        ProjectStoreServices s = services();
+        s.io = std::make_shared<ProjectFileIO>();
+        return s;
+    }
+    const Project& project() const { return *real.project(); }
+    std::string error() const { return real.lastError() ? real.lastError()->what() : ""; }
+};
+
+// Adds a clip as a footage import's commit does.
+const ProjectEdit<> importClip{true, false, [](Project& p, ProjectEdit<>::Date) { p.videos.push_back(makeClip("new")); }};
+
+std::vector<fs::path> conflictCopies(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(" (conflict ") != std::string::npos) copies.push_back(entry.path());
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+int64_t ratingOf(const Project& p, const std::string& clipId) { return p.videos.find(clipId)->rating; }
+
+struct Conflict : ::testing::Test {
+    TempDir dir;
+    fs::path file = dir.path() / "Shoot.qvdorvik";
+    void SetUp() override {
+        VideoItem c1 = makeClip("c1");
+        c1.subclips = {makeSubclip("c1", "s1", 1), makeSubclip("c1", "s2", 2)};
+        ProjectFile::save(makeProject({c1, makeClip("c2")}), file, false);
+    }
+
+    // The refusal names the file, says what happened, where the unsaved edits went and how to go on; the file on
+    // disk is `onDisk` still and the one copy holds the refused instance's project.
+    void expectKeptAside(const Instance& refused, const std::string& onDisk) {
+        const std::vector<fs::path> copies = conflictCopies(dir.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(refused.error(), "Save failed: Save aborted: " + file.string() +
+                                       " was changed elsewhere since it was opened or last saved here (by another "
+                                       "running copy of Quivane Dorvik, another program or a hand edit), so it was "
+                                       "not overwritten. Your unsaved edits were written to " + copies[0].string() +
+                                       ". To go on, close the project and open it again to continue from the file "
+                                       "on disk; take across from that copy what you still need.");
+        EXPECT_EQ(readFile(file), onDisk);
+        EXPECT_TRUE(refused.real.isDirty());
+        Project kept = ProjectFile::load(copies[0]);
+        kept.filePath = refused.project().filePath;
+        EXPECT_EQ(encodeProjectJson(kept), encodeProjectJson(refused.project()));
+    }
+};
+
+TEST_F(Conflict, AnInstanceHoldingAnOlderStateNeverPutsBackWhatAnotherSaved) {
+    Instance a(file), b(file);
+    b.real.apply(ce::setRating("c1", 5));
+    test::await(b.real.save());
+    ASSERT_EQ(b.error(), "");
+    const std::string saved = readFile(file);
+
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    expectKeptAside(a, saved);
+    EXPECT_EQ(ratingOf(ProjectFile::load(file), "c1"), 5);
+}
+
+TEST_F(Conflict, ADeletionNeverDropsAClipAnotherInstanceImported) {
+    Instance a(file), b(file);
+    a.real.apply(importClip);
+    test::await(a.real.save());
+    const std::string imported = readFile(file);
+
+    b.real.apply(se::deleteSubclip("c1", "s1"));
+    test::await(b.real.save());
+    expectKeptAside(b, imported);
+    EXPECT_EQ(ProjectFile::load(file).videos.size(), 3u);
+}
+
+TEST_F(Conflict, AChangeByAnotherProgramIsNeverOverwritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool stampAhead = false;  // opened while its modification time's tick still runs
+    };
+    const auto renamedNote = [](const fs::path& f) {
+        std::string text = readFile(f);
+        const auto at = text.find("Project P1");
+        text.replace(at, 10, "Project Q1");
+        return text;
+    };
+    const Case cases[] = {
+        {"replaced by a program's own save", [&](const fs::path& f) { writeFile(f, renamedNote(f)); }},
+        {"written in place",
+         [&](const fs::path& f) {
+             const std::string text = renamedNote(f);
+             std::ofstream(f, std::ios::in | std::ios::out | std::ios::binary).write(text.data(), text.size());
+         }},
+        // Same size, same inode, same modification time: only the bytes tell.
+        {"written in place within the same timestamp",
+         [&](const fs::path& f) {
+             struct stat before {};
+             ASSERT_EQ(::stat(f.c_str(), &before), 0);
+             const std::string text = renamedNote(f);
+             std::ofstream(f, std::ios::in | std::ios::out | std::ios::binary).write(text.data(), text.size());
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& copy : conflictCopies(dir.path())) fs::remove(copy);
+        SetUp();
+        if (c.stampAhead) {
+            const timespec ahead{std::time(nullptr) + 60, 500};
+            const timespec times[2] = {{0, UTIME_OMIT}, ahead};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        Instance a(file);
+        c.change(file);
+        const std::string edited = readFile(file);
+        a.real.apply(ce::setRating("c2", 3));
+        test::await(a.real.save());
+        expectKeptAside(a, edited);
+    }
+}
+
+TEST_F(Conflict, AfterARefusalLaterSavesKeepTheSameCopyUntilTheProjectIsOpenedAgain) {
+    Instance a(file), b(file);
+    a.real.apply(importClip);
+    test::await(a.real.save());
+    const std::string imported = readFile(file);
+
+    b.real.apply(ce::setRating("c2", 2));
+    test::await(b.real.save());
+    b.real.apply(se::deleteSubclip("c1", "s1"));
+    test::await(b.real.save());
+    expectKeptAside(b, imported);
+
+    // A copy changed since it was written is kept too: the next save makes another.
+    const fs::path first = conflictCopies(dir.path()).at(0);
+    writeFile(first, readFile(first) + " ");
+    const std::string handled = readFile(first);
+    b.real.apply(ce::setRating("c2", 1));
+    test::await(b.real.save());
+    ASSERT_EQ(conflictCopies(dir.path()).size(), 2u);
+    EXPECT_EQ(readFile(first), handled);
+
+    // Closing loses nothing and keeps the message; opening again continues from the file on disk.
+    const std::string message = b.error();
+    test::await(b.real.close());
+    EXPECT_FALSE(b.real.project());
+    EXPECT_EQ(b.error(), message);
+    EXPECT_EQ(readFile(file), imported);
+    test::await(b.real.open(file));
+    EXPECT_EQ(b.project().videos.size(), 3u);
+    b.real.apply(se::deleteSubclip("c1", "s1"));
+    test::await(b.real.save());
+    EXPECT_EQ(b.error(), "");
+    EXPECT_EQ(ProjectFile::load(file).videos.size(), 3u);
+    EXPECT_EQ(conflictCopies(dir.path()).size(), 2u);
+}
+
+TEST_F(Conflict, TheInstancesOwnSavesAndAnIdenticalRewriteAreNoConflict) {
+    Instance a(file);
+    for (int rating = 1; rating <= 5; ++rating) {
+        a.real.apply(ce::setRating("c1", rating));
+        test::await(a.real.save());
+    }
+    // Rewritten with the very same bytes (another instance saving what it loaded), and touched.
+    writeFile(file, readFile(file));
+    const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    a.real.apply(se::deleteSubclip("c1", "s1"));
+    a.real.apply(ce::setRating("c2", 2));
+    test::await(a.real.close());
+    EXPECT_EQ(a.error(), "");
+    EXPECT_FALSE(a.real.project());
+    const Project saved = ProjectFile::load(file);
+    EXPECT_EQ(ratingOf(saved, "c1"), 5);
+    EXPECT_EQ(ratingOf(saved, "c2"), 2);
+    EXPECT_TRUE(conflictCopies(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace dorvik
