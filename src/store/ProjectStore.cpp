@@ -9,6 +9,7 @@
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectSummary.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <deque>
@@ -204,6 +205,10 @@ ProjectStore::ProjectStore(ProjectStoreServices services, QObject* parent)
     : QObject(parent), d_(std::make_unique<State>()) {
     d_->q = this;
     d_->services = std::move(services);
+    // Released as the application quits, before its windows are torn down: nothing that fails after that may
+    // leave the lock behind.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { d_->dropLock(); });
 }
 
 ProjectStore::~ProjectStore() = default;
