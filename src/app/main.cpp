@@ -1,3 +1,4 @@
+#include "app/LockedProjectPrompt.h"
 #include "app/ProjectStoreShell.h"
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
@@ -42,6 +43,7 @@
 #include "speech/VerifiedModelStore.h"
 #include "speech/WhisperTranscriptEngine.h"
 #include "store/AppPreferences.h"
+#include "store/ProjectLock.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/DebounceSaver.h"
@@ -52,6 +54,7 @@
 #include "store/ProjectStore.h"
 #include "store/SampleProjectService.h"
 #include "transcript_ui/TextToSubclipPadding.h"
+#include "workspace/views/MessageBoxAlertPresenter.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include <QApplication>
@@ -123,6 +126,13 @@ int main(int argc, char** argv) {
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
+    // A project another running instance has open opens only when the user chooses to.
+    dorvik::project_lock::setOpenQuestion([&window](const std::filesystem::path& file, const dorvik::ProjectLockInspection& found) {
+        const dorvik::LockedProjectPrompt prompt = dorvik::locked_project::prompt(file, found);
+        QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : &window;
+        return dorvik::MessageBoxAlertPresenter(parent).confirm(
+            {prompt.messageText, prompt.informativeText, {prompt.openAnyway, prompt.cancel}});
+    });
     // Transcription: one service for the process, under the process-wide limits on engine work (one speech
     // engine call and one speaker-labelling call at a time).
     // The engines' releases go to the log; an ONNX Runtime of another release than the one built against

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -34,7 +36,7 @@ void writeJPEG(const QImage& image, const std::filesystem::path& target, double 
     // Every failure below leaves the writer uncommitted, which removes its temporary file.
     std::optional<AtomicFileWriter> out;
     try {
-        out.emplace(target, ".tmp-" + newUuidString() + ".jpg");
+        out.emplace(target, ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".jpg");
     } catch (const FileError&) {
         throw WriteError(WriteError::Kind::destinationCreateFailed, target);
     }

@@ -2,10 +2,15 @@
 
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
+#include "platform/Background.h"
+#include "platform/Log.h"
 #include "store/ClipEdits.h"
+#include "store/LeftoverSweep.h"
+#include "store/ProjectLock.h"
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectSummary.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <deque>
@@ -66,6 +71,25 @@ struct ProjectStore::State {
     // Grows whenever the open project is replaced or closed; background work bound to one project
     // stops when it changes.
     std::uint64_t session = 0;
+    // The project file whose lock this store holds.
+    std::optional<fs::path> lockedFile;
+
+    ~State() { dropLock(); }
+
+    // A lock that cannot be written (a read-only folder) leaves the project open without one.
+    void holdLock(const fs::path& file) {
+        if (lockedFile && *lockedFile != file) dropLock();
+        try {
+            project_lock::take(file);
+            lockedFile = file;
+        } catch (const std::exception& e) {
+            DORVIK_LOG_WARNING("ProjectLock").noquote() << "The project's lock could not be written:" << e.what();
+        }
+    }
+    void dropLock() {
+        if (lockedFile) project_lock::release(*lockedFile);
+        lockedFile.reset();
+    }
 
     void assignProject(std::shared_ptr<const Project> value) {
         const bool changed = !sameProject(project, value);
@@ -195,6 +219,10 @@ ProjectStore::ProjectStore(ProjectStoreServices services, QObject* parent)
     : QObject(parent), d_(std::make_unique<State>()) {
     d_->q = this;
     d_->services = std::move(services);
+    // Released as the application quits, before its windows are torn down: nothing that fails after that may
+    // leave the lock behind.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { d_->dropLock(); });
 }
 
 ProjectStore::~ProjectStore() = default;
@@ -248,6 +276,10 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 QCoro::Task<> ProjectStore::open(fs::path file) {
     const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
+    auto inspect = [file] { return project_lock::inspect(file); };
+    const ProjectLockInspection found = co_await background::run(std::move(inspect));
+    // The question runs a nested event loop, in which the store may go.
+    if (!alive || !project_lock::mayOpen(file, found) || !alive) co_return;
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
     Project loaded;
     std::optional<ProjectStoreError> failure;
@@ -269,6 +301,10 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     const bool repointed = own_media_folder::repointMovedClips(loaded, ownMedia);
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(loaded)));
+    d_->holdLock(file);
+    std::vector<std::string> clipIds;
+    clipIds.reserve(d_->project->videos.size());
+    for (const VideoItem& v : d_->project->videos) clipIds.push_back(v.id);
     setFilePath(file);
     setDirty(false);
     d_->setLastSavedAt(std::nullopt);
@@ -286,6 +322,8 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     else
         clearStatusMessage();
     co_await d_->recordRecent(*d_->project, file);
+    // Last, with the project already on screen: it touches only files, never the store.
+    co_await leftover_sweep::sweepInBackground(file, std::move(clipIds), leftover_sweep::reachFor(found));
 }
 
 bool ProjectStore::migrateLegacyReviewedFlags() {
@@ -321,6 +359,7 @@ QCoro::Task<> ProjectStore::close() {
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
+    d_->dropLock();
     setFilePath(std::nullopt);
     setDirty(false);
     clearStatusMessage();
@@ -356,6 +395,7 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     project.schemaVersion = Project::kCurrentSchemaVersion;
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
+    d_->holdLock(file);
     setFilePath(file);
     setDirty(false);
     // The first write is the project's creation: one instant for createdAt and the last save.

@@ -172,6 +172,10 @@ TEST(AtomicFileWriter, MissingFolderFailsAndAbandonedWriteRemovesItsTemporaryFil
         writer.write("half of the new");
         EXPECT_TRUE(fs::exists(writer.temporaryPath()));
         EXPECT_EQ(writer.temporaryPath().parent_path(), dir.path());
+        // Hidden, and naming its process, so that a later run can tell a killed writer's file from a live one.
+        const std::string name = writer.temporaryPath().filename().string();
+        EXPECT_TRUE(name.starts_with(".keep.tmp-" + std::to_string(::getpid()) + "-")) << name;
+        EXPECT_EQ(name.size(), (".keep.tmp-" + std::to_string(::getpid()) + "-").size() + 6) << name;
     }
     EXPECT_EQ(test::readFile(dir / "keep"), "old");
     EXPECT_EQ(entriesIn(dir.path()), 1u);

@@ -59,5 +59,5 @@ TEST(ImageIOHelperTest, FailuresNameTheTargetAndLeaveNothingBehind) {
     fs::create_directories(dir / "taken.jpg" / "inside");
     EXPECT_THROW(ImageIOHelper::writeJPEG(gradient(), dir / "taken.jpg", 0.8), fs::filesystem_error);
     for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_FALSE(e.path().filename().string().starts_with(".tmp-")) << e.path();
+        EXPECT_FALSE(e.path().filename().string().starts_with(".tmp")) << e.path();
 }

@@ -47,9 +47,11 @@ void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
-    // Hidden, and short enough to stay a valid name whatever the length of the target's name.
+    // Hidden, and short enough to stay a valid name whatever the length of the target's name. The process id
+    // tells a later run whether the file's writer may still be at work or left it behind.
     const std::string name = target_.filename().string().substr(0, 200);
-    std::string pattern = (folderOf(target_) / ("." + name + ".tmp-XXXXXX")).string();
+    std::string pattern =
+        (folderOf(target_) / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
     adopt(raw, pattern);

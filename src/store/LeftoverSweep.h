@@ -1,0 +1,50 @@
+#pragma once
+// What a run that was killed leaves behind: the hidden temporary files of unfinished writes in the project's
+// folder and the folders it writes (media, selects, reframes, the cache folder). Opening a project removes
+// them when no running instance can still be writing them, and logs each file removed. Only names of the
+// application's own temporary patterns, only regular files (never a link, a folder or a device), and no
+// folder reached through a link:
+//   ".tmp.<pid>.<anything>"                   copies, exports, carried cache files, images: removed when the
+//                                             process <pid> is gone
+//   ".<name>.tmp-<pid>-<six letters>"         replaced files: removed when the process <pid> is gone
+//   ".<project file name>.tmp-<six letters>"  the project file's writes of earlier versions, which name no
+//                                             process: removed only when the project's lock showed no other
+//                                             instance, and only in the project's folder
+#include "store/ProjectLock.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dorvik::leftover_sweep {
+
+enum class Reach {
+    everything,         // no other instance has the project open
+    goneProcessesOnly,  // another running instance of this machine has it open: only names of gone processes
+    nothing,            // an instance of another machine has it open: its process ids mean nothing here
+};
+
+// How far a sweep may reach, from the project's lock as it was found before this instance took it.
+Reach reachFor(const ProjectLockInspection& found);
+
+struct Leftover {
+    std::filesystem::path path;
+    std::uint64_t bytes = 0;
+};
+
+// The folders swept, relative to the project's folder ("" for the folder itself); each clip's filmstrip folder
+// in the cache is among them.
+std::vector<std::filesystem::path> folders(const std::vector<std::string>& clipIds);
+
+// Removes the leftovers of the project at `projectFile` and returns what was removed. Never throws; a folder
+// that is missing or cannot be read is skipped. Blocking: off the GUI thread.
+std::vector<Leftover> sweep(const std::filesystem::path& projectFile, const std::vector<std::string>& clipIds,
+                            Reach reach);
+
+// sweep on the worker pool; each removed file is logged.
+QCoro::Task<> sweepInBackground(std::filesystem::path projectFile, std::vector<std::string> clipIds, Reach reach);
+
+}  // namespace dorvik::leftover_sweep

@@ -1,0 +1,32 @@
+#include "app/LockedProjectPrompt.h"
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+TEST(LockedProjectPrompt, NamesTheProjectTheProcessAndTheMachine) {
+    ProjectLockHolder holder;
+    holder.pid = 4242;
+    holder.host = "studio-2";
+    holder.user = "ana";
+    const std::filesystem::path file = "/work/Trip %2.qvdorvik";
+
+    const LockedProjectPrompt here = locked_project::prompt(file, {ProjectLockState::otherProcess, holder});
+    EXPECT_EQ(here, (LockedProjectPrompt{
+                        QStringLiteral("This project is open in another instance of Quivane Dorvik."),
+                        QStringLiteral("“Trip %2.qvdorvik” is open in Quivane Dorvik process 4242 on this machine, "
+                                       "“studio-2” (user “ana”). Changes made in both at once can be lost. Open it "
+                                       "anyway?"),
+                        QStringLiteral("Open Anyway"), QStringLiteral("Cancel")}));
+
+    holder.user.clear();
+    const LockedProjectPrompt there = locked_project::prompt(file, {ProjectLockState::otherMachine, holder});
+    EXPECT_EQ(there.informativeText,
+              QStringLiteral("“Trip %2.qvdorvik” is open in Quivane Dorvik on another machine, “studio-2”, as process "
+                             "4242. Whether that process is still running cannot be checked from here. Changes made "
+                             "in both at once can be lost. Open it anyway?"));
+}
+
+}  // namespace
+}  // namespace dorvik

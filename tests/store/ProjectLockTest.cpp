@@ -1,0 +1,156 @@
+#include "EndedProcess.h"
+#include "StoreFakes.h"
+#include "TestProjects.h"
+#include "support/Await.h"
+#include "support/TempFiles.h"
+
+#include "store/ProjectLock.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+using namespace test;
+
+// This machine's running process `pid` as its lock would name it.
+ProjectLockHolder runningProcess(std::int64_t pid) {
+    ProjectLockHolder h = project_lock::thisProcess();
+    h.pid = pid;
+    h.startTicks = project_lock::processStartTicks(pid).value();
+    h.host = "studio-2";
+    h.user = "ana";
+    return h;
+}
+
+void writeLock(const fs::path& project, const std::string& text) { writeFile(project_lock::lockFile(project), text); }
+
+std::optional<ProjectLockHolder> lockOn(const fs::path& project) {
+    std::error_code ec;
+    if (!fs::exists(project_lock::lockFile(project), ec)) return std::nullopt;
+    return project_lock::parse(readFile(project_lock::lockFile(project)));
+}
+
+// A store whose fake file system holds a project in a real folder, where its lock lies; it counts the questions.
+struct LockRig : StoreRig {
+    TempDir dir;
+    fs::path file = dir / "Trip.qvdorvik";
+    int asked = 0;
+    bool answer = false;
+    std::optional<ProjectLockInspection> seen;
+
+    LockRig() {
+        io->files[file] = makeProject(2);
+        project_lock::setOpenQuestion([this](const fs::path&, const ProjectLockInspection& found) {
+            ++asked;
+            seen = found;
+            return answer;
+        });
+    }
+    ~LockRig() { project_lock::setOpenQuestion({}); }
+};
+
+TEST(ProjectLock, TheOpenProjectHoldsItsLockUntilClosedOrReplaced) {
+    LockRig r;
+    EXPECT_EQ(project_lock::lockFile(r.file), r.dir / ".Trip.qvdorvik.lock");
+    await(r.store.open(r.file));
+    EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+    // Opening it again in the same instance asks nothing.
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 0);
+    EXPECT_EQ(project_lock::inspect(r.file).state, ProjectLockState::ours);
+
+    const fs::path other = r.dir / "Other.qvdorvik";
+    r.io->files[other] = makeProject(1, "P2");
+    await(r.store.open(other));
+    EXPECT_FALSE(lockOn(r.file));
+    EXPECT_TRUE(lockOn(other));
+    await(r.store.close());
+    EXPECT_FALSE(lockOn(other));
+
+    const fs::path created = r.dir / "New.qvdorvik";
+    EXPECT_TRUE(await(r.store.createProject(makeProject(0, "P3"), created)));
+    EXPECT_EQ(lockOn(created), project_lock::thisProcess());
+}
+
+TEST(ProjectLock, AnotherInstancesLockIsNeverReleasedByThisOne) {
+    TempDir dir;
+    const fs::path file = dir / "Trip.qvdorvik";
+    const std::string theirs = project_lock::format(runningProcess(::getppid()));
+    writeLock(file, theirs);
+    project_lock::release(file);
+    EXPECT_EQ(readFile(project_lock::lockFile(file)), theirs);
+}
+
+TEST(ProjectLock, ALockNobodyCanStillHoldIsTakenOverWithoutAQuestion) {
+    ProjectLockHolder ended = runningProcess(::getpid());
+    ended.pid = endedProcess();
+    ProjectLockHolder reused = runningProcess(::getppid());  // the id now belongs to a process started later
+    reused.startTicks += 1;
+    ProjectLockHolder earlierBoot = runningProcess(::getppid());
+    earlierBoot.boot = "an earlier boot";
+    const std::string whole = project_lock::format(runningProcess(::getppid()));
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"ended process", project_lock::format(ended)},
+        {"reused process id", project_lock::format(reused)},
+        {"earlier boot", project_lock::format(earlierBoot)},
+        {"garbage", "\x01\x02 not a lock"},
+        {"cut short", whole.substr(0, whole.find("\nboot="))},
+        {"a key twice", whole + "pid=1\n"},
+        {"too large for a lock", whole + "note=" + std::string(8192, 'x') + "\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        LockRig r;
+        writeLock(r.file, text);
+        EXPECT_FALSE(project_lock::inspect(r.file).heldElsewhere());
+        await(r.store.open(r.file));
+        EXPECT_EQ(r.asked, 0);
+        ASSERT_TRUE(r.store.project());
+        EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+    }
+}
+
+TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
+    ProjectLockHolder elsewhere = runningProcess(::getppid());
+    elsewhere.machine = "another machine's id";
+    const std::vector<std::pair<ProjectLockHolder, ProjectLockState>> holders{
+        {runningProcess(::getppid()), ProjectLockState::otherProcess},
+        {elsewhere, ProjectLockState::otherMachine},
+    };
+    for (const auto& [holder, state] : holders) {
+        SCOPED_TRACE(static_cast<int>(state));
+        LockRig r;
+        const std::string theirs = project_lock::format(holder);
+        writeLock(r.file, theirs);
+
+        r.answer = false;
+        await(r.store.open(r.file));
+        EXPECT_EQ(r.asked, 1);
+        ASSERT_TRUE(r.seen);
+        EXPECT_EQ(r.seen->state, state);
+        EXPECT_EQ(r.seen->holder, holder);
+        EXPECT_EQ(r.store.project(), nullptr);
+        EXPECT_FALSE(r.store.lastError());
+        EXPECT_EQ(readFile(project_lock::lockFile(r.file)), theirs);
+
+        r.answer = true;
+        await(r.store.open(r.file));
+        EXPECT_EQ(r.asked, 2);
+        ASSERT_TRUE(r.store.project());
+        EXPECT_EQ(r.store.filePath(), r.file);
+        EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+    }
+}
+
+TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {
+    StoreRig r;
+    r.io->files["/no such folder/P.qvdorvik"] = makeProject(1);
+    await(r.store.open("/no such folder/P.qvdorvik"));
+    EXPECT_TRUE(r.store.project());
+}
+
+}  // namespace
+}  // namespace dorvik
