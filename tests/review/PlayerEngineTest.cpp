@@ -217,7 +217,8 @@ TEST_F(PlayerEngineTest, StepsAtNtscRatesReachTheNextFrame) {
 TEST_F(PlayerEngineTest, MovesAskedForWhileSeeksAreUnderWayGoOnFromTheLastRequest) {
     PlayerEngine slow{slowSeeks()};
     await(slow.load(clip25_));
-    ASSERT_TRUE(slow.isReady());
+    // The player has opened the file, so the first seek starts at once and the later ones overtake it.
+    ASSERT_TRUE(waitUntil([&] { return slow.player().status() == MediaPlayer::Status::ready; }));
     std::vector<double> published;
     QObject::connect(&slow, &PlayerEngine::currentTimeChanged, [&] { published.push_back(slow.currentTime().seconds()); });
     const std::function<void()> moves[] = {
