@@ -24,11 +24,17 @@ constexpr MediaTime kTimeInterval{20, MediaTime::kDefaultTimescale};
 PlayerEngine::PlayerEngine(MediaPlayer::Options playerOptions, QObject* parent)
     : QObject(parent), player_(new MediaPlayer(playerOptions, this)) {
     QPointer<PlayerEngine> self(this);
-    timeObserverToken_ = player_->addPeriodicTimeObserver(kTimeInterval, [self](MediaTime time) {
-        if (self) self->assign(self->currentTime_, time, &PlayerEngine::currentTimeChanged);
+    // The player's own time, not the one reported: a seek that lands after a later one was asked for
+    // reports where it landed, and the position is still where the later one goes.
+    timeObserverToken_ = player_->addPeriodicTimeObserver(kTimeInterval, [self](MediaTime) {
+        if (self) self->publishTime();
     });
     rate_ = player_->rate();
-    connect(player_, &MediaPlayer::rateChanged, this, [this](float rate) { assign(rate_, rate, &PlayerEngine::rateChanged); });
+    connect(player_, &MediaPlayer::rateChanged, this, [this](float rate) {
+        // A pause holds the time where the clock stood, which the last tick may not have published yet.
+        publishTime();
+        assign(rate_, rate, &PlayerEngine::rateChanged);
+    });
     // The player reports only on its current item, so a failure here is the installed clip's.
     connect(player_, &MediaPlayer::statusChanged, this, [this](MediaPlayer::Status status) {
         if (status == MediaPlayer::Status::failed) fail(player_->error());
@@ -120,8 +126,14 @@ void PlayerEngine::seek(double seconds) {
     double target = std::max(std::min(seconds, duration_.seconds()), 0.0);
     if (playbackConstraint_) target = std::max(std::min(target, playbackConstraint_->out), playbackConstraint_->in);
     const MediaTime time = MediaTime::fromSeconds(target);
-    if (time.isValid()) player_->seek(time);
+    if (!time.isValid()) return;
+    player_->seek(time);
+    // The position is where the seek goes from the moment it is asked for: the next step, jump or mark
+    // measures from there, however long the picture takes to arrive.
+    publishTime();
 }
+
+void PlayerEngine::publishTime() { assign(currentTime_, player_->currentTime(), &PlayerEngine::currentTimeChanged); }
 
 void PlayerEngine::stepFrames(int count) {
     if (!(fps_ > 0)) return;

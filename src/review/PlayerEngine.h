@@ -58,7 +58,8 @@ public:
     // Installs the clip paused at its start and returns when its facts have arrived or failed to. A load
     // that a later load has overtaken returns without publishing anything.
     QCoro::Task<void> load(std::filesystem::path path, std::optional<VideoComposition> composition = {});
-    // Moves to `seconds`, clamped to the clip and then to the in/out range, frame-exactly.
+    // Moves to `seconds`, clamped to the clip and then to the in/out range, frame-exactly. `currentTime`
+    // is the target at once, while the picture is still on its way, until playback or a later seek moves it.
     void seek(double seconds);
     // Moves `count` frames forward (positive) or back (negative), within the same clamps.
     void stepFrames(int count);
@@ -82,6 +83,7 @@ private:
     void assign(T& field, T value, void (PlayerEngine::*changed)());
     void resetFacts();
     void fail(std::string why);
+    void publishTime();
 
     std::optional<std::filesystem::path> path_;
     MediaTime duration_ = MediaTime::zero();

@@ -29,6 +29,13 @@ MediaPlayer::Options silent() {
     return options;
 }
 
+// A decoder that falls behind: every seek is held back 0.3 s before it is carried out.
+MediaPlayer::Options slowSeeks() {
+    MediaPlayer::Options options = silent();
+    options.seekDelay = std::chrono::milliseconds(300);
+    return options;
+}
+
 // Runs the event loop until `done` holds; false after a generous time (the sanitizer build is slow).
 bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
     QDeadlineTimer deadline(ms);
@@ -38,6 +45,9 @@ bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
     }
     return true;
 }
+
+// Runs the event loop for `ms`, as the time between two presses of a key.
+void runEventsFor(int ms) { waitUntil([] { return false; }, ms); }
 
 class PlayerEngineTest : public ::testing::Test {
 protected:
@@ -200,6 +210,37 @@ TEST_F(PlayerEngineTest, StepsAtNtscRatesReachTheNextFrame) {
         expectSeekLandsAt([&] { engine.stepFrames(1); }, std::ceil(start * 600 - 1e-6) / 600);
         EXPECT_EQ(std::floor(engine.currentTime().seconds() * 30000.0 / 1001.0 + 1e-6), frame);
     }
+}
+
+// Moves asked for 0.1 s apart while every seek takes longer: each goes on from where the last one asked to go,
+// and a seek that lands after a later one was asked for does not pull the time back.
+TEST_F(PlayerEngineTest, MovesAskedForWhileSeeksAreUnderWayGoOnFromTheLastRequest) {
+    PlayerEngine slow{slowSeeks()};
+    await(slow.load(clip25_));
+    // The player has opened the file, so the first seek starts at once and the later ones overtake it.
+    ASSERT_TRUE(waitUntil([&] { return slow.player().status() == MediaPlayer::Status::ready; }));
+    std::vector<double> published;
+    QObject::connect(&slow, &PlayerEngine::currentTimeChanged, [&] { published.push_back(slow.currentTime().seconds()); });
+    const std::function<void()> moves[] = {
+        [&] { slow.seek(slow.currentTime().seconds() + 0.4); }, [&] { slow.seek(slow.currentTime().seconds() + 0.4); },
+        [&] { slow.stepFrames(5); },                            [&] { slow.seek(slow.currentTime().seconds() - 0.4); },
+        [&] { slow.stepFrames(-2); },
+    };
+    for (const auto& move : moves) {
+        move();
+        runEventsFor(100);
+    }
+    runEventsFor(1000);
+    EXPECT_EQ(published, (std::vector<double>{0.4, 0.8, 1.0, 0.6, 0.52}));
+}
+
+// Pausing publishes the time the player holds, which the last tick of playback may not have reached.
+TEST_F(PlayerEngineTest, PausingPublishesTheTimeWhereThePlayerStopped) {
+    loadReady(clip25_);
+    engine.player().setRate(1);
+    ASSERT_TRUE(waitUntil([&] { return engine.currentTime().seconds() > 0.3; }));
+    engine.player().setRate(0);
+    EXPECT_EQ(engine.currentTime(), engine.player().currentTime());
 }
 
 TEST_F(PlayerEngineTest, EmptyOrInvertedRangeSetsNoConstraintAndRemovesTheOldOne) {

@@ -275,7 +275,8 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     d.applyRate(0);
     if (d.item) {
         d.session = std::make_unique<PlayerSession>(d.item->path(), d.item->videoComposition(), d.output.viewSize(),
-                                                    d.options.decodeThreads, d.options.backwardBytes, d.audioFormat,
+                                                    d.options.decodeThreads, d.options.backwardBytes, d.options.seekDelay,
+                                                    d.audioFormat,
                                                     d.usesDevice(), d.eventsFor(d.generation), d.retiring);
         // A status change to loading announces the new item even when the last one was loading too.
         d.status = Status::empty;

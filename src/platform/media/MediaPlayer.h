@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +51,9 @@ public:
         // The memory cap of the decoded pictures backwards playback holds at once (the stretch being decoded
         // and those waiting for their time); a single picture larger than it is still held.
         size_t backwardBytes = size_t{512} << 20;
+        // Holds every seek back this long before it is carried out, as a decoder that falls behind would:
+        // tests use it to act while seeks are under way. None in the application.
+        std::chrono::milliseconds seekDelay{0};
     };
 
     // Counts since the item was installed, for benchmarks and diagnostics.

@@ -93,11 +93,13 @@ struct PlayerSession::Run {
 };
 
 PlayerSession::PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
-                             int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice,
-                             Events events, std::vector<std::shared_future<void>> replaced)
+                             int decodeThreads, size_t backwardBytes, std::chrono::milliseconds seekDelay,
+                             AudioFormat audioFormat, bool audioDevice, Events events,
+                             std::vector<std::shared_future<void>> replaced)
     : path_(std::move(path)),
       decodeThreads_(decodeThreads),
       backwardBytes_(backwardBytes),
+      seekDelay_(seekDelay),
       audioFormat_(audioFormat),
       audioDevice_(audioDevice),
       events_(std::move(events)),
@@ -220,6 +222,7 @@ void PlayerSession::control() {
                 const MediaTime target = *pendingSeek_;
                 pendingSeek_.reset();
                 rateChanged_ = rerender_ = false;
+                if (seekDelay_.count() > 0 && wake_.wait_for(lock, seekDelay_, [&] { return stopping_; })) break;
                 lock.unlock();
                 stopRun();
                 exactSeek(target, true);

@@ -14,6 +14,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -44,10 +45,11 @@ public:
         std::function<void()> dropped;          // a late picture was skipped
     };
 
+    // `seekDelay`: how long each seek waits before it is carried out (see MediaPlayer::Options).
     // `replaced`: the sessions this one replaces, still closing; it opens its file once they are gone.
     PlayerSession(std::filesystem::path path, std::optional<VideoComposition> composition, QSize viewSize,
-                  int decodeThreads, size_t backwardBytes, AudioFormat audioFormat, bool audioDevice, Events events,
-                  std::vector<std::shared_future<void>> replaced = {});
+                  int decodeThreads, size_t backwardBytes, std::chrono::milliseconds seekDelay, AudioFormat audioFormat,
+                  bool audioDevice, Events events, std::vector<std::shared_future<void>> replaced = {});
     // Stops and joins every thread of the item.
     ~PlayerSession();
     // Asks every thread of the item to stop, without waiting: the destructor then only joins and frees.
@@ -89,6 +91,7 @@ private:
     const std::filesystem::path path_;
     const int decodeThreads_;
     const size_t backwardBytes_;  // the memory cap of backwards playback's pictures
+    const std::chrono::milliseconds seekDelay_;
     const AudioFormat audioFormat_;
     const bool audioDevice_;
     Events events_;

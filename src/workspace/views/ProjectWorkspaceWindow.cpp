@@ -118,7 +118,7 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     alerts_ = std::make_unique<MessageBoxAlertPresenter>(this);
     clipThumbnails_ = std::make_unique<ThumbnailCache>();
     subclipThumbnails_ = std::make_unique<ThumbnailCache>();
-    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, MediaPlayer::Options{},
+    view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, services_.player,
                                                 services_.reduceMotion);
     view_->setTranscriptionService(services_.transcription);
     view_->setReframeQueue(services_.reframeQueue);

@@ -5,6 +5,7 @@
 // project is shown, runs the state's appear and disappear steps as the workspace content comes and goes,
 // and follows the menu's import, export and hand-off commands only while that content is shown.
 #include "model/OutputSubMode.h"
+#include "platform/media/MediaPlayer.h"
 #include "store/ProjectStoreServices.h"
 
 #include <QPointer>
@@ -93,6 +94,8 @@ public:
         TextToSubclipPadding* subclipPadding = nullptr;
         // The accessibility setting: panels then come and go without moving.
         bool reduceMotion = false;
+        // The shared player's options.
+        MediaPlayer::Options player{};
         // The colour workspace's LUT library, user presets and log-format detection; with these and the
         // colour services the window offers the colour workspace.
         LUTStore* luts = nullptr;

@@ -1,6 +1,10 @@
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include "app/views/TabTipBanner.h"
+#include "color/engine/ColorRenderService.h"
+#include "platform/Background.h"
+#include "platform/WorkerPool.h"
+#include "review/PlayerEngine.h"
 #include "review_ui/views/FilterBar.h"
 #include "store/ProjectStore.h"
 #include "workspace/MixedSidebarListModel.h"
@@ -12,6 +16,7 @@
 #include "workspace/views/StatusBanner.h"
 #include "workspace/views/WorkspaceModeBar.h"
 #include "support/Await.h"
+#include "support/MediaFixtures.h"
 #include "workspace/views/WorkspaceFixture.h"
 
 #include <QListView>
@@ -353,6 +358,59 @@ TEST(ProjectWorkspaceWindow, KeysOfTheShownWorkspaceReachTheReviewKeysAndStopWhe
     state.flags().isImporting.set(true);
     QTest::keyClick(w.window.get(), Qt::Key_2);
     EXPECT_EQ(w.rig.store.project()->videos[1].rating, 4) << "the workspace's keys are gone with it";
+}
+
+// On a machine whose decoder falls behind (every seek held back 0.3 s), keys tapped 0.1 s apart: each jump
+// goes on from where the last key asked to go, not from the picture still on show, and the marks take that time.
+TEST(ProjectWorkspaceWindow, QuickJumpsAndMarksGoFromWhereTheLastKeyAskedToGo) {
+    test::TempDir media;
+    const std::filesystem::path file = test::makeRateClip(media, "A001_C002.mp4", "5", 40.0, 5, true);
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<std::filesystem::path>(); }};
+    WindowRig w(2, [&](ProjectWorkspaceWindow::Services& s) {
+        s.colors = &colors;
+        s.player.audioOutput = false;
+        s.player.seekDelay = 300ms;
+    });
+    Project p = *w.rig.store.project();
+    VideoItem clip = p.videos[0];
+    clip.sourcePath = file.string();
+    clip.durationSeconds = 40;
+    clip.subclips.clear();
+    p.videos.set(0, clip);
+    w.rig.store.setProject(p);
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    PlayerEngine& engine = state.engine();
+    state.selectClip(*w.rig.store.project()->videos.find(clip.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isReady() && engine.path() == file; }, 20000));
+    w.window->content()->setFocus();
+
+    const struct {
+        Qt::Key key;
+        double expected;
+    } taps[] = {{Qt::Key_Right, 5}, {Qt::Key_Right, 10}, {Qt::Key_Right, 15}, {Qt::Key_Right, 20},
+                {Qt::Key_Left, 15},  {Qt::Key_Left, 10},  {Qt::Key_Left, 5},   {Qt::Key_Left, 0},
+                {Qt::Key_Right, 5}, {Qt::Key_Right, 10}, {Qt::Key_Right, 15}, {Qt::Key_Right, 20},
+                {Qt::Key_I, 20},     {Qt::Key_Right, 25}, {Qt::Key_O, 25}};
+    int n = 0;
+    for (const auto& tap : taps) {
+        QTest::keyClick(w.window->content(), tap.key);
+        QTest::qWait(100);
+        EXPECT_DOUBLE_EQ(engine.currentTime().seconds(), tap.expected) << "after key " << ++n;
+    }
+    EXPECT_EQ(state.draft().in(), 20.0);
+    EXPECT_EQ(state.draft().out(), 25.0);
+    QTest::keyClick(w.window->content(), Qt::Key_Return);
+    const std::vector<Subclip>& made = w.rig.store.project()->videos.find(clip.id)->subclips;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].inSeconds, 20.0);
+    EXPECT_EQ(made[0].outSeconds, 25.0);
+    // The seeks still under way land where the keys asked, and nothing pulls the time back meanwhile.
+    QTest::qWait(1000);
+    EXPECT_DOUBLE_EQ(engine.currentTime().seconds(), 25.0);
+    background::settle();
+    w.window.reset();
 }
 
 // The window of a 20,000-clip project opened and closed five times, as the main window does it, with one text
