@@ -258,8 +258,7 @@ struct Services {
     explicit Services(const fs::path& folder)
         : settings(QString::fromStdString((folder / "prefs.conf").string())),
           preferences(settings),
-          reframePreferences(settings),
-          reframeQueue(noRender(), reframePreferences) {}
+          reframePreferences(settings) {}
     // Nothing is enqueued here; a render would end at once.
     static ReframeQueueService::Renderer noRender() {
         return [](ReframeExportService::Input input, std::shared_ptr<CancelToken>,
@@ -268,7 +267,6 @@ struct Services {
     Settings settings;
     AppPreferences preferences;
     ReframePreferences reframePreferences;
-    ReframeQueueService reframeQueue;
     CommandBus bus;
     TextScaler scaler;
 };
@@ -278,7 +276,7 @@ struct Window {
         ProjectWorkspaceWindow::Services services{store, s.preferences};
         services.commands = &s.bus;
         services.scaler = &s.scaler;
-        services.reframeQueue = &s.reframeQueue;
+        services.reframeRender = Services::noRender();
         services.reframePreferences = &s.reframePreferences;
         window = std::make_unique<ProjectWorkspaceWindow>(std::move(services));
         view_style::applyDarkPalette(window.get());

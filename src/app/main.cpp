@@ -117,12 +117,10 @@ int main(int argc, char** argv) {
     dorvik::Settings settings;
     dorvik::AppPreferences preferences(settings);
     dorvik::ColorPresetStore colorPresets(settings);
-    // Reframe renders: one queue for the process, one render at a time, graded by the shared colour service.
-    // Made before the windows, which stop its jobs when they go.
+    // Reframe renders: each project window queues its own, one render at a time, graded by the shared colour
+    // service.
     dorvik::ReframePreferences reframePreferences(settings);
     dorvik::TextToSubclipPadding subclipPadding(&settings);
-    dorvik::ReframeQueueService reframeQueue(dorvik::ReframeQueueService::standardRenderer(colorRender),
-                                             reframePreferences);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);
     panels.setParent(&window);
@@ -196,8 +194,8 @@ int main(int argc, char** argv) {
         return dorvik::sample_project::openSample(store, sampleIO, supportFolder);
     };
     window.makeProjectWorkspace = [&store, &shell, &settings, &preferences, &window, &importSheet, &colorRender,
-                                   &luts, &colorPresets, transcription, &reframeQueue,
-                                   &reframePreferences, &subclipPadding](dorvik::TextScaler* scaler) -> QWidget* {
+                                   &luts, &colorPresets, transcription, &reframePreferences,
+                                   &subclipPadding](dorvik::TextScaler* scaler) -> QWidget* {
         dorvik::ProjectWorkspaceWindow::Services services{store, preferences};
         services.commands = &window.commandBus();
         services.scaler = scaler;
@@ -208,7 +206,7 @@ int main(int argc, char** argv) {
         services.luts = &luts;
         services.colorPresets = &colorPresets;
         services.logFormats = std::make_shared<dorvik::LogFormatDetectionService>();
-        services.reframeQueue = &reframeQueue;
+        services.reframeRender = dorvik::ReframeQueueService::standardRenderer(colorRender);
         services.reframePreferences = &reframePreferences;
         services.subclipPadding = &subclipPadding;
         services.importScreen = dorvik::importScreenFactory(importSheet, scaler);

@@ -5,6 +5,8 @@
 #include "platform/media/MediaError.h"
 #include "review/PlayerEngine.h"
 
+#include <QPointer>
+
 namespace dorvik {
 
 namespace {
@@ -35,11 +37,14 @@ QCoro::Task<std::optional<VideoComposition>> PlayerEngineReframePlayer::composit
 }
 
 QCoro::Task<> PlayerEngineReframePlayer::load(VideoItem clip) {
+    // The project's window, with this adapter and its engine, may go while the clip opens.
+    QPointer<PlayerEngine> engine(&engine_);
     std::optional<VideoComposition> made = co_await composition(clip);
+    if (!engine) co_return;
     std::filesystem::path source = clip.sourcePath;
-    QCoro::Task<> loading = engine_.load(std::move(source), std::move(made));
+    QCoro::Task<> loading = engine->load(std::move(source), std::move(made));
     co_await std::move(loading);
-    engine_.seek(0);
+    if (engine) engine->seek(0);
 }
 
 QCoro::Task<> PlayerEngineReframePlayer::recompose(VideoItem clip) {

@@ -12,23 +12,21 @@ std::string jobDisplayName(const VideoItem& clip, const Subclip* subclip, Refram
     if (subclip) {
         name += " \u00b7 ";
         name += subclip->label && !subclip->label->empty() ? *subclip->label
-                                                           : "subclip " + std::to_string(subclip->creationIndex + 1);
+                                                           : "subclip " + std::to_string(subclip->creationIndex);
     }
     return name + " \u2192 " + std::string(reframe_aspect::label(aspect));
 }
 
 Settings settingsOf(const ReframeViewModel& vm, const std::filesystem::path& folder,
-                    const std::optional<std::string>& shownVideoId) {
+                    std::map<std::string, ReframeTrim> clipTrims) {
     Settings s;
     s.folder = folder;
     s.aspect = vm.aspectPreset();
     s.crop = vm.crop();
     s.panStart = vm.panStart();
     s.panEnd = vm.panEnd();
-    s.trimIn = vm.trimIn();
-    s.trimOut = vm.trimOut();
     s.includeAudio = vm.includeAudio();
-    s.shownVideoId = shownVideoId;
+    s.clipTrims = std::move(clipTrims);
     return s;
 }
 
@@ -53,9 +51,9 @@ std::vector<ReframeQueueService::Job> jobs(const Project& project, const std::se
         if (subclip) {
             input.trimInSeconds = subclip->inSeconds;
             input.trimOutSeconds = subclip->outSeconds;
-        } else if (settings.shownVideoId == clip.id) {
-            input.trimInSeconds = settings.trimIn;
-            input.trimOutSeconds = settings.trimOut;
+        } else if (const auto own = settings.clipTrims.find(clip.id); own != settings.clipTrims.end()) {
+            input.trimInSeconds = own->second.in;
+            input.trimOutSeconds = own->second.out;
         }
         const std::string stem = ReframeViewModel::filenameStem(clip, subclip, settings.aspect);
         std::filesystem::path output = settings.folder / (stem + ".mp4");

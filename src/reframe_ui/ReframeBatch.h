@@ -1,7 +1,8 @@
 #pragma once
 // The output bar's batch: one reframe job per row of the sidebar's multi-selection, with the editor's framing
 // read once for every row, each row's own output name (suffixed once when taken on disk, by an active job or by
-// an earlier row), its own trim and audio, the clip's rotation and grade. Also the queue panel's rows.
+// an earlier row), its own trim (a subclip's range, a whole clip's own trim) and audio, the clip's rotation and
+// grade. Also the queue panel's rows.
 #include "model/Project.h"
 #include "reframe/ReframeQueueService.h"
 #include "reframe_ui/ReframeViewModel.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,7 +19,7 @@
 
 namespace dorvik::reframe_batch {
 
-// "clip.mov · label → 9:16" (or "subclip N" for a subclip without a label).
+// "clip.mov · label → 9:16" (or "subclip N", N its creation index as listed, for a subclip without a label).
 std::string jobDisplayName(const VideoItem& clip, const Subclip* subclip, ReframeAspectPreset aspect);
 
 // What the editor holds when the batch button is pressed.
@@ -27,14 +29,12 @@ struct Settings {
     NormalizedRect crop;
     std::optional<NormalizedRect> panStart;
     std::optional<NormalizedRect> panEnd;
-    std::optional<double> trimIn;
-    std::optional<double> trimOut;
     bool includeAudio = true;
-    // The clip shown in the editor: only its whole-clip row carries the editor's trim.
-    std::optional<std::string> shownVideoId;
+    // Each whole clip's own trim by clip id; a clip without one renders whole.
+    std::map<std::string, ReframeTrim> clipTrims;
 };
 Settings settingsOf(const ReframeViewModel& vm, const std::filesystem::path& folder,
-                    const std::optional<std::string>& shownVideoId);
+                    std::map<std::string, ReframeTrim> clipTrims);
 
 using FileExists = std::function<bool(const std::filesystem::path&)>;
 

@@ -79,7 +79,7 @@ std::string ReframeViewModel::filenameStem(const VideoItem& clip, const Subclip*
         if (subclip->label && !subclip->label->empty())
             (stem += '_') += slug(*subclip->label);
         else
-            (stem += "_sub") += std::to_string(subclip->creationIndex + 1);
+            (stem += "_sub") += std::to_string(subclip->creationIndex);
     }
     std::string ratio(reframe_aspect::label(aspect));
     std::replace(ratio.begin(), ratio.end(), ':', 'x');

@@ -30,6 +30,13 @@ struct ReframeSelectionItem {
     friend auto operator<=>(const ReframeSelectionItem&, const ReframeSelectionItem&) = default;
 };
 
+// The trim a whole clip was left with: its in and out points, each none when not set.
+struct ReframeTrim {
+    std::optional<double> in;
+    std::optional<double> out;
+    friend bool operator==(const ReframeTrim&, const ReframeTrim&) = default;
+};
+
 // How a sidebar click changes the multi-selection: a plain click, with the toggle modifier, with the range one.
 enum class ReframeTapModifier { replace, toggle, range };
 
@@ -63,7 +70,8 @@ public:
     const std::string& lastAutoFilenameStem() const { return lastAutoStem_; }
 
     // The derived stem: the slug of the file name without its extension, then "_" and the subclip's label slug
-    // (or "_sub" and its number), then "_reframe_" and the aspect ("9x16"); its first 80 characters.
+    // (or "_sub" and its creation index as stored, the number it is listed by), then "_reframe_" and the aspect
+    // ("9x16"); its first 80 characters.
     static std::string filenameStem(const VideoItem& clip, const Subclip* subclip, ReframeAspectPreset aspect);
     // Lower case, spaces to "_", everything but letters, marks, numbers, "_" and "-" removed.
     static std::string slug(const std::string& text);

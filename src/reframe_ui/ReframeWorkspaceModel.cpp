@@ -156,7 +156,7 @@ ReframeWorkspaceModel::ReframeWorkspaceModel(ReframeViewModel& vm, ReframeSessio
     connect(&review_, &ReviewState::selectedVideoIdChanged, this, &ReframeWorkspaceModel::refreshShownClip);
 }
 
-ReframeWorkspaceModel::~ReframeWorkspaceModel() = default;
+ReframeWorkspaceModel::~ReframeWorkspaceModel() { keepClipTrim(); }
 
 const Project* ReframeWorkspaceModel::project() const { return store_.project(); }
 
@@ -183,6 +183,7 @@ void ReframeWorkspaceModel::appear() {
         didApplyDefaultAspect_ = true;
     }
     shownId_ = clip->id;
+    restoreClipTrim(clip->id);
     const VideoItem shown = *clip;
     vm_.setSourceVideo(shown);
     ensureDefaultFolder();
@@ -198,8 +199,12 @@ void ReframeWorkspaceModel::refreshShownClip() {
     }
     const std::optional<std::string> id = clip ? std::optional(clip->id) : std::nullopt;
     if (id == shownId_) return;
+    keepClipTrim();
     shownId_ = id;
+    // An open subclip belongs to the clip shown before.
+    if (activeSubclipId.set(std::nullopt)) player_.clearPlaybackConstraint();
     if (!clip) return;
+    restoreClipTrim(clip->id);
     const VideoItem shown = *clip;
     vm_.setSourceVideo(shown);
     loadIntoPlayer(shown);
@@ -308,13 +313,15 @@ void ReframeWorkspaceModel::click(const ReframeSelectionItem& row, ReframeTapMod
 void ReframeWorkspaceModel::loadClickedRow(const VideoItem& clip, const Subclip* subclip) {
     review_.setSelectedVideoId(clip.id);
     if (subclip) {
+        keepClipTrim();
         activeSubclipId.set(subclip->id);
         vm_.trimIn.set(std::max(subclip->inSeconds, 0.0));
         vm_.trimOut.set(std::max(subclip->outSeconds, subclip->inSeconds + 0.05));
         player_.setPlaybackConstraint(subclip->inSeconds, subclip->outSeconds);
         player_.seek(subclip->inSeconds);
     } else {
-        activeSubclipId.set(std::nullopt);
+        // Leaving a subclip for its whole clip: the clip's own trim comes back, the subclip's range goes.
+        if (activeSubclipId.set(std::nullopt)) restoreClipTrim(clip.id);
         player_.clearPlaybackConstraint();
     }
     vm_.applyAutoStem(clip, subclip, vm_.aspectPreset());
@@ -337,6 +344,22 @@ void ReframeWorkspaceModel::chooseAspect(ReframeAspectPreset aspect) {
         const VideoItem shown = *clip;
         vm_.applyAutoStem(shown, activeSubclip(), aspect);
     }
+}
+
+void ReframeWorkspaceModel::keepClipTrim() {
+    if (!appeared_ || !shownId_ || activeSubclipId()) return;
+    const ReframeTrim trim{vm_.trimIn(), vm_.trimOut()};
+    if (trim.in || trim.out)
+        session_.trimByClip[*shownId_] = trim;
+    else
+        session_.trimByClip.erase(*shownId_);
+}
+
+void ReframeWorkspaceModel::restoreClipTrim(const std::string& videoId) {
+    const auto kept = session_.trimByClip.find(videoId);
+    const ReframeTrim trim = kept == session_.trimByClip.end() ? ReframeTrim{} : kept->second;
+    vm_.trimIn.set(trim.in);
+    vm_.trimOut.set(trim.out);
 }
 
 const Subclip* ReframeWorkspaceModel::activeSubclip() const {
@@ -450,8 +473,9 @@ bool ReframeWorkspaceModel::applyToSelection(ReframeQueueService& queue) {
         return false;
     }
     vm_.errorMessage.set(std::nullopt);
+    keepClipTrim();
     const reframe_batch::Settings settings =
-        reframe_batch::settingsOf(vm_, *vm_.outputDestinationFolder(), review_.selectedVideoId());
+        reframe_batch::settingsOf(vm_, *vm_.outputDestinationFolder(), session_.trimByClip);
     auto exists = [](const std::filesystem::path& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);

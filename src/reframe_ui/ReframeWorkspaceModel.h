@@ -32,13 +32,17 @@ class ReframePreferences;
 class ReframeQueueService;
 class ReviewState;
 
-// What outlives one visit of the workspace: the multi-selection and the last crop used with each aspect.
+// What outlives one visit of the workspace: the multi-selection, the last crop used with each aspect and each
+// whole clip's own trim.
 class ReframeSession : public ObservedState {
     Q_OBJECT
 public:
     using ObservedState::ObservedState;
     Observed<std::set<ReframeSelectionItem>> selection{this};
     std::map<ReframeAspectPreset, NormalizedRect> cropByAspect;
+    // By clip id; a clip without an entry has no trim. The view model holds the shown clip's while no subclip
+    // is open, and a subclip's own range while one is.
+    std::map<std::string, ReframeTrim> trimByClip;
 };
 
 // The player as the workspace uses it. Times in seconds of the clip.
@@ -179,6 +183,10 @@ private:
     void loadIntoPlayer(const VideoItem& clip);
     void checkCrop();
     const Subclip* activeSubclip() const;
+    // While the shown clip is framed whole, the view model's trim is that clip's own: kept in the session.
+    void keepClipTrim();
+    // The view model takes the clip's own trim (none when it was never set).
+    void restoreClipTrim(const std::string& videoId);
 
     ReframeViewModel& vm_;
     ReframeSession& session_;

@@ -36,9 +36,7 @@ rb::Settings settings() {
     rb::Settings s;
     s.folder = "/out";
     s.crop = {0.3, 0, 0.3164, 1};
-    s.trimIn = 3;
-    s.trimOut = 7;
-    s.shownVideoId = "A";
+    s.clipTrims = {{"A", {3.0, 7.0}}};
     return s;
 }
 
@@ -52,7 +50,7 @@ const Job* jobFor(const std::vector<Job>& jobs, const std::string& displayName) 
 
 TEST(ReframeBatch, OneJobPerRowWithItsOwnNameTrimAndAudio) {
     Project p;
-    p.videos = {clip("A", true, {sub("a1", 0, std::nullopt, 2, 5), sub("a2", 1, std::string("!!!")),
+    p.videos = {clip("A", true, {sub("a1", 1, std::nullopt, 2, 5), sub("a2", 1, std::string("!!!")),
                                  sub("a3", 2, std::string("Hook")), sub("a4", 3, std::string("Hook"))}),
                 clip("B", false)};
     const std::set<Item> selection = {{"A", std::nullopt}, {"A", "a1"}, {"A", "a2"}, {"A", "a3"}, {"A", "a4"},
@@ -108,14 +106,14 @@ TEST(ReframeBatch, APanAndAFileOnDiskAndAnotherShownClip) {
     rb::Settings s = settings();
     s.panStart = NormalizedRect{0, 0, 0.3, 1};
     s.panEnd = NormalizedRect{0.7, 0, 0.3, 1};
-    s.shownVideoId = "C";
+    s.clipTrims = {{"C", {3.0, 7.0}}};
     s.aspect = ReframeAspectPreset::square1x1;
     const auto jobs = rb::jobs(p, {{"A", std::nullopt}}, s, {},
                                [](const fs::path& f) { return f == "/out/a_take_reframe_1x1.mp4"; });
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].input.crop, *s.panStart);
     EXPECT_EQ(jobs[0].input.endCrop, s.panEnd);
-    EXPECT_FALSE(jobs[0].input.trimInSeconds);  // not the clip in the editor: no trim
+    EXPECT_FALSE(jobs[0].input.trimInSeconds);  // another clip's trim: none of its own
     EXPECT_NE(jobs[0].input.destination, fs::path("/out/a_take_reframe_1x1.mp4"));
     EXPECT_EQ(jobs[0].input.outputWidth, 1080);
     EXPECT_EQ(jobs[0].input.outputHeight, 1080);

@@ -70,7 +70,7 @@ struct EnqueueRig {
 
 TEST(ReframeViewModel, StemsFromTheClipTheSubclipAndTheAspect) {
     const VideoItem clip = clipNamed("My Clip 01.MOV");
-    const Subclip best = subclip("Best Take!", 3), unlabelled = subclip(std::nullopt, 0), empty = subclip("", 4),
+    const Subclip best = subclip("Best Take!", 3), unlabelled = subclip(std::nullopt, 1), empty = subclip("", 4),
                   bangs = subclip("!!!", 2);
     struct Row {
         const Subclip* sub;
@@ -80,7 +80,7 @@ TEST(ReframeViewModel, StemsFromTheClipTheSubclipAndTheAspect) {
     for (const Row& r : {Row{nullptr, ReframeAspectPreset::vertical9x16, "my_clip_01_reframe_9x16"},
                          Row{&best, ReframeAspectPreset::vertical9x16, "my_clip_01_best_take_reframe_9x16"},
                          Row{&unlabelled, ReframeAspectPreset::vertical9x16, "my_clip_01_sub1_reframe_9x16"},
-                         Row{&empty, ReframeAspectPreset::square1x1, "my_clip_01_sub5_reframe_1x1"},
+                         Row{&empty, ReframeAspectPreset::square1x1, "my_clip_01_sub4_reframe_1x1"},  // as listed: "Subclip 4"
                          Row{&bangs, ReframeAspectPreset::vertical9x16, "my_clip_01__reframe_9x16"},
                          Row{nullptr, ReframeAspectPreset::portrait4x5, "my_clip_01_reframe_4x5"},
                          Row{nullptr, ReframeAspectPreset::crop16x9, "my_clip_01_reframe_16x9"},

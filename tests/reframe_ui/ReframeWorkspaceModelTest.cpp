@@ -267,13 +267,24 @@ TEST(ReframeWorkspace, LoadingRowsSetsTrimHoldAndName) {
     EXPECT_EQ(rig.vm.outputFilenameStem(), "a_best_reframe_9x16");
     rig.model->loadClickedRow(a, &a.subclips[1]);
     EXPECT_EQ(rig.vm.trimIn(), 0.0);
-    // A whole-clip row releases the hold and keeps the trim.
+    // A whole-clip row releases the hold and takes back the clip's own trim: none here.
     rig.model->loadClickedRow(a, nullptr);
     EXPECT_FALSE(rig.player.constraint);
-    EXPECT_EQ(rig.vm.trimIn(), 0.0);
-    EXPECT_EQ(rig.vm.trimOut(), 3.0);
+    EXPECT_FALSE(rig.vm.trimIn());
+    EXPECT_FALSE(rig.vm.trimOut());
     EXPECT_FALSE(rig.model->activeSubclipId());
     EXPECT_EQ(rig.vm.outputFilenameStem(), "a_reframe_9x16");
+    // One set on the clip comes back after a subclip, and again on the next visit of the workspace.
+    rig.vm.trimOut.set(9.0);
+    rig.model->loadClickedRow(a, &a.subclips[0]);
+    rig.model->loadClickedRow(a, nullptr);
+    EXPECT_EQ(rig.vm.trimOut(), 9.0);
+    rig.model->loadClickedRow(a, &a.subclips[0]);
+    rig.model.reset();
+    rig.model = std::make_unique<ReframeWorkspaceModel>(rig.vm, rig.session, rig.review, rig.store.store, rig.player);
+    rig.start();
+    EXPECT_FALSE(rig.vm.trimIn());
+    EXPECT_EQ(rig.vm.trimOut(), 9.0);
 }
 
 TEST(ReframeWorkspace, OneCropPerAspect) {

@@ -15,7 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,6 +73,9 @@ ReframeQueuePanel::ReframeQueuePanel(ReframeQueueService& queue, TextScaler* sca
     rows_->setSpacing(4);
     scroll_->setWidget(host);
     column->addWidget(scroll_);
+    // New rows are placed, and the scroll range grows to hold them, in layout passes after the rebuild: the
+    // job under way is brought into view at each of those steps.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ReframeQueuePanel::showActiveRow);
     connect(&queue_, &ReframeQueueService::jobsChanged, this, &ReframeQueuePanel::refresh);
     refresh();
 }
@@ -181,10 +184,19 @@ void ReframeQueuePanel::refresh() {
         rows_->addWidget(line);
     }
     fitRows();
-    // The job under way stays in sight when finished rows sit above it; its place is known once laid out.
-    if (firstActive) {
-        QTimer::singleShot(0, firstActive, [scroll = scroll_, firstActive] { scroll->ensureWidgetVisible(firstActive, 0, 0); });
-    }
+    // The job under way stays in sight when finished rows sit above it.
+    activeRow_ = firstActive;
+    if (firstActive) firstActive->installEventFilter(this);
+    showActiveRow();
+}
+
+bool ReframeQueuePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == activeRow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) showActiveRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReframeQueuePanel::showActiveRow() {
+    if (activeRow_) scroll_->ensureWidgetVisible(activeRow_, 0, 0);
 }
 
 void ReframeQueuePanel::fitRows() {

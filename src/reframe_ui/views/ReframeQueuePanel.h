@@ -2,7 +2,9 @@
 // The compact panel of the reframe queue: "Queue", "Clear completed" while a job is finished, and the last five
 // jobs with their status icon, name, progress or error, and Cancel or Reveal. Rows are rebuilt when a job
 // comes, goes or changes status; progress alone only moves the bars. The rows scroll within the height of two,
-// so the preview above keeps its room however many jobs are listed.
+// so the preview above keeps its room however many jobs are listed; the first job under way is scrolled into
+// view whenever the rows are rebuilt.
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -29,10 +31,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void fitRows();
+    void showActiveRow();
 
     ReframeQueueService& queue_;
     TextScaler* scaler_;
@@ -40,6 +44,7 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* rows_;
     std::vector<std::string> shape_;
+    QPointer<QWidget> activeRow_;
 };
 
 }  // namespace dorvik

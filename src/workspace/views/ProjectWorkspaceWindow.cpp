@@ -121,8 +121,11 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     view_ = std::make_unique<ProjectLoadedView>(services_.store, *services_.keyMonitors, services_.player,
                                                 services_.reduceMotion);
     view_->setTranscriptionService(services_.transcription);
-    view_->setReframeQueue(services_.reframeQueue);
-    if (services_.reframeQueue) services_.reframeQueue->bindStore(&services_.store);
+    if (services_.reframeRender && services_.reframePreferences) {
+        reframeQueue_ = std::make_unique<ReframeQueueService>(services_.reframeRender, *services_.reframePreferences);
+        reframeQueue_->bindStore(&services_.store);
+    }
+    view_->setReframeQueue(reframeQueue_.get());
     reframeVM_ = std::make_unique<ReframeViewModel>();
     reframeSession_ = std::make_unique<ReframeSession>();
     reframePlayer_ = std::make_unique<PlayerEngineReframePlayer>(
@@ -415,7 +418,7 @@ void ProjectWorkspaceWindow::refreshRows() {
     const DorvikMode mode = view_->reviewState().dorvikMode();
     const bool review = mode == DorvikMode::review;
     const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
-    const bool reframe = mode == DorvikMode::reframe && hasProject && services_.reframeQueue && services_.reframePreferences;
+    const bool reframe = mode == DorvikMode::reframe && hasProject && reframeQueue_;
     const bool reviewReturns = review && review_->isHidden();
     review_->setVisible(review);
     // Another workspace may have chosen a clip far down the list: coming back shows it.
@@ -459,7 +462,7 @@ void ProjectWorkspaceWindow::showReframeWorkspace(bool shown) {
         return;
     }
     reframe_ = new ReframeModeView({*reframeVM_, *reframeSession_, view_->reviewState(), services_.store,
-                                    *reframePlayer_, view_->engine(), *services_.reframeQueue,
+                                    *reframePlayer_, view_->engine(), *reframeQueue_,
                                     *services_.reframePreferences, *clipThumbnails_, services_.scaler},
                                    content_);
     rows_->insertWidget(rows_->indexOf(otherWorkspace_), reframe_, 1);

@@ -6,6 +6,7 @@
 // and follows the menu's import, export and hand-off commands only while that content is shown.
 #include "model/OutputSubMode.h"
 #include "platform/media/MediaPlayer.h"
+#include "reframe/ReframeQueueService.h"
 #include "store/ProjectStoreServices.h"
 
 #include <QPointer>
@@ -45,7 +46,6 @@ class ProjectLoadedView;
 class ProjectStore;
 class ReframeModeView;
 class ReframePreferences;
-class ReframeQueueService;
 class ReframeSession;
 class ReframeViewModel;
 class PlayerEngineReframePlayer;
@@ -86,9 +86,9 @@ public:
         ColorRenderService* colors = nullptr;
         // The transcription jobs the window stops when its project closes; none, nothing to stop.
         TranscriptionService* transcription = nullptr;
-        // The reframe workspace's queue and the preferences it keeps presets and folders in; without both the
-        // reframe workspace stays empty.
-        ReframeQueueService* reframeQueue = nullptr;
+        // How the window's reframe queue renders, and the preferences it keeps presets and folders in; without
+        // both the window has no queue and the reframe workspace stays empty.
+        ReframeQueueService::Renderer reframeRender{};
         ReframePreferences* reframePreferences = nullptr;
         // The text-to-subclip paddings of the transcript workspace; their defaults without one.
         TextToSubclipPadding* subclipPadding = nullptr;
@@ -127,6 +127,9 @@ public:
     // The reframe workspace while it is the current one (made anew on each visit); null otherwise.
     ReframeModeView* reframeWorkspace() const { return reframe_; }
     ReframeViewModel& reframeViewModel() const { return *reframeVM_; }
+    // The open project's reframe renders: made with the window, stopped when the project closes, gone with the
+    // window, so the next project starts with an empty queue. Null without a renderer.
+    ReframeQueueService* reframeQueue() const { return reframeQueue_.get(); }
     ReframeSession& reframeSession() const { return *reframeSession_; }
     // The transcript workspace while it is the current one; built afresh each time it is entered.
     TranscriptModeView* transcriptWorkspace() const { return transcript_; }
@@ -184,6 +187,7 @@ private:
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
     std::unique_ptr<ColorViewModel> colorVM_;
     ColorModeView* color_ = nullptr;
+    std::unique_ptr<ReframeQueueService> reframeQueue_;
     std::unique_ptr<ReframeViewModel> reframeVM_;
     std::unique_ptr<ReframeSession> reframeSession_;
     std::unique_ptr<PlayerEngineReframePlayer> reframePlayer_;

@@ -48,7 +48,6 @@ TEST(BackgroundWork, TheImportAndOutputScreensLeaveItRunningClosingTheProjectSto
     Settings settings{QString::fromStdString((t.dir / "prefs.conf").string())};
     AppPreferences preferences{settings};
     ReframePreferences reframePreferences{settings};
-    ReframeQueueService queue{endlessRender(), reframePreferences};
     CommandBus bus;
     TextScaler scaler;
     ProjectWorkspaceWindow::Services services{t.store, preferences};
@@ -56,9 +55,10 @@ TEST(BackgroundWork, TheImportAndOutputScreensLeaveItRunningClosingTheProjectSto
     services.scaler = &scaler;
     services.clock = std::make_shared<test::ManualClock>();
     services.transcription = t.service.get();
-    services.reframeQueue = &queue;
+    services.reframeRender = endlessRender();
     services.reframePreferences = &reframePreferences;
     ProjectWorkspaceWindow window(std::move(services));
+    ReframeQueueService& queue = *window.reframeQueue();
     window.resize(1280, 760);
     window.show();
     QApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "review_ui/views/PlayerView.h"
 #include "review/PlayerEngine.h"
 #include "store/ProjectStore.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/views/ReviewWorkspaceView.h"
@@ -20,11 +21,15 @@
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <QCoro/QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace dorvik;
 using workspace_test::WindowRig;
@@ -41,16 +46,13 @@ struct ReframeRig {
     ColorRenderService colors{workers, luts};
     Settings settings{QString::fromStdString((media / "reframe.conf").string())};
     ReframePreferences preferences{settings};
-    ReframeQueueService queue;
+    ReframeQueueService::Renderer render;
     std::unique_ptr<WindowRig> w;
 
-    // The queue renders with `render` when given, else with the real renderer.
-    explicit ReframeRig(ReframeQueueService::Renderer render = {})
-        : queue(render ? std::move(render) : ReframeQueueService::standardRenderer(colors), preferences) {
-        w = std::make_unique<WindowRig>(2, [this](ProjectWorkspaceWindow::Services& s) {
-            s.reframeQueue = &queue;
-            s.reframePreferences = &preferences;
-        });
+    // The window's queue renders with `render` when given, else with the real renderer.
+    explicit ReframeRig(ReframeQueueService::Renderer given = {})
+        : render(given ? std::move(given) : ReframeQueueService::standardRenderer(colors)) {
+        w = std::make_unique<WindowRig>(2, services());
         Project p = *w->rig.store.project();
         const fs::path footage = w->dir / "footage";
         fs::create_directories(footage);
@@ -73,12 +75,39 @@ struct ReframeRig {
         w->window->resize(1280, 800);
     }
     ~ReframeRig() {
-        queue.cancelAll();
-        (void)QTest::qWaitFor([this] { return !queue.isRunning(); }, 20000);
+        if (w->window) {
+            queue().cancelAll();
+            (void)QTest::qWaitFor([this] { return !queue().isRunning(); }, 20000);
+        }
         w.reset();
     }
 
+    // What the application gives each project window it makes.
+    std::function<void(ProjectWorkspaceWindow::Services&)> services() {
+        return [this](ProjectWorkspaceWindow::Services& s) {
+            s.reframeRender = render;
+            s.reframePreferences = &preferences;
+        };
+    }
     ProjectWorkspaceWindow& window() { return *w->window; }
+    ReframeQueueService& queue() { return *window().reframeQueue(); }
+    // A job of the first clip named `id`, listed as `name`, writing into the project's "reframes" folder.
+    ReframeQueueService::Job jobOf(const std::string& id, const std::string& name) {
+        const VideoItem& clip = w->rig.store.project()->videos[0];
+        ReframeQueueService::Job job;
+        job.id = id;
+        job.sourceVideoId = clip.id;
+        job.displayName = name;
+        job.input.source = clip.sourcePath;
+        job.input.destination = w->dir / "reframes" / (id + ".mp4");
+        return job;
+    }
+    // Shows the window on the reframe workspace.
+    ReframeModeView* openReframe() {
+        w->show();
+        chooseTab(DorvikMode::reframe);
+        return reframe();
+    }
     ReframeModeView* reframe() { return window().reframeWorkspace(); }
     void chooseTab(DorvikMode mode) {
         window().modeBar()->tab(mode)->click();
@@ -191,18 +220,18 @@ TEST(ReframeWorkspaceWindow, ABatchOfTwoSelectsRendersTwoFilesAndRecordsTwoDeriv
 
     screen->batchButton()->click();
     EXPECT_TRUE(r.window().reframeSession().selection().empty());
-    ASSERT_EQ(r.queue.jobs().size(), 2u);
+    ASSERT_EQ(r.queue().jobs().size(), 2u);
     EXPECT_TRUE(screen->queuePanel()->isVisible());
     EXPECT_TRUE(screen->enqueueButton()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return !r.queue.isRunning() && r.queue.jobs().size() == 2 && !r.queue.jobs()[0].isActive() &&
-                   !r.queue.jobs()[1].isActive();
+            return !r.queue().isRunning() && r.queue().jobs().size() == 2 && !r.queue().jobs()[0].isActive() &&
+                   !r.queue().jobs()[1].isActive();
         },
         180000));
     const fs::path folder = r.w->dir / "reframes";
     std::set<fs::path> files;
-    for (const auto& job : r.queue.jobs()) {
+    for (const auto& job : r.queue().jobs()) {
         EXPECT_EQ(job.status, ReframeQueueService::Job::Status::done) << job.errorMessage.value_or("");
         ASSERT_TRUE(job.resolvedOutputFile);
         EXPECT_EQ(job.resolvedOutputFile->parent_path(), folder);
@@ -217,7 +246,7 @@ TEST(ReframeWorkspaceWindow, ABatchOfTwoSelectsRendersTwoFilesAndRecordsTwoDeriv
     EXPECT_TRUE(screen->queuePanel()->clearCompletedButton()->isVisible());
     r.w->shot("reframe-queue-panel");
     screen->queuePanel()->clearCompletedButton()->click();
-    EXPECT_TRUE(r.queue.jobs().empty());
+    EXPECT_TRUE(r.queue().jobs().empty());
     EXPECT_FALSE(screen->queuePanel()->isVisible());
 }
 
@@ -232,7 +261,7 @@ TEST(ReframeWorkspaceWindow, CancelOnTheRunningRowStopsARenderThatReportsProgres
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->enqueueButton()->isEnabled(); }, 20000));
     screen->enqueueButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.queue.isRunning() && render.reports > 5; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.queue().isRunning() && render.reports > 5; }, 20000));
 
     QWindow* window = r.window().windowHandle();
     auto clickCancel = [&] {
@@ -248,10 +277,10 @@ TEST(ReframeWorkspaceWindow, CancelOnTheRunningRowStopsARenderThatReportsProgres
         QApplication::processEvents();
     };
     clickCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.queue.isRunning(); }, 20000));
-    ASSERT_EQ(r.queue.jobs().size(), 1u);
-    EXPECT_EQ(r.queue.jobs()[0].status, ReframeQueueService::Job::Status::cancelled);
-    EXPECT_LT(r.queue.jobs()[0].progress, 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.queue().isRunning(); }, 20000));
+    ASSERT_EQ(r.queue().jobs().size(), 1u);
+    EXPECT_EQ(r.queue().jobs()[0].status, ReframeQueueService::Job::Status::cancelled);
+    EXPECT_LT(r.queue().jobs()[0].progress, 1.0);
 }
 
 // At the application's default size the player keeps its room while the queue fills: the queue's rows scroll
@@ -280,16 +309,10 @@ TEST(ReframeWorkspaceWindow, ThePreviewKeepsItsRoomAsJobsAreQueued) {
     };
     auto queue = [&](int count) {
         std::vector<ReframeQueueService::Job> jobs;
-        for (int i = 0; i < count; ++i, ++queued) {
-            ReframeQueueService::Job job;
-            job.id = "job" + std::to_string(queued);
-            job.sourceVideoId = project.videos[0].id;
-            job.displayName = project.videos[0].fileName + " \u2192 9:16 #" + std::to_string(queued);
-            job.input.source = project.videos[0].sourcePath;
-            job.input.destination = r.w->dir / "reframes" / (job.id + ".mp4");
-            jobs.push_back(std::move(job));
-        }
-        r.queue.append(std::move(jobs));
+        for (int i = 0; i < count; ++i, ++queued)
+            jobs.push_back(r.jobOf("job" + std::to_string(queued),
+                                   project.videos[0].fileName + " \u2192 9:16 #" + std::to_string(queued)));
+        r.queue().append(std::move(jobs));
         return settled();
     };
     const QSize none = settled();
@@ -304,4 +327,184 @@ TEST(ReframeWorkspaceWindow, ThePreviewKeepsItsRoomAsJobsAreQueued) {
     r.window().showMaximized();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     r.w->shot("reframe-preview-four-jobs-maximised");
+}
+
+namespace {
+
+// A render that notes what it was asked for and writes a stand-in file at once.
+struct RecordingRender {
+    std::vector<ReframeExportService::Input> inputs;
+
+    ReframeQueueService::Renderer renderer() {
+        return [this](ReframeExportService::Input input, std::shared_ptr<CancelToken>,
+                      std::function<void(double)>) -> QCoro::Task<fs::path> {
+            inputs.push_back(input);
+            test::writeFile(input.destination, "video");
+            co_return input.destination;
+        };
+    }
+};
+
+// Clicks the sidebar's row of `item`, with `modifiers` held.
+void clickRow(ReframeClipSidebar* sidebar, const ReframeSelectionItem& item, Qt::KeyboardModifiers modifiers = {}) {
+    const auto& rows = sidebar->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].item() != item) continue;
+        QTest::mouseClick(sidebar->list(), Qt::LeftButton, modifiers, sidebar->rowRect(i).center());
+        QApplication::processEvents();
+        return;
+    }
+    ADD_FAILURE() << "no row for " << item.videoId << " " << item.subclipId.value_or("");
+}
+
+}  // namespace
+
+// Each row is framed with its own range: a subclip's stays with that subclip, and a clip shows and renders its
+// own trim, none unless one was set on it. Unlabelled subclips are named by the index they are listed with.
+TEST(ReframeWorkspaceWindow, ASubclipsRangeStaysWithTheSubclipAndEachClipKeepsItsOwnTrim) {
+    RecordingRender render;
+    ReframeRig r(render.renderer());
+    {
+        Project p = *r.w->rig.store.project();
+        VideoItem take0 = p.videos[0];
+        for (int64_t i = 1; i <= 2; ++i) {
+            Subclip s;
+            s.id = "s" + std::to_string(i);
+            s.sourceVideoId = take0.id;
+            s.creationIndex = i;
+            s.inSeconds = 0.5 * double(i - 1);
+            s.outSeconds = 0.5 * double(i);
+            take0.subclips.push_back(s);
+        }
+        p.videos.set(0, take0);
+        r.w->rig.store.setProject(p);
+    }
+    ReframeModeView* screen = r.openReframe();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model().displayedSize().width() > 0; }, 20000));
+    ReframeClipSidebar* sidebar = screen->sidebar();
+    auto* trim = screen->findChild<QLabel*>(QStringLiteral("trimLabel"));
+    auto* filename = screen->findChild<QLineEdit*>(QStringLiteral("reframeFilename"));
+    ASSERT_TRUE(trim && filename);
+    const ReframeSelectionItem take0{"clip0", std::nullopt}, sub1{"clip0", "s1"}, sub2{"clip0", "s2"},
+        take1{"clip1", std::nullopt};
+    // The single enqueue of what is shown, rendered; its input.
+    auto generate = [&]() -> ReframeExportService::Input {
+        const std::size_t before = render.inputs.size();
+        screen->enqueueButton()->click();
+        if (!QTest::qWaitFor([&] { return render.inputs.size() > before && !r.queue().isRunning(); }, 20000)) return {};
+        return render.inputs.back();
+    };
+
+    clickRow(sidebar, sub2);
+    EXPECT_TRUE(trim->isVisible());
+    EXPECT_EQ(trim->text(), QStringLiteral("Trim 0:00.00 \u2013 0:00.50"));
+    EXPECT_EQ(filename->text(), QStringLiteral("take0_sub2_reframe_9x16"));
+    clickRow(sidebar, take1);
+    EXPECT_FALSE(trim->isVisible()) << trim->text().toStdString();
+    ReframeExportService::Input input = generate();
+    EXPECT_EQ(input.source.filename(), "take1.mp4");
+    EXPECT_FALSE(input.trimInSeconds);
+    EXPECT_FALSE(input.trimOutSeconds);
+
+    clickRow(sidebar, sub1);
+    EXPECT_EQ(filename->text(), QStringLiteral("take0_sub1_reframe_9x16"));
+    clickRow(sidebar, take0);
+    EXPECT_FALSE(trim->isVisible()) << trim->text().toStdString();
+    input = generate();
+    EXPECT_EQ(input.source.filename(), "take0.mp4");
+    EXPECT_FALSE(input.trimInSeconds);
+    EXPECT_FALSE(input.trimOutSeconds);
+
+    // A trim set on a clip is that clip's: it comes back with the clip and follows no other row.
+    clickRow(sidebar, take1);
+    PlayerEngine& engine = r.window().state().engine();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.duration().seconds() > 1.5; }, 20000));
+    engine.seek(1.0);
+    ASSERT_TRUE(r.playerAt(1.0));
+    r.press(Qt::Key_O);
+    EXPECT_EQ(trim->text(), QStringLiteral("Trim 0:00.00 \u2013 0:01.00"));
+    clickRow(sidebar, sub2);
+    clickRow(sidebar, take0);
+    EXPECT_FALSE(trim->isVisible()) << trim->text().toStdString();
+    clickRow(sidebar, take1);
+    EXPECT_TRUE(trim->isVisible());
+    EXPECT_EQ(trim->text(), QStringLiteral("Trim 0:00.00 \u2013 0:01.00"));
+
+    // A batch gives every row its own range, while a subclip is open as well; the queue row names the subclip
+    // as the list does.
+    clickRow(sidebar, sub2);
+    for (const ReframeSelectionItem& item : {sub1, take0, take1}) clickRow(sidebar, item, Qt::ControlModifier);
+    render.inputs.clear();
+    screen->batchButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return render.inputs.size() == 3 && !r.queue().isRunning(); }, 20000));
+    std::map<std::string, std::pair<std::optional<double>, std::optional<double>>> trims;
+    for (const ReframeExportService::Input& in : render.inputs)
+        trims[in.destination.filename().string()] = {in.trimInSeconds, in.trimOutSeconds};
+    using Trim = std::pair<std::optional<double>, std::optional<double>>;
+    EXPECT_EQ(trims["take0_sub1_reframe_9x16.mp4"], (Trim{0.0, 0.5}));
+    EXPECT_EQ(trims.size(), 3u);
+    for (const auto& [file, range] : trims) {
+        if (file.starts_with("take0_reframe_9x16")) {
+            EXPECT_EQ(range, (Trim{})) << file;
+        } else if (file.starts_with("take1_reframe_9x16")) {
+            EXPECT_EQ(range, (Trim{std::nullopt, 1.0})) << file;
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& job : r.queue().jobs()) names.push_back(job.displayName);
+    EXPECT_NE(std::find(names.begin(), names.end(), "take0.mp4 \u00b7 subclip 1 \u2192 9:16"), names.end());
+    r.w->shot("reframe-subclip-then-clip");
+}
+
+// The queue belongs to the open project: the next project's window lists none of the jobs of the one closed.
+TEST(ReframeWorkspaceWindow, TheNextProjectStartsWithAnEmptyQueue) {
+    RecordingRender render;
+    ReframeRig r(render.renderer());
+    ASSERT_NE(r.openReframe(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.reframe()->enqueueButton()->isEnabled(); }, 20000));
+    r.reframe()->enqueueButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return r.queue().jobs().size() == 1 && r.queue().jobs()[0].status == ReframeQueueService::Job::Status::done; },
+        20000));
+    ASSERT_TRUE(r.reframe()->queuePanel()->isVisible());
+
+    // Closed; another project opens in a window of its own, made as the application makes it.
+    test::await(r.w->rig.store.close());
+    r.w->window.reset();
+    Project next = workspace_test::generatedShoot(r.w->dir / "next", 2);
+    next.id = "next";
+    r.w->rig.store.setProject(next);
+    r.w->window = r.w->makeWindow(r.services());
+    r.w->show();
+    r.chooseTab(DorvikMode::reframe);
+    ASSERT_NE(r.reframe(), nullptr);
+    EXPECT_TRUE(r.queue().jobs().empty());
+    EXPECT_FALSE(r.reframe()->queuePanel()->isVisible());
+}
+
+// With finished rows filling the panel's height, the render that starts below them is scrolled into view.
+TEST(ReframeWorkspaceWindow, TheRunningRowStaysInView) {
+    SteadyRender render;
+    ReframeRig r(render.renderer());
+    ReframeModeView* screen = r.openReframe();
+    ASSERT_NE(screen, nullptr);
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) QTest::qWait(5);
+    };
+    for (int round = 0; round < 3; ++round) {
+        const std::string id = "job" + std::to_string(round);
+        r.queue().append({r.jobOf(id, "take0.mp4 \u2192 9:16 " + id)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.queue().isRunning(); }, 20000));
+        settle();
+        QScrollArea* area = screen->queuePanel()->rowsArea();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : screen->queuePanel()->findChildren<QPushButton*>())
+            if (b->text() == "Cancel") cancel = b;
+        ASSERT_NE(cancel, nullptr) << id;
+        const QRect shown(cancel->mapTo(area->viewport(), QPoint(0, 0)), cancel->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << id << " at " << shown.y();
+        r.queue().cancel(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !r.queue().isRunning(); }, 20000));
+    }
 }
