@@ -55,4 +55,8 @@ QString cancelLabel(CancelStage stage) {
     return {};
 }
 
+QString cancelNote(CancelStage stage) {
+    return stage == CancelStage::graceful ? QStringLiteral("Stopping after the current file…") : QString();
+}
+
 }  // namespace dorvik::export_running

@@ -23,5 +23,8 @@ QString rowPercentText(const ExportProgress& progress);
 QString phaseLabel(const ExportProgress& progress);
 // The cancel button's label for the token's stage: "Cancel", "Force Cancel", "Cancelling…".
 QString cancelLabel(CancelStage stage);
+// Under the button after the first press, which lets the file in flight finish: "Stopping after the current
+// file…". Empty at the other stages.
+QString cancelNote(CancelStage stage);
 
 }  // namespace dorvik::export_running

@@ -273,6 +273,48 @@ TEST_F(MainWindowFlow, ReopensARecentProjectFromTheMenuAndFromHome) {
     EXPECT_EQ(store.project()->name, "Again");
 }
 
+// Every road that opens a project shows the wait cursor while the project is read and its window built, and
+// gives the cursor back when the window stands or the failure is told.
+TEST_F(MainWindowFlow, OpeningShowsTheWaitCursorUntilTheWindowStandsOrTheFailureIsTold) {
+    createAndWait("Busy", false, dir / "Busy.qvdorvik");
+    const auto waiting = [] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::WaitCursor;
+    };
+    std::vector<bool> atChange;
+    QObject::connect(&shell, &ShellStore::projectChanged, &window, [&] {
+        if (shell.project()) atChange.push_back(waiting());
+    });
+    QObject::connect(&shell, &ShellStore::lastErrorChanged, &window, [&] {
+        if (shell.lastErrorText()) atChange.push_back(waiting());
+    });
+    const auto home = [&] {
+        window.trigger(MenuCommand::closeProject);
+        ASSERT_TRUE(settle([&] { return screen() == "homeView" && window.currentScreen()->findChild<QWidget*>("recentRow"); }));
+    };
+
+    home();
+    panels.answers = {dir / "Busy.qvdorvik"};
+    window.trigger(MenuCommand::openProject);
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && QApplication::overrideCursor() == nullptr; }));
+    EXPECT_EQ(atChange, std::vector<bool>{true}) << "the open panel";
+
+    home();
+    atChange.clear();
+    QTest::mouseClick(window.currentScreen()->findChild<QWidget*>("recentRow"), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(settle([&] { return screen() == projectScreen && QApplication::overrideCursor() == nullptr; }));
+    EXPECT_EQ(atChange, std::vector<bool>{true}) << "the recent list";
+
+    home();
+    atChange.clear();
+    fs::remove(dir / "Busy.qvdorvik");
+    window.openRecentMenu()->actions().front()->trigger();
+    ASSERT_TRUE(settle([&] { return shell.lastErrorText().has_value(); }));
+    EXPECT_EQ(atChange, std::vector<bool>{true}) << "a failed open";
+    EXPECT_TRUE(settle([&] { return QApplication::overrideCursor() == nullptr; })) << "the cursor comes back";
+    EXPECT_EQ(screen(), "homeView");
+}
+
 TEST_F(MainWindowFlow, OpensTheSampleProjectAndClosesIt) {
     ASSERT_TRUE(sample_project::hasBundledSample(sample)) << sample;
     find("openSample")->click();

@@ -11,6 +11,7 @@
 #include "model/ContentHasher.h"
 #include "kit/views/ElidedLabel.h"
 #include "support/Rendering.h"
+#include "support/SheetColumn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -179,6 +180,15 @@ std::unique_ptr<ResultsRig> cardRig(TempDir& elsewhere) {
     });
     t->open();
     return t;
+}
+
+// Maximised, the sources and the results use the window's width, centred.
+TEST(ImportStages, AMaximisedWindowWidensAndCentresTheColumn) {
+    SourcesRig sources;
+    test::expectWideCentredColumn(sources.view, "sources");
+    TempDir elsewhere;
+    auto results = cardRig(elsewhere);
+    test::expectWideCentredColumn(*results->view, "results");
 }
 
 TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {

@@ -36,6 +36,23 @@ namespace {
 // The log category of the commands the window starts and nobody awaits.
 constexpr char kLog[] = "MainWindow";
 
+// The wait cursor over the whole application for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// From the request until the opened project's window stands or its failure is told; the cursor comes back
+// however the work ends. The cursor is set before the work starts, as its first steps run at once.
+QCoro::Task<> underBusyCursor(std::function<QCoro::Task<>()> work) {
+    const BusyCursor busy;
+    QCoro::Task<> running = work();
+    co_await running;
+}
+
 QList<QKeySequence> keysFor(const MenuItemState& item) {
     if (item.command == MenuCommand::largerText)
         return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
@@ -86,13 +103,13 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
         open_flow::openProjectWithPanel(
             panels_, {[this](const std::filesystem::path& f) { openProjectFile(f); },
                       [this](const std::filesystem::path& legacy, const std::filesystem::path& target) {
-                          background::detach(store_.importLegacyProject(legacy, target), kLog);
+                          openShowingWork([this, legacy, target] { return store_.importLegacyProject(legacy, target); });
                       }});
     });
     connect(&router_, &RootRouter::importSelloPanelRequested, this,
             [this] { sello_flow::chooseSelloSelectsFile(panels_, store_); });
     connect(&router_, &RootRouter::openSampleRequested, this, [this] {
-        if (openSample) background::detach(openSample(), kLog);
+        if (openSample) openShowingWork(openSample);
     });
 
     connect(&bus_, &CommandBus::importRequested, this, [this] {
@@ -230,7 +247,7 @@ void MainWindow::rebuildRecentMenu() {
         QAction* a = recentMenu_->addAction(row.name);
         a->setData(row.filePath);
         const std::filesystem::path file = row.filePath.toStdString();
-        connect(a, &QAction::triggered, this, [this, file] { background::detach(store_.open(file), kLog); });
+        connect(a, &QAction::triggered, this, [this, file] { openProjectFile(file); });
     }
 }
 
@@ -289,11 +306,11 @@ void MainWindow::route() {
             connect(home, &HomeView::openProjectRequested, &router_, &RootRouter::openProjectPanelRequested);
             connect(home, &HomeView::importSelloRequested, &router_, &RootRouter::importSelloPanelRequested);
             connect(home, &HomeView::openSampleRequested, this, [this] {
-                if (openSample) background::detach(openSample(), kLog);
+                if (openSample) openShowingWork(openSample);
             });
             connect(home, &HomeView::tourRequested, this, [this] { bus_.post(command::kShowWelcomeTour); });
             connect(home, &HomeView::openRecentRequested, this,
-                    [this](const QString& path) { background::detach(store_.open(path.toStdString()), kLog); });
+                    [this](const QString& path) { openProjectFile(path.toStdString()); });
             connect(home, &HomeView::removeRecentRequested, this,
                     [this](const QString& path) { background::detach(store_.forgetRecentProject(path.toStdString()), kLog); });
             screen_ = home;
@@ -338,7 +355,13 @@ QCoro::Task<> MainWindow::runCreateProject() {
     if (created) router_.newProjectFormDismissed();
 }
 
-void MainWindow::openProjectFile(const std::filesystem::path& file) { background::detach(store_.open(file), kLog); }
+void MainWindow::openProjectFile(const std::filesystem::path& file) {
+    openShowingWork([this, file] { return store_.open(file); });
+}
+
+void MainWindow::openShowingWork(std::function<QCoro::Task<>()> open) {
+    background::detach(underBusyCursor(std::move(open)), kLog);
+}
 
 void MainWindow::setWelcomeCardShown(bool shown, bool animated) {
     if (shown && !welcome_) {

@@ -97,6 +97,9 @@ private:
     void runUpdateCheck();
     QCoro::Task<> runCreateProject();
     void openProjectFile(const std::filesystem::path& file);
+    // Runs an open (a project file, a converted legacy file, the sample) under the wait cursor: a large project
+    // takes seconds to read and lay out, and the home screen would otherwise stand still without a sign.
+    void openShowingWork(std::function<QCoro::Task<>()> open);
     bool otherWindowVisible(const QWidget* except) const;
     void savePlacement();
 

@@ -1,6 +1,7 @@
 #include "import_ui/views/ResultsStageView.h"
 
 #include "app/Styling.h"
+#include "kit/views/SheetColumn.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "kit/views/WizardHeaderBar.h"
@@ -66,13 +67,10 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     auto* pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(32, 14, 32, 20);
     auto* holder = new QWidget(page);
-    holder->setMaximumWidth(800);
     auto* content = new QVBoxLayout(holder);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(22);
-    pageRow->addStretch();
-    pageRow->addWidget(holder, 1, Qt::AlignTop);
-    pageRow->addStretch();
+    view_style::centreSheetColumn(pageRow, holder, Qt::AlignTop);
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
     view_style::fillBackground(scroll->viewport(), style::canvas());

@@ -2,6 +2,7 @@
 
 #include "app/FilePanels.h"
 #include "app/Styling.h"
+#include "kit/views/SheetColumn.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "kit/views/WizardHeaderBar.h"
@@ -51,13 +52,10 @@ SourcesStageView::SourcesStageView(ImportViewModel& vm, FilePanels& panels, std:
     auto* pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(32, 14, 32, 20);
     auto* contentHolder = new QWidget(page);
-    contentHolder->setMaximumWidth(720);
     auto* content = new QVBoxLayout(contentHolder);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(12);
-    // Full width up to its cap, then any extra space lies to the right.
-    pageRow->addWidget(contentHolder, 1);
-    pageRow->addStretch(0);
+    view_style::centreSheetColumn(pageRow, contentHolder);
     scroll->setWidget(page);
     // The stage lies on black under its scrolling content too.
     view_style::fillBackground(scroll->viewport(), style::canvas());

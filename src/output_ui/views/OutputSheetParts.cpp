@@ -1,6 +1,8 @@
 #include "output_ui/views/OutputSheetParts.h"
 
 #include "app/Styling.h"
+#include "kit/views/SheetColumn.h"
+#include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "kit/views/WizardHeaderBar.h"
 #include "model/Project.h"
@@ -43,12 +45,10 @@ ConfigurePage buildConfigurePage(QWidget* owner, const QString& title, OutputSub
     // At least as tall as the sections need: a short window scrolls them instead of squeezing them.
     pageRow->setSizeConstraint(QLayout::SetMinimumSize);
     page.body = new QWidget(scrolled);
-    page.body->setMaximumWidth(720);
     page.sections = new QVBoxLayout(page.body);
     page.sections->setContentsMargins(0, 0, 0, 0);
     page.sections->setSpacing(20);
-    pageRow->addWidget(page.body, 1);
-    pageRow->addStretch();
+    view_style::centreSheetColumn(pageRow, page.body);
     scroll->setWidget(scrolled);
     column->addWidget(scroll, 1);
 
@@ -214,12 +214,10 @@ QVBoxLayout* rebuildReport(QVBoxLayout* column, const QString& headline, TextSca
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(32, 20, 32, 20);
     *content = new QWidget(page);
-    (*content)->setMaximumWidth(720);
     auto* items = new QVBoxLayout(*content);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(16);
-    pageLayout->addWidget(*content, 1);
-    pageLayout->addStretch();
+    view_style::centreSheetColumn(pageLayout, *content);
     scroll->setWidget(page);
     QWidget* old = column->itemAt(2)->widget();
     delete column->replaceWidget(old, scroll);

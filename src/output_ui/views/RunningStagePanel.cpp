@@ -100,6 +100,17 @@ RunningStagePanel::RunningStagePanel(const QString& pageTitle, const QString& he
     if (scaler) scaler->apply(cancel_, 15);
     connect(cancel_, &QPushButton::clicked, this, &RunningStagePanel::cancelPressed);
     centre->addWidget(cancel_, 0, Qt::AlignHCenter);
+    cancelNote_ = new QLabel(this);
+    cancelNote_->setObjectName(QStringLiteral("cancelNote"));
+    cancelNote_->setAlignment(Qt::AlignHCenter);
+    cancelNote_->setText(export_running::cancelNote(CancelStage::graceful));
+    if (scaler) scaler->apply(cancelNote_, 13);
+    view_style::setTextColor(cancelNote_, view_style::secondaryText());
+    // The note keeps its line while hidden, so the button does not jump when it appears.
+    QSizePolicy keep = cancelNote_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    cancelNote_->setSizePolicy(keep);
+    centre->addWidget(cancelNote_, 0, Qt::AlignHCenter);
     centre->addSpacing(24);
     column->addLayout(centre, 1);
     presentLines(std::nullopt, CancelStage::none);
@@ -109,6 +120,9 @@ QString RunningStagePanel::positionText() const { return position_->fullText(); 
 
 void RunningStagePanel::presentLines(const std::optional<Lines>& lines, CancelStage stage) {
     cancel_->setText(export_running::cancelLabel(stage));
+    const QString note = export_running::cancelNote(stage);
+    if (!note.isEmpty()) cancelNote_->setText(note);
+    cancelNote_->setVisible(!note.isEmpty());
     indeterminate_->setVisible(!lines);
     block_->setVisible(lines.has_value());
     if (!lines) return;

@@ -37,6 +37,8 @@ public:
     void presentLines(const std::optional<Lines>& lines, CancelStage stage);
 
     QPushButton* cancelButton() const { return cancel_; }
+    // What the first press does, said under the button while the run finishes its current file.
+    QLabel* cancelNote() const { return cancelNote_; }
     WizardHeaderBar* header() const { return header_; }
     QWidget* progressBlock() const { return block_; }
     QProgressBar* overallBar() const { return overall_; }
@@ -59,6 +61,7 @@ private:
     QLabel* phase_;
     QLabel* trailing_;
     QPushButton* cancel_;
+    QLabel* cancelNote_;
 };
 
 // The running stage of one output: `describe` turns its engine's report into the lines shown. The sheet

@@ -30,6 +30,7 @@
 #include "workspace/ReviewEdits.h"
 #include "workspace/ReviewKeyHandler.h"
 #include "workspace/ReviewWorkspaceActions.h"
+#include "workspace/StatusBannerSpan.h"
 #include "workspace/SubclipEditor.h"
 #include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ClipListView.h"
@@ -44,6 +45,7 @@
 #include "workspace/views/WorkspaceKeyMonitor.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,10 +59,14 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace dorvik {
 
 namespace {
+
+// Clear ground between the status banner and the header bar's buttons or edges.
+constexpr int kBannerGap = 12;
 
 QString projectTitle(const Project* project) {
     if (!project) return {};
@@ -197,8 +203,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     modeColumn->addWidget(modeBar_);
     modeColumn->addWidget(view_style::divider(modeBarRow_));
     rows_->addWidget(modeBarRow_);
-    // The banner lies over the top of the rows below the mode bar: its coming and going moves nothing
-    // under the pointer.
+    // The banner lies over the header bar's free ground: its coming and going moves nothing under the
+    // pointer and hides nothing the user may click.
     banner_ = new StatusBanner(scaler, content_);
     banner_->hide();
     modeBarRow_->installEventFilter(this);
@@ -497,9 +503,18 @@ void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
 
 void ProjectWorkspaceWindow::placeBanner() {
     if (!banner_ || !banner_->isVisibleTo(content_)) return;
-    // Under the mode bar (and its divider), or under the header's divider while there is no mode bar.
-    const int top = modeBarRow_->isVisibleTo(content_) ? modeBarRow_->geometry().bottom() + 1 : header_->geometry().bottom() + 2;
-    banner_->setGeometry(0, top, content_->width(), banner_->sizeHint().height());
+    // Across the header bar, clear of its buttons: lying over the rows below, it hid the workspace's own
+    // headings and buttons for as long as it showed.
+    std::vector<status_banner::Span> buttons;
+    for (const QAbstractButton* button : header_->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(header_)) continue;
+        const QRect at(button->mapTo(header_, QPoint(0, 0)), button->size());
+        buttons.push_back({at.left(), at.width()});
+    }
+    const status_banner::Span span =
+        status_banner::spanBetween(header_->width(), std::move(buttons), banner_->sizeHint().width(), kBannerGap);
+    const QRect bar = header_->geometry();
+    banner_->setGeometry(bar.left() + span.left, bar.top(), span.width, bar.height());
     banner_->raise();
     if (overlay_) overlay_->raise();
 }

@@ -37,7 +37,7 @@ QString StatusBanner::message() const { return text_->text(); }
 
 void StatusBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // It lies over the workspace's rows: the tint goes on the window's own ground, not on what is beneath.
+    // It lies over the header bar: the tint goes on the window's own ground, not on what is beneath.
     p.fillRect(rect(), palette().color(QPalette::Window));
     QColor fill = style::appAccentColor();
     fill.setAlphaF(0.18f);

@@ -1,7 +1,7 @@
 #pragma once
-// The one-line banner under the mode bar that shows the store's status message, with a close button. The
-// window lays it over the rows below the mode bar while there is a message and clears the message after a
-// while (WorkspaceScreens).
+// The one-line banner that shows the store's status message, with a close button. The window lays it over
+// the header bar's free ground while there is a message and clears the message after a while
+// (WorkspaceScreens).
 #include <QWidget>
 
 class QLabel;

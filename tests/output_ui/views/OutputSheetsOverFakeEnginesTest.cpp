@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "store/StoreFakes.h"
 #include "support/Samples.h"
+#include "support/SheetColumn.h"
 #include "support/TempFiles.h"
 
 #include <QLabel>
@@ -108,14 +109,44 @@ Project twoClips(const fs::path& folder) {
     return p;
 }
 
+// The two clips open in the store, saved where an export plans its folder.
+void openTwoClips(test::StoreRig& rig, const fs::path& folder) {
+    const Project project = twoClips(folder);
+    rig.store.setProject(project);
+    rig.store.setFilePath(fs::path(project.filePath));
+}
+
 }  // namespace
+
+// Maximised, both sheets use the window's width, centred: settings while configuring, the report when done.
+TEST(OutputSheetsOverFakeEngines, AMaximisedWindowWidensAndCentresTheColumn) {
+    test::TempDir dir;
+    Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
+    test::StoreRig rig;
+    openTwoClips(rig, dir.path());
+    TextScaler scaler;
+    auto engine = std::make_shared<FakeExportEngine>();
+    engine->result = ExportBatchResult::make({}, {}, std::nullopt, std::nullopt);
+    engine->gate.open();
+    auto exportModel = std::make_shared<ExportViewModel>(ExportViewModel::EngineFactory([engine] { return engine; }));
+    ExportView exportView(exportModel, rig.store, OutputSubMode::export_, {}, &scaler);
+    test::expectWideCentredColumn(exportView, "export settings");
+    QTest::mouseClick(exportView.configureStage()->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportView.currentStage() == exportView.doneStage(); }, 10000));
+    test::expectWideCentredColumn(exportView, "export report");
+
+    SelectsHandoffViewModel::Services services;
+    services.documentsFolder = [&dir] { return std::optional<fs::path>(dir.path()); };
+    services.makeEngine = [] { return std::make_shared<FakeHandoffEngine>(); };
+    auto handoffModel = std::make_shared<SelectsHandoffViewModel>(settings, services);
+    SelectsHandoffView handoffView(handoffModel, rig.store, OutputSubMode::handoff, {}, &scaler);
+    test::expectWideCentredColumn(handoffView, "handoff settings");
+}
 
 TEST(OutputSheetsOverFakeEngines, ExportSheetShowsTheEnginesProgressCancelAndResult) {
     test::TempDir dir;
     test::StoreRig rig;
-    const Project project = twoClips(dir.path());
-    rig.store.setProject(project);
-    rig.store.setFilePath(fs::path(project.filePath));
+    openTwoClips(rig, dir.path());
     TextScaler scaler;
 
     auto engine = std::make_shared<FakeExportEngine>();
@@ -137,10 +168,15 @@ TEST(OutputSheetsOverFakeEngines, ExportSheetShowsTheEnginesProgressCancelAndRes
     EXPECT_EQ(view.runningStage()->percentLabel()->text(), "25%");  // half of the first of two rows
 
     // The running stage's button: graceful, then hard, on the engine's own token.
+    const bool noteBefore = view.runningStage()->cancelNote()->isVisible();
     QTest::mouseClick(view.runningStage()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(engine->cancelStage(), CancelStage::graceful);
+    EXPECT_FALSE(noteBefore) << "the note shows only after a press";
     EXPECT_EQ(view.runningStage()->cancelButton()->text(), "Force Cancel");
+    EXPECT_TRUE(view.runningStage()->cancelNote()->isVisible());
+    EXPECT_EQ(view.runningStage()->cancelNote()->text(), "Stopping after the current file…");
     QTest::mouseClick(view.runningStage()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.runningStage()->cancelNote()->isVisible()) << "Cancelling… says the rest";
     EXPECT_EQ(engine->cancelStage(), CancelStage::hard);
 
     ExportRowOutcome done{"whole:c1", "c1", std::nullopt, "/out/A001.mp4", {}, {}, {}};
@@ -183,10 +219,15 @@ TEST(OutputSheetsOverFakeEngines, HandoffSheetShowsTheEnginesProgressCancelAndRe
     EXPECT_EQ(engine->plan->rowCount(), 2);
     EXPECT_FALSE(view.runningStage()->positionText().isEmpty());
 
+    const bool noteBefore = view.runningStage()->cancelNote()->isVisible();
     QTest::mouseClick(view.runningStage()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(engine->cancelStage(), CancelStage::graceful);
+    EXPECT_FALSE(noteBefore) << "the note shows only after a press";
     EXPECT_EQ(view.runningStage()->cancelButton()->text(), "Force Cancel");
+    EXPECT_TRUE(view.runningStage()->cancelNote()->isVisible());
+    EXPECT_EQ(view.runningStage()->cancelNote()->text(), "Stopping after the current file…");
     QTest::mouseClick(view.runningStage()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.runningStage()->cancelNote()->isVisible()) << "Cancelling… says the rest";
     EXPECT_EQ(engine->cancelStage(), CancelStage::hard);
     EXPECT_TRUE(vm->runTaskCancelled());
 

@@ -10,6 +10,7 @@
 #include "color/ui/ColorPreviewPlayer.h"
 #include "color/ui/ColorViewModel.h"
 #include "color/ui/views/BatchApplyBar.h"
+#include "color/ui/views/ColorClipRowDelegate.h"
 #include "color/ui/views/ColorClipSidebar.h"
 #include "color/ui/views/ColorControlsPanel.h"
 #include "color/ui/views/ColorModeView.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace dorvik::workspace_test {
@@ -139,6 +142,31 @@ TEST(ColorWorkspace, TheColorTabShowsTheScreenAndTheReviewKeysActOnTheFocusedCli
     EXPECT_TRUE(c.w.window->reviewWorkspace()->isVisible());
     EXPECT_EQ(c.w.window->state().selection().multiSelectedClipIds(), std::set<std::string>{"x"});
     EXPECT_EQ(c.w.window->colorViewModel().focusedVideoId(), first);
+}
+
+// A maximised window gives the clip list the room to show a long camera file name whole; the smallest window
+// keeps it at its narrow width.
+TEST(ColorWorkspace, AMaximisedWindowShowsLongClipNamesWhole) {
+    const std::string name = "A40_C1234_20260101_097.mov";
+    ColourWindow c(3, [&](Project& p) { p.videos.edit(1, [&](VideoItem& clip) { clip.fileName = name; }); });
+    c.w.window->resize(1920, 1040);
+    c.w.show();
+    c.enterColour();
+    c.settle();
+    QListView* list = c.screen().sidebar()->list();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = ColorClipRowDelegate::kThumbSize;
+    option.text = QString::fromStdString(name);
+    option.rect = list->visualRect(list->model()->index(c.screen().sidebar()->rowOf("clip1"), 0));
+    const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    EXPECT_GE(text.width(), QFontMetrics(option.font).horizontalAdvance(option.text)) << "the name is not shortened";
+
+    c.w.window->resize(1100, 720);
+    c.settle();
+    EXPECT_EQ(c.screen().sidebar()->width(), ColorClipSidebar::kWidth);
 }
 
 TEST(ColorWorkspace, TheInspectorsJumpFocusesTheClipInColourMode) {

@@ -203,29 +203,48 @@ TEST(ProjectWorkspaceWindow, BannerTipAndShortcutsOverlay) {
     EXPECT_TRUE(w.preferences.hasSeenTabTip(DorvikMode::review));
 }
 
-// A status message (a backup written, say) lies over the top of the rows under the mode bar: nothing under
-// the pointer moves when it comes or goes.
-TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingTheRowsBelow) {
+// A status message (a backup written, say) lies over the header bar's free ground: nothing under the pointer
+// moves when it comes or goes, and it hides neither the workspace's rows nor any button, with the tip dismissed
+// or shown.
+TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingOrHidingAnything) {
     WindowRig w;
     w.show();
     QWidget* content = w.window->content();
     const QWidget* review = w.window->reviewWorkspace();
-    const QRect before = review->geometry();
-    w.rig.store.setStatusMessage(QStringLiteral("Backup written: Harbour Shoot 2026-03-14 09-00-00.qvdorvik"));
-    w.shot("workspace-backup-banner");
-    StatusBanner* banner = w.window->statusBanner();
-    ASSERT_TRUE(banner->isVisible());
-    EXPECT_EQ(review->geometry(), before);
-    const QWidget* bar = w.window->modeBar();
-    // Just under the mode bar and its divider, across the whole width, over what it covers.
-    EXPECT_EQ(banner->geometry().top(), bar->mapTo(content, QPoint(0, bar->height())).y() + 1);
-    EXPECT_EQ(banner->width(), content->width());
-    const QWidget* hit = content->childAt(banner->geometry().center());
-    EXPECT_TRUE(hit == banner || banner->isAncestorOf(hit));
-    w.clock->advanceBy(2800ms);
-    QApplication::processEvents();
-    EXPECT_FALSE(banner->isVisible());
-    EXPECT_EQ(review->geometry(), before);
+    for (const bool tipShown : {false, true}) {
+        SCOPED_TRACE(tipShown ? "tip shown" : "tip dismissed");
+        if (!tipShown) {
+            emit w.window->tabTip()->dismissRequested();
+            w.window->finishTipMove();
+        } else {
+            w.window->screens().switchWorkspace(DorvikMode::transcript);
+            w.window->finishTipMove();
+            ASSERT_NE(w.window->tabTip(), nullptr);
+        }
+        QApplication::processEvents();
+        const QRect before = review->geometry();
+        w.rig.store.setStatusMessage(QStringLiteral("Backup written: Harbour Shoot 2026-03-14 09-00-00.qvdorvik"));
+        QApplication::processEvents();
+        if (!tipShown) w.shot("workspace-backup-banner");
+        StatusBanner* banner = w.window->statusBanner();
+        ASSERT_TRUE(banner->isVisible());
+        EXPECT_EQ(review->geometry(), before);
+        const QRect at = banner->geometry();
+        EXPECT_GE(at.width(), banner->sizeHint().width()) << "the whole message shows";
+        const QWidget* bar = w.window->modeBar();
+        EXPECT_LT(at.bottom(), bar->mapTo(content, QPoint(0, 0)).y()) << "above the mode bar and the rows under it";
+        for (const QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || banner->isAncestorOf(button)) continue;
+            EXPECT_FALSE(at.intersects(QRect(button->mapTo(content, QPoint(0, 0)), button->size())))
+                << "covers " << button->objectName().toStdString() << " " << button->text().toStdString();
+        }
+        const QWidget* hit = content->childAt(at.center());
+        EXPECT_TRUE(hit == banner || banner->isAncestorOf(hit));
+        w.clock->advanceBy(2800ms);
+        QApplication::processEvents();
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_EQ(review->geometry(), before);
+    }
 }
 
 TEST(ProjectWorkspaceWindow, TheTipLeavesUpwardsFadingAndComesBackForAnotherWorkspace) {

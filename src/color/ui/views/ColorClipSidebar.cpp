@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dorvik {
 namespace {
 
@@ -101,6 +103,8 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { thumbnails_.dropPending(); });
     refresh();
 }
+
+int ColorClipSidebar::widthFor(int available) { return std::clamp(available / 5, kWidth, kMaxWidth); }
 
 bool ColorClipSidebar::showsSelectsOnly() const { return rows_->selectsOnly(); }
 

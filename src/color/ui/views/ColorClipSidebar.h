@@ -25,6 +25,10 @@ class ColorClipSidebar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 220;
+    static constexpr int kMaxWidth = 420;
+    // The list's width in a screen `available` wide: a fifth of it, at least kWidth, at most kMaxWidth, so
+    // a large window shows long camera file names whole.
+    static int widthFor(int available);
 
     ColorClipSidebar(ColorModeController& controller, ThumbnailCache& thumbnails, TextScaler* scaler,
                      QWidget* parent = nullptr);

@@ -170,6 +170,11 @@ ColorModeView::~ColorModeView() {
 
 bool ColorModeView::showsEmptyState() const { return main_->currentWidget() == empty_; }
 
+void ColorModeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sidebar_->setFixedWidth(ColorClipSidebar::widthFor(width()));
+}
+
 void ColorModeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     controller_->onAppear();
