@@ -117,8 +117,9 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
     std::unique_ptr<AtomicFileWriter> out;
     try {
         out = std::make_unique<AtomicFileWriter>(destination, name);
-    } catch (const FileError&) {
-        throw CopyError(CopyError::Kind::destinationUnwritable, folder / name, "could not create tmp file");
+    } catch (const FileError& e) {
+        // The temporary file is ours alone: the user is told of the destination and why its folder refused.
+        throw CopyError(CopyError::Kind::destinationUnwritable, destination, e.reason());
     }
     const auto checkStop = [&] {
         if (stop && stop->stopRequested()) throw TaskCancelled();

@@ -7,7 +7,9 @@
 
 namespace dorvik {
 
-enum class CollisionStatus { ok, renamed, alreadyImported };
+// notImportable: the scan found the video but it cannot enter the project (ScannedVideo::notImportable says
+// why); it is never included.
+enum class CollisionStatus { ok, renamed, alreadyImported, notImportable };
 
 struct ImportPreviewRow {
     std::string id;  // the scanned video's id

@@ -280,7 +280,11 @@ private:
         if (!isVideo(path, name)) return std::nullopt;
         ScannedVideo record;
         record.id = ids_.next();
+        if (!text::isValidUtf8(path))
+            record.notImportable = std::string(text::isValidUtf8(name) ? ImportScanner::folderPathNotUtf8
+                                                                       : ImportScanner::fileNameNotUtf8);
         record.path = std::move(path);  // the size follows once the walk is done
+        if (record.notImportable) return record;
         const std::filesystem::path& video = record.path;
         if (const ImportScanner::ListedEntry* sidecar = findSidecar(video, name, key)) {
             record.sidecarPath = video.parent_path() / sidecar->name;

@@ -39,6 +39,10 @@ public:
     // Bounds of one scan of a huge or looping tree.
     static constexpr int maxVisitedEntries = ImportScanLimits{}.maxVisitedEntries;
     static constexpr int maxVideos = ImportScanLimits{}.maxVideos;
+    // Why a found video is not importable (ScannedVideo::notImportable).
+    static constexpr std::string_view fileNameNotUtf8 = "The file name is not valid UTF-8.";
+    static constexpr std::string_view folderPathNotUtf8 = "The folder path is not valid UTF-8.";
+
     // Sidecars larger than this are never read.
     static constexpr std::uint64_t maxSidecarBytes = 8 * 1024 * 1024;
 
@@ -73,7 +77,8 @@ public:
     // The video files of the sources (folders, with their subfolders when `recursive`, and single files),
     // each paired with its camera sidecar, in the order found. Sources are not de-duplicated. Ends early,
     // with what it found so far, when `stop` is requested or a cap is reached. Blocking: callers run it off
-    // the GUI thread. Never throws; what cannot be read is skipped.
+    // the GUI thread. Never throws; what cannot be read is skipped. A video whose path is not valid UTF-8 is
+    // returned marked not importable, without a sidecar.
     static std::vector<ScannedVideo> scan(const std::vector<std::filesystem::path>& sources, bool recursive,
                                           const StopFlag* stop = nullptr, ImportScanLimits limits = {});
 

@@ -18,6 +18,9 @@ struct ScannedVideo {
     std::optional<std::string> contentHash;  // the quick fingerprint, filled in after the scan
     // The camera-sidecar rule refused the sidecar (judged after the scan): the preview does not promise it.
     bool sidecarRefused = false;
+    // Why the file cannot be imported, when it cannot: a project holds text only, so a path that is not
+    // UTF-8 could never be saved. The preview lists such a file without offering it.
+    std::optional<std::string> notImportable;
 
     friend bool operator==(const ScannedVideo&, const ScannedVideo&) = default;
 };

@@ -1,6 +1,7 @@
 #include "import_ui/ImportPreviewTexts.h"
 
 #include "import_ui/ImportViewModel.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <system_error>
@@ -56,20 +57,30 @@ std::optional<std::string> collisionBadge(CollisionStatus status) {
     case CollisionStatus::ok: return std::nullopt;
     case CollisionStatus::renamed: return "renamed";
     case CollisionStatus::alreadyImported: return "already imported";
+    case CollisionStatus::notImportable: return "not importable";
     }
     return std::nullopt;
 }
 
-std::string sourceFileName(const ImportPreviewRow& row) { return row.source.path.filename().string(); }
-
-std::optional<std::string> shownProposedName(const ImportPreviewRow& row) {
-    if (row.proposedName == sourceFileName(row)) return std::nullopt;
-    return row.proposedName;
+std::string sourceFileName(const ImportPreviewRow& row) {
+    return text::escapeControlBytes(row.source.path.filename().native());
 }
 
-bool includeEnabled(const ImportPreviewRow& row) { return row.status != CollisionStatus::alreadyImported; }
+std::optional<std::string> shownProposedName(const ImportPreviewRow& row) {
+    if (row.proposedName == row.source.path.filename().native()) return std::nullopt;
+    return text::escapeControlBytes(row.proposedName);
+}
 
-double rowOpacity(const ImportPreviewRow& row) { return row.status == CollisionStatus::alreadyImported ? 0.5 : 1.0; }
+std::optional<std::string> notImportableReason(const ImportPreviewRow& row) {
+    if (row.status != CollisionStatus::notImportable) return std::nullopt;
+    return row.source.notImportable;
+}
+
+bool includeEnabled(const ImportPreviewRow& row) {
+    return row.status != CollisionStatus::alreadyImported && row.status != CollisionStatus::notImportable;
+}
+
+double rowOpacity(const ImportPreviewRow& row) { return includeEnabled(row) ? 1.0 : 0.5; }
 
 std::string rowAutoTranscribeToolTip(const ImportPreviewRow& row) {
     return row.hasSpeech ? "Auto-transcribe this clip when the import commits." : "Check Contains speech first.";

@@ -42,11 +42,14 @@ std::string includedCountText(const ResultsCounts& counts);
 bool beginImportEnabled(const ResultsCounts& counts);
 std::string bulkAutoTranscribeToolTip(const ResultsCounts& counts);
 
-// The badge after a row's name: none for ok, else "renamed" or "already imported".
+// The badge after a row's name: none for ok, else "renamed", "already imported" or "not importable".
 std::optional<std::string> collisionBadge(CollisionStatus status);
-// The last component of the source file, and the proposed name when it differs from it.
+// The last component of the source file, and the proposed name when it differs from it, each with its control
+// characters and stray bytes escaped.
 std::string sourceFileName(const ImportPreviewRow& row);
 std::optional<std::string> shownProposedName(const ImportPreviewRow& row);
+// Why a not importable row cannot be imported; none for the other rows.
+std::optional<std::string> notImportableReason(const ImportPreviewRow& row);
 bool includeEnabled(const ImportPreviewRow& row);
 double rowOpacity(const ImportPreviewRow& row);
 std::string rowAutoTranscribeToolTip(const ImportPreviewRow& row);

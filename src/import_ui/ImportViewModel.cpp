@@ -36,6 +36,7 @@ constexpr std::size_t kFingerprintThreads = 8;
 void inspectFound(std::vector<ScannedVideo>& videos, const StopFlag* stop) {
     const auto inspect = [&videos](std::size_t i) {
         ScannedVideo& video = videos[i];
+        if (video.notImportable) return;
         try {
             video.contentHash = ContentHasher::quickFingerprint(video.path);
         } catch (const std::exception&) {
@@ -168,7 +169,11 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         row.source = video;
         row.proposedName = video.path.filename().string();
         if (video.sidecarPath && !video.sidecarRefused) row.proposedSidecarName = video.sidecarPath->filename().string();
-        if (video.contentHash && known.contains(*video.contentHash)) {
+        if (video.notImportable) {
+            row.status = CollisionStatus::notImportable;
+            row.included = false;
+            row.proposedSidecarName.reset();
+        } else if (video.contentHash && known.contains(*video.contentHash)) {
             row.status = CollisionStatus::alreadyImported;
             row.included = false;
         } else if (copying) {
@@ -197,7 +202,9 @@ void ImportViewModel::editRow(const std::string& rowId, F change) {
 }
 
 void ImportViewModel::toggleIncluded(const std::string& rowId) {
-    editRow(rowId, [](ImportPreviewRow& r) { r.included = !r.included; });
+    editRow(rowId, [](ImportPreviewRow& r) {
+        if (r.status != CollisionStatus::notImportable) r.included = !r.included;
+    });
 }
 
 void ImportViewModel::toggleHasSpeech(const std::string& rowId) {
@@ -238,7 +245,8 @@ void ImportViewModel::beginImport() {
     std::vector<ImportPreviewRow> rows;
     std::set<std::string> seen;
     for (const ImportPreviewRow& row : previewRows_) {
-        if (row.included && seen.insert(fileKey(row.source.path)).second) rows.push_back(row);
+        if (row.included && row.status != CollisionStatus::notImportable && seen.insert(fileKey(row.source.path)).second)
+            rows.push_back(row);
     }
     if (rows.empty() || run_->isRunning()) return;
     setStage(Stage::importing);

@@ -1,7 +1,9 @@
 #include "model/ClipList.h"
 
+#include "model/JsonError.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -532,13 +534,43 @@ std::size_t ClipList::replaceChanged(const std::function<bool(VideoItem&)>& chan
     return changed.size();
 }
 
+namespace {
+
+// The first field of the clip that cannot be written, found again once writing the clip failed.
+std::string failingField(const VideoItem& clip) {
+    std::string field;
+    forEachField<VideoItem>([&](auto f) {
+        if (!field.empty()) return;
+        std::string scratch;
+        JsonWriter w(scratch);
+        try {
+            w.beginObject();
+            const auto& member = clip.*f.pointer;
+            if constexpr (IsOptional<std::remove_cvref_t<decltype(member)>>::value)
+                w.optionalField(f.name, member);
+            else
+                w.field(f.name, member);
+        } catch (const JsonEncodeError&) {
+            field = f.name;
+        }
+    });
+    return field;
+}
+
+}  // namespace
+
 void ClipList::writeJson(JsonWriter& w) const {
     w.beginArray();
     const std::size_t n = size();
     std::size_t i = 0;
     for (const VideoItem& clip : *this) {
         const std::size_t before = w.bytesWritten();
-        w.value(clip);
+        try {
+            w.value(clip);
+        } catch (const JsonEncodeError& e) {
+            throw JsonEncodeError(e.detail() + " (clip \"" + text::escapeControlBytes(clip.fileName) + "\", field " +
+                                  failingField(clip) + ")");
+        }
         // Growing a document of many megabytes by doubling copies it again and again; size it from the
         // first clip instead, with a margin for longer ones.
         if (i++ == 0) w.reserveMore((w.bytesWritten() - before) * (n - 1) * 5 / 4 + 4096);

@@ -1,5 +1,7 @@
 #include "speech/WhisperTokenWords.h"
 
+#include "platform/base/Text.h"
+
 namespace dorvik::whisper_words {
 
 std::vector<WordTiming> fromTokens(const std::vector<TokenPiece>& tokens) {
@@ -13,6 +15,8 @@ std::vector<WordTiming> fromTokens(const std::vector<TokenPiece>& tokens) {
             words.back().endSeconds = token.endSeconds;
         }
     }
+    // A character the engine cut at the end of the segment cannot be written: it becomes U+FFFD.
+    for (WordTiming& word : words) word.word = text::validUtf8(word.word);
     return words;
 }
 

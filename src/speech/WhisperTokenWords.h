@@ -17,7 +17,8 @@ struct TokenPiece {
 
 // Special tokens are skipped and so are empty texts. A token whose text begins with a space starts a new
 // word, as does the first token; any other token is appended to the word before it. A word keeps its
-// leading space, starts where its first token starts and ends where its last token ends.
+// leading space, starts where its first token starts and ends where its last token ends. Pieces of one
+// character join up; what stays ill-formed UTF-8 is replaced by U+FFFD.
 std::vector<WordTiming> fromTokens(const std::vector<TokenPiece>& tokens);
 
 }  // namespace dorvik::whisper_words

@@ -2,6 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/Log.h"
+#include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
 #include "speech/ModelIntegrityManifests.h"
 #include "speech/ModelTierFiles.h"
@@ -155,7 +156,7 @@ Decoded decode(whisper_context* context, const fs::path& audio, int threads, con
             tokens.push_back({whisper_full_get_token_text(context, s, t), data.id >= endOfText, clock.seconds(data.t0),
                               clock.seconds(data.t1)});
         }
-        decoded.cues.push_back({ids.next(), whisper_full_get_segment_text(context, s),
+        decoded.cues.push_back({ids.next(), text::validUtf8(whisper_full_get_segment_text(context, s)),
                                 clock.seconds(whisper_full_get_segment_t0(context, s)),
                                 clock.seconds(whisper_full_get_segment_t1(context, s)), whisper_words::fromTokens(tokens),
                                 std::nullopt});

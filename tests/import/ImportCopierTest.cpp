@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -182,13 +186,18 @@ TEST(ImportCopierTest, FailuresNameTheRightFile) {
     writeFile(dir / "file", "not a folder");
     expectError([&] { ImportCopier::copyBlocking(source, dir / "file" / "b.mov", {}); },
                 ImportCopier::CopyError::Kind::destinationUnwritable, "Cannot write to b.mov: ");
-    // A folder that exists but takes no new files, even for the superuser.
-    expectError([&] { ImportCopier::copyBlocking(source, "/proc/self/b.mov", {}); },
-                ImportCopier::CopyError::Kind::destinationUnwritable, "Cannot write to .tmp.");
+    // A folder that exists but takes no new files, even for the superuser: the destination, never the
+    // temporary file, and the reason the system gives for refusing a new file there.
+    const int refused = ::open("/proc/self/probe.mov", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_LT(refused, 0);
+    const std::string reason = std::generic_category().message(errno);
     try {
         ImportCopier::copyBlocking(source, "/proc/self/b.mov", {});
+        ADD_FAILURE() << "no error";
     } catch (const ImportCopier::CopyError& e) {
-        EXPECT_TRUE(std::string(e.what()).ends_with(".mov: could not create tmp file")) << e.what();
+        EXPECT_EQ(e.kind(), ImportCopier::CopyError::Kind::destinationUnwritable);
+        EXPECT_EQ(std::string(e.what()), "Cannot write to b.mov: " + reason);
+        EXPECT_EQ(e.path(), fs::path("/proc/self/b.mov"));
     }
     // A source that opens but fails to read: the error names the destination.
     expectError([&] { ImportCopier::copyBlocking("/proc/self/mem", dir / "c.mov", {}); },

@@ -336,6 +336,41 @@ TEST(ImportScannerTest, SingleFileSources) {
     EXPECT_EQ(videos[3].path, dir / "gone/missing.mp4");
 }
 
+TEST(ImportScannerTest, APathThatIsNotUtf8IsFoundButNotImportable) {
+    TempDir dir;
+    const fs::path badFolder = dir / "card\xFF";
+    for (const fs::path& path : {dir / "A001.MP4", dir / "BAD\xFF\xFEUTF.MP4", dir / "BAD\xFF\xFEUTF.XML",
+                                 dir / "NEW\nLINE.MP4", badFolder / "C0001.MP4", badFolder / "C0001.XML"})
+        writeFile(path, "12345");
+
+    struct Expected {
+        fs::path path;
+        std::optional<std::string_view> notImportable;
+    };
+    const Expected expected[] = {
+        {dir / "A001.MP4", std::nullopt},
+        {dir / "BAD\xFF\xFEUTF.MP4", ImportScanner::fileNameNotUtf8},
+        {dir / "NEW\nLINE.MP4", std::nullopt},
+        {badFolder / "C0001.MP4", ImportScanner::folderPathNotUtf8},
+    };
+    // A source folder whose own path is not UTF-8 gives the same refusal for every video in it.
+    for (const auto& sources : {std::vector<fs::path>{dir.path()}, std::vector<fs::path>{badFolder}}) {
+        const std::vector<ScannedVideo> found = ImportScanner::scan(sources, true);
+        for (const Expected& e : expected) {
+            if (sources.front() == badFolder && e.path.parent_path() != badFolder) continue;
+            const auto video = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.path == e.path; });
+            ASSERT_NE(video, found.end()) << e.path;
+            EXPECT_EQ(video->notImportable, e.notImportable ? std::optional<std::string>(*e.notImportable)
+                                                            : std::nullopt) << e.path;
+            EXPECT_EQ(video->fileSizeBytes, 5u) << e.path;
+            if (e.notImportable) {
+                EXPECT_EQ(video->sidecarPath, std::nullopt) << e.path;
+            }
+        }
+        EXPECT_EQ(found.size(), sources.front() == badFolder ? 1u : 4u);
+    }
+}
+
 TEST(ImportScannerTest, LinkedClipRecordsTheSizeOfTheFileItPointsTo) {
     TempDir dir;
     writeFile(dir / "store/real.mov", std::string(5000, 'x'));

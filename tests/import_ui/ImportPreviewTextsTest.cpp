@@ -80,6 +80,17 @@ TEST(ImportPreviewTexts, RowBadgesNamesAndSwitches) {
     r.status = CollisionStatus::alreadyImported;
     EXPECT_FALSE(includeEnabled(r));
     EXPECT_EQ(rowOpacity(r), 0.5);
+    r.status = CollisionStatus::notImportable;
+    EXPECT_FALSE(includeEnabled(r));
+    EXPECT_EQ(rowOpacity(r), 0.5);
+
+    // Both names show their control characters escaped; an unchanged name is still recognised as such.
+    r.source.path = "/card/NEW\nLINE.MP4";
+    r.proposedName = "NEW\nLINE.MP4";
+    EXPECT_EQ(sourceFileName(r), "NEW\\u000ALINE.MP4");
+    EXPECT_EQ(shownProposedName(r), std::nullopt);
+    r.proposedName = "NEW\nLINE (2).MP4";
+    EXPECT_EQ(shownProposedName(r), "NEW\\u000ALINE (2).MP4");
 
     EXPECT_EQ(rowAutoTranscribeToolTip(r), "Check Contains speech first.");
     r.hasSpeech = true;

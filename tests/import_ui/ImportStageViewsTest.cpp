@@ -1,4 +1,6 @@
 #include "import_ui/ImportRig.h"
+#include "import/ImportScanner.h"
+#include "model/Project.h"
 #include "import_ui/views/ResultsStageView.h"
 #include "import_ui/ImportPreviewListModel.h"
 #include "import_ui/ImportPreviewTexts.h"
@@ -215,6 +217,41 @@ TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
     EXPECT_EQ(child(*t->view, "bulkAutoTranscribe")->toolTip(),
               QStringLiteral("Mark at least one clip Contains speech first."));
     expectRendered(*t->view, "results-card");
+}
+
+// A folder scanned for real where one name is not UTF-8 and another holds a newline: the first is listed, escaped
+// and with its reason, but never imported; the rest import and the project can be written.
+TEST(ResultsStage, ANameThatIsNotUtf8IsListedNotImportableAndTheRestImport) {
+    ResultsRig t;
+    for (const char* name : {"A001.MP4", "BAD\xFF\xFEUTF.MP4", "NEW\nLINE.MP4"})
+        fs::copy_file(footage().clip, t.footage / name);
+    t.preview(ImportScanner::scan({t.footage.path()}, true));
+    t.open();
+    const auto& rows = t.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<QString> shown;
+    for (int i = 0; i < 3; ++i) shown.push_back(t.view->previewRows()->index(i).data().toString());
+    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("A001.MP4"), QStringLiteral("BAD\\xFF\\xFEUTF.MP4"),
+                                           QStringLiteral("NEW\\u000ALINE.MP4")}));
+    EXPECT_EQ(rows[1].status, CollisionStatus::notImportable);
+    EXPECT_EQ(import_stage::collisionBadge(rows[1].status), "not importable");
+    EXPECT_EQ(import_stage::notImportableReason(rows[1]), "The file name is not valid UTF-8.");
+    EXPECT_EQ(import_stage::notImportableReason(rows[2]), std::nullopt);
+    EXPECT_FALSE(PreviewRowDelegate::switchEnabled(rows[1], Switch::include));
+    t.click(1, Switch::include);
+    t.vm->toggleIncluded(rows[1].id);
+    EXPECT_FALSE(t.vm->previewRows()[1].included);
+    EXPECT_EQ(t.text("includedCount"), QStringLiteral("2 of 3 included"));
+    expectRendered(*t.view, "results-not-importable");
+
+    child(*t.view, "beginImport")->click();
+    t.waitIdle();
+    EXPECT_EQ(t.vm->succeededCount(), 2);
+    EXPECT_EQ(t.vm->skippedCount(), 1);
+    const Project& p = *t.store.project();
+    ASSERT_EQ(p.videos.size(), 2u);
+    EXPECT_EQ(p.videos[1].fileName, "NEW\nLINE.MP4");
+    EXPECT_NO_THROW(encodeProjectJson(p));
 }
 
 TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {

@@ -8,6 +8,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <cmath>
+#include <functional>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -310,6 +311,37 @@ TEST(Records, NonFiniteNumbersCannotBeWritten) {
     auto d = sampleDerivative();
     d.parameters["x"] = -INFINITY;
     EXPECT_THROW(encodeJsonText(d), JsonEncodeError);
+}
+
+TEST(Records, ATextThatCannotBeWrittenNamesItsClipAndField) {
+    const std::string bad = "BAD\xFF\xFEUTF.MP4";
+    struct Case {
+        std::function<void(Project&)> spoil;
+        std::string where;
+    };
+    const Case cases[] = {
+        {[&](Project& p) {
+             p.videos.edit(1, [&](VideoItem& c) {
+                 c.fileName = bad;
+                 c.sourcePath = "/footage/" + bad;
+             });
+         },
+         "(clip \"BAD\\xFF\\xFEUTF.MP4\", field sourcePath)"},
+        {[&](Project& p) { p.videos.edit(0, [&](VideoItem& c) { c.subclips[1].label = bad; }); },
+         "(clip \"C1.mov\", field subclips)"},
+        {[&](Project& p) { p.videos.edit(1, [&](VideoItem& c) { c.tags = {"ok", bad}; }); },
+         "(clip \"C2.mov\", field tags)"},
+    };
+    for (const Case& c : cases) {
+        Project p = sampleProject(2);
+        c.spoil(p);
+        try {
+            encodeProjectJson(p);
+            ADD_FAILURE() << c.where;
+        } catch (const JsonEncodeError& e) {
+            EXPECT_EQ(std::string(e.what()), "The JSON data could not be written: a text is not valid UTF-8 " + c.where + ".");
+        }
+    }
 }
 
 TEST(Records, DerivativeParameters) {

@@ -42,6 +42,23 @@ TEST(Text, GraphemePrefixKeepsClustersWhole) {
     EXPECT_EQ(text::utf8ByteLength(flag), 8u);
 }
 
+TEST(Text, EscapingKeepsAQuotedNameWholeAndValid) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"NEW\nLINE.MP4", "NEW\\u000ALINE.MP4"},
+        {std::string("a\0b", 3), "a\\u0000b"},
+        {"BAD\xFF\xFEUTF.MP4", "BAD\\xFF\\xFEUTF.MP4"},
+        {"Caf\xC3\xA9\x7F", "Caf\xC3\xA9\\u007F"},
+        {"cut\xE2\x82", "cut\\xE2\\x82"},  // a sequence cut short
+        {"\xF0\x9F\x87\xA9 ok", "\xF0\x9F\x87\xA9 ok"},
+    };
+    for (const auto& c : cases) {
+        const std::string escaped = text::escapeControlBytes(c.in);
+        EXPECT_EQ(escaped, c.out) << c.in;
+        EXPECT_TRUE(text::isValidUtf8(escaped)) << c.in;
+    }
+}
+
 TEST(Text, FileNamesCompareLikeAFileManager) {
     EXPECT_LT(text::localizedStandardCompare("Clip 2.mov", "Clip 10.mov"), 0);
     EXPECT_EQ(text::localizedStandardCompare("clip.mov", "CLIP.mov"), 0);

@@ -98,6 +98,9 @@ TEST(WhisperTokenWords, ALeadingSpaceStartsAWordAndSpecialTokensAreSkipped) {
          {{" country,", 4.0, 4.5, {}}, {" ask", 4.6, 4.8, {}}}},
         {"an empty piece is skipped", {{"", false, 5.0, 5.1}, {" not", false, 5.1, 5.3}}, {{" not", 5.1, 5.3, {}}}},
         {"a lone space is a word of its own", {{" ", false, 6.0, 6.1}, {"x", false, 6.1, 6.2}}, {{" x", 6.0, 6.2, {}}}},
+        {"a character in two pieces joins up, one cut at the end is replaced",
+         {{" caf\xC3", false, 7.0, 7.2}, {"\xA9", false, 7.2, 7.3}, {" \xE4\xBD", false, 7.3, 7.4}},
+         {{" caf\xC3\xA9", 7.0, 7.3, {}}, {" \xEF\xBF\xBD", 7.3, 7.4, {}}}},
     };
     for (const Case& c : cases) EXPECT_EQ(whisper_words::fromTokens(c.tokens), c.words) << c.name;
 }

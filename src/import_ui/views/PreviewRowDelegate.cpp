@@ -185,6 +185,15 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         x = capsule.right() + kItemGap;
     }
     painter->setPen(view_style::secondaryText());
+    if (const auto reason = import_stage::notImportableReason(*row)) {
+        painter->setFont(quiet);
+        const QString text = QString::fromStdString(*reason);
+        const QRectF at(x, g.secondLine.top(), std::min(widthOf(text, quiet) + 1, std::max(0.0, g.secondLine.right() - x)),
+                        g.secondLine.height());
+        painter->drawText(at, Qt::AlignLeft | Qt::AlignVCenter,
+                          text_fit::elide(text, at.width(), Qt::ElideRight, measureWith(quiet)));
+        x = at.right() + kItemGap;
+    }
     if (row->proposedSidecarName) {
         painter->setFont(quiet);
         const QRectF at(x, g.secondLine.top(), widthOf(kSidecarLabel, quiet) + 1, g.secondLine.height());

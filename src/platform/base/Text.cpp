@@ -43,6 +43,24 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string validUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto n = static_cast<int32_t>(bytes.size());
+    for (int32_t i = 0; i < n;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(bytes.data() + start, std::size_t(i - start));
+    }
+    return out;
+}
+
 std::string nfc(std::string_view utf8) {
     if (isAscii(utf8) || !isValidUtf8(utf8)) return std::string(utf8);
     UErrorCode status = U_ZERO_ERROR;
@@ -115,10 +133,28 @@ std::string escapeControlBytes(std::string_view utf8) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < n;) {
+        const uint8_t byte = p[i];
+        if (byte >= 0x80) {
+            const int32_t start = i;
+            UChar32 c;
+            U8_NEXT(p, i, n, c);
+            if (c >= 0) {
+                out.append(utf8.data() + start, std::size_t(i - start));
+                continue;
+            }
+            for (int32_t k = start; k < i; ++k) {
+                out += "\\x";
+                out += hex[p[k] >> 4];
+                out += hex[p[k] & 0xF];
+            }
+            continue;
+        }
+        ++i;
         if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
+            out += char(byte);
             continue;
         }
         out += "\\u00";

@@ -19,8 +19,9 @@ std::string trimmed(std::string_view utf8);
 std::string prefixGraphemes(std::string_view utf8, std::size_t maxClusters);
 
 // The text with every control byte (below 0x20, and 0x7F) written as a backslash, "u00" and two upper-case
-// hex digits (NUL as \u0000), so that a message quoting it stays whole and readable: a NUL would end a C
-// string, other controls move the cursor.
+// hex digits (NUL as \u0000), and every byte that is not part of well-formed UTF-8 as a backslash, "x" and two
+// upper-case hex digits, so that a message quoting it stays whole, readable and valid text: a NUL would end a
+// C string, other controls move the cursor, and a stray byte would turn into a replacement character.
 std::string escapeControlBytes(std::string_view utf8);
 
 // Number of extended grapheme clusters (what a user sees as characters).
@@ -31,6 +32,10 @@ inline std::size_t utf8ByteLength(std::string_view utf8) { return utf8.size(); }
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// The bytes with each ill-formed sequence replaced by U+FFFD, for text made by a program that may cut a
+// character in two; well-formed UTF-8 comes back unchanged.
+std::string validUtf8(std::string_view bytes);
 
 // Orders file names the way a file manager lists them: case-insensitive, digits compared as
 // numbers, by the rules of the current locale. Negative, zero or positive like strcmp.
