@@ -120,6 +120,9 @@ SelloSelectsImporter::Result SelloSelectsImporter::importSelects(const fs::path&
     SelloSelectsManifest manifest;
     try {
         manifest = decodeJsonText<SelloSelectsManifest>(bytes, kMaxNesting);
+    } catch (const JsonDuplicateKeyError& e) {
+        throw ImportError(Kind::notSelectsFile, lastComponent(file) + " isn't a usable Quivane Sello selects file: it " +
+                                                    e.repetition() + ". Export it again from your Sello app.");
     } catch (const std::exception&) {
         throw notSelectsFile(file);
     }

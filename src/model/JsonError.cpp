@@ -1,6 +1,27 @@
 #include "model/JsonError.h"
 
+#include "platform/base/Text.h"
+
 namespace dorvik {
+
+namespace {
+
+// Keys can be long or hold control characters: a message shows their first characters, escaped.
+std::string shownText(std::string_view text, std::size_t shownCharacters) {
+    std::string shown = text::prefixGraphemes(text, shownCharacters);
+    const bool shortened = shown.size() < text.size();
+    shown = text::escapeControlBytes(shown);
+    if (shortened) shown += "…";
+    return shown;
+}
+
+std::string repetitionText(std::string_view key, std::string_view objectPath, std::size_t line) {
+    std::string text = "repeats the key \"" + shownText(key, 64) + "\" on line " + std::to_string(line) + ", in ";
+    text += objectPath.empty() ? "the top-level object" : "the object at " + shownText(objectPath, 200);
+    return text;
+}
+
+}  // namespace
 
 JsonDecodeError::JsonDecodeError(Kind kind, std::string detail) : KindedError(kind, {}), detail_(std::move(detail)) {
     rebuildMessage();
@@ -28,6 +49,14 @@ void JsonDecodeError::rebuildMessage() {
     message += ".";
     setSentence(message);
 }
+
+JsonDuplicateKeyError::JsonDuplicateKeyError(std::string key, std::string objectPath, std::size_t line)
+    : JsonDecodeError(Kind::dataCorrupted, "the text " + repetitionText(key, objectPath, line)),
+      key_(std::move(key)),
+      objectPath_(std::move(objectPath)),
+      line_(line) {}
+
+std::string JsonDuplicateKeyError::repetition() const { return repetitionText(key_, objectPath_, line_); }
 
 JsonEncodeError::JsonEncodeError(std::string detail)
     : KindedError(Kind::notWritable, "The JSON data could not be written: " + detail + "."), detail_(std::move(detail)) {}

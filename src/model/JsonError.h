@@ -35,6 +35,28 @@ private:
     std::string path_;
 };
 
+// A key that one object of a JSON text holds more than once. The parser keeps only the last of them, so a
+// reader of the parsed value would never see the first: such a text is refused instead.
+class JsonDuplicateKeyError : public JsonDecodeError {
+public:
+    // `objectPath` is the holding object's location, written as path() writes one ("" for the top level);
+    // `line` (from 1) is where the key is repeated.
+    JsonDuplicateKeyError(std::string key, std::string objectPath, std::size_t line);
+
+    const std::string& key() const { return key_; }
+    const std::string& objectPath() const { return objectPath_; }
+    std::size_t line() const { return line_; }
+
+    // "repeats the key "videos" on line 20, in the top-level object" ("…, in the object at videos[3].colorAdjustment"):
+    // the key shortened to 64 characters and the path to 200, control characters escaped.
+    std::string repetition() const;
+
+private:
+    std::string key_;
+    std::string objectPath_;
+    std::size_t line_;
+};
+
 enum class JsonEncodeErrorKind { notWritable };
 
 class JsonEncodeError : public KindedError<JsonEncodeErrorKind> {

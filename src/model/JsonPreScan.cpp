@@ -56,9 +56,20 @@ bool jsonTokenCountExceeds(std::string_view bytes, std::size_t limit) noexcept {
     return scanOutsideStrings(bytes, [&](char c) { return (c == ',' || c == '[' || c == '{') && ++count > limit; });
 }
 
-JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, std::size_t tokenLimit) noexcept {
+std::size_t jsonMembersInText(std::string_view bytes) noexcept {
+    std::size_t members = 0;
+    scanOutsideStrings(bytes, [&](char c) {
+        members += c == ':';
+        return false;
+    });
+    return members;
+}
+
+JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, std::size_t tokenLimit,
+                              std::size_t* objectMembers) noexcept {
     std::size_t depth = 0;
     std::size_t tokens = 0;
+    std::size_t members = 0;
     const bool tooDeep = scanOutsideStrings(bytes, [&](char c) {
         switch (c) {
             case '[':
@@ -72,10 +83,14 @@ JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, st
             case ',':
                 ++tokens;
                 return false;
+            case ':':
+                ++members;
+                return false;
             default:
                 return false;
         }
     });
+    if (objectMembers) *objectMembers = members;
     if (tooDeep) return JsonPreScanResult::tooDeep;
     return tokens > tokenLimit ? JsonPreScanResult::tooManyTokens : JsonPreScanResult::withinLimits;
 }

@@ -13,10 +13,15 @@ bool jsonNestingDepthExceeds(std::string_view bytes, std::size_t limit) noexcept
 // True when the count of `,`, `[` and `{` outside strings exceeds `limit`.
 bool jsonTokenCountExceeds(std::string_view bytes, std::size_t limit) noexcept;
 
+// The count of `:` outside strings: in well-formed JSON, the number of members of all its objects.
+std::size_t jsonMembersInText(std::string_view bytes) noexcept;
+
 enum class JsonPreScanResult { withinLimits, tooDeep, tooManyTokens };
 
 // Both screens in one pass, answering as the depth screen followed by the token screen would: tooDeep when
-// the nesting exceeds `depthLimit` anywhere, else tooManyTokens when the count exceeds `tokenLimit`.
-JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, std::size_t tokenLimit) noexcept;
+// the nesting exceeds `depthLimit` anywhere, else tooManyTokens when the count exceeds `tokenLimit`. When
+// `objectMembers` is given and the depth is within its limit, it receives what jsonMembersInText counts.
+JsonPreScanResult jsonPreScan(std::string_view bytes, std::size_t depthLimit, std::size_t tokenLimit,
+                              std::size_t* objectMembers = nullptr) noexcept;
 
 }  // namespace dorvik

@@ -1,5 +1,8 @@
 #include "model/JsonRead.h"
 
+#include "model/JsonDuplicateKeys.h"
+#include "model/JsonPreScan.h"
+
 #include <cmath>
 
 namespace dorvik::json {
@@ -128,6 +131,8 @@ boost::json::value parseJsonText(std::string_view text, std::size_t maxDepth) {
         throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
                               "the data is not valid JSON (" + ec.message() + ")");
     }
+    if (jsonMembersInTree(v) != jsonMembersInText(text))
+        if (auto duplicate = findDuplicateJsonKey(text, maxDepth)) throw std::move(*duplicate);
     return v;
 }
 

@@ -186,7 +186,8 @@ namespace dorvik {
 constexpr std::size_t defaultJsonMaxDepth = 32;
 
 // Parses JSON text (no pre-scan: callers that read outside files scan first). Malformed text, or nesting
-// deeper than `maxDepth` containers, throws JsonDecodeError (data corrupted). A reader whose pre-scan lets a
+// deeper than `maxDepth` containers, throws JsonDecodeError (data corrupted); a key that one object repeats
+// throws JsonDuplicateKeyError. A reader whose pre-scan lets a
 // deeper document through passes its own limit. The value lives in an arena it owns, released when the value
 // goes: meant for reading, not for long-lived editing.
 boost::json::value parseJsonText(std::string_view text, std::size_t maxDepth = defaultJsonMaxDepth);

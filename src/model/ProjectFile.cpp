@@ -2,6 +2,7 @@
 
 #include "model/ContentHasher.h"
 #include "model/Iso8601Date.h"
+#include "model/JsonDuplicateKeys.h"
 #include "model/JsonError.h"
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
@@ -46,20 +47,27 @@ bool fileExists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
-// Walks the tree once for two answers. Returns whether it holds a number that is not finite: the parser
+// What one walk of the parsed tree counts: the commas and opening brackets of its compact serialisation
+// (strings never contribute, as in the raw-byte pre-scan) and the members of its objects.
+struct TreeCounts {
+    std::size_t tokens = 0;
+    std::size_t members = 0;
+};
+
+// Walks the tree once for several answers. Returns whether it holds a number that is not finite: the parser
 // reads numbers beyond the double range as infinities, which no JSON text can express and no save could write
-// back, so such a document is not valid JSON. Adds to `tokens` the commas and opening brackets of the tree's
-// compact serialisation (strings never contribute, as in the raw-byte pre-scan); exact unless it returns true.
-bool holdsNonFiniteNumber(const json::value& value, std::size_t& tokens) {
+// back, so such a document is not valid JSON. Adds to `counts` what it counted; exact unless it returns true.
+bool holdsNonFiniteNumber(const json::value& value, TreeCounts& counts) {
     if (value.is_double()) return !std::isfinite(value.get_double());
     if (const auto* array = value.if_array()) {
-        tokens += array->empty() ? 1 : array->size();
+        counts.tokens += array->empty() ? 1 : array->size();
         for (const auto& element : *array)
-            if (holdsNonFiniteNumber(element, tokens)) return true;
+            if (holdsNonFiniteNumber(element, counts)) return true;
     } else if (const auto* object = value.if_object()) {
-        tokens += object->empty() ? 1 : object->size();
+        counts.tokens += object->empty() ? 1 : object->size();
+        counts.members += object->size();
         for (const auto& member : *object)
-            if (holdsNonFiniteNumber(member.value(), tokens)) return true;
+            if (holdsNonFiniteNumber(member.value(), counts)) return true;
     }
     return false;
 }
@@ -139,11 +147,12 @@ CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdent
 Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
                        CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens) {
     constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
-    switch (jsonPreScan(bytes, maxNestingDepth, maxTokens)) {
+    std::size_t textMembers = 0;
+    switch (jsonPreScan(bytes, maxNestingDepth, maxTokens, &textMembers)) {
         case JsonPreScanResult::tooDeep:
-            throw ProjectLoadError::invalidJSON(file);
+            throw ProjectLoadError::tooDeeplyNested(file, maxNestingDepth);
         case JsonPreScanResult::tooManyTokens:
-            throw ProjectLoadError::tooLarge(file);
+            throw ProjectLoadError::tooManyTokens(file, maxTokens);
         case JsonPreScanResult::withinLimits:
             break;
     }
@@ -155,22 +164,30 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
     options.max_depth = maxNestingDepth + 1;  // the pre-scan has already bounded the depth
     boost::system::error_code parseError;
     json::value root = json::parse(bytes, parseError, &arena, options);
-    if (owner) *owner = {};  // `bytes` is not used after this
     if (parseError || !root.is_object()) throw ProjectLoadError::invalidJSON(file);
 
-    // A non-finite number refuses the document before the schema is looked at. The migration adds no number
-    // that is not finite, so one walk after it answers both that and the token count.
-    std::size_t tokens = 0;
+    // A non-finite number refuses the document before the schema is looked at; the migration adds none.
+    TreeCounts counts;
+    if (holdsNonFiniteNumber(root, counts)) throw ProjectLoadError::invalidJSON(file);
+    // The parser kept only the last of a repeated key: fewer members than the text holds.
+    if (counts.members != textMembers)
+        if (auto duplicate = findDuplicateJsonKey(bytes, options.max_depth))
+            throw ProjectLoadError::unsafeContent(file, duplicate->repetition());
+    if (owner) *owner = {};  // `bytes` is not used after this
+
+    bool migrationAddedKeys = false;
     try {
-        ProjectMigration::migrate(root.get_object());
+        migrationAddedKeys = ProjectMigration::migrate(root.get_object());
     } catch (const ProjectMigration::MigrationError& e) {
-        if (holdsNonFiniteNumber(root, tokens)) throw ProjectLoadError::invalidJSON(file);
         throw ProjectLoadError::unknownFutureSchema(file, e.version());
     }
-    if (holdsNonFiniteNumber(root, tokens)) throw ProjectLoadError::invalidJSON(file);
-    // The migration added keys; the token limit holds for the document as migrated. The tree is walked
-    // instead of serialised and scanned again, which counts the same tokens.
-    if (tokens > maxTokens) throw ProjectLoadError::tooLarge(file);
+    // The token limit holds for the document as migrated. The tree is walked instead of serialised and scanned
+    // again, which counts the same tokens.
+    if (migrationAddedKeys) {
+        counts = {};
+        holdsNonFiniteNumber(root, counts);
+    }
+    if (counts.tokens > maxTokens) throw ProjectLoadError::tooManyTokens(file, maxTokens);
 
     Project project;
     try {

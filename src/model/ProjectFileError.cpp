@@ -1,6 +1,7 @@
 #include "model/ProjectFileError.h"
 
 #include "model/ProjectMigration.h"
+#include "platform/base/NumberFormat.h"
 
 namespace dorvik {
 namespace {
@@ -23,6 +24,11 @@ std::string futureSchema(const fs::path& file, std::int64_t version) {
 
 std::string tooLargeText(const fs::path& file) {
     return file.string() + " exceeds the maximum project file size (64 MB) and was refused.";
+}
+
+// `limit` as the texts write it: "the maximum nesting depth of a project file (100 levels)".
+std::string exceedsText(const fs::path& file, const std::string& limit) {
+    return file.string() + " exceeds " + limit + " and was refused.";
 }
 
 std::string unsafeText(const fs::path& file, const std::string& detail) {
@@ -75,6 +81,19 @@ ProjectLoadError ProjectLoadError::tooLarge(fs::path file) {
     return {Kind::tooLarge, std::move(file), {}, {}, 0, text};
 }
 
+ProjectLoadError ProjectLoadError::tooDeeplyNested(fs::path file, std::size_t limit) {
+    std::string detail = "the maximum nesting depth of a project file (" + numfmt::grouped(limit) + " levels)";
+    const auto text = exceedsText(file, detail);
+    return {Kind::invalidJSON, std::move(file), std::move(detail), {}, 0, text};
+}
+
+ProjectLoadError ProjectLoadError::tooManyTokens(fs::path file, std::size_t limit) {
+    std::string detail = "the maximum number of JSON tokens in a project file (" + numfmt::grouped(limit) +
+                         " commas and opening brackets)";
+    const auto text = exceedsText(file, detail);
+    return {Kind::tooLarge, std::move(file), std::move(detail), {}, 0, text};
+}
+
 ProjectLoadError ProjectLoadError::unsafeContent(fs::path file, std::string detail) {
     const auto text = unsafeText(file, detail);
     return {Kind::unsafeContent, std::move(file), std::move(detail), {}, 0, text};
@@ -120,11 +139,14 @@ ProjectImportError ProjectImportError::fromLoadError(const ProjectLoadError& err
     const auto& file = error.file();
     switch (error.kind()) {
         case L::readFailed: return readFailed(file, error.detail());
-        case L::invalidJSON: return {Kind::invalidJSON, file, {}, 0, notValidJson(file, ".quivane")};
+        case L::invalidJSON:
+            // Only the nesting refusal carries a detail, and its text names no format.
+            if (!error.detail().empty()) return {Kind::invalidJSON, file, error.detail(), 0, error.what()};
+            return {Kind::invalidJSON, file, {}, 0, notValidJson(file, ".quivane")};
         case L::decodeFailed: return {Kind::decodeFailed, file, error.detail(), 0, error.what()};
         case L::unknownFutureSchema:
             return {Kind::unknownFutureSchema, file, {}, error.schemaVersion(), error.what()};
-        case L::tooLarge: return {Kind::tooLarge, file, {}, 0, error.what()};
+        case L::tooLarge: return {Kind::tooLarge, file, error.detail(), 0, error.what()};
         case L::unsafeContent: return {Kind::unsafeContent, file, error.detail(), 0, error.what()};
     }
     return readFailed(file, error.what());

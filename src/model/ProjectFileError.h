@@ -2,6 +2,7 @@
 // Failures of reading, importing and saving project files. Each what() is the full sentence shown to the user.
 #include "platform/base/KindedError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,10 +19,15 @@ public:
     static ProjectLoadError decodeFailed(std::filesystem::path file, std::string errorText);
     static ProjectLoadError unknownFutureSchema(std::filesystem::path file, std::int64_t version);
     static ProjectLoadError tooLarge(std::filesystem::path file);
+    // The two limits of the pre-scans, each named in its text: nesting deeper than `limit` is invalidJSON, more
+    // than `limit` structural tokens is tooLarge.
+    static ProjectLoadError tooDeeplyNested(std::filesystem::path file, std::size_t limit);
+    static ProjectLoadError tooManyTokens(std::filesystem::path file, std::size_t limit);
     static ProjectLoadError unsafeContent(std::filesystem::path file, std::string detail);
 
     const std::filesystem::path& file() const { return file_; }
-    // The underlying error's description (readFailed, decodeFailed) or the validation detail (unsafeContent).
+    // The underlying error's description (readFailed, decodeFailed), the validation detail (unsafeContent) or
+    // the limit exceeded (tooDeeplyNested, tooManyTokens).
     const std::string& detail() const { return detail_; }
     // The system error of readFailed, when there was one.
     std::error_code code() const { return code_; }

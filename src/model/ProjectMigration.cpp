@@ -126,11 +126,12 @@ std::int64_t ProjectMigration::declaredVersion(const json::object& project) {
     return std::max<std::int64_t>(version, 1);
 }
 
-void ProjectMigration::migrate(json::object& project) {
+bool ProjectMigration::migrate(json::object& project) {
     const std::int64_t version = declaredVersion(project);
     if (version > currentSchemaVersion) throw MigrationError(version);
     for (std::int64_t v = version; v < currentSchemaVersion; ++v) steps()[static_cast<std::size_t>(v - 1)](project);
     project["schemaVersion"] = currentSchemaVersion;
+    return version < currentSchemaVersion;  // a file without a whole-number version counts as version 1
 }
 
 }  // namespace dorvik

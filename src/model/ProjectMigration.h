@@ -28,7 +28,9 @@ public:
 
     // Adds every missing key up to the current version and sets "schemaVersion" to it. Present keys keep their
     // values, nulls included. Throws MigrationError (leaving the object unchanged) for a newer version.
-    static void migrate(boost::json::object& project);
+    // Returns whether it may have added keys: false for a file that declares the current version, whose
+    // "schemaVersion" value is all it sets.
+    static bool migrate(boost::json::object& project);
 };
 
 }  // namespace dorvik

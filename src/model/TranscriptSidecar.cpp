@@ -39,6 +39,8 @@ Transcript decode(std::string_view bytes, const std::filesystem::path& path) {
     Transcript t;
     try {
         t = decodeJsonText<Transcript>(bytes, kMaxDepth);
+    } catch (const JsonDuplicateKeyError& e) {
+        throw TranscriptSidecarError(Kind::invalidJSON, path, "it " + e.repetition());
     } catch (const JsonDecodeError& e) {
         throw TranscriptSidecarError(Kind::decodeFailed, path, e.what());
     }

@@ -18,7 +18,7 @@ enum class TranscriptSidecarErrorKind {
     unsafeFileName,  // the clip id cannot name a file (writing only; reading just finds nothing)
     tooLarge,        // over 32 MiB
     unreadable,      // the file system refused the read or the write
-    invalidJSON,     // too deep, too many tokens or not JSON
+    invalidJSON,     // too deep, too many tokens, a key repeated in one object, or not JSON
     decodeFailed,    // a required key missing or null, a wrong type, a bad date
     overLimits,      // a record limit of Transcript is exceeded
 };

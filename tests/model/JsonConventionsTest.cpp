@@ -1,4 +1,5 @@
 #include "model/Iso8601Date.h"
+#include "model/JsonDuplicateKeys.h"
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
@@ -315,4 +316,70 @@ TEST(JsonPreScan, LimitsAreInclusive) {
     EXPECT_EQ(jsonPreScan(tokens, 100, 8'000'000), JsonPreScanResult::tooManyTokens);
     // too deep wins over too many tokens, wherever each excess comes
     EXPECT_EQ(jsonPreScan(tokens + nested(101), 100, 8'000'000), JsonPreScanResult::tooDeep);
+}
+
+// The parser keeps only the last of a repeated key; a reader must never see an object with its first value
+// silently gone.
+TEST(DuplicateKeys, AreRefusedNamingTheKeyItsObjectAndLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string key;
+        std::string objectPath;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"top level", "{\"videos\":[{\"id\":\"a\"}],\n\"videos\":[]}", "videos", "", 2},
+        {"nested", "{\"videos\":[{\"id\":\"a\"},\n{\"id\":\"b\",\"colorAdjustment\":{\"tint\":1,\n\n\"tint\":2}}]}", "tint",
+         "videos[1].colorAdjustment", 4},
+        {"in a top-level array", "[{},{\"a\":[{\"b\":1,\"b\":1}]}]", "b", "[1].a[0]", 1},
+        {"spelt with an escape", R"({"a":1,"\u0061":2})", "a", "", 1},
+        {"escape mid-key", R"({"ab\u0063":1,"abc":2})", "abc", "", 1},
+        {"the first of three", R"({"k":1,"x":0,"k":2,"k":3})", "k", "", 1},
+        {"inside a value that a later repeat drops", R"({"a":{"b":1,"b":2},"a":3})", "b", "a", 1},
+        {"control character", R"({"a\nb":1,"a\u000ab":2})", "a\nb", "", 1},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseJsonText(c.text);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const JsonDuplicateKeyError& e) {
+            EXPECT_EQ(e.key(), c.key) << c.name;
+            EXPECT_EQ(e.objectPath(), c.objectPath) << c.name;
+            EXPECT_EQ(e.line(), c.line) << c.name;
+            EXPECT_EQ(e.kind(), JsonDecodeError::Kind::dataCorrupted) << c.name;
+        }
+    }
+    try {
+        parseJsonText(cases[1].text);
+    } catch (const JsonDuplicateKeyError& e) {
+        EXPECT_STREQ(e.what(), "The JSON data could not be read: the text repeats the key \"tint\" on line 4, in the "
+                               "object at videos[1].colorAdjustment.");
+    }
+    try {
+        parseJsonText(std::end(cases)[-1].text);
+    } catch (const JsonDuplicateKeyError& e) {
+        EXPECT_EQ(e.repetition(), "repeats the key \"a\\u000Ab\" on line 1, in the top-level object");
+    }
+    // A long key is shortened in the text, not in the error's value.
+    const std::string longKey(300, 'k');
+    try {
+        parseJsonText("{\"" + longKey + "\":1,\"" + longKey + "\":2}");
+        ADD_FAILURE() << "long key read";
+    } catch (const JsonDuplicateKeyError& e) {
+        EXPECT_EQ(e.key(), longKey);
+        EXPECT_EQ(e.repetition(), "repeats the key \"" + std::string(64, 'k') + "…\" on line 1, in the top-level object");
+    }
+}
+
+TEST(DuplicateKeys, TheSameKeyInDifferentObjectsIsNoRepeat) {
+    const std::string texts[] = {
+        R"({"a":{"a":1},"b":{"a":2},"c":[{"a":1},{"a":1}],"d":[[{"a":1}],{"a":{"a":{}}}]})",
+        R"({"a:b":"c:d","A":1,"a ":2,"\u00e9":3,"e\u0301":4})",  // colons in strings; keys that differ by bytes
+        R"([{"x":1},{"x":2}])",
+    };
+    for (const auto& text : texts) {
+        EXPECT_NO_THROW(parseJsonText(text)) << text;
+        EXPECT_FALSE(findDuplicateJsonKey(text, defaultJsonMaxDepth)) << text;
+    }
 }

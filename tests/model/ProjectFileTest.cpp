@@ -146,7 +146,8 @@ TEST(ProjectFile, NestingDepthPassesAtOneHundred) {
     test::writeFile(dir / "deeper.qvdorvik", documentText(nested(100)));
     const auto e = loadFailure(dir / "deeper.qvdorvik");
     EXPECT_EQ(e.kind(), ProjectLoadError::Kind::invalidJSON);
-    EXPECT_EQ(std::string(e.what()), (dir / "deeper.qvdorvik").string() + " is not a valid `.qvdorvik` JSON document.");
+    EXPECT_EQ(std::string(e.what()), (dir / "deeper.qvdorvik").string() +
+                                         " exceeds the maximum nesting depth of a project file (100 levels) and was refused.");
     // brackets inside strings count for nothing
     test::writeFile(dir / "quoted.qvdorvik", documentText(",\"s\":\"" + std::string(500, '[') + "\\\"[\""));
     EXPECT_EQ(ProjectFile::load(dir / "quoted.qvdorvik").videos.size(), 1u);
@@ -178,20 +179,26 @@ TEST(ProjectFile, TokenLimitHoldsBeforeAndAfterMigration) {
     ASSERT_EQ(tokensIn(atLimit), limit);
     EXPECT_EQ(ProjectFile::decode(atLimit, file, ProjectFile::StoredFilePath::replaced, limit).videos.size(), 1u);
 
+    // a file far below the size limit names the limit it exceeds
+    const std::string tokenText = " exceeds the maximum number of JSON tokens in a project file (2,000 commas and "
+                                  "opening brackets) and was refused.";
     auto e = decodeFailure(documentText(padded(current, limit + 1)));
     EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
-    EXPECT_EQ(std::string(e.what()), file.string() + " exceeds the maximum project file size (64 MB) and was refused.");
+    EXPECT_EQ(std::string(e.what()), file.string() + tokenText);
 
     // a version-9 file exactly at the limit gains keys (and commas) from the migration
     const std::string old = documentText("", "9");
     e = decodeFailure(documentText(padded(old, limit), "9"));
     EXPECT_EQ(e.kind(), ProjectLoadError::Kind::tooLarge);
+    EXPECT_EQ(std::string(e.what()), file.string() + tokenText);
 }
 
 TEST(ProjectFile, RefusalsCarryTheirTexts) {
     test::TempDir dir;
     std::string duplicateId = documentText();
     duplicateId.replace(duplicateId.find("\"id\":\"s0\""), 9, "\"id\":\"c0\"");
+    std::string repeatedClipKey = documentText();
+    repeatedClipKey.replace(repeatedClipKey.find("\"rating\":3"), 0, "\"notes\":\"keep\",\"notes\":null,");
     struct Case { const char* name; std::string content; ProjectLoadError::Kind kind; std::string text; };
     const Case cases[] = {
         {"empty", "", ProjectLoadError::Kind::invalidJSON, " is not a valid `.qvdorvik` JSON document."},
@@ -210,6 +217,13 @@ TEST(ProjectFile, RefusalsCarryTheirTexts) {
          " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
         {"duplicate id", duplicateId, ProjectLoadError::Kind::unsafeContent,
          " was refused: the file contains a duplicate clip/subclip id (c0). It may be corrupt or hand-edited."},
+        // read as the last of each, it would open empty, or without its note
+        {"repeated videos", documentText(",\n\"videos\":[]"), ProjectLoadError::Kind::unsafeContent,
+         " was refused: the file repeats the key \"videos\" on line 2, in the top-level object. It may be corrupt or "
+         "hand-edited."},
+        {"repeated clip key", repeatedClipKey, ProjectLoadError::Kind::unsafeContent,
+         " was refused: the file repeats the key \"notes\" on line 1, in the object at videos[0]. It may be corrupt "
+         "or hand-edited."},
     };
     for (const auto& c : cases) {
         const fs::path file = dir / (std::string(c.name) + ".qvdorvik");
@@ -512,6 +526,12 @@ TEST(ProjectFileImport, RefusalsLeaveNoDestination) {
          " uses schema version 11, which is newer than this build supports (10). Update Quivane Dorvik to open this file."},
         {"large", documentText() + std::string(64 * MiB, ' '), ProjectImportError::Kind::tooLarge,
          " exceeds the maximum project file size (64 MB) and was refused."},
+        {"deep", documentText(",\"deep\":" + std::string(100, '[') + std::string(100, ']')),
+         ProjectImportError::Kind::invalidJSON,
+         " exceeds the maximum nesting depth of a project file (100 levels) and was refused."},
+        {"repeated key", documentText(",\"videos\":[]"), ProjectImportError::Kind::unsafeContent,
+         " was refused: the file repeats the key \"videos\" on line 1, in the top-level object. It may be corrupt or "
+         "hand-edited."},
         // The limits hold for the file as stored, before the import gives it its new path.
         {"stored path", storedPathOver200000Bytes, ProjectImportError::Kind::unsafeContent,
          " was refused: the file exceeds a resource limit (project filePath string over 200000 bytes). "

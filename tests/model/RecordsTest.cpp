@@ -5,6 +5,7 @@
 #include "model/JsonWriter.h"
 
 #include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <cmath>
@@ -263,7 +264,9 @@ TEST(Records, MembersInAnyOrderReadTheSame) {
 
     std::string text = encodeJsonText(sampleSubclip("C1", 1));
     text.insert(text.find('{') + 1, R"("rating": 5, "notes": "first",)");
-    const auto parsed = parseJsonText(text);
+    // The readers of files refuse such a text; a tree from the bare parser still reads as it holds it.
+    EXPECT_THROW(parseJsonText(text), JsonDuplicateKeyError);
+    const auto parsed = boost::json::parse(text);
     const Subclip read = json::read<Subclip>(parsed);
     EXPECT_EQ(read.rating, parsed.at("rating").as_int64());
     EXPECT_EQ(read.notes, std::string(parsed.at("notes").as_string()));

@@ -168,6 +168,7 @@ TEST(TranscriptSidecar, WritesAndReadsBesideTheProject) {
         {std::string(101, '[') + std::string(101, ']'), TranscriptSidecarError::Kind::invalidJSON},
         {"{\"videoId\":", TranscriptSidecarError::Kind::decodeFailed},
         {R"({"videoId":"C3","cues":[],"engine":"e"})", TranscriptSidecarError::Kind::decodeFailed},
+        {"{\"videoId\":\"C9\"," + encodeJsonText(t).substr(1), TranscriptSidecarError::Kind::invalidJSON},
     };
     for (const auto& c : cases) {
         test::writeFile(dir.path() / ".qvdorvik-cache" / "transcripts" / "C3.json", c.bytes);
@@ -178,6 +179,13 @@ TEST(TranscriptSidecar, WritesAndReadsBesideTheProject) {
             EXPECT_EQ(e.kind(), c.kind) << c.bytes;
             EXPECT_NE(std::string(e.what()).find("C3.json"), std::string::npos);
         }
+    }
+    try {
+        transcript_sidecar::decode(cases[3].bytes, "/p/C3.json");
+        ADD_FAILURE() << "read with a repeated key";
+    } catch (const TranscriptSidecarError& e) {
+        EXPECT_STREQ(e.what(), "The transcript file \"/p/C3.json\" could not be used: it repeats the key \"videoId\" on "
+                               "line 2, in the top-level object.");
     }
 }
 

@@ -26,6 +26,11 @@ std::string integer(int64_t value) { return fmt::format("{}", value); }
 
 namespace {
 
+// Commas between the thousands of the digits that end at `digitsEnd`.
+void groupThousands(std::string& text, std::size_t digitsEnd) {
+    for (std::size_t at = digitsEnd; at > 3; at -= 3) text.insert(at - 3, 1, ',');
+}
+
 // `value` with at most `decimals` fraction digits, trailing zeros and a bare point dropped, thousands grouped.
 std::string trimmedGrouped(double value, int decimals) {
     std::string text = fixed(value, decimals);
@@ -33,12 +38,17 @@ std::string trimmedGrouped(double value, int decimals) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
     }
-    const std::size_t digitsEnd = std::min(text.find('.'), text.size());
-    for (std::size_t at = digitsEnd; at > 3; at -= 3) text.insert(at - 3, 1, ',');
+    groupThousands(text, std::min(text.find('.'), text.size()));
     return text;
 }
 
 }  // namespace
+
+std::string grouped(uint64_t value) {
+    std::string text = fmt::format("{}", value);
+    groupThousands(text, text.size());
+    return text;
+}
 
 std::string byteCount(uint64_t bytes) {
     if (bytes < 1000) return integer(int64_t(bytes)) + (bytes == 1 ? " byte" : " bytes");

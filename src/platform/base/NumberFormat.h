@@ -18,6 +18,9 @@ std::string shortestWithFraction(double value);
 // Integer text.
 std::string integer(int64_t value);
 
+// Integer text with thousands grouped by commas ("8,000,000").
+std::string grouped(uint64_t value);
+
 // A byte count the way a file manager shows it: decimal units; bytes below a kilobyte, whole kilobytes below
 // what would round to 1000 KB, then megabytes with one fraction digit or, from what would round to 1000 MB,
 // gigabytes with two; trailing zeros dropped, thousands grouped with commas ("150 bytes", "3 KB", "1.5 MB",
