@@ -1,23 +1,28 @@
 // The export engine beside the command-line tools doing the same work, in one run:
 // - 50 whole clips in fast-copy mode (byte copies) against `cp` of the same files, and 500 small ones (about
 //   1 MiB each) against `cp` and `sync`, where the cost per file shows;
+// - the 500 small ones with the application's own camera-sidecar copy, a sidecar beside every clip and beside every
+//   third, against `cp` of the same clips and sidecars and `sync` (the previous copies deleted outside both
+//   timers);
 // - 20 subclips in fast-copy mode (pass-through trims) against 20 `ffmpeg -ss -to -c copy` runs;
 // - 10 graded subclips in accurate-transcode mode against `ffmpeg` with the same encoder settings (x264 medium,
 //   CRF 18, High profile; AAC) and the grade's LUT as a `lut3d` filter.
 // The manifest writer is left out (a stand-in that writes nothing), so only the rows are timed.
 // Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720]
-//                     [whole|small|trims|graded, default all] [small clips, default 500]
+//                     [whole|small|sidecars|trims|graded, default all] [small clips, default 500]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
+#include "export/CameraSidecarCopy.h"
 #include "export/ExportEngine.h"
 
 #include <QCoreApplication>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
         const fs::path smallMedia = media / "small";
         fs::create_directories(smallMedia);
         const auto smallSource = smallMedia / "source.mp4";
-        if (part("small")) {
+        if (part("small") || part("sidecars")) {
             shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -c:v libx264 "
                   "-preset ultrafast -b:v 2M -pix_fmt yuv420p " + quoted(smallSource));
             for (int i = 0; i < smallClips; ++i)
@@ -163,6 +168,59 @@ int main(int argc, char** argv) {
         };
         if (part("whole")) wholeClips(media, "C", kWholeClips);
         if (part("small")) wholeClips(smallMedia, "S", smallClips);
+
+        // Small whole clips with their camera sidecars, copied by the application's own sidecar copy.
+        const auto withSidecars = [&](int every) {
+            services.prepareSidecar = &CameraSidecarCopy::prepareSidecar;
+            ExportEngine sidecarEngine(services);
+            const fs::path out = folder / "sidecars";
+            const fs::path peerOut = folder / "cp";
+            std::vector<ExportRowJob> jobs;
+            std::string files;
+            for (int i = 0; i < smallClips; ++i) {
+                const std::string stem = "S" + std::to_string(10000 + i);
+                auto row = job(i, ExportRowKind::wholeClip, smallMedia / (stem + ".mp4"), out / (stem + ".mp4"));
+                const fs::path sidecar = smallMedia / (stem + "M01.XML");
+                fs::remove(sidecar);
+                if (i % every == 0) {
+                    std::ofstream(sidecar) << "<NonRealTimeMeta><Clip name=\"" << stem << "\"/></NonRealTimeMeta>\n";
+                    row.sidecarSource = sidecar.string();
+                    row.sidecarDestination = (out / (stem + ".XML")).string();
+                }
+                jobs.push_back(row);
+            }
+            files = quoted(smallMedia) + "/S*.mp4 " + quoted(smallMedia) + "/S*M01.XML ";
+            shell("sync");
+            double ours = 1e300, cpSynced = 1e300;
+            for (int round = 0; round < 3; ++round) {  // interleaved, so both see the same disk state
+                fs::remove_all(peerOut);
+                fs::create_directories(peerOut);
+                shell("sync");
+                cpSynced = std::min(cpSynced, bench::best(1, [&] { shell("cp " + files + quoted(peerOut) + " && sync"); }));
+                const auto in = input(out, ExportBatch::Mode::fastCopy);
+                shell("sync");
+                ours = std::min(ours, bench::best(1, [&] {
+                    const ExportBatchResult result = runOnce(sidecarEngine, in, jobs, approved);
+                    check(result, std::size_t(smallClips));
+                }));
+            }
+            const auto sidecarsWritten = std::count_if(fs::directory_iterator(out), fs::directory_iterator(),
+                                                       [](const fs::directory_entry& e) {
+                                                           return e.path().extension() == ".XML";
+                                                       });
+            if (sidecarsWritten != (smallClips + every - 1) / every) {
+                std::printf("%td sidecars written\n", sidecarsWritten);
+                report.fail();
+            }
+            std::printf("%d whole clips, a sidecar beside every %s; load average %s\n", smallClips,
+                        every == 1 ? "clip" : "third", bench::loadAverage().c_str());
+            report(std::to_string(smallClips) + " clips, sidecar 1/" + std::to_string(every) + " vs cp + sync", ours,
+                   cpSynced, 1.2);
+        };
+        if (part("sidecars")) {
+            withSidecars(1);
+            withSidecars(3);
+        }
 
         // Subclips of `length` seconds every `spacing` seconds: our rows, and the peer's commands with `peerArgs`.
         const auto subclips = [&](int count, const fs::path& source, const std::string& name, double first,

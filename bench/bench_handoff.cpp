@@ -1,8 +1,11 @@
 // A hand-off package of whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
 // cache folders: 50 clips of 8 MiB, and 500 small ones of 1 MiB, where the cost per file shows. The package's time is the whole run: the folder reservation, the stub and final project files,
 // each clip's playability check, its byte copy (synced to disk, as the copier must), its cache carry-over
-// (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`.
-// Usage: bench_handoff [MiB per clip] [clips]  (one case; default both)
+// (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`. The 500
+// small ones run again with a camera sidecar beside every clip and beside every third (in the media folder, so
+// `cp -r` copies them too).
+// Usage: bench_handoff [MiB per clip] [clips] [a sidecar beside every n-th clip, 0 for none]  (one case; default
+// all)
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "handoff/HandoffRows.h"
@@ -38,7 +41,7 @@ void writeBytes(const fs::path& file, std::size_t size, char fill) {
     std::ofstream(file, std::ios::binary) << std::string(size, fill);
 }
 
-void measure(bench::PeerReport& report, int mib, int clips) {
+void measure(bench::PeerReport& report, int mib, int clips, int sidecarEvery = 0) {
     const fs::path folder = fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid()));
     const fs::path project = folder / "project";
     const fs::path media = project / "media";
@@ -62,6 +65,13 @@ void measure(bench::PeerReport& report, int mib, int clips) {
             fs::copy_file(source, clip.video.sourcePath);
             clip.video.fileSizeBytes = int64_t(fs::file_size(source));
             clip.isWholeClipSelected = true;
+            if (sidecarEvery > 0 && i % sidecarEvery == 0) {
+                const std::string stem = "C" + std::to_string(1000 + i);
+                const fs::path sidecar = media / (stem + "M01.XML");
+                std::ofstream(sidecar) << "<NonRealTimeMeta><Clip name=\"" << stem << "\"/></NonRealTimeMeta>\n";
+                clip.video.sidecarPath = sidecar.string();
+                clip.video.sidecarType = SidecarType::xml;
+            }
             plan.clips.push_back(clip);
             writeBytes(cache / "thumbnails" / (clip.video.id + ".jpg"), 40'000, 't');
             for (int f = 0; f < kFilmstripFrames; ++f) {
@@ -89,6 +99,7 @@ void measure(bench::PeerReport& report, int mib, int clips) {
         };
         double ours = 1e300, cp = 1e300, cpSynced = 1e300;
         std::size_t succeeded = 0;
+        std::size_t dropped = 0;
         for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same disk state
             fresh(cpOut);
             cp = std::min(cp, bench::best(1, [&] { cpRun(false); }));
@@ -101,16 +112,22 @@ void measure(bench::PeerReport& report, int mib, int clips) {
                 auto task = engine.run(plan, {media.string()}, {});
                 const HandoffResult result = QCoro::waitFor(std::move(task));
                 succeeded = result.succeeded.size();
+                dropped = result.droppedSidecars.size();
                 if (!result.projectFilePath) throw std::runtime_error(result.generalError.value_or("no project file"));
             }));
         }
-        if (succeeded != std::size_t(clips)) {
-            std::printf("%zu of %d rows succeeded\n", succeeded, clips);
+        if (succeeded != std::size_t(clips) || dropped != 0) {
+            std::printf("%zu of %d rows succeeded, %zu sidecars left out\n", succeeded, clips, dropped);
             report.fail();
         }
-        std::printf("%d whole clips of %ju bytes, each with %d cache files; load average %s\n", clips,
-                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1, bench::loadAverage().c_str());
-        const std::string label = std::to_string(clips) + " whole clips";
+        std::printf("%d whole clips of %ju bytes, each with %d cache files%s; load average %s\n", clips,
+                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1,
+                    sidecarEvery == 1   ? ", a sidecar beside every clip"
+                    : sidecarEvery == 3 ? ", a sidecar beside every third"
+                                        : "",
+                    bench::loadAverage().c_str());
+        const std::string label = std::to_string(clips) + " whole clips" +
+                                  (sidecarEvery > 0 ? ", sidecar 1/" + std::to_string(sidecarEvery) : "");
         report(label + " vs cp -r + sync", ours, cpSynced, 1.2);
         report(label + " vs cp -r", ours, cp, 0);  // cp -r leaves its copies in the page cache: no target
     } catch (const std::exception& e) {
@@ -127,10 +144,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::PeerReport report("cp -r");
     if (argc > 1) {
-        measure(report, std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(1, std::atoi(argv[2])) : 50);
+        measure(report, std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(1, std::atoi(argv[2])) : 50,
+                argc > 3 ? std::max(0, std::atoi(argv[3])) : 0);
     } else {
         measure(report, 8, 50);
         measure(report, 1, 500);
+        measure(report, 1, 500, 1);
+        measure(report, 1, 500, 3);
     }
     return report.status();
 }

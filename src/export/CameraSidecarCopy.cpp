@@ -5,7 +5,6 @@
 #include "model/FileNameSafety.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
-#include "platform/base/NoReplaceRename.h"
 #include "platform/base/Uuid.h"
 
 #include <fcntl.h>
@@ -60,33 +59,18 @@ std::string takenMessage(const fs::path& destination) {
            ". Rename it or pick another export folder. Nothing was replaced.";
 }
 
-// Writes `content` under a temporary name in the open folder and gives it the destination's name unless that is
-// taken by then: nothing already there is ever replaced, and the name never shows a half-written file. The copy
-// keeps the source's permissions and times, as a file copy does.
-void writeNew(const FileDescriptor& folder, const fs::path& destination, std::string_view content,
-              const struct stat& source) {
-    const std::string name = destination.filename().string();
+// Writes `content` into a temporary file in the open folder, keeping the source's permissions and times as a file
+// copy does. Nothing shows under the destination's name until the file is named.
+PendingFile writePending(FileDescriptor folder, const fs::path& destination, std::string_view content,
+                         const struct stat& source) {
     const std::string temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." +
-                                  std::string(ImportScanner::extension(name));
-    auto fail = [&](std::error_code code) {
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        throw FileError(FileError::Kind::writeFailed, destination, code);
-    };
-    FileDescriptor out(::openat(folder.get(), temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out) throw FileError(FileError::Kind::writeFailed, destination, lastError());
+                                  std::string(ImportScanner::extension(destination.filename().string()));
+    PendingFile file(std::move(folder), temporary, 0600, destination);
+    file.write(content);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::fchmod(out.get(), source.st_mode & 0777) != 0 || !writeFully(out.get(), content.data(), content.size()) ||
-        ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0 || out.reset() != 0)
-        fail(lastError());
-    // The place may have been taken while the file was written.
-    if (const std::error_code renamed = renameWithoutReplacing(folder.get(), temporary, name)) {
-        if (renamed != std::errc::file_exists) fail(renamed);
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        const auto taken = entryAt(folder, name, false);
-        refuse(7, taken && !S_ISREG(taken->st_mode) ? notAFileMessage(destination) : takenMessage(destination));
-    }
-    ::fsync(folder.get());
+    if (::fchmod(file.descriptor(), source.st_mode & 0777) != 0 || ::futimens(file.descriptor(), times) != 0)
+        throw FileError(FileError::Kind::writeFailed, destination, lastError());
+    return file;
 }
 
 }  // namespace
@@ -100,9 +84,9 @@ void requireContained(const fs::path& child, const fs::path& parent, const std::
     refuse(3, label + " escapes containing folder: child=" + childPath + " parent=" + parent.string());
 }
 
-void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
-                 const std::string& clipSource, const std::string& outputFolder,
-                 const std::optional<std::string>& clipOriginal) {
+PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
+                           const std::string& clipSource, const std::string& outputFolder,
+                           const std::optional<std::string>& clipOriginal) {
     const fs::path source = lexicallyStandardised(sidecarSource);
     const fs::path destination = lexicallyStandardised(sidecarDestination);
     const fs::path clipFolder = lexicallyStandardised(fs::path(clipSource).parent_path());
@@ -142,7 +126,7 @@ void copySidecar(const std::string& sidecarSource, const std::string& sidecarDes
 
     // The destination is written through its open folder, so a folder swapped after this check cannot redirect
     // the write.
-    const FileDescriptor folder(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::error_code folderError = folder ? std::error_code() : lastError();
     const std::optional<fs::path> folderLocation = folder ? locationOf(folder) : std::nullopt;
     if (!isInsideAlsoResolved(destination, exportFolder) ||
@@ -169,7 +153,28 @@ void copySidecar(const std::string& sidecarSource, const std::string& sidecarDes
 
     struct stat inputFacts {};
     if (::fstat(input.get(), &inputFacts) != 0) throw FileError(FileError::Kind::readFailed, source, lastError());
-    writeNew(folder, destination, content, inputFacts);
+    return writePending(std::move(folder), destination, content, inputFacts);
+}
+
+fs::path landSidecar(PendingFile& file, const fs::path& destination) {
+    const std::string name = destination.filename().string();
+    // The place may have been taken while the file waited.
+    if (const std::error_code named = file.name(name)) {
+        if (named != std::errc::file_exists) throw FileError(FileError::Kind::writeFailed, destination, named);
+        struct stat taken {};
+        const bool found = file.entryAt(name, taken);
+        refuse(7, found && !S_ISREG(taken.st_mode) ? notAFileMessage(destination) : takenMessage(destination));
+    }
+    return destination;
+}
+
+void copySidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
+                 const std::string& clipSource, const std::string& outputFolder,
+                 const std::optional<std::string>& clipOriginal) {
+    PendingFile file = prepareSidecar(sidecarSource, sidecarDestination, clipSource, outputFolder, clipOriginal);
+    file.sync();
+    landSidecar(file, lexicallyStandardised(sidecarDestination));
+    file.syncFolder();
 }
 
 }  // namespace dorvik::CameraSidecarCopy

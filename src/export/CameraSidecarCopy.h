@@ -5,6 +5,7 @@
 // inside the export folder, never through a symbolic link and never over anything already there. Each refusal is
 // a SidecarCopyError with its code and sentence.
 #include "platform/base/KindedError.h"
+#include "platform/base/PendingFile.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,6 +30,17 @@ public:
 // text comparison of the paths as given: callers pass normalised paths.
 void requireContained(const std::filesystem::path& child, const std::filesystem::path& parent,
                       const std::string& label);
+
+// Passes every refusal of the copy of the sidecar at `sidecarSource` to `sidecarDestination` (as copySidecar) and
+// writes it into a temporary file in the destination's folder, unsynced, for landSidecar to name. Throws as
+// copySidecar does.
+PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
+                           const std::string& clipSource, const std::string& outputFolder,
+                           const std::optional<std::string>& clipOriginal = std::nullopt);
+
+// Names a prepared sidecar `destination`, a name in the folder it was written into, unless something has taken
+// that name by then: that is kept and the copy refused (code 7). Returns `destination`. Does not sync.
+std::filesystem::path landSidecar(PendingFile& file, const std::filesystem::path& destination);
 
 // Copies the sidecar at `sidecarSource` to `sidecarDestination` for the clip at `clipSource` (a copy of
 // `clipOriginal`, when given), exported into `outputFolder`. Throws SidecarCopyError for a refusal, or FileError

@@ -3,6 +3,7 @@
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <set>
 
 namespace dorvik {
@@ -17,21 +18,61 @@ QCoro::Task<> CopyBatch::add(std::size_t key, std::filesystem::path source, std:
 
 void CopyBatch::keep(std::size_t key, ImportCopier::PendingCopy copy) { waiting_.push_back({key, std::move(copy)}); }
 
+void CopyBatch::follow(std::size_t key, PendingFile file, NameFollower name) {
+    followers_.insert_or_assign(key, Follower{std::move(file), std::move(name)});
+}
+
+bool CopyBatch::holds(std::size_t key) const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [key](const Waiting& w) { return w.key == key; });
+}
+
 QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Existing existing,
                                                              std::function<ImportCopier::NextName()> next) {
     std::vector<Waiting> batch = std::move(waiting_);
     waiting_.clear();
+    std::map<std::size_t, Follower> followers = std::move(followers_);
+    followers_.clear();
     if (batch.empty()) co_return std::vector<Landed>{};
-    auto job = [&batch, existing, &next] {
+    auto job = [&batch, &followers, existing, &next, &flush = flush_] {
         std::vector<ImportCopier::PendingCopy*> copies;
         for (Waiting& w : batch) copies.push_back(&w.copy);
-        const auto nextName = [&next](std::size_t) { return next ? next() : ImportCopier::NextName(); };
-        const auto landed = ImportCopier::PendingCopy::settleAll(copies, existing, nextName);
+        // One flush covers the copies and their followers alike: the followers were written before it.
+        const std::vector<std::uint64_t> flushed = ImportCopier::PendingCopy::syncAll(copies, flush);
+        std::map<std::size_t, std::string> unsynced;
+        for (auto& [key, follower] : followers) {
+            if (std::find(flushed.begin(), flushed.end(), follower.file.fileSystem()) != flushed.end()) {
+                follower.file.syncedWithFileSystem();
+                continue;
+            }
+            try {
+                follower.file.sync();
+            } catch (const std::exception& e) {
+                unsynced[key] = e.what();
+            }
+        }
         std::vector<Landed> out;
         std::set<std::filesystem::path> folders;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            out.push_back({batch[i].key, landed[i].path, landed[i].error});
-            if (landed[i].path) folders.insert(landed[i].path->parent_path());
+        for (Waiting& w : batch) {
+            Landed landed{w.key, std::nullopt, {}, std::nullopt};
+            try {
+                landed.path = w.copy.settle(existing, next ? next() : ImportCopier::NextName());
+            } catch (const ImportCopier::CopyError& e) {
+                landed.error = e.what();
+            }
+            const auto follower = followers.find(w.key);
+            if (landed.path) folders.insert(landed.path->parent_path());
+            if (landed.path && follower != followers.end()) {
+                if (const auto failed = unsynced.find(w.key); failed != unsynced.end()) {
+                    landed.followerError = failed->second;
+                } else {
+                    try {
+                        folders.insert(follower->second.name(follower->second.file, *landed.path).parent_path());
+                    } catch (const std::exception& e) {
+                        landed.followerError = e.what();
+                    }
+                }
+            }
+            out.push_back(std::move(landed));
         }
         // The new names are durable only once their folders are.
         for (const auto& folder : folders) AtomicFileWriter::syncFolder(folder);

@@ -38,6 +38,24 @@ ExportRowOutcome outcomeOf(const ExportRowJob& job) {
     return {job.id, job.parentVideoId, job.subclipId, job.destinationPath, {}, {}, job.hdDestinationPath};
 }
 
+// Why a row's sidecar is missing while its primary file was written.
+struct SidecarMiss {
+    std::string error;
+    bool cancelled = false;
+};
+
+// The row's failure when its primary file stays at `written` without its sidecar: its item counts as exported.
+ExportRowFailure keptFile(std::vector<std::string>& failedWithFile, const ExportRowJob& job, const std::string& written,
+                          const SidecarMiss& miss) {
+    failedWithFile.push_back(job.id);
+    std::string error =
+        miss.cancelled ? miss.error
+                       : fs::path(written).filename().string() + " was written; sidecar copy: " + miss.error;
+    ExportRowFailure failure = failureOf(job, std::move(error), miss.cancelled, job.hdDestinationPath);
+    failure.destinationPath = written;
+    return failure;
+}
+
 // The sidecar's destination once the primary file took `primary` rather than its planned name: the same name
 // with the primary's stem, so that the two still belong together.
 std::string sidecarBeside(const ExportRowJob& job, const std::string& primary) {
@@ -67,11 +85,13 @@ ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<
 }  // namespace
 
 // The run's rows and what is known of them, in row order. A whole clip's byte copy waits in `copies` to land
-// with others; its row counts as succeeded meanwhile and becomes a failure if its copy cannot land.
+// with others, its sidecar with it; its row counts as succeeded meanwhile and becomes a failure if its copy or
+// its sidecar cannot land (or its sidecar was refused or skipped, `sidecarMiss`).
 struct ExportEngine::Rows {
     const std::vector<ExportRowJob>& jobs;
     std::vector<std::optional<RowResult>> results;
     CopyBatch copies;
+    std::vector<std::optional<SidecarMiss>> sidecarMiss;
     std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
     std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
 };
@@ -98,7 +118,7 @@ struct ExportEngine::RowContext {
 ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors) {
     Services services;
     services.makeGrade = [&colors](const ColorAdjustment& grade) { return colors.makeGradeFilter(grade); };
-    services.copySidecar = &CameraSidecarCopy::copySidecar;
+    services.prepareSidecar = &CameraSidecarCopy::prepareSidecar;
     services.writeManifest = &ManifestWriter::write;
     return services;
 }
@@ -135,8 +155,9 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     const std::string runMode = hdOnly ? "hd" : modeText(input.batch.mode);
     const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
 
-    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), {},
-              std::vector<std::optional<std::string>>(jobs.size()), {}};
+    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), CopyBatch(services_.flush),
+              std::vector<std::optional<SidecarMiss>>(jobs.size()), std::vector<std::optional<std::string>>(jobs.size()),
+              {}};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
@@ -200,33 +221,27 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
 
     const bool sidecarStep = job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination;
     const bool hdStep = row.input.batch.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath.has_value();
-    // A byte copy waits to land with the next ones, unless its sidecar or HD copy follows: those come after
-    // the primary file is in place.
-    if (!row.rows.copies.empty() && (sidecarStep || hdStep || row.rows.copies.size() >= kWaitingCopies)) {
+    const auto key = static_cast<std::size_t>(row.index);
+    // The HD copy comes after the primary file is in place.
+    if (hdStep && !row.rows.copies.empty()) {
         co_await settleCopies(row.rows);
-        if (const auto& own = row.rows.results[static_cast<std::size_t>(row.index)]) co_return *own;
+        if (const auto& own = row.rows.results[key]) co_return *own;
     }
-    if (const auto& landed = row.rows.landedAt[static_cast<std::size_t>(row.index)]) outcome.destinationPath = *landed;
+    if (const auto& landed = row.rows.landedAt[key]) outcome.destinationPath = *landed;
 
     if (sidecarStep) {
-        // The primary file stays where it is whatever happens to the sidecar, and the row's failure says so: its
-        // item counts as exported.
-        const auto keptFile = [&](std::string error, bool cancelled) {
-            row.rows.failedWithFile.push_back(job.id);
-            ExportRowFailure failure = failureOf(job, std::move(error), cancelled, job.hdDestinationPath);
-            failure.destinationPath = outcome.destinationPath;
-            return failure;
-        };
-        if (row.cancelRequested()) co_return keptFile("Cancelled (sidecar skipped)", true);
-        try {
-            if (!services_.copySidecar) throw std::runtime_error("no sidecar copier");
-            services_.copySidecar(*job.sidecarSource, sidecarBeside(job, outcome.destinationPath), job.sourcePath,
-                                  row.input.batch.outputFolder, job.originalSourcePath);
-        } catch (const std::exception& e) {
-            co_return keptFile(fs::path(outcome.destinationPath).filename().string() +
-                                   " was written; sidecar copy: " + e.what(),
-                               false);
+        // The primary file stays where it is whatever happens to the sidecar, and the row's failure says so. A
+        // waiting copy's row fails only once the copy has landed, naming where it did.
+        const bool waits = row.rows.copies.holds(key);
+        std::optional<SidecarMiss> miss;
+        if (row.cancelRequested()) {
+            miss = SidecarMiss{"Cancelled (sidecar skipped)", true};
+        } else {
+            QCoro::Task<std::optional<std::string>> copying = copySidecar(row, outcome.destinationPath, waits);
+            if (auto refused = co_await std::move(copying)) miss = SidecarMiss{std::move(*refused), false};
         }
+        if (miss && waits) row.rows.sidecarMiss[key] = std::move(miss);
+        else if (miss) co_return keptFile(row.rows.failedWithFile, job, outcome.destinationPath, *miss);
     }
 
     if (hdStep) {
@@ -283,6 +298,37 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
     }
 }
 
+// A waiting primary's sidecar is written now and lands with it; any other is in place on return. The refusal's or
+// failure's sentence, or none.
+QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowContext& row, const std::string& primary,
+                                                                  bool primaryWaits) {
+    const ExportRowJob& job = row.job;
+    if (!services_.prepareSidecar) co_return std::string("no sidecar copier");
+    auto copy = [prepare = services_.prepareSidecar, job, primary, primaryWaits,
+                 folder = row.input.batch.outputFolder]() -> std::optional<PendingFile> {
+        const std::string destination = sidecarBeside(job, primary);
+        PendingFile file = prepare(*job.sidecarSource, destination, job.sourcePath, folder, job.originalSourcePath);
+        if (primaryWaits) return file;
+        file.sync();
+        CameraSidecarCopy::landSidecar(file, destination);
+        file.syncFolder();
+        return std::nullopt;
+    };
+    std::optional<std::string> refused;
+    try {
+        if (std::optional<PendingFile> file = co_await background::run(std::move(copy))) {
+            // Named beside the copy once it has landed, under the stem it took.
+            CopyBatch::NameFollower name = [job](PendingFile& sidecar, const fs::path& landed) {
+                return CameraSidecarCopy::landSidecar(sidecar, sidecarBeside(job, landed.string()));
+            };
+            row.rows.copies.follow(static_cast<std::size_t>(row.index), std::move(*file), std::move(name));
+        }
+    } catch (const std::exception& e) {
+        refused = e.what();
+    }
+    co_return refused;
+}
+
 QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
     if (rows.copies.empty()) co_return;
     QCoro::Task<std::vector<CopyBatch::Landed>> settling =
@@ -291,6 +337,11 @@ QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
     for (const CopyBatch::Landed& landed : settled) {
         if (landed.path) {
             rows.landedAt[landed.key] = landed.path->string();
+            std::optional<SidecarMiss>& miss = rows.sidecarMiss[landed.key];
+            if (!miss && landed.followerError) miss = SidecarMiss{*landed.followerError, false};
+            if (miss)
+                rows.results[landed.key] =
+                    keptFile(rows.failedWithFile, rows.jobs[landed.key], landed.path->string(), *miss);
             continue;
         }
         const ExportRowJob& job = rows.jobs[landed.key];
@@ -312,6 +363,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
             co_await std::move(checking);
             // The copier reports from its worker thread; its reports reach this thread through the channel,
             // unawaited (a late one may follow the row's done report).
+            if (row.rows.copies.size() >= kWaitingCopies) co_await settleCopies(row.rows);
             const ProgressChannel<ExportProgress> channel(this, row.progress);
             ImportCopier::Progress onBytes = [channel,
                                               report = ExportProgress{row.index, row.total, job.proposedName, mode,

@@ -5,16 +5,19 @@
 // stops the batch. No file of the run replaces one already there: a name found taken moves the file on to the next
 // free name, and the row's outcome (and so the manifest) names the file written. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
 // the batch afterwards.
-// Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced and named as one
-// batch before a row writes a file any other way, before a copy's own sidecar or HD copy, every 64 copies and
-// after the last row. Files appear in row order, each on stable storage before its name. Such a row's result is
-// final only once its batch has landed, which may be after the row's done report.
+// Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced with one flush and
+// named as one batch before a row writes a file any other way, before a copy's HD copy, every 64 copies and after
+// the last row. A waiting copy's camera sidecar is checked and written at once and lands with it, right after it
+// and under its final stem. Files appear in row order, each on stable storage before its name. Such a row's result
+// is final only once its batch has landed, which may be after the row's done report.
 #include "export/AVExportSession.h"
 #include "export/ExportBatchInput.h"
 #include "export/ExportBatchResult.h"
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
 #include "export/ExportRunner.h"
+#include "platform/base/FileSystemFlush.h"
+#include "platform/base/PendingFile.h"
 
 #include <QCoro/QCoroTask>
 
@@ -34,16 +37,19 @@ class ExportEngine : public ExportRunner {
     Q_OBJECT
 public:
     // What the engine uses besides the media layer: the grade filter for re-encodes (empty: ungraded), the
-    // camera-sidecar copy (throws an exception whose what() is the refusal) and the manifest writer.
+    // camera-sidecar copy up to its naming (CameraSidecarCopy::prepareSidecar: throws an exception whose what() is
+    // the refusal; CameraSidecarCopy::landSidecar names it), the manifest writer and the flush of a file system
+    // (flushFileSystem when empty).
     struct Services {
         AVExportSession::GradeFilterMaker makeGrade;
-        std::function<void(const std::string& sidecarSource, const std::string& sidecarDestination,
-                           const std::string& clipSource, const std::string& outputFolder,
-                           const std::optional<std::string>& clipOriginal)>
-            copySidecar;
+        std::function<PendingFile(const std::string& sidecarSource, const std::string& sidecarDestination,
+                                  const std::string& clipSource, const std::string& outputFolder,
+                                  const std::optional<std::string>& clipOriginal)>
+            prepareSidecar;
         std::function<QCoro::Task<std::filesystem::path>(ExportBatchInput, std::vector<ExportRowOutcome>,
                                                          std::vector<ExportRowFailure>)>
             writeManifest;
+        FileSystemFlush flush;
     };
 
     // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
@@ -66,6 +72,8 @@ private:
     QCoro::Task<RowResult> runRow(const RowContext& row);
     QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
     QCoro::Task<RowResult> transferPrimary(const RowContext& row);
+    QCoro::Task<std::optional<std::string>> copySidecar(const RowContext& row, const std::string& primary,
+                                                        bool primaryWaits);
     static QCoro::Task<> settleCopies(Rows& rows);
     // The 1080p file: how it ended, the path it took, or the sentence why there is none.
     struct HdFile {

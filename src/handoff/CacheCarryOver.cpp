@@ -187,33 +187,71 @@ std::string carriedSidecarName(const std::string& mediaFileName, const std::stri
     return name;
 }
 
-std::optional<std::string> copyCameraSidecar(const std::optional<std::string>& sidecarPath,
-                                             const std::string& sourcePath, const fs::path& mediaFile,
-                                             const fs::path& packageFolder,
-                                             const std::optional<std::string>& originalSourcePath) {
-    if (!sidecarPath || sidecarPath->empty()) return std::nullopt;
+namespace {
+
+constexpr const char* kNameTaken = "another file already has its name in the package";
+constexpr const char* kNotCopied = "it could not be copied";
+
+fs::path sidecarTarget(const fs::path& mediaFile, const std::string& sidecarPath) {
+    return lexicallyStandardised(mediaFile.parent_path() /
+                                 carriedSidecarName(mediaFile.filename().string(), sidecarPath));
+}
+
+}  // namespace
+
+PreparedSidecar prepareCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
+                                     const fs::path& mediaFile, const fs::path& packageFolder,
+                                     const std::optional<std::string>& originalSourcePath) {
+    PreparedSidecar prepared;
+    if (!sidecarPath || sidecarPath->empty()) return prepared;
+    const auto leftOut = [&prepared](std::string why) {
+        prepared.leftOut = std::move(why);
+        return std::move(prepared);
+    };
     const fs::path sidecar = lexicallyStandardised(*sidecarPath);
     // What is checked is what is copied: the rule reads the content once from a descriptor opened without
     // following a final link, and that content is written.
     CameraSidecarRule::Clip clip{sourcePath, std::nullopt};
     if (originalSourcePath && !originalSourcePath->empty()) clip.original = *originalSourcePath;
     const CameraSidecarRule::Verdict verdict = CameraSidecarRule::judge(sidecar, clip);
-    if (verdict.refusal) return CameraSidecarRule::reason(*verdict.refusal);
+    if (verdict.refusal) return leftOut(CameraSidecarRule::reason(*verdict.refusal));
     const std::string& content = *verdict.content;
 
     const fs::path clipFolder = lexicallyStandardised(fs::path(sourcePath).parent_path());
     const auto sourceFacts = linkFacts(sidecar);
     if (!insideAlsoResolved(sidecar, clipFolder) || !sourceFacts || S_ISLNK(sourceFacts->st_mode))
-        return "it lies outside the clip's folder";
+        return leftOut("it lies outside the clip's folder");
 
-    const fs::path target =
-        lexicallyStandardised(mediaFile.parent_path() / carriedSidecarName(mediaFile.filename().string(), *sidecarPath));
-    if (!isPathInsideRoot(target, lexicallyStandardised(packageFolder))) return "its place lies outside the package";
+    const fs::path target = sidecarTarget(mediaFile, *sidecarPath);
+    if (!isPathInsideRoot(target, lexicallyStandardised(packageFolder)))
+        return leftOut("its place lies outside the package");
     // Never over a link, and an existing file is kept.
-    if (linkFacts(target)) return "another file already has its name in the package";
-    if (!placeNew(target, sidecar, [&](int out) { return writeFully(out, content.data(), content.size()); }))
-        return "it could not be copied";
-    return std::nullopt;
+    if (linkFacts(target)) return leftOut(kNameTaken);
+    try {
+        PendingFile file(target.parent_path(), ".tmp." + std::to_string(::getpid()) + "." + newUuidString(),
+                         sourceFacts->st_mode & 0777, target);
+        file.write(content);
+        prepared.file = std::move(file);
+    } catch (const std::exception&) {
+        return leftOut(kNotCopied);
+    }
+    return prepared;
+}
+
+std::optional<std::string> landCameraSidecar(PendingFile& file, const fs::path& mediaFile,
+                                             const std::string& sidecarPath) {
+    const std::error_code named = file.name(sidecarTarget(mediaFile, sidecarPath).filename().string());
+    if (!named) return std::nullopt;
+    return named == std::errc::file_exists ? kNameTaken : kNotCopied;
+}
+
+std::optional<std::string> copyCameraSidecar(const std::optional<std::string>& sidecarPath,
+                                             const std::string& sourcePath, const fs::path& mediaFile,
+                                             const fs::path& packageFolder,
+                                             const std::optional<std::string>& originalSourcePath) {
+    PreparedSidecar prepared = prepareCameraSidecar(sidecarPath, sourcePath, mediaFile, packageFolder, originalSourcePath);
+    if (!prepared.file) return prepared.leftOut;
+    return landCameraSidecar(*prepared.file, mediaFile, *sidecarPath);
 }
 
 std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path) {

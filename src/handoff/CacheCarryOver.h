@@ -6,6 +6,7 @@
 // file and the package lies in a folder the user chose, so every copy reads only a small plain file inside its
 // source root and writes only inside the package, never through a symbolic link and never over an existing file.
 #include "model/VideoItem.h"
+#include "platform/base/PendingFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,22 @@ std::optional<std::string> copyCameraSidecar(const std::optional<std::string>& s
                                              const std::string& sourcePath, const std::filesystem::path& mediaFile,
                                              const std::filesystem::path& packageFolder,
                                              const std::optional<std::string>& originalSourcePath = std::nullopt);
+
+// copyCameraSidecar up to the name: the sidecar written into a temporary file beside `mediaFile`, unsynced, or
+// why it is left out. Neither when there is none.
+struct PreparedSidecar {
+    std::optional<PendingFile> file;
+    std::optional<std::string> leftOut;
+};
+PreparedSidecar prepareCameraSidecar(const std::optional<std::string>& sidecarPath, const std::string& sourcePath,
+                                     const std::filesystem::path& mediaFile,
+                                     const std::filesystem::path& packageFolder,
+                                     const std::optional<std::string>& originalSourcePath = std::nullopt);
+
+// Names a prepared sidecar beside `mediaFile`, unless something has taken the name by then; why it is left out
+// when it could not be named.
+std::optional<std::string> landCameraSidecar(PendingFile& file, const std::filesystem::path& mediaFile,
+                                             const std::string& sidecarPath);
 
 // The bare file name of a stored path; none for a missing or empty path or one without a usable last component.
 std::optional<std::string> safeLastPathComponent(const std::optional<std::string>& path);

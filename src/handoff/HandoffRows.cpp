@@ -111,11 +111,41 @@ void describeWritten(VideoItem& clip, const fs::path& destination, const Written
 }
 
 // Whether the row's byte copy waits to land with the next rows' copies: a fast copy in a run that batches them,
-// with no sidecar or HD copy to follow, since those come after the file is in place.
-bool copyWaits(const HandoffRunState& state, const VideoItem& clip) {
-    const bool sidecar = clip.sidecarPath && !clip.sidecarPath->empty();
+// with no HD copy to follow, since that comes after the file is in place. Its sidecar lands with it.
+bool copyWaits(const HandoffRunState& state) {
     return state.copies && state.plan.mode == ExportBatch::Mode::fastCopy &&
-           state.plan.outputMode != HandoffOutputMode::primaryAndHd && !sidecar;
+           state.plan.outputMode != HandoffOutputMode::primaryAndHd;
+}
+
+bool hasSidecar(const VideoItem& clip) { return clip.sidecarPath && !clip.sidecarPath->empty(); }
+
+// The clip's camera sidecar checked and written beside `destination`, to land with the row's waiting copy.
+QCoro::Task<SelectsHandoff::PreparedSidecar> prepareSidecar(const HandoffRunState& state, const VideoItem& clip,
+                                                            const fs::path& destination) {
+    auto prepare = [clip, destination, packageFolder = state.packageFolder] {
+        return SelectsHandoff::prepareCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, packageFolder,
+                                                    clip.originalSourcePath);
+    };
+    co_return co_await background::run(std::move(prepare));
+}
+
+// The follower that names a prepared sidecar once its copy has landed; a sidecar that cannot take its name is
+// reported as dropped and the package's clip no longer names it.
+PackageCopies::Follower sidecarFollower(HandoffRunState& state, const VideoItem& clip, PendingFile file) {
+    const std::string sidecarPath = *clip.sidecarPath;
+    CopyBatch::NameFollower name = [sidecarPath](PendingFile& sidecar, const fs::path& copy) -> fs::path {
+        if (const auto leftOut = SelectsHandoff::landCameraSidecar(sidecar, copy, sidecarPath))
+            throw std::runtime_error(*leftOut);
+        return copy.parent_path() / SelectsHandoff::carriedSidecarName(copy.filename().string(), sidecarPath);
+    };
+    std::function<void(const std::string&)> ifLeftOut = [&state, at = state.packageClips.size(),
+                                                         entry = fs::path(sidecarPath).filename().string()](
+                                                            const std::string& why) {
+        state.droppedSidecars.push_back(entry + ": " + why);
+        state.packageClips[at].sidecarPath = std::nullopt;
+        state.packageClips[at].sidecarType = std::nullopt;
+    };
+    return {std::move(file), std::move(name), std::move(ifLeftOut)};
 }
 
 // The byte copy of a fast-copy row, written and checked but not yet in place. The playability check opens the
@@ -189,7 +219,8 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 // with the run's waiting copies, to be in place once they land; any other file is in place on return. Throws the
 // copier's, the guard's or the export's error, or TaskCancelled.
 QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
-                           const fs::path& destination, uint64_t bytesTotal, bool waits) {
+                           const fs::path& destination, uint64_t bytesTotal, bool waits,
+                           std::optional<PendingFile> sidecar) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
         QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
         ImportCopier::PendingCopy copy = co_await std::move(copying);
@@ -198,7 +229,10 @@ QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const 
             std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
                 SelectsHandoff::copyCacheArtifacts(clip, from, to);
             };
-            state.copies->keep(std::move(copy), HandoffRowFailure::forClip(clip, {}, false), at, std::move(carry));
+            std::optional<PackageCopies::Follower> follower;
+            if (sidecar) follower = sidecarFollower(state, clip, std::move(*sidecar));
+            state.copies->keep(std::move(copy), HandoffRowFailure::forClip(clip, {}, false), at, std::move(carry),
+                               std::move(follower));
             co_return;
         }
         auto settle = [copy = std::move(copy)]() mutable {
@@ -240,12 +274,18 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     // Files appear in row order: the waiting copies land before this row writes its file another way, and
     // when there are as many as may wait.
-    const bool waits = copyWaits(state, clip);
+    const bool waits = copyWaits(state);
     if (!waits || state.copies->full()) co_await landWaitingCopies(state);
+
+    // A waiting copy's sidecar is written now, to land right after it with the same flush.
+    std::optional<SelectsHandoff::PreparedSidecar> sidecar;
+    if (waits && hasSidecar(clip)) sidecar = co_await prepareSidecar(state, clip, destination);
 
     std::optional<HandoffRowFailure> failure;
     try {
-        co_await writePrimary(state, clip, source, destination, bytesTotal, waits);
+        std::optional<PendingFile> sidecarFile;
+        if (sidecar) sidecarFile = std::move(sidecar->file);
+        co_await writePrimary(state, clip, source, destination, bytesTotal, waits, std::move(sidecarFile));
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
     } catch (const std::exception& e) {
@@ -257,11 +297,19 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
     // A re-encode's last report (1.0) came from the export itself, before its file took the name.
 
-    const std::optional<std::string> sidecarLeftOut = SelectsHandoff::copyCameraSidecar(
-        clip.sidecarPath, clip.sourcePath, destination, state.packageFolder, clip.originalSourcePath);
+    std::optional<std::string> sidecarLeftOut;
+    if (sidecar) {
+        sidecarLeftOut = sidecar->leftOut;
+    } else if (hasSidecar(clip)) {
+        auto copySidecar = [clip, destination, packageFolder = state.packageFolder] {
+            return SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, packageFolder,
+                                                     clip.originalSourcePath);
+        };
+        sidecarLeftOut = co_await background::run(std::move(copySidecar));
+    }
     if (sidecarLeftOut)
         state.droppedSidecars.push_back(fs::path(*clip.sidecarPath).filename().string() + ": " + *sidecarLeftOut);
-    const bool sidecarCarried = clip.sidecarPath && !clip.sidecarPath->empty() && !sidecarLeftOut;
+    const bool sidecarCarried = hasSidecar(clip) && !sidecarLeftOut;
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
     // A waiting copy's cache files follow it when it lands.
     if (!waits) SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);

@@ -4,6 +4,7 @@
 #include "export/AVExportSession.h"
 #include "export/ExportNaming.h"
 #include "handoff/HandoffClip.h"
+#include "platform/base/FileSystemFlush.h"
 #include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,8 @@ struct HandoffServices {
     std::function<QCoro::Task<>(HandoffRunState& state, const HandoffClip& clip)> copyWholeClipRow;
     std::function<QCoro::Task<>(HandoffRunState& state, const HandoffClip& clip, const Subclip& subclip)>
         extractSubclipRow;
+    // The flush of a file system that lands a batch of copies (flushFileSystem when empty).
+    FileSystemFlush flush;
     // The time of the project files' dates.
     ExportNaming::Clock now = &std::chrono::system_clock::now;
 };

@@ -23,9 +23,15 @@ void runTogether(const std::vector<std::function<void()>*>& jobs) {
 }  // namespace
 
 void PackageCopies::keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
-                         std::function<void()> onceLanded) {
-    batch_.keep(rows_.size(), std::move(copy));
-    rows_.push_back({std::move(ifUnlanded), at, std::move(onceLanded)});
+                         std::function<void()> onceLanded, std::optional<Follower> follower) {
+    const std::size_t key = rows_.size();
+    batch_.keep(key, std::move(copy));
+    std::function<void(const std::string&)> ifLeftOut;
+    if (follower) {
+        batch_.follow(key, std::move(follower->file), std::move(follower->name));
+        ifLeftOut = std::move(follower->ifLeftOut);
+    }
+    rows_.push_back({std::move(ifUnlanded), at, std::move(onceLanded), std::move(ifLeftOut)});
 }
 
 QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std::vector<VideoItem>& packageClips,
@@ -40,6 +46,7 @@ QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std
         Row& row = rows[copy.key];
         if (copy.path) {
             if (row.onceLanded) follow.push_back(&row.onceLanded);
+            if (copy.followerError && row.ifLeftOut) row.ifLeftOut(*copy.followerError);
             continue;
         }
         row.ifUnlanded.error = copy.error;

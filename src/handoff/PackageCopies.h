@@ -3,8 +3,8 @@
 // recorded meanwhile. A row whose copy waits counts as succeeded at once; landing turns it into a failure, in
 // its place in row order, when its copy cannot take its name. What a row does only once its copy is in place
 // (its cache carry-over) waits with it, and runs after the landing for the copies that landed, on several
-// threads: each is many small files, paid in system calls rather than bytes. Lives on the GUI thread with the
-// run.
+// threads: each is many small files, paid in system calls rather than bytes. A copy's camera sidecar, written
+// ahead, lands right after it with the same flush. Lives on the GUI thread with the run.
 #include "export/CopyBatch.h"
 #include "handoff/HandoffRowFailure.h"
 #include "handoff/HandoffRowOutcome.h"
@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace dorvik {
@@ -34,11 +36,22 @@ public:
         std::size_t failed = 0;
     };
 
+    // A file that lands right after a row's copy (see CopyBatch::follow); `ifLeftOut` runs on this thread with
+    // the sentence why, when the copy landed but the file could not.
+    struct Follower {
+        PendingFile file;
+        CopyBatch::NameFollower name;
+        std::function<void(const std::string& why)> ifLeftOut;
+    };
+
+    // `flush` as CopyBatch's.
+    explicit PackageCopies(FileSystemFlush flush = {}) : batch_(std::move(flush)) {}
+
     // Keeps a written, checked copy waiting for its row. `ifUnlanded` becomes the row's failure, with the
     // copier's sentence, if the copy cannot land; `onceLanded` runs on a worker thread once it has landed and
     // must not throw.
     void keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
-              std::function<void()> onceLanded = {});
+              std::function<void()> onceLanded = {}, std::optional<Follower> follower = std::nullopt);
 
     // Lands every waiting copy together and folds each one that could not land into its row's failure: its
     // outcome and package clip leave the lists and its failure takes its place among the failures. Call only
@@ -51,6 +64,7 @@ private:
         HandoffRowFailure ifUnlanded;
         Entries at;
         std::function<void()> onceLanded;
+        std::function<void(const std::string&)> ifLeftOut;
     };
     CopyBatch batch_;
     std::vector<Row> rows_;  // by the copy's key

@@ -151,7 +151,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.progress = std::move(progress);
     state.services = &services_;
     state.total = state.plan.rowCount();
-    state.copies.emplace();
+    state.copies.emplace(services_.flush);
 
     try {
         const Project stub = stubProject(state);

@@ -61,15 +61,18 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
     return out_->target();
 }
 
-void PendingCopy::syncAll(const std::vector<PendingCopy*>& copies) {
+std::vector<std::uint64_t> PendingCopy::syncAll(const std::vector<PendingCopy*>& copies,
+                                                const FileSystemFlush& flush) {
     // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an
     // error the copies there take a sync each, so that only those that cannot be written fail.
     std::map<std::uint64_t, std::vector<PendingCopy*>> byFileSystem;
     for (PendingCopy* copy : copies)
         if (copy->syncError_.empty() && !copy->out_->synced()) byFileSystem[copy->out_->fileSystem()].push_back(copy);
     std::vector<PendingCopy*> ownSync;
+    std::vector<std::uint64_t> flushed;
     for (const auto& [fileSystem, members] : byFileSystem) {
-        if (fileSystem != 0 && members.front()->out_->syncFileSystem()) {
+        if (fileSystem != 0 && members.front()->out_->syncFileSystem(flush)) {
+            flushed.push_back(fileSystem);
             for (PendingCopy* copy : members) copy->out_->syncedWithFileSystem();
         } else {
             ownSync.insert(ownSync.end(), members.begin(), members.end());
@@ -83,6 +86,7 @@ void PendingCopy::syncAll(const std::vector<PendingCopy*>& copies) {
             ownSync[k]->syncError_ = e.reason();
         }
     });
+    return flushed;
 }
 
 std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*> copies, Existing existing,

@@ -3,6 +3,7 @@
 // synced before it takes the destination's name: the destination is the old file or the whole new one.
 // A run of many copies writes them all first (copyPending) and settles them afterwards: by then the disk has
 // written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
+#include "platform/base/FileSystemFlush.h"
 #include "platform/base/KindedError.h"
 #include "platform/base/StopFlag.h"
 
@@ -77,8 +78,10 @@ public:
     // Syncs every copy of `copies` not yet synced to stable storage, with one flush of their filesystem (a sync
     // per file where that flush fails) rather than one flush per file. Touches nothing but the copies, so it may
     // run while other copies are written. A copy that cannot be synced keeps the error for its settle, which
-    // then fails with it.
-    static void syncAll(const std::vector<PendingCopy*>& copies);
+    // then fails with it. `flush` stands in for the system's flush when given. Returns the file systems flushed
+    // without error, whose other files written before the call are on stable storage too.
+    static std::vector<std::uint64_t> syncAll(const std::vector<PendingCopy*>& copies,
+                                              const FileSystemFlush& flush = {});
 
     // Settles every copy of `copies` as settle(existing, nextName(i)) would, in order, after syncAll.
     // Returns, for each copy, where it landed or the text of its CopyError.

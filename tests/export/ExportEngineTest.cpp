@@ -1,6 +1,7 @@
 #include "export/ExportEngine.h"
 
 #include "color/engine/ColorRenderService.h"
+#include "export/CameraSidecarCopy.h"
 #include "platform/WorkerPool.h"
 
 #include "platform/base/StandardPath.h"
@@ -127,6 +128,13 @@ struct Fixture {
     }
 };
 
+// `from`'s bytes waiting in a temporary file beside `to`, as a sidecar copy leaves them.
+PendingFile pendingCopy(const fs::path& from, const fs::path& to) {
+    PendingFile file(to.parent_path(), ".tmp.test." + to.filename().string(), 0644, to);
+    file.write(readAll(from));
+    return file;
+}
+
 // Records what the engine hands its services.
 struct Recorder {
     int manifestWrites = 0;
@@ -141,11 +149,11 @@ struct Recorder {
     ExportEngine::Services services(FrameFilter grade = {}) {
         ExportEngine::Services s;
         if (grade) s.makeGrade = [grade](const ColorAdjustment&) { return grade; };
-        s.copySidecar = [this](const std::string& from, const std::string& to, const std::string&,
-                               const std::string&, const std::optional<std::string>&) {
+        s.prepareSidecar = [this](const std::string& from, const std::string& to, const std::string&,
+                                  const std::string&, const std::optional<std::string>&) {
             sidecarCalls.push_back(from);
             if (sidecarFailure) throw std::runtime_error(*sidecarFailure);
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            return pendingCopy(from, to);
         };
         s.writeManifest = [this](ExportBatchInput input, std::vector<ExportRowOutcome> ok,
                                  std::vector<ExportRowFailure> failed) -> QCoro::Task<fs::path> {
@@ -562,9 +570,9 @@ TEST(ExportEngineTest, AHardCancelStopsTheEncodeInFlight) {
     }
 }
 
-// Whole-clip copies land in batches, yet each is in place before its own sidecar and HD copy, a copy whose name
-// is taken (even by a folder) moves on to the next free one, and the rows keep their order.
-TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
+// Whole-clip copies land in batches, a sidecar with its copy, yet each copy is in place before its own HD copy, a
+// copy whose name is taken (even by a folder) moves on to the next free one, and the rows keep their order.
+TEST(ExportEngineTest, WholeClipCopiesLandWithTheirSidecarsAndBeforeTheirHdCopy) {
     Fixture f;
     writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
     auto withHd = f.whole("3", "C.mp4");
@@ -575,11 +583,10 @@ TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
 
     Recorder recorder;
     auto services = recorder.services();
-    std::vector<bool> inPlaceAtSidecar;
-    services.copySidecar = [&](const std::string& from, const std::string& to, const std::string&,
-                               const std::string&, const std::optional<std::string>&) {
-        inPlaceAtSidecar = {fs::exists(f.out / "A.mp4"), fs::exists(f.out / "B.mp4")};
-        fs::copy_file(from, to);
+    int flushes = 0;
+    services.flush = [&flushes](int fd) {
+        ++flushes;
+        return flushFileSystem(fd);
     };
     ExportEngine engine(services);
     bool inPlaceAtHd = false;
@@ -588,7 +595,8 @@ TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
                                       if (p.phase == Phase::hdEncoding && p.rowProgress == 0)
                                           inPlaceAtHd = readAll(f.out / "C.mp4") == readAll(f.clip);
                                   });
-    EXPECT_EQ(inPlaceAtSidecar, (std::vector<bool>{true, true}));
+    EXPECT_EQ(flushes, 2) << "one before the HD copy, one after the last row";
+    EXPECT_EQ(readAll(f.out / "B.xml"), readAll(f.media / "A001.xml"));
     EXPECT_TRUE(inPlaceAtHd);
     std::vector<std::string> succeeded;
     for (const auto& outcome : result.succeeded) succeeded.push_back(outcome.rowId);
@@ -600,6 +608,47 @@ TEST(ExportEngineTest, WholeClipCopiesLandBeforeTheirSidecarAndHdCopy) {
     EXPECT_EQ(recorder.manifestSucceeded, result.succeeded);
     for (const char* name : {"A.mp4", "B.mp4", "C.mp4", "D (2).mp4", "E.mp4"})
         EXPECT_EQ(readAll(f.out / name), readAll(f.clip));
+    EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+}
+
+// A run of whole clips with camera sidecars (the application's own sidecar copy) pays one flush of the disk for
+// the whole batch, not one per sidecar, and every sidecar lands beside its clip. A sidecar whose name someone takes
+// while it waits is refused without touching that file; its clip stays written.
+TEST(ExportEngineTest, ABatchWithSidecarsFlushesOnce) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
+    std::vector<ExportRowJob> jobs;
+    for (int k = 1; k <= 6; ++k) {
+        auto job = f.whole(std::to_string(k), "R" + std::to_string(k) + ".mp4");
+        jobs.push_back(k % 2 == 0 || k == 5 ? f.withSidecar(job, "A001.xml") : job);
+    }
+    Recorder recorder;
+    auto services = recorder.services();
+    services.prepareSidecar = [&f](const std::string& from, const std::string& to, const std::string& clip,
+                                   const std::string& folder, const std::optional<std::string>& original) {
+        PendingFile file = CameraSidecarCopy::prepareSidecar(from, to, clip, folder, original);
+        if (fs::path(to).filename() == "R5.xml") writeFile(f.out / "R5.xml", "the user's own");
+        return file;
+    };
+    int flushes = 0;
+    services.flush = [&flushes](int fd) {
+        ++flushes;
+        return flushFileSystem(fd);
+    };
+    ExportEngine engine(services);
+    const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder);
+
+    EXPECT_EQ(flushes, 1);
+    for (const char* name : {"R2.xml", "R4.xml", "R6.xml"})
+        EXPECT_EQ(readAll(f.out / name), readAll(f.media / "A001.xml")) << name;
+    EXPECT_EQ(readAll(f.out / "R5.xml"), "the user's own");
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].rowId, "whole:5");
+    EXPECT_EQ(result.failed[0].error, "R5.mp4 was written; sidecar copy: A file is already at R5.xml. Rename it or "
+                                      "pick another export folder. Nothing was replaced.");
+    EXPECT_EQ(result.failedRowsWithFile, std::vector<std::string>{"whole:5"});
+    EXPECT_EQ(result.succeeded.size(), 5u);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(readAll(f.out / ("R" + std::to_string(k) + ".mp4")), readAll(f.clip));
     EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
 }
 
@@ -618,10 +667,10 @@ TEST(ExportEngineTest, AFileFoundAtADestinationIsKeptAndTheRowTakesTheNextFreeNa
     Recorder recorder;
     auto services = recorder.services();
     std::vector<std::string> sidecarTargets;
-    services.copySidecar = [&](const std::string& from, const std::string& to, const std::string&,
-                               const std::string&, const std::optional<std::string>&) {
+    services.prepareSidecar = [&](const std::string& from, const std::string& to, const std::string&,
+                                  const std::string&, const std::optional<std::string>&) {
         sidecarTargets.push_back(to);
-        fs::copy_file(from, to);
+        return pendingCopy(from, to);
     };
     ExportEngine engine(services);
     const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), jobs,
@@ -635,7 +684,9 @@ TEST(ExportEngineTest, AFileFoundAtADestinationIsKeptAndTheRowTakesTheNextFreeNa
         written.push_back(fs::path(outcome.destinationPath).filename().string());
     EXPECT_EQ(written, (std::vector<std::string>{"A (2).mp4", "B (3).mp4", "C (2).mp4", "D.mp4"}));
     EXPECT_EQ(readAll(f.out / "A (2).mp4"), readAll(f.clip));
-    EXPECT_EQ(sidecarTargets, std::vector<std::string>{(f.out / "B (3).xml").string()});
+    EXPECT_EQ(sidecarTargets, std::vector<std::string>{(f.out / "B.xml").string()}) << "written before B took a name";
+    EXPECT_EQ(readAll(f.out / "B (3).xml"), readAll(f.media / "A001.xml"));
+    EXPECT_FALSE(fs::exists(f.out / "B.xml"));
     EXPECT_EQ(result.succeeded[3].hdOutputPath, (f.out / "HD" / "D (2).mp4").string());
     EXPECT_EQ(result.succeeded[3].hdDestinationPath, result.succeeded[3].hdOutputPath);
     EXPECT_TRUE(fs::exists(f.out / "HD" / "D (2).mp4"));

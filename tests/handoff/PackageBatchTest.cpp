@@ -4,6 +4,7 @@
 #include "handoff/SelectsHandoffEngine.h"
 
 #include "model/ProjectFile.h"
+#include "platform/base/FileSystemFlush.h"
 #include "platform/base/StandardPath.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
@@ -89,14 +90,23 @@ bool firstReportOfRow(const HandoffProgress& p) {
 
 }  // namespace
 
-// Rows: A waits; C has a sidecar, so A lands before C writes; D cannot land (a folder holds its name); E waits
-// and its subclip lands D and E before it is extracted; F waits for the end of the run.
+// Rows: A waits; C waits with its sidecar; D cannot land (a folder holds its name), nor then can its sidecar; E
+// waits and its subclip lands A to E before it is extracted; F waits for the end of the run. Each landing is one
+// flush of the disk, sidecars included. A file that takes C's sidecar name while it waits is kept, and the
+// sidecar is reported as left out.
 TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalProject) {
     BatchRig rig;
     for (const char* name : {"A0001.mp4", "C0002.mp4", "D0003.mp4", "E0004.mp4", "F0005.mp4"}) rig.add(name);
     auto& clips = rig.plan.clips;
     writeFile(rig.card / "C0002M01.XML", R"(<Clip name="C0002"/>)");
     clips[1].video.sidecarPath = (rig.card / "C0002M01.XML").string();
+    writeFile(rig.card / "D0003M01.XML", R"(<Clip name="D0003"/>)");
+    clips[2].video.sidecarPath = (rig.card / "D0003M01.XML").string();
+    int flushes = 0;
+    rig.services.flush = [&flushes](int fd) {
+        ++flushes;
+        return flushFileSystem(fd);
+    };
     Subclip subclip;
     subclip.id = "00000000-0000-4000-8000-0000000000aa";
     subclip.sourceVideoId = clips[3].video.id;
@@ -111,6 +121,7 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     SelectsHandoffEngine engine(rig.services);
     const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
         if (p.index == 0 && atRowStart.empty()) fs::create_directories(rig.media / "D0003.mp4");
+        if (p.index == 3 && !atRowStart.count(3)) writeFile(rig.media / "C0002.XML", "someone's");
         if (firstReportOfRow(p) && !atRowStart.count(p.index)) atRowStart[p.index] = rig.mediaFiles();
         if (p.phase == Phase::writingProject) atProjectWrite = rig.mediaFiles();
     }));
@@ -123,16 +134,19 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
         std::sort(names.begin(), names.end());
         return names;
     };
-    const Names landedAtC{"A0001.mp4", "C0002.XML", "C0002.mp4"};
     const std::map<int64_t, Names> expected{
         {0, {}},
-        {1, {}},         // A waits; it lands before C's copy, which has a sidecar to follow
-        {2, landedAtC},  // D waits
-        {3, landedAtC},  // D and E wait
-        {4, landedAtC},  // they land before the subclip is extracted
+        {1, {}},  // A waits
+        {2, {}},  // C waits with its sidecar
+        {3, {"C0002.XML"}},  // D waits with its sidecar; someone takes C's sidecar name
+        {4, {"C0002.XML"}},  // E waits; they all land before the subclip is extracted
         {5, sorted({"A0001.mp4", "C0002.XML", "C0002.mp4", "E0004.mp4", wave})},
     };
     EXPECT_EQ(atRowStart, expected);
+    EXPECT_EQ(flushes, 2) << "one before the subclip, one at the end";
+    EXPECT_EQ(readFile(rig.media / "C0002.XML"), "someone's");
+    EXPECT_EQ(result.droppedSidecars,
+              std::vector<std::string>{"C0002M01.XML: another file already has its name in the package"});
     EXPECT_EQ(atProjectWrite, sorted({"A0001.mp4", "C0002.XML", "C0002.mp4", "E0004.mp4", "F0005.mp4", wave}));
 
     std::vector<std::string> ids;
@@ -153,6 +167,8 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     std::vector<std::string> paths;
     for (const auto& clip : project.videos) paths.push_back(fs::path(clip.sourcePath).filename().string());
     EXPECT_EQ(paths, (std::vector<std::string>{"A0001.mp4", "C0002.mp4", "E0004.mp4", wave, "F0005.mp4"}));
+    ASSERT_EQ(project.videos.size(), 5u);
+    EXPECT_FALSE(project.videos[1].sidecarPath) << "the package never names a sidecar it does not hold";
     for (const char* name : {"A0001.mp4", "C0002.mp4", "E0004.mp4", "F0005.mp4"})
         EXPECT_EQ(readFile(rig.media / name), readFile(clips[0].video.sourcePath)) << name;
 }

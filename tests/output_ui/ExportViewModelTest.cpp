@@ -68,8 +68,10 @@ struct SheetRig {
 
     static ExportEngine::Services engineServices() {
         ExportEngine::Services s;
-        s.copySidecar = [](const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::optional<std::string>&) {};
+        s.prepareSidecar = [](const std::string&, const std::string& to, const std::string&, const std::string&,
+                              const std::optional<std::string>&) {
+            return PendingFile(fs::path(to).parent_path(), ".tmp." + fs::path(to).filename().string(), 0644, to);
+        };
         s.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
                              std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
             co_return fs::path(input.batch.outputFolder) / "manifest.json";
@@ -312,7 +314,7 @@ namespace {
 
 ExportEngine::Services realServices() {
     ExportEngine::Services s;
-    s.copySidecar = &CameraSidecarCopy::copySidecar;
+    s.prepareSidecar = &CameraSidecarCopy::prepareSidecar;
     s.writeManifest = &ManifestWriter::write;
     return s;
 }

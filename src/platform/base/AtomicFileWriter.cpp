@@ -129,7 +129,15 @@ void AtomicFileWriter::sync() {
     synced_ = true;
 }
 
-bool AtomicFileWriter::syncFileSystem() noexcept { return fd_ && ::syncfs(fd_.get()) == 0; }
+bool AtomicFileWriter::syncFileSystem(const FileSystemFlush& flush) noexcept {
+    if (!fd_) return false;
+    if (!flush) return flushFileSystem(fd_.get());
+    try {
+        return flush(fd_.get());
+    } catch (...) {
+        return false;
+    }
+}
 
 std::uint64_t AtomicFileWriter::fileSystem() const noexcept {
     struct stat st {};

@@ -3,6 +3,7 @@
 // then renamed over the target, so a crash or failure leaves either the old file or the new one, never a mix.
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileIdentity.h"
+#include "platform/base/FileSystemFlush.h"
 
 #include <filesystem>
 #include <cstdint>
@@ -41,8 +42,9 @@ public:
     void sync();
     // Syncs the whole filesystem the temporary file is on (syncfs): this file and every other one written there
     // reach stable storage with one journal commit, where a sync per file costs a commit each. False when the
-    // flush reports an error, which it cannot pin on one file: each file then takes its own sync.
-    bool syncFileSystem() noexcept;
+    // flush reports an error, which it cannot pin on one file: each file then takes its own sync. `flush` stands
+    // in for the system's (flushFileSystem) when given.
+    bool syncFileSystem(const FileSystemFlush& flush = {}) noexcept;
     // Counts the temporary file as synced by a successful syncFileSystem (of any writer on its filesystem) made
     // after its last write.
     void syncedWithFileSystem() noexcept { synced_ = true; }
