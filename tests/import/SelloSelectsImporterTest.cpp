@@ -167,7 +167,9 @@ TEST(SelloSelectsImporter, RefusesWithTheFileSpecificTexts) {
         EXPECT_EQ(kind, c.kind) << c.json;
         EXPECT_EQ(text, c.text) << c.json;
     }
-    f.write(manifest(R"({"fileName":"a.mov","rating":null})", R"(,"version":0)"));
+    std::string versionZero = manifest(R"({"fileName":"a.mov","rating":null})");
+    versionZero.replace(versionZero.find("\"version\":1"), 11, "\"version\":0");
+    f.write(versionZero);
     EXPECT_FALSE(failure(f.selects).first) << "version 0 and null rating pass";
 }
 
