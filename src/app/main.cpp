@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &dorvik::MainWindow::quitApproved, &app, &QApplication::quit, Qt::QueuedConnection);
     window.showAtSavedPlacement();
     const int code = QApplication::exec();
+    // The project's window stops its jobs as it goes, so it goes before the transcription service, the import
+    // sheet and the other services below it in this function.
+    window.discardScreen();
     // Reads still on the pool come home while the windows that asked for them are still here.
     dorvik::background::settle();
     return code;

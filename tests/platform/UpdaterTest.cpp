@@ -125,7 +125,7 @@ TEST(UpdateFeed, AcceptsOnlyAFeedSignedWithTheKey) {
                           Case{"payload is an array", signedFeed("[]"), int(K::malformed)},
                           Case{"payload not UTF-8", signedFeed("{\"version\":\"1.0\xff\"}"), int(K::malformed)},
                           Case{"version not text", signedFeed(R"({"version":1})"), int(K::malformed)},
-                          Case{"last duplicate wins", signedFeed(R"({"version":"x","version":"0.4"})"), -1},
+                          Case{"a repeated key", signedFeed(R"({"version":"x","version":"0.4"})"), int(K::malformed)},
                           Case{"notes not text", signedFeed(R"({"version":"0.4","notes":3})"), -1}}) {
         EXPECT_EQ(kindOf(c.feed, signer.publicKeyBase64()), c.kind) << c.what;
     }

@@ -168,6 +168,12 @@ void MainWindow::setImportSheet(ImportSheetPresenter* presenter) {
                 [this] { background::detach(store_.close(), kLog); });
 }
 
+void MainWindow::discardScreen() {
+    if (!screen_) return;
+    stack_->removeWidget(screen_);
+    delete screen_.data();
+}
+
 HelpWindow* MainWindow::helpWindow() const { return static_cast<HelpWindow*>(help_.data()); }
 
 double MainWindow::textScale() const { return scaler_->scale(); }

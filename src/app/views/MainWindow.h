@@ -65,6 +65,9 @@ public:
     void setImportSheet(ImportSheetPresenter* presenter);
 
     void showHelp();
+    // Deletes the shown screen now. The application calls it once its loop has ended, while the services the
+    // project's window was built from are still alive: the window's own teardown would come after them.
+    void discardScreen();
     // Shows the window where the user left it at the last quit, maximised if it was; the first time, and
     // when that place is on no screen any more, at its minimum size in the middle of the primary screen.
     void showAtSavedPlacement();
