@@ -276,8 +276,9 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 QCoro::Task<> ProjectStore::open(fs::path file) {
     const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
-    auto inspect = [file] { return project_lock::inspect(file); };
-    const ProjectLockInspection found = co_await background::run(std::move(inspect));
+    // A lock is a few hundred bytes beside the project and its owner a line of /proc: read here, so that the
+    // project being replaced stays the open one until the new one is loaded, with no extra hop in between.
+    const ProjectLockInspection found = project_lock::inspect(file);
     // The question runs a nested event loop, in which the store may go.
     if (!alive || !project_lock::mayOpen(file, found) || !alive) co_return;
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
