@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
-#include "platform/Background.h"
 #include "platform/Log.h"
 #include "store/ClipEdits.h"
 #include "store/LeftoverSweep.h"
