@@ -6,8 +6,11 @@
 // - reframe: switching to the mode until its sidebar has painted, a tick (Ctrl-click), a row click and a focus
 //   change (the selected clip changes elsewhere) on rows near the end of the list, and a hundred ticks in a row;
 // - transcript: switching to the mode until its clip picker has painted, and choosing a clip near the end of the
-//   picker's menu.
-// Every action is timed until what it changed has repainted and the event loop is idle. For every phase the GUI
+//   picker's menu;
+// and for reframe and transcript, going back to Review until its list has painted: three times right after the
+// switch, and once after the mode's actions moved the selected clip.
+// Every action is timed until what it changed has repainted and the event loop is idle (nothing posted and no
+// zero-interval timer left, the refreshes that what ran queued included). For every phase the GUI
 // thread's worst delay is printed: a zero-delay call posted to it every 10 ms from another thread, and the time
 // until it ran. Resident memory is printed with the window in each mode (the peak, sampled every 10 ms, while
 // Review is in use and while reframe and transcript are shown) and after it closed; a first window over a small
@@ -55,6 +58,7 @@
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -84,7 +88,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
 
 namespace {
 
@@ -181,12 +187,19 @@ fs::path writeMedia(const fs::path& folder) {
     return std::system(command.c_str()) == 0 && fs::exists(file) ? file : fs::path();
 }
 
+// Objects whose events are no work of the window's: the delay probe's receiver, the idle wait's marker.
+std::vector<const QObject*>& quietObjects() {
+    static std::vector<const QObject*> objects;
+    return objects;
+}
+
 // The GUI thread's worst delay: another thread posts it a zero-delay call every 10 ms, and the call notes how
 // late it ran. start() begins a phase once the calls queued before it have run. The same thread samples the
 // resident memory at that pace, for the peak a phase reached.
 class GuiDelayProbe {
 public:
     GuiDelayProbe() {
+        quietObjects().push_back(&receiver_);
         thread_ = std::thread([this] {
             while (!stop_) {
                 const auto posted = Clock::now();
@@ -202,6 +215,7 @@ public:
         stop_ = true;
         thread_.join();
         QApplication::processEvents();
+        std::erase(quietObjects(), &receiver_);
     }
     void start() {
         QApplication::processEvents();
@@ -218,6 +232,8 @@ public:
         worst_ = 0;
         return w;
     }
+    // Counts `worst` seconds in the phase under way, as if it had been seen in it.
+    void carry(double worst) { worst_ = std::max(worst_, worst); }
     double peakResident() const { return peak_; }
     void resetPeak() { peak_ = residentBytes(); }
 
@@ -242,14 +258,72 @@ protected:
     }
 };
 
-// Runs the event loop until the list has painted, then drains what is left; false when it never paints.
-bool untilPainted(PaintWatch& watch) {
+// Counts the events the GUI thread delivers, but to the quiet objects and the timers that wait (a poll, an
+// animation's frame, a debounce): what is left is work that what ran before queued.
+class WorkCount : public QObject {
+public:
+    WorkCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WorkCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int take() { return std::exchange(count_, 0); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (std::find(quietObjects().begin(), quietObjects().end(), watched) != quietObjects().end()) return false;
+        if (event->type() == QEvent::Timer && waits(watched, static_cast<QTimerEvent*>(event)->timerId())) return false;
+        ++count_;
+        return false;
+    }
+
+private:
+    static bool waits(QObject* object, int id) {
+        for (const QAbstractEventDispatcher::TimerInfo& timer : QAbstractEventDispatcher::instance()->registeredTimers(object))
+            if (timer.timerId == id) return timer.interval > 0;
+        return false;
+    }
+    int count_ = 0;
+};
+
+// Runs the event loop until it is idle: a round puts a marker behind everything queued and runs until the
+// marker's turn, and rounds go on until one delivered nothing else, so that a refresh queued by a handler, the
+// one that one queued, and zero-interval timers are all done. Deletions left for later run as they do once an
+// input's handler returns to the event loop: the benchmark's calls come from outside any loop, where they would
+// wait for the window to close.
+void untilIdle() {
+    WorkCount work;
+    QObject marker;
+    quietObjects().push_back(&marker);
+    const auto start = Clock::now();
+    for (bool idle = false; !idle;) {
+        bool reached = false;
+        QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+        while (!reached) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents(QEventLoop::AllEvents);
+        }
+        idle = work.take() == 0;
+        if (!idle && seconds(start) > 10) {
+            std::erase(quietObjects(), &marker);
+            throw std::runtime_error("the event loop stayed busy for 10 s");
+        }
+    }
+    std::erase(quietObjects(), &marker);
+}
+
+// Runs the event loop until the watched widget has painted; false when it never paints.
+bool untilFirstPaint(PaintWatch& watch) {
     const auto start = Clock::now();
     while (!watch.painted) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents(QEventLoop::AllEvents);
         if (seconds(start) > 10) return false;
     }
-    QApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+// Runs the event loop until the watched widget has painted and then until it is idle; false when it never paints.
+bool untilPainted(PaintWatch& watch) {
+    if (!untilFirstPaint(watch)) return false;
+    untilIdle();
     return true;
 }
 
@@ -370,6 +444,15 @@ private:
     bool allMet_ = true;
 };
 
+// Times `action` until `watch` sees a paint; throws with `what` when nothing repaints.
+double timeUntilPainted(PaintWatch& watch, const std::function<void()>& action, const char* what) {
+    watch.painted = false;
+    const auto start = Clock::now();
+    action();
+    if (!untilPainted(watch)) throw std::runtime_error(std::string(what) + " never repainted");
+    return seconds(start);
+}
+
 // What a mode other than Review may add to resident memory: the images the thumbnail cache may hold.
 constexpr double kThumbnailCacheLimit = double(ThumbnailCache::kDefaultByteLimit);
 
@@ -401,33 +484,37 @@ struct Run {
         add("resident: peak while " + mode + " shown", text("%.0f MB (%+.0f)", peak / 1e6, (peak - reviewInUse) / 1e6),
             text("<= review in use + %.1f MB", kThumbnailCacheLimit / 1e6), peak <= reviewInUse + kThumbnailCacheLimit);
     }
-    void switchTo(DorvikMode mode) {
-        QAbstractButton* tab = w.window->modeBar()->tab(mode);
-        click(tab, tab->rect().center());
-        QApplication::processEvents();
+    // A click on the Review tab, timed until the clip list has painted and the event loop is idle; its worst
+    // delay is kept apart from the phase's, which goes on from before it.
+    void backToReview() {
+        const double phaseWorst = probe.takeWorst();
+        QAbstractButton* tab = w.window->modeBar()->tab(DorvikMode::review);
+        returns.push_back(timeUntilPainted(*w.watch, [tab] { click(tab, tab->rect().center()); }, "the return to review"));
+        returnWorst = std::max(returnWorst, probe.takeWorst());
+        probe.carry(phaseWorst);
     }
+    // The returns to Review from `mode` since the last call.
+    void addReturns(const std::string& mode) {
+        const Spread spread = spreadOf(std::exchange(returns, {}));
+        add(mode + ": back to review p50/p95/max", spreadText(spread), "<= 1000 ms", spread.worst <= 1.0);
+        const double worst = std::exchange(returnWorst, 0);
+        add(mode + ": back to review: worst GUI delay", text("%.1f ms", worst * 1e3), "<= 100 ms", worst <= 0.1);
+    }
+    std::vector<double> returns{};
+    double returnWorst = 0;
 };
 
-// Times `action` until `watch` sees a paint; throws with `what` when nothing repaints.
-double timeUntilPainted(PaintWatch& watch, const std::function<void()>& action, const char* what) {
-    watch.painted = false;
-    const auto start = Clock::now();
-    action();
-    // The deletions it left for later run as they do once an input's handler returns to the event loop: the
-    // benchmark's calls come from outside any loop, where they would wait for the window to close.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!untilPainted(watch)) throw std::runtime_error(std::string(what) + " never repainted");
-    return seconds(start);
-}
-
-// Switches from review to `mode` three times, each timed until the widget `shown` gives (once the mode's screen
-// is built) has painted; the window stays in the mode.
+// Switches from review to `mode` and back three times, each way timed until the widget that shows it (`shown`
+// gives the mode's once its screen is built) has painted and the event loop is idle; the window is left in
+// the mode.
 void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::function<QWidget*()>& shown) {
     std::vector<double> switches;
+    double worst = 0;
     r.probe.start();
     r.probe.resetPeak();
     for (int run = 0; run < 3; ++run) {
-        if (run > 0) r.switchTo(DorvikMode::review);
+        if (run > 0) r.backToReview();
+        r.probe.takeWorst();
         const auto start = Clock::now();
         QAbstractButton* tab = r.w.window->modeBar()->tab(mode);
         click(tab, tab->rect().center());
@@ -436,10 +523,11 @@ void timeSwitches(Run& r, DorvikMode mode, const std::string& name, const std::f
         PaintWatch painted(target);
         if (!untilPainted(painted)) throw std::runtime_error("the " + name + " workspace never painted");
         switches.push_back(seconds(start));
+        worst = std::max(worst, r.probe.takeWorst());
     }
     const Spread spread = spreadOf(switches);
     r.add(name + ": switch from review p50/p95/max", spreadText(spread), "<= 1000 ms", spread.worst <= 1.0);
-    r.addDelay(name + ": switch");
+    r.add(name + ": switch: worst GUI delay", text("%.1f ms", worst * 1e3), "<= 100 ms", worst <= 0.1);
     r.addMemory(name + " open");
 }
 
@@ -452,7 +540,7 @@ void reviewPhases(Run& r) {
     for (int row = 1; row <= r.steps; ++row) {
         const QModelIndex index = list->model()->index(row, 0);
         list->scrollTo(index);
-        QApplication::processEvents();
+        untilIdle();
         const QRect rect = list->visualRect(index);
         stepTimes.push_back(timeUntilPainted(
             *r.w.watch, [&] { click(list->viewport(), QPoint(rect.center().x(), rect.top() + 12)); }, "a step"));
@@ -499,7 +587,7 @@ void reframePhases(Run& r) {
         if (!sidebar->rows()[std::size_t(row)].subclip) targets.push_back(row);
     const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
         view->scrollTo(view->model()->index(row, 0));
-        QApplication::processEvents();
+        untilIdle();
         const QRect rect = sidebar->rowRect(std::size_t(row));
         return timeUntilPainted(watch, [&] { click(sidebar->list(), rect.center(), modifiers); }, "a sidebar row");
     };
@@ -526,14 +614,15 @@ void reframePhases(Run& r) {
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const int row = targets[(i + 1) % targets.size()];
         view->scrollTo(view->model()->index(row, 0));
-        QApplication::processEvents();
+        untilIdle();
         const std::string id = sidebar->rows()[std::size_t(row)].clip->id;
         focus.push_back(timeUntilPainted(watch, [&] { review.setSelectedVideoId(id); }, "a focus change"));
     }
     r.addActions("reframe: focus change near the end", spreadOf(focus));
     r.addDelay("reframe: focus changes");
     r.addPeakWhileShown("reframe");
-    r.switchTo(DorvikMode::review);
+    r.backToReview();
+    r.addReturns("reframe");
 }
 
 // Switches to the transcript workspace, then chooses clips near the end of its clip picker.
@@ -543,12 +632,19 @@ void transcriptPhases(Run& r) {
         return screen ? screen->findChild<QToolButton*>(QStringLiteral("transcriptClipPicker")) : nullptr;
     };
     timeSwitches(r, DorvikMode::transcript, "transcript", pickerOf);
+    // The menu is built in slices while the screen is live; opened as soon as the screen has painted, the
+    // opening finishes what is left.
+    r.backToReview();
+    QAbstractButton* tab = r.w.window->modeBar()->tab(DorvikMode::transcript);
+    click(tab, tab->rect().center());
     QToolButton* picker = pickerOf();
+    if (!picker) throw std::runtime_error("the transcript workspace did not open");
     PaintWatch watch(picker);
-    // The menu is built in slices while the screen is live; opening it finishes what is left.
+    if (!untilFirstPaint(watch)) throw std::runtime_error("the transcript workspace never painted");
     const auto opening = Clock::now();
     emit picker->menu()->aboutToShow();
     const double complete = seconds(opening);
+    untilIdle();
     r.add("transcript: picker menu complete on opening", text("%.1f ms", complete * 1e3), "<= 100 ms", complete <= 0.1);
     const QList<QAction*> actions = picker->menu()->actions();
     if (actions.size() < 2) throw std::runtime_error("the transcript picker lists no clips");
@@ -561,7 +657,8 @@ void transcriptPhases(Run& r) {
     r.addActions("transcript: choose a clip near the end", spreadOf(choices));
     r.addDelay("transcript: picker choices");
     r.addPeakWhileShown("transcript");
-    r.switchTo(DorvikMode::review);
+    r.backToReview();
+    r.addReturns("transcript");
 }
 
 void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, Figures& figures) {
@@ -662,20 +759,20 @@ std::vector<int> clipCounts(const char* arg) {
 
 // The colour workspace over the same kind of project, every clip and subclip with its thumbnail JPEG in the
 // cache folder as an import leaves them, at 1,000 clips and at the full size side by side. Phases: the switch
-// from Review to Colour, a tick (Ctrl-click), a row click (a focus change) and a subclip row click at rows spread
-// over the whole list, an exposure slider step until the sidebar has repainted the focused clip's row, and a
+// from Review to Colour, a tick (Ctrl-click), a row click (a focus change) and a subclip row click at rows
+// spread over the whole list, an exposure slider step until the sidebar has repainted the focused clip's row, a
 // grade applied to 100 ticked clips (until the click returns, then until their graded thumbnails are written
-// in the background). Each phase prints the GUI thread's worst delay: a zero-timer posted from another thread
-// every 10 ms, measured from posting to running. Memory: resident before the window opened, with Review shown,
+// in the background), and the switch back to Review. Each phase prints the GUI thread's worst delay: a
+// zero-timer posted from another thread every 10 ms, measured from posting to running. Memory: resident before the window opened, with Review shown,
 // the peak while Colour was shown (sampled every 10 ms), and after the window closed.
-// Targets: switch <= 1 s; tick, click, slider step p95 <= 16 ms; apply returns <= 100 ms; worst delay
-// <= 100 ms in every phase but the switch; peak <= Review + the thumbnail cache's limit; after close within
-// 10 % of before.
+// Targets: switch <= 1 s each way; tick, click, slider step p95 <= 16 ms; apply returns <= 100 ms; worst delay
+// <= 100 ms in every phase; peak <= Review + the thumbnail cache's limit; after close within 10 % of before.
+// Every action is timed until it has repainted and the event loop is idle.
 namespace colour {
 
 struct Figures {
     int clips = 0, rows = 0;
-    double switchTime = 0, switchDelay = 0;
+    double switchTime = 0, switchDelay = 0, returnTime = 0, returnDelay = 0;
     Spread tick, click, subclipClick, slider;
     double tickDelay = 0, clickDelay = 0, subclipDelay = 0, sliderDelay = 0;
     double applyReturn = 0, applyFollow = 0, applyDelay = 0;
@@ -766,7 +863,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
             const QModelIndex index = rows.index(row);
             if (shown >= 0) list->scrollTo(rows.index(shown), QAbstractItemView::PositionAtTop);
             list->scrollTo(index);
-            QApplication::processEvents();
+            untilIdle();
             const QRect r = list->visualRect(index);
             paint.painted = false;
             const auto begin = Clock::now();
@@ -841,7 +938,16 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
             if (!videos().find(id)->colorAdjustment) throw std::runtime_error("the batch did not reach the clips");
         f.peak = probe.peakResident();
 
-        click(window->modeBar()->tab(DorvikMode::review), window->modeBar()->tab(DorvikMode::review)->rect().center());
+        // Colour -> Review.
+        turn(100);
+        probe.takeWorst();
+        QAbstractButton* review = window->modeBar()->tab(DorvikMode::review);
+        reviewPaint.painted = false;
+        start = Clock::now();
+        click(review, review->rect().center());
+        if (!untilPainted(reviewPaint)) throw std::runtime_error("the review list never painted again");
+        f.returnTime = seconds(start);
+        f.returnDelay = probe.takeWorst();
         turn(100);
         QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();
@@ -885,7 +991,11 @@ bool print(const std::vector<Figures>& runs) {
     line(
         "switch Review -> Colour, ms", "<= 1000", [](const Figures& f) { return f.switchTime * 1e3; }, atMost(1000));
     line(
-        "  worst GUI delay, ms", "-", [](const Figures& f) { return f.switchDelay * 1e3; }, none);
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.switchDelay * 1e3; }, atMost(100));
+    line(
+        "switch Colour -> Review, ms", "<= 1000", [](const Figures& f) { return f.returnTime * 1e3; }, atMost(1000));
+    line(
+        "  worst GUI delay, ms", "<= 100", [](const Figures& f) { return f.returnDelay * 1e3; }, atMost(100));
     line(
         "tick (Ctrl-click) p50, ms", "-", [](const Figures& f) { return f.tick.median * 1e3; }, none);
     line(
