@@ -86,6 +86,10 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
         const MixedSidebarRow row = rows_->rowAt(index.row());
         view_.deleteSubclip(*row.video, row.subclip->id);
     });
+    // The list lays its rows out once it is shown, at the width it is given then: laying them out here too
+    // cost as much again while the window opened.
+    rowsReplaced_ = false;
+    laidOutMode_ = listMode();
     refresh();
 }
 

@@ -426,17 +426,26 @@ void ProjectWorkspaceWindow::refreshRows() {
     const bool color = mode == DorvikMode::color && services_.colors && services_.luts && services_.colorPresets;
     const bool reframe = mode == DorvikMode::reframe && hasProject && reframeQueue_;
     const bool reviewReturns = review && review_->isHidden();
+    const auto currentRow = [this]() -> std::optional<SidebarRowId> {
+        const auto row = view_->currentRowIndex();
+        if (!row) return std::nullopt;
+        return view_->currentRows()[*row].rowId();
+    };
+    if (!review && !review_->isHidden()) rowLeft_ = currentRow();
     review_->setVisible(review);
-    // Another workspace may have chosen a clip far down the list: coming back shows it.
-    if (reviewReturns)
-        if (const auto row = view_->currentRowIndex()) showListRow(*row);
-    const bool anotherWasShown = transcript_ || color_ || reframe_;
+    // Another workspace may have chosen a clip far down the list: coming back shows it. The list comes back
+    // scrolled as it was left otherwise: its height may not be the one it will have once laid out again.
+    if (reviewReturns) {
+        const auto row = view_->currentRowIndex();
+        if (row && currentRow() != rowLeft_) showListRow(*row);
+        rowLeft_.reset();
+    }
+    // What a workspace that goes frees stays in the heap for the next one: giving it back to the system here
+    // held the GUI thread for as long as the return itself took. The window's close gives everything back.
     showTranscriptWorkspace(mode == DorvikMode::transcript);
     showColorWorkspace(color);
     showReframeWorkspace(reframe);
     otherWorkspace_->setVisible(!review && !transcript_ && !color && !reframe);
-    // A workspace that went freed its decoders and images; the heap keeps their pages until given back.
-    if (anotherWasShown && review) memory::giveBackFreedSoon();
 }
 
 void ProjectWorkspaceWindow::showColorWorkspace(bool shown) {

@@ -8,12 +8,14 @@
 #include "platform/media/MediaPlayer.h"
 #include "reframe/ReframeQueueService.h"
 #include "store/ProjectStoreServices.h"
+#include "workspace/SidebarRowId.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedLayout;
 class QVariantAnimation;
@@ -206,6 +208,8 @@ private:
     ReframeModeView* reframe_ = nullptr;
     TranscriptModeView* transcript_ = nullptr;
     QWidget* otherWorkspace_;
+    // The list's current row as Review was left; none while Review is shown.
+    std::optional<SidebarRowId> rowLeft_;
     KeyboardShortcutsOverlay* overlay_ = nullptr;
     QPointer<QWidget> replacing_;
     int shownScreen_ = -1;

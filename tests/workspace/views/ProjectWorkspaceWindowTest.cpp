@@ -21,6 +21,8 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QThreadPool>
@@ -28,9 +30,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstddef>
+
 using namespace dorvik;
 using namespace std::chrono_literals;
 using workspace_test::WindowRig;
+
+// Heap trims asked of the allocator, counted; each still trims.
+std::atomic<int> heapTrims{0};
+
+extern "C" int malloc_trim(std::size_t pad) noexcept {
+    ++heapTrims;
+    using Trim = int (*)(std::size_t);
+    static const auto next = reinterpret_cast<Trim>(::dlsym(RTLD_NEXT, "malloc_trim"));
+    return next ? next(pad) : 0;
+}
 
 namespace {
 
@@ -245,6 +262,41 @@ TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingOrHidingAnything)
         EXPECT_FALSE(banner->isVisible());
         EXPECT_EQ(review->geometry(), before);
     }
+}
+
+// Back to Review from another workspace shows the list as it was left, rebuilding none of its rows, and leaves
+// the heap to the next workspace: giving it back to the system there held the GUI thread longer than the rest
+// of the return.
+TEST(ProjectWorkspaceWindow, BackToReviewKeepsTheListAndLeavesTheHeapAlone) {
+    WindowRig w(60);
+    w.show();
+    const int row = rowOf(w, "clip-" + w.rig.store.project()->videos[50].id);
+    ASSERT_GT(row, 0);
+    listOf(w).list()->scrollTo(listOf(w).list()->model()->index(row, 0));
+    clickRow(w, row);
+    const int scrolled = listOf(w).list()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const auto selected = w.window->state().reviewState().selectedVideoId();
+    ASSERT_EQ(selected, w.rig.store.project()->videos[50].id);
+    QSignalSpy resets(&listOf(w).rows(), &QAbstractItemModel::modelReset);
+
+    for (const DorvikMode mode : {DorvikMode::transcript, DorvikMode::color}) {
+        SCOPED_TRACE(int(mode));
+        w.window->screens().switchWorkspace(mode);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        heapTrims = 0;
+        QTest::mouseClick(w.window->modeBar()->tab(DorvikMode::review), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(heapTrims, 0);
+        EXPECT_TRUE(w.window->reviewWorkspace()->isVisible());
+        EXPECT_EQ(w.window->state().reviewState().selectedVideoId(), selected);
+        EXPECT_EQ(listOf(w).list()->verticalScrollBar()->value(), scrolled);
+    }
+    EXPECT_EQ(resets.count(), 0);
+    heapTrims = 0;
+    w.window.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(heapTrims, 1) << "the closed window gives its memory back";
 }
 
 TEST(ProjectWorkspaceWindow, TheTipLeavesUpwardsFadingAndComesBackForAnotherWorkspace) {
