@@ -45,9 +45,12 @@ ColorModeController::~ColorModeController() {
 
 std::vector<ClipList::Ptr> ColorModeController::sidebarClips() const {
     std::vector<ClipList::Ptr> clips;
-    if (const Project* project = store_.project())
-        for (std::size_t i = 0; i < project->videos.size(); ++i)
-            if (const ClipList::Ptr& clip = project->videos.shared(i); !clip->rejected) clips.push_back(clip);
+    const Project* project = store_.project();
+    if (!project) return clips;
+    clips.reserve(project->videos.size());
+    // The iterator steps along the tree's leaves; reading by index would descend from the root for each clip.
+    for (auto it = project->videos.begin(); it != project->videos.end(); ++it)
+        if (!it->rejected) clips.push_back(it.shared());
     return clips;
 }
 

@@ -2,7 +2,9 @@
 
 #include "color/ui/ColorModeController.h"
 #include "color/ui/ColorViewModel.h"
+#include "model/Project.h"
 #include "model/VideoItem.h"
+#include "store/ProjectStore.h"
 
 #include <algorithm>
 #include <iterator>
@@ -45,6 +47,7 @@ std::vector<std::string> changedMembers(const std::set<std::string>& a, const st
 
 ColorSidebarListModel::ColorSidebarListModel(ColorModeController& controller, QObject* parent)
     : QAbstractListModel(parent), controller_(controller) {
+    listedFrom_ = storedClips();
     reset(listedClips(), currentMarks());
 }
 
@@ -64,6 +67,8 @@ QVariant ColorSidebarListModel::data(const QModelIndex& index, int role) const {
         return qs(clip.id);
     case SubclipIdRole:
         return subclip ? qs(subclip->id) : QVariant();
+    case IsSubclipRole:
+        return subclip != nullptr;
     case IsCurrentRole:
         return !subclip && marks_.focused == clip.id;
     case IsTickedRole:
@@ -85,7 +90,13 @@ QVariant ColorSidebarListModel::data(const QModelIndex& index, int role) const {
 void ColorSidebarListModel::setSelectsOnly(bool selectsOnly) {
     if (selectsOnly == selectsOnly_) return;
     selectsOnly_ = selectsOnly;
+    listedFrom_ = ClipList();  // the same clips list other rows
     sync();
+}
+
+ClipList ColorSidebarListModel::storedClips() const {
+    const Project* project = controller_.store().project();
+    return project ? project->videos : ClipList();
 }
 
 std::vector<ClipList::Ptr> ColorSidebarListModel::listedClips() const {
@@ -100,13 +111,20 @@ ColorSidebarListModel::Marks ColorSidebarListModel::currentMarks() const {
 }
 
 void ColorSidebarListModel::sync() {
+    std::vector<int> changed;
+    ClipList stored = storedClips();
+    if (stored == listedFrom_) {
+        markChangedRows(currentMarks(), changed);
+        reportRows(changed);
+        return;
+    }
+    listedFrom_ = std::move(stored);
     std::vector<ClipList::Ptr> clips = listedClips();
     Marks marks = currentMarks();
     if (!sameRows(clips, clips_)) {
         reset(std::move(clips), std::move(marks));
         return;
     }
-    std::vector<int> changed;
     for (std::size_t i = 0; i < clips.size(); ++i) {
         if (clips[i] == clips_[i]) continue;
         const VideoItem& before = *clips_[i];
@@ -117,7 +135,11 @@ void ColorSidebarListModel::sync() {
             if (!(before.subclips[s] == now.subclips[s])) changed.push_back(firstRow_[i] + 1 + int(s));
     }
     clips_ = std::move(clips);
+    markChangedRows(std::move(marks), changed);
+    reportRows(changed);
+}
 
+void ColorSidebarListModel::markChangedRows(Marks marks, std::vector<int>& changed) {
     const auto clipRow = [this](const std::string& id) {
         const auto found = clipIndex_.find(id);
         return found == clipIndex_.end() ? -1 : firstRow_[std::size_t(found->second)];
@@ -126,14 +148,26 @@ void ColorSidebarListModel::sync() {
         for (const auto& id : {marks.focused, marks_.focused})
             if (id) changed.push_back(clipRow(*id));
     for (const std::string& id : changedMembers(marks.clipIds, marks_.clipIds)) changed.push_back(clipRow(id));
-    for (const std::string& id : changedMembers(marks.subclipIds, marks_.subclipIds))
-        if (const auto found = subclipRow_.find(id); found != subclipRow_.end()) changed.push_back(found->second);
+    if (marks.subclipIds != marks_.subclipIds) {
+        const auto& subclipRow = subclipRows();
+        for (const std::string& id : changedMembers(marks.subclipIds, marks_.subclipIds))
+            if (const auto found = subclipRow.find(id); found != subclipRow.end()) changed.push_back(found->second);
+    }
     marks_ = std::move(marks);
 
     std::erase(changed, -1);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    reportRows(changed);
+}
+
+const std::unordered_map<std::string, int>& ColorSidebarListModel::subclipRows() const {
+    if (subclipRow_) return *subclipRow_;
+    auto& rows = subclipRow_.emplace();
+    rows.reserve(rows_.size() - clips_.size());
+    for (std::size_t i = 0; i < clips_.size(); ++i)
+        for (std::size_t s = 0; s < clips_[i]->subclips.size(); ++s)
+            rows.emplace(clips_[i]->subclips[s].id, firstRow_[i] + 1 + int(s));
+    return rows;
 }
 
 void ColorSidebarListModel::reset(std::vector<ClipList::Ptr> clips, Marks marks) {
@@ -143,18 +177,16 @@ void ColorSidebarListModel::reset(std::vector<ClipList::Ptr> clips, Marks marks)
     rows_.clear();
     firstRow_.clear();
     clipIndex_.clear();
-    subclipRow_.clear();
+    subclipRow_.reset();
     firstRow_.reserve(clips_.size());
     clipIndex_.reserve(clips_.size());
+    rows_.reserve(clips_.size() * 3);
     for (std::size_t i = 0; i < clips_.size(); ++i) {
         const VideoItem& clip = *clips_[i];
         firstRow_.push_back(int(rows_.size()));
         clipIndex_.emplace(clip.id, int(i));
         rows_.push_back({int(i), -1});
-        for (std::size_t s = 0; s < clip.subclips.size(); ++s) {
-            subclipRow_.emplace(clip.subclips[s].id, int(rows_.size()));
-            rows_.push_back({int(i), int(s)});
-        }
+        for (std::size_t s = 0; s < clip.subclips.size(); ++s) rows_.push_back({int(i), int(s)});
     }
     thumbnails_.assign(clips_.size(), std::nullopt);
     endResetModel();
@@ -179,10 +211,12 @@ void ColorSidebarListModel::thumbnailsChanged(const std::string& clipId) {
 
 int ColorSidebarListModel::rowOf(const std::string& videoId, const std::optional<std::string>& subclipId) const {
     if (subclipId) {
-        const auto found = subclipRow_.find(*subclipId);
-        if (found == subclipRow_.end() || clips_[std::size_t(rows_[std::size_t(found->second)].clip)]->id != videoId)
-            return -1;
-        return found->second;
+        const auto clip = clipIndex_.find(videoId);
+        if (clip == clipIndex_.end()) return -1;
+        const auto& subclips = clips_[std::size_t(clip->second)]->subclips;
+        for (std::size_t s = 0; s < subclips.size(); ++s)
+            if (subclips[s].id == *subclipId) return firstRow_[std::size_t(clip->second)] + 1 + int(s);
+        return -1;
     }
     const auto found = clipIndex_.find(videoId);
     return found == clipIndex_.end() ? -1 : firstRow_[std::size_t(found->second)];

@@ -31,6 +31,7 @@ public:
         IsCurrentRole,                  // bool: the focused clip's row (clip rows only)
         IsTickedRole,                   // bool: in the multi-selection
         ThumbnailFileRole,              // QString: the image a clip row shows; empty for none and for subclips
+        IsSubclipRole,                  // bool: a subclip's row; cheap, for the row's height
     };
 
     explicit ColorSidebarListModel(ColorModeController& controller, QObject* parent = nullptr);
@@ -64,7 +65,14 @@ private:
     };
 
     std::vector<ClipList::Ptr> listedClips() const;
+    // The store's clips now; a list that shares them with the one the rows were listed from compares equal at
+    // once, and no clip of it needs reading again.
+    ClipList storedClips() const;
     Marks currentMarks() const;
+    // The marks' changes, as rows.
+    void markChangedRows(Marks marks, std::vector<int>& changed);
+    // The row of every listed subclip, indexed on first use: only a tick of a subclip asks for one.
+    const std::unordered_map<std::string, int>& subclipRows() const;
     void reset(std::vector<ClipList::Ptr> clips, Marks marks);
     // Reports each run of neighbouring rows in `rows` (sorted, unique) as one change.
     void reportRows(const std::vector<int>& rows);
@@ -72,10 +80,11 @@ private:
     ColorModeController& controller_;
     bool selectsOnly_ = false;
     std::vector<ClipList::Ptr> clips_;
+    ClipList listedFrom_;  // the store's clips when the rows were last listed
     std::vector<Row> rows_;
     std::vector<int> firstRow_;  // by clip
     std::unordered_map<std::string, int> clipIndex_;
-    std::unordered_map<std::string, int> subclipRow_;
+    mutable std::optional<std::unordered_map<std::string, int>> subclipRow_;
     Marks marks_;
     // By clip: the thumbnail file once looked up (an empty string for none).
     mutable std::vector<std::optional<QString>> thumbnails_;

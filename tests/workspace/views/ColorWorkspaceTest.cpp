@@ -89,9 +89,10 @@ struct ColourWindow {
     }
     ColorModeView& screen() const { return *w.window->colorWorkspace(); }
     const Project& project() const { return *w.rig.store.project(); }
-    void clickSidebarRow(const std::string& id, Qt::KeyboardModifiers modifiers) {
+    void clickSidebarRow(const std::string& id, Qt::KeyboardModifiers modifiers,
+                         const std::optional<std::string>& subclip = std::nullopt) {
         ColorClipSidebar* sidebar = screen().sidebar();
-        const int row = sidebar->rowOf(id);
+        const int row = sidebar->rowOf(id, subclip);
         ASSERT_GE(row, 0) << id;
         QListView* list = sidebar->list();
         const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
@@ -259,7 +260,10 @@ TEST(ColorWorkspace, AnEditOfOneClipTouchesItsRowsAlone) {
     RowChanges changes(sidebar->list()->model());
     const auto& v = c.project().videos;
     const std::string first = v[0].id, ticked = v[3].id, focused = v[4].id;
+    const std::string parent = v[0].id, subclip = v[0].subclips.at(1).id;
     const auto rowOf = [&](const std::string& id) { return sidebar->rowOf(id); };
+    ASSERT_EQ(sidebar->rowOf(parent, subclip), rowOf(parent) + 2);
+    EXPECT_EQ(sidebar->rowOf(v[1].id, subclip), -1) << "another clip's subclip";
     QSlider* exposure = nullptr;
     const auto graded = c.w.dir.path() / ".qvdorvik-cache" / "thumbnails" / (focused + ".color.jpg");
     struct Step {
@@ -270,6 +274,10 @@ TEST(ColorWorkspace, AnEditOfOneClipTouchesItsRowsAlone) {
     const std::vector<Step> steps{
         {"a tick", [&] { c.clickSidebarRow(ticked, Qt::ControlModifier); }, [&] { return std::set{rowOf(ticked)}; }},
         {"an untick", [&] { c.clickSidebarRow(ticked, Qt::ControlModifier); }, [&] { return std::set{rowOf(ticked)}; }},
+        {"a subclip's tick", [&] { c.clickSidebarRow(parent, Qt::ControlModifier, subclip); },
+         [&] { return std::set{sidebar->rowOf(parent, subclip)}; }},
+        {"its untick", [&] { c.clickSidebarRow(parent, Qt::ControlModifier, subclip); },
+         [&] { return std::set{sidebar->rowOf(parent, subclip)}; }},
         {"a focus change", [&] { c.clickSidebarRow(focused, Qt::NoModifier); },
          [&] { return std::set{rowOf(first), rowOf(focused)}; }},
         // The clip's grade is stored; its three subclips are left as they were.

@@ -24,7 +24,7 @@ ColorClipRowDelegate::ColorClipRowDelegate(ThumbnailCache& thumbnails, int rowWi
 }
 
 QSize ColorClipRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const bool subclip = index.data(ColorSidebarListModel::SubclipIdRole).isValid();
+    const bool subclip = index.data(ColorSidebarListModel::IsSubclipRole).toBool();
     return {rowWidth_, subclip ? kSubclipRowHeight : kThumbSize.height() + 10};
 }
 
@@ -49,7 +49,7 @@ QPixmap ColorClipRowDelegate::thumbnail(const QString& file, qreal ratio) const 
 
 void ColorClipRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    const bool subclip = index.data(ColorSidebarListModel::SubclipIdRole).isValid();
+    const bool subclip = index.data(ColorSidebarListModel::IsSubclipRole).toBool();
     const bool current = index.data(ColorSidebarListModel::IsCurrentRole).toBool();
     const bool ticked = index.data(ColorSidebarListModel::IsTickedRole).toBool();
     QColor ink = subclip ? view_style::secondaryText() : view_style::primaryText();

@@ -78,9 +78,8 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     auto* list = new ClickList(this);
     list->owner = this;
     list_ = list;
-    list_->setModel(rows_);
-    list_->setItemDelegate(delegate_);
-    // This column keeps a plain list's frame, stepping and scroll bar shown only when needed.
+    // This column keeps a plain list's frame, stepping and scroll bar shown only when needed. The list is set up
+    // before it has rows: a change of the scroll mode lays out every row of a model at once.
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setFrameShape(QFrame::StyledPanel);
@@ -89,6 +88,8 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     list_->setUniformItemSizes(false);
     list_->setTextElideMode(Qt::ElideMiddle);
     if (scaler) scaler->apply(list_, 12);
+    list_->setItemDelegate(delegate_);
+    list_->setModel(rows_);
     column->addWidget(list_, 1);
     empty_ = new QLabel(this);
     empty_->setWordWrap(true);
