@@ -1,8 +1,9 @@
 // The workspace window over a project of clips with two subclips each (1,000 and 20,000 clips by default, side by
 // side), offscreen, with a thumbnail JPEG in the cache folder for every clip and subclip as an import leaves them
 // and one short clip of real media behind every clip. Each mode is a phase of its own:
-// - review: the time from a loaded project to the first painted clip list, one step down the list (a click on
-//   the row under the current one) and one review key press (a rating key, an edit of the project);
+// - review: the time from a loaded project to the first painted clip list (five windows, each closed before the
+//   next opens; the closes' worst delay is printed on its own), one step down the list (a click on the row under
+//   the current one) and one review key press (a rating key, an edit of the project);
 // - reframe: switching to the mode until its sidebar has painted, a tick (Ctrl-click), a row click and a focus
 //   change (the selected clip changes elsewhere) on rows near the end of the list, and a hundred ticks in a row;
 // - transcript: switching to the mode until its clip picker has painted, and choosing a clip near the end of the
@@ -82,6 +83,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -674,26 +676,32 @@ void runAt(int clips, int steps, const fs::path& folder, const fs::path& media, 
     figures.add("subclips", clips, std::to_string(subclips));
 
     // Open: a fresh window each run; the first one's memory is the one reported.
+    // Each window is closed before the next opens; the closes' delays are kept apart from the opens'.
     const int opens = 5;
     std::vector<double> openTimes;
-    double held = 0;
+    double held = 0, openDelay = 0, closeDelay = 0;
     probe.start();
     for (int run = 0; run < opens; ++run) {
         const double before = residentBytes();
         const auto start = Clock::now();
-        Window w(store, services);
-        w.window->show();
-        if (!untilPainted(*w.watch)) throw std::runtime_error("the list never painted");
+        std::optional<Window> w(std::in_place, store, services);
+        w->window->show();
+        if (!untilPainted(*w->watch)) throw std::runtime_error("the list never painted");
         openTimes.push_back(seconds(start));
+        openDelay = std::max(openDelay, probe.takeWorst());
         if (run == 0) held = residentBytes() - before;
+        w.reset();
+        untilIdle();
+        closeDelay = std::max(closeDelay, probe.takeWorst());
     }
     const double afterOpens = residentBytes();
     const Spread open = spreadOf(openTimes);
     figures.add("review: open to first painted list p50/max", clips,
                 text("%.1f / %.1f ms", open.median * 1e3, open.worst * 1e3), "<= 1000 ms", open.worst <= 1.0);
-    const double openDelay = probe.worst();
     figures.add("review: open: worst GUI delay", clips, text("%.1f ms", openDelay * 1e3), "<= 100 ms",
                 openDelay <= 0.1);
+    figures.add("review: close: worst GUI delay", clips, text("%.1f ms", closeDelay * 1e3), "<= 100 ms",
+                closeDelay <= 0.1);
     figures.add("resident: project in the store", clips, text("%.0f MB", (loaded - bare) / 1e6));
     figures.add("resident: first window holds", clips, text("%.0f MB", held / 1e6));
     figures.add("resident: above the project after 5 windows closed", clips,
