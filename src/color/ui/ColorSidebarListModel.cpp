@@ -90,7 +90,7 @@ QVariant ColorSidebarListModel::data(const QModelIndex& index, int role) const {
 void ColorSidebarListModel::setSelectsOnly(bool selectsOnly) {
     if (selectsOnly == selectsOnly_) return;
     selectsOnly_ = selectsOnly;
-    listedFrom_ = ClipList();  // the same clips list other rows
+    listedFrom_ = ClipList();  // the same clips give other rows under the other filter
     sync();
 }
 
