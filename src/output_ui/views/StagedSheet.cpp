@@ -9,10 +9,33 @@
 
 #include <QStackedLayout>
 
+#include <utility>
+
 namespace dorvik {
 
+namespace {
+constexpr int kProgressPaceMs = 50;
+}
+
 StagedSheet::StagedSheet(ProjectStore& store, OutputSheetActions actions, QWidget* parent)
-    : QWidget(parent), store_(store), actions_(std::move(actions)), stages_(new QStackedLayout(this)) {}
+    : QWidget(parent), store_(store), actions_(std::move(actions)), stages_(new QStackedLayout(this)) {
+    progressPace_.setSingleShot(true);
+    progressPace_.setInterval(kProgressPaceMs);
+    connect(&progressPace_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(progressWaiting_, false)) return;
+        showProgress();
+        progressPace_.start();
+    });
+}
+
+void StagedSheet::paceProgress() {
+    if (progressPace_.isActive()) {
+        progressWaiting_ = true;
+        return;
+    }
+    showProgress();
+    progressPace_.start();
+}
 
 QWidget* StagedSheet::currentStage() const { return stages_->currentWidget(); }
 
@@ -43,7 +66,7 @@ void StagedSheet::addFrames(OutputSheetModel* model, ConfigureStagePanel* config
 
     connect(&store_, &ProjectStore::projectChanged, this, &StagedSheet::followProject);
     connect(model_, &OutputSheetModel::stageChanged, this, &StagedSheet::showStage);
-    connect(model_, &OutputSheetModel::progressChanged, this, [this] { showProgress(); });
+    connect(model_, &OutputSheetModel::progressChanged, this, &StagedSheet::paceProgress);
     connect(model_, &OutputSheetModel::resultChanged, this, &StagedSheet::showResult);
     showStage();
     followProject();

@@ -1,13 +1,15 @@
 #pragma once
 // An output sheet in three frames on its view model's `JobStage`: configure, running, done. The sheet
-// switches frames as the stage moves, feeds the running frame every progress report and the done frame
-// every result, names the open project in its headers and routes the frames' buttons: Cancel and Done
+// switches frames as the stage moves, feeds the running frame the progress (a report at once, then at most one
+// every 50 ms: the latest, so a run of thousands of short files redraws the frame as often as the eye can
+// follow, not once per file) and the done frame every result, names the open project in its headers and routes the frames' buttons: Cancel and Done
 // dismiss the sheet, the running frame's cancel cancels the run, the done frame's "again" goes back to
 // configure. Each output fills in its three frames and says how its run is cancelled and shown.
 #include "model/OutputSubMode.h"
 #include "output_ui/views/ConfigureStagePanel.h"
 #include "store/ProjectStore.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -57,7 +59,12 @@ protected:
     OutputSheetActions actions_;
 
 private:
+    // Shows the progress now when none was shown in the last 50 ms, else once they are over.
+    void paceProgress();
+
     OutputSheetModel* model_ = nullptr;
+    QTimer progressPace_;
+    bool progressWaiting_ = false;
     QStackedLayout* stages_;
     ConfigureStagePanel* configureFrame_ = nullptr;
     RunningStagePanel* runningFrame_ = nullptr;
