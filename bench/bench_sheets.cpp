@@ -317,6 +317,7 @@ void lookThrough(QWidget& sheet, DoneStagePanel& done, int clips) {
     settle();
     shoot(sheet, "road-export-done-" + size + "-maximised");
     DoneRowsList* list = done.succeededList();
+    QApplication::setActiveWindow(&sheet);  // no window manager activates it on a bare display
     list->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 40; ++i) {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);

@@ -170,7 +170,7 @@ void DoneRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     if (!p.reveal.isEmpty()) {
         const bool down = pressed_.isValid() && pressed_ == index;
-        const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+        const bool focused = option.state & QStyle::State_HasFocus;
         painter->setBrush(style::veil(down ? 41 : 20));
         painter->setPen(QPen(focused ? style::appAccentColor() : style::veil(46), focused ? 2 : kButtonBorder));
         const double half = kButtonBorder / 2;
