@@ -9,7 +9,6 @@
 #include "output_ui/views/ConfigureStagePanel.h"
 #include "store/ProjectStore.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -21,6 +20,7 @@ class QStackedLayout;
 namespace dorvik {
 
 class DoneStagePanel;
+class PacedCall;
 class OutputSheetModel;
 class RunningStagePanel;
 
@@ -59,13 +59,10 @@ protected:
     OutputSheetActions actions_;
 
 private:
-    // Shows the progress now when none was shown in the last 50 ms, else once they are over.
-    void paceProgress();
-
     OutputSheetModel* model_ = nullptr;
-    QTimer progressPace_;
-    bool progressWaiting_ = false;
     QStackedLayout* stages_;
+    // The running frame shows the first report at once, then the latest every 50 ms.
+    PacedCall* progressPace_;
     ConfigureStagePanel* configureFrame_ = nullptr;
     RunningStagePanel* runningFrame_ = nullptr;
     DoneStagePanel* doneFrame_ = nullptr;
