@@ -49,6 +49,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -314,6 +315,7 @@ void showSheet(Sheet& sheet) {
 // it) and at the end of the report.
 void lookThrough(QWidget& sheet, DoneStagePanel& done, int clips) {
     const std::string size = std::to_string(clips);
+    sheet.setGeometry(sheet.screen()->availableGeometry());  // no window manager maximises it on a bare display
     settle();
     shoot(sheet, "road-export-done-" + size + "-maximised");
     DoneRowsList* list = done.succeededList();
