@@ -1,28 +1,57 @@
-// The export sheet and the import's results stage at the size of a real shoot, driven as a user does, offscreen.
-// The export sheet over a store of selected clips (half of them exported before): opening it, choosing a folder,
-// unticking "new only", the processed mode, a naming preset and one more clip flagged; the results stage with a
-// scan's rows: shown with them, the rows arriving at a shown stage, one switch and a bulk switch. Each phase
-// prints its GUI time (the step and the layout and paint it causes) and the GUI thread's worst delay (a timer
-// due every 10 ms, late by that much at worst), for a smaller and the full size side by side.
-// Targets: every phase <= 100 ms of GUI time and <= 100 ms of delay at 1,000 selects or clips.
-// Usage: bench_sheets [full size, default 1000].
+// The export sheet and the import's results stage at the size of a real shoot, driven as a user does, offscreen,
+// then a card's whole road through the real sheets over a real store.
+// The export sheet over a store of selected clips, none exported yet (a first export): opening it, choosing a
+// folder, unticking "new only", the processed mode, a naming preset and one more clip flagged; the results stage
+// with a scan's rows: shown with them, the rows arriving at a shown stage, one switch and a bulk switch. Each
+// phase prints its GUI time (the step and the layout and paint it causes) and the GUI thread's worst delay (a
+// timer due every 10 ms, late by that much at worst), for a smaller and the full size side by side.
+// The road: a card of small generated clips (a camera XML sidecar beside every third) imported with Begin Import
+// into a project on disk (its file, backups and approved folders real, saved by the application's saver), all of
+// them flagged, exported and handed off, each run started from its sheet's button and shown on its sheet until
+// the done stage; each prints the button's GUI time, the run's time and the worst delay over the whole run.
+// Targets: every phase <= 100 ms of GUI time and <= 100 ms of delay at 1,000 selects or clips; every run of the
+// road completes every clip. Any target missed makes the exit status 1.
+// Usage: bench_sheets [full size, default 1000] [clips on the card, default the full size].
 #include "BenchStore.h"
+#include "BenchTiming.h"
+#include "PeerRun.h"
 
 #include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
+#include "color/engine/LogFormatDetectionService.h"
+#include "handoff/SelectsHandoffEngine.h"
+#include "import/MetadataProbeService.h"
 #include "import_ui/ImportViewModel.h"
+#include "import_ui/views/ImportView.h"
 #include "import_ui/views/ResultsStageView.h"
 #include "kit/views/Style.h"
 #include "output_ui/ExportViewModel.h"
+#include "output_ui/SelectsHandoffViewModel.h"
+#include "output_ui/views/DoneRowsList.h"
+#include "output_ui/views/DoneStagePanel.h"
 #include "output_ui/views/ExportView.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/SegmentedPicker.h"
+#include "output_ui/views/SelectsHandoffView.h"
+#include "platform/Settings.h"
 #include "platform/WorkerPool.h"
+#include "platform/base/Uuid.h"
+#include "review/FilmstripService.h"
+#include "store/ApprovedMediaRootsStore.h"
+#include "store/BackupService.h"
 #include "store/ClipEdits.h"
+#include "store/DebounceSaver.h"
+#include "store/ProjectFileIO.h"
+#include "store/ProjectRegistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,7 +78,7 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// `selects` clips flagged for export, every other one exported before; one more clip left unflagged.
+// `selects` clips flagged for export, none exported yet; one more clip left unflagged.
 Project makeProject(int selects, const fs::path& folder) {
     Project p;
     p.id = "5F2C4E8A-0D1B-4C3A-9E7F-112233445566";
@@ -66,7 +95,6 @@ Project makeProject(int selects, const fs::path& folder) {
         c.sourcePath = c.parentFolder + "/" + c.fileName;
         c.durationSeconds = 12.5;
         c.selectedForExport = i < selects;
-        if (i % 2 == 1) c.exportedAt = p.createdAt;
         videos.push_back(std::move(c));
     }
     p.videos = ClipList(std::move(videos));
@@ -83,17 +111,34 @@ void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// A phase: the step and the events it leaves (layout, paint) on the GUI thread, with a timer due every 10 ms
-// running around it; the worst lateness of that timer is how long the window stood still.
+// A phase: the step and the events it leaves (layout, paint) on the GUI thread, then, for a run the step starts,
+// the event loop until the run has ended; a timer due every 10 ms runs around it all, and its worst lateness is
+// how long the window stood still.
 struct Phase {
     double guiMs = 0;
     double worstDelayMs = 0;
+    double runMs = 0;  // from the step to the end of its run
+    bool ended = true;
 };
 
-Phase measure(const std::function<void()>& step) {
+constexpr auto kRunLimit = std::chrono::minutes(10);
+
+Phase measure(const std::function<void()>& step, const std::function<bool()>& ended = [] { return true; }) {
     settle();
     Phase phase;
+    QEventLoop loop;
     Clock::time_point last = Clock::now();
+    Clock::time_point begun;
+    bool started = false, over = false;
+    const auto finish = [&] {
+        if (!started || over) return;
+        const bool done = ended();
+        if (!done && Clock::now() - begun < kRunLimit) return;
+        over = true;
+        phase.ended = done;
+        phase.runMs = msSince(begun);
+        QTimer::singleShot(120, &loop, &QEventLoop::quit);
+    };
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(10);
@@ -101,24 +146,41 @@ Phase measure(const std::function<void()>& step) {
         const double gap = msSince(last);
         phase.worstDelayMs = std::max(phase.worstDelayMs, gap - 10);
         last = Clock::now();
+        finish();
     });
     probe.start();
-    QEventLoop loop;
     QTimer::singleShot(30, [&] {
-        const auto start = Clock::now();
+        begun = Clock::now();
         step();
         QApplication::processEvents(QEventLoop::AllEvents);
-        phase.guiMs = msSince(start);
-        QTimer::singleShot(120, &loop, &QEventLoop::quit);
+        phase.guiMs = msSince(begun);
+        started = true;
+        finish();
     });
     loop.exec();
     probe.stop();
     return phase;
 }
 
+// Runs the event loop until `done` holds (at most a few minutes); false when it did not.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (Clock::now() - start > std::chrono::minutes(5)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+QPushButton* buttonNamed(const QWidget& root, const QString& text) {
+    for (QPushButton* button : root.findChildren<QPushButton*>())
+        if (button->text() == text && button->isVisible()) return button;
+    throw std::runtime_error("no button \"" + text.toStdString() + "\"");
+}
+
 using Phases = std::vector<std::pair<std::string, Phase>>;
 
-Phases exportSheet(int selects, const fs::path& folder) {
+Phases exportSheet(int selects, const fs::path& folder, bool& met) {
     bench::BenchStore store(makeProject(selects, folder));
     TextScaler scaler;
     WorkerPool pool{2};
@@ -139,6 +201,7 @@ Phases exportSheet(int selects, const fs::path& folder) {
     }));
     shoot(*view, "sheets-export-" + std::to_string(selects));
     ExportConfigureStageView* configure = view->configureStage();
+    const int opened = configure->previewRows()->rowCount();
     QAbstractButton* newOnly = nullptr;
     for (auto* box : configure->findChildren<QuivaneCheckbox*>())
         if (box->text().startsWith(QStringLiteral("Export new only"))) newOnly = box;
@@ -152,8 +215,12 @@ Phases exportSheet(int selects, const fs::path& folder) {
     }));
     phases.emplace_back("maximise", measure([&] { view->showMaximized(); }));
     shoot(*view, "sheets-export-" + std::to_string(selects) + "-maximised");
-    if (vm->outputFolder() != chosen || vm->exportNewOnly() || configure->previewRows()->rowCount() != selects + 1)
-        std::fprintf(stderr, "the export sheet did not take the steps (%d rows)\n", configure->previewRows()->rowCount());
+    if (opened != selects || vm->outputFolder() != chosen || vm->exportNewOnly() ||
+        configure->previewRows()->rowCount() != selects + 1) {
+        std::printf("the export sheet did not take the steps (%d rows on opening, %d at the end)\n", opened,
+                    configure->previewRows()->rowCount());
+        met = false;
+    }
     return phases;
 }
 
@@ -200,24 +267,192 @@ Phases resultsStage(int clips, const fs::path& folder) {
     return phases;
 }
 
+// A project store over the application's own services: the project file, its backups, the recent list and the
+// approved folders are written below `folder`, and edits are saved by the debounced saver.
+class DiskStore : public ProjectStore {
+public:
+    explicit DiskStore(const fs::path& folder) : ProjectStore(services(folder)) {}
+
+private:
+    static ProjectStoreServices services(const fs::path& folder) {
+        ProjectStoreServices s;
+        s.io = std::make_shared<ProjectFileIO>();
+        s.registry = std::make_shared<ProjectRegistry>(folder / "registry.json");
+        s.backups = std::make_shared<BackupService>();
+        s.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>(folder / "approved-media-roots.json");
+        s.makeSaver = DebounceSaver::storeFactory();
+        return s;
+    }
+};
+
+// A camera card of `clips` copies of one short generated clip, with an XML sidecar beside every third.
+void writeCard(const fs::path& card, int clips) {
+    fs::create_directories(card);
+    const fs::path source = card.parent_path() / "source.mp4";
+    bench::shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=1 -c:v libx264 "
+                 "-preset ultrafast -pix_fmt yuv420p " + bench::quoted(source));
+    for (int i = 0; i < clips; ++i) {
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "C%04d", i + 1);
+        fs::copy_file(source, card / (std::string(stem) + ".MP4"));
+        if (i % 3 == 0)
+            std::ofstream(card / (std::string(stem) + "M01.XML"))
+                << "<NonRealTimeMeta><Clip name=\"" << stem << "\"/></NonRealTimeMeta>\n";
+    }
+    bench::shell("sync");
+}
+
+// One sheet at a time, in the window's size, on the dark palette.
+template <class Sheet>
+void showSheet(Sheet& sheet) {
+    view_style::applyDarkPalette(&sheet);
+    sheet.resize(1280, 900);
+    sheet.show();
+    settle();
+}
+
+// The done stage maximised, then its list from the keyboard: the focus on a row further down (the page follows
+// it) and at the end of the report.
+void lookThrough(QWidget& sheet, DoneStagePanel& done, int clips) {
+    const std::string size = std::to_string(clips);
+    sheet.setGeometry(sheet.screen()->availableGeometry());  // no window manager maximises it on a bare display
+    settle();
+    shoot(sheet, "road-export-done-" + size + "-maximised");
+    DoneRowsList* list = done.succeededList();
+    QApplication::setActiveWindow(&sheet);  // no window manager activates it on a bare display
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
+    }
+    settle();
+    shoot(sheet, "road-export-done-" + size + "-keyboard");
+    for (QScrollArea* scroll : done.findChildren<QScrollArea*>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    shoot(sheet, "road-export-done-" + size + "-end");
+    sheet.showNormal();
+    sheet.resize(1280, 900);
+    settle();
+    shoot(sheet, "road-export-done-" + size + "-end-default-size");
+}
+
+// The card's road: Begin Import with the import sheet shown, then, with every clip flagged, Start Export on the
+// export sheet and Generate on the hand-off sheet, each until its done stage shows.
+Phases cardRoad(int clips, const fs::path& folder, bool& met) {
+    const fs::path card = folder / "card";
+    writeCard(card, clips);
+    DiskStore store(folder);
+    Project project;
+    project.id = newUuidString();
+    project.name = "Card";
+    project.createdAt = project.updatedAt = std::chrono::system_clock::now();
+    const fs::path projectFile = folder / "Card" / "Card.qvdorvik";
+    fs::create_directories(projectFile.parent_path());
+    if (!QCoro::waitFor(store.createProject(project, projectFile))) throw std::runtime_error("cannot create the project");
+    TextScaler scaler;
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    const auto complain = [&met](const std::string& what) {
+        std::printf("%s\n", what.c_str());
+        met = false;
+    };
+    Phases phases;
+
+    {
+        ImportViewModel::Services services;
+        services.probe = std::make_shared<MetadataProbeService>();
+        services.detection = std::make_shared<LogFormatDetectionService>();
+        auto vm = std::make_shared<ImportViewModel>(&store, std::weak_ptr<TranscriptionQueue>(), services);
+        ImportView sheet(vm, &scaler);
+        sheet.setResultsStageFactory([&scaler](ImportView& view) -> QWidget* {
+            return new ResultsStageView(view.model(), [] {}, &scaler, &view);
+        });
+        showSheet(sheet);
+        vm->addSource(card);
+        vm->startScan();
+        if (!waitUntil([&] { return vm->stage() == ImportViewModel::Stage::results; }))
+            throw std::runtime_error("the scan did not end");
+        settle();
+        QPushButton* begin = buttonNamed(sheet, QStringLiteral("Begin Import"));
+        phases.emplace_back("import: Begin Import", measure([&] { begin->click(); }, [&] {
+            return vm->stage() == ImportViewModel::Stage::done && !vm->isImporting();
+        }));
+        shoot(sheet, "road-import-done-" + std::to_string(clips));
+        if (vm->succeededCount() != clips) complain("imported " + std::to_string(vm->succeededCount()) + " of " +
+                                                    std::to_string(clips) + " clips");
+    }
+
+    std::vector<std::string> ids;
+    for (const VideoItem& clip : store.project()->videos) ids.push_back(clip.id);
+    store.apply(clip_edits::markVideosSelected(ids));
+
+    {
+        auto vm = std::make_shared<ExportViewModel>(ExportEngine::standardServices(colors));
+        ExportView sheet(vm, store, OutputSubMode::export_, {}, &scaler);
+        showSheet(sheet);
+        QPushButton* start = buttonNamed(sheet, QStringLiteral("Start Export"));
+        phases.emplace_back("export: Start Export", measure([&] { start->click(); }, [&] {
+            return vm->stage() == OutputSheetModel::Stage::done && !vm->isRunning();
+        }));
+        shoot(sheet, "road-export-done-" + std::to_string(clips));
+        phases.emplace_back("export done: maximise", measure([&] { sheet.showMaximized(); }));
+        if (std::getenv("DORVIK_SCREENSHOTS")) lookThrough(sheet, *sheet.doneStage(), clips);
+        const std::size_t exported = vm->result() ? vm->result()->succeeded.size() : 0;
+        if (exported != std::size_t(clips))
+            complain("exported " + std::to_string(exported) + " of " + std::to_string(clips) + " clips" +
+                     (vm->result() && !vm->result()->failed.empty() ? ": " + vm->result()->failed.front().error : ""));
+    }
+
+    {
+        Settings preferences(QString::fromStdString((folder / "preferences.conf").string()));
+        const fs::path documents = folder / "Documents";
+        fs::create_directories(documents);
+        LUTStore luts(folder / "LUTs");
+        SelectsHandoffViewModel::Services services{
+            SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames),
+            [documents] { return std::optional<fs::path>(documents); }, {}};
+        auto vm = std::make_shared<SelectsHandoffViewModel>(preferences, services);
+        SelectsHandoffView sheet(vm, store, OutputSubMode::handoff, {}, &scaler);
+        showSheet(sheet);
+        QPushButton* generate = buttonNamed(sheet, QStringLiteral("Generate"));
+        phases.emplace_back("hand-off: Generate", measure([&] { generate->click(); }, [&] {
+            return vm->stage() == OutputSheetModel::Stage::done;
+        }));
+        shoot(sheet, "road-handoff-done-" + std::to_string(clips));
+        const std::size_t handed = vm->result() ? vm->result()->succeeded.size() : 0;
+        if (handed != std::size_t(clips))
+            complain("handed off " + std::to_string(handed) + " of " + std::to_string(clips) + " clips" +
+                     (vm->result() && !vm->result()->failed.empty() ? ": " + vm->result()->failed.front().error : ""));
+    }
+    QCoro::waitFor(store.close());
+    return phases;
+}
+
+bool within(const Phase& p) { return p.ended && p.guiMs <= kTargetMs && p.worstDelayMs <= kTargetMs; }
+
 void print(const char* title, const char* unit, int small, int full, const Phases& a, const Phases& b, bool& met) {
     std::printf("\n%s (%d and %d %s):\n", title, small, full, unit);
     std::printf("  %-30s %12s %12s   %12s %12s\n", "phase", "GUI ms", "worst delay", "GUI ms", "worst delay");
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const Phase& s = a[i].second;
         const Phase& f = b[i].second;
-        const bool ok = f.guiMs <= kTargetMs && f.worstDelayMs <= kTargetMs;
+        const bool ok = within(f);
         met = met && ok;
         std::printf("  %-30s %12.1f %12.1f   %12.1f %12.1f   (target <= %.0f ms each at %d: %s)\n", a[i].first.c_str(),
                     s.guiMs, s.worstDelayMs, f.guiMs, f.worstDelayMs, kTargetMs, full, ok ? "met" : "MISSED");
     }
 }
 
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
+void printRoad(int clips, const Phases& road, bool& met) {
+    std::printf("\nA card of %d clips through the sheets (load average %s):\n", clips, bench::loadAverage().c_str());
+    std::printf("  %-30s %12s %12s %12s\n", "phase", "GUI ms", "run s", "worst delay");
+    for (const auto& [name, p] : road) {
+        const bool ok = within(p);
+        met = met && ok;
+        std::printf("  %-30s %12.1f %12.2f %12.1f   (target <= %.0f ms each: %s)\n", name.c_str(), p.guiMs,
+                    p.runMs / 1000, p.worstDelayMs, kTargetMs, ok ? "met" : p.ended ? "MISSED" : "MISSED, did not end");
+    }
 }
 
 }  // namespace
@@ -227,30 +462,36 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int full = argc > 1 ? std::max(40, std::atoi(argv[1])) : 1000;
+    const int cardClips = argc > 2 ? std::max(1, std::atoi(argv[2])) : full;
     const int small = full / 4;
-    const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-sheets-" + std::to_string(::getpid()));
-    int status = 0;
+    const fs::path folder = fs::current_path() / (".dorvik-bench-sheets-" + std::to_string(::getpid()));
+    bool met = true;
     try {
-        std::printf("load average: %s\n", loadAverage().c_str());
-        bool met = true;
+        std::printf("load average: %s\n", bench::loadAverage().c_str());
         std::map<int, Phases> exports, results;
         // A round at a few rows first, so that neither size pays for the first fonts, styles and icons.
         fs::create_directories(folder / "warm-up");
-        exportSheet(8, folder / "warm-up");
+        bool warmUp = true;
+        exportSheet(8, folder / "warm-up", warmUp);
         resultsStage(8, folder / "warm-up");
         for (int size : {small, full}) {
             fs::create_directories(folder / std::to_string(size));
-            exports[size] = exportSheet(size, folder / std::to_string(size));
+            exports[size] = exportSheet(size, folder / std::to_string(size), met);
             results[size] = resultsStage(size, folder / std::to_string(size));
         }
         print("Export sheet", "selects", small, full, exports[small], exports[full], met);
         print("Import results stage", "clips", small, full, results[small], results[full], met);
-        std::printf("\nload average: %s\nall targets %s\n", loadAverage().c_str(), met ? "met" : "NOT met");
+        std::printf("load average: %s\n", bench::loadAverage().c_str());
+        fs::create_directories(folder / "road");
+        const Phases road = cardRoad(cardClips, folder / "road", met);
+        printRoad(cardClips, road, met);
+        std::printf("\nload average: %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_sheets: %s\n", e.what());
-        status = 1;
+        std::printf("bench_sheets: %s\n", e.what());
+        met = false;
     }
+    std::printf("all targets %s\n", met ? "met" : "NOT met");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
-    return status;
+    return met ? 0 : 1;
 }

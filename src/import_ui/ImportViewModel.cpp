@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace dorvik {
 
@@ -131,10 +133,14 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.parent_path().string(); });
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.filename().string(); });
         inspectFound(found, stop.get());
-        return found;
+        // Each file's key, read here: Begin Import tells files listed twice apart without touching the disk.
+        std::unordered_map<std::string, std::string> keys;
+        for (const ScannedVideo& video : found) keys.emplace(video.id, fileKey(video.path));
+        return std::pair{std::move(found), std::move(keys)};
     };
-    std::vector<ScannedVideo> videos = co_await background::run(std::move(scan));
+    auto [videos, keys] = co_await background::run(std::move(scan));
     if (!stop->stopRequested()) {
+        self->fileKeys_ = std::move(keys);
         self->setScannedVideos(std::move(videos));
         const ProjectStore* store = self->store_.data();
         if (store && store->project())
@@ -244,8 +250,12 @@ void ImportViewModel::beginImport() {
     // A file listed twice (overlapping sources) is imported once, from its first row.
     std::vector<ImportPreviewRow> rows;
     std::set<std::string> seen;
+    const auto keyOf = [this](const ImportPreviewRow& row) {
+        const auto known = fileKeys_.find(row.id);
+        return known != fileKeys_.end() ? known->second : fileKey(row.source.path);
+    };
     for (const ImportPreviewRow& row : previewRows_) {
-        if (row.included && row.status != CollisionStatus::notImportable && seen.insert(fileKey(row.source.path)).second)
+        if (row.included && row.status != CollisionStatus::notImportable && seen.insert(keyOf(row)).second)
             rows.push_back(row);
     }
     if (rows.empty() || run_->isRunning()) return;
@@ -263,6 +273,7 @@ void ImportViewModel::runFinished() {
 
 void ImportViewModel::reset() {
     setStage(Stage::sources);
+    fileKeys_.clear();
     if (!sourcePaths_.empty()) {
         sourcePaths_.clear();
         emit sourceURLsChanged();

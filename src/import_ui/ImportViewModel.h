@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dorvik {
@@ -136,6 +137,8 @@ private:
     std::vector<ImportPreviewRow> previewRows_;
     std::optional<std::filesystem::path> destinationFolder_;
     int skippedCount_ = 0;
+    // The scanned files' keys by video id (the same file reached twice has one key), read during the scan.
+    std::unordered_map<std::string, std::string> fileKeys_;
 
     StopFlagPtr scanStop_;
     bool scanRunning_ = false;

@@ -1,5 +1,7 @@
 #include "output_ui/ExportDoneTexts.h"
 
+#include "output_ui/DoneRow.h"
+
 #include <filesystem>
 
 namespace dorvik::export_done {
@@ -53,6 +55,44 @@ QString hdBadgeText(HdBadge badge) {
 
 QString fileName(const std::string& path) {
     return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+
+std::string rowKey(std::size_t position, const std::string& id) { return std::to_string(position) + ":" + id; }
+
+DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath) {
+    DoneRow row;
+    row.key = rowKey(position, id);
+    row.rowId = id;
+    row.name = fileName(destinationPath);
+    return row;
+}
+
+DoneRow failureRow(std::size_t position, const std::string& id, QString name, const std::string& error,
+                   bool cancelled) {
+    DoneRow row;
+    row.key = rowKey(position, id);
+    row.rowId = id;
+    row.mark = cancelled ? DoneRow::Mark::cancelled : DoneRow::Mark::failed;
+    row.name = std::move(name);
+    row.error = QString::fromStdString(error);
+    return row;
+}
+
+std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
+    std::vector<DoneRow> rows;
+    for (const ExportRowOutcome& outcome : result.succeeded) {
+        DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath));
+        row.badge = hdBadge(outcome);
+        row.reveal = std::filesystem::path(outcome.destinationPath);
+    }
+    return rows;
+}
+
+std::vector<DoneRow> failedRows(const ExportBatchResult& result) {
+    std::vector<DoneRow> rows;
+    for (const ExportRowFailure& f : result.failed)
+        rows.push_back(failureRow(rows.size(), f.rowId, fileName(f.destinationPath), f.error, f.cancelled));
+    return rows;
 }
 
 }  // namespace dorvik::export_done

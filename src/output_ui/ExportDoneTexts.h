@@ -7,6 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dorvik {
+struct DoneRow;
+}
 
 namespace dorvik::export_done {
 
@@ -42,5 +48,15 @@ QString hdBadgeText(HdBadge badge);
 
 // The last path component, the name a row shows.
 QString fileName(const std::string& path);
+
+// A list row's key: its position in the result and its id (an id may come more than once).
+std::string rowKey(std::size_t position, const std::string& id);
+// The row of a written file (its name, no badge or Reveal) and of a failed or cancelled one, at `position`.
+DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath);
+DoneRow failureRow(std::size_t position, const std::string& id, QString name, const std::string& error,
+                   bool cancelled);
+// The rows of the two lists, in the result's order: a succeeded row reveals its file, a failed one has none.
+std::vector<DoneRow> succeededRows(const ExportBatchResult& result);
+std::vector<DoneRow> failedRows(const ExportBatchResult& result);
 
 }  // namespace dorvik::export_done

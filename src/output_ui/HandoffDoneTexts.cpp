@@ -1,5 +1,7 @@
 #include "output_ui/HandoffDoneTexts.h"
 
+#include "output_ui/DoneRow.h"
+
 namespace dorvik::handoff_done {
 
 QString headline(const HandoffResult* result) {
@@ -35,6 +37,21 @@ std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result) {
     if (!result.projectFilePath) return std::nullopt;
     return std::filesystem::path(*result.projectFilePath).parent_path();
+}
+
+std::vector<DoneRow> succeededRows(const HandoffResult& result) {
+    std::vector<DoneRow> rows;
+    for (const HandoffRowOutcome& outcome : result.succeeded)
+        rows.push_back(export_done::writtenRow(rows.size(), outcome.videoId, outcome.destinationPath));
+    return rows;
+}
+
+std::vector<DoneRow> failedRows(const HandoffResult& result) {
+    std::vector<DoneRow> rows;
+    for (const HandoffRowFailure& f : result.failed)
+        rows.push_back(export_done::failureRow(rows.size(), f.videoId, QString::fromStdString(f.videoFileName), f.error,
+                                               f.cancelled));
+    return rows;
 }
 
 }  // namespace dorvik::handoff_done

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace dorvik::handoff_done {
 
@@ -21,5 +22,8 @@ QString failedTitle(const HandoffResult& result);
 std::optional<QString> droppedSidecarsWarning(const HandoffResult& result);
 // The folder that holds the project file: the package row's path, shown only when there is a project file.
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result);
+// The rows of the two lists, in the result's order, by the clip's id; no row has a Reveal button.
+std::vector<DoneRow> succeededRows(const HandoffResult& result);
+std::vector<DoneRow> failedRows(const HandoffResult& result);
 
 }  // namespace dorvik::handoff_done

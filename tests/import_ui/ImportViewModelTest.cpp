@@ -359,6 +359,20 @@ TEST(ImportRun, AFileListedTwiceIsImportedOnce) {
     EXPECT_FALSE(fs::exists(t.media / "A001 (2).MOV"));
 }
 
+// Begin Import tells a file listed twice by the keys the scan read (a thousand files are not read again on the
+// GUI thread): a folder link removed after the scan changes nothing.
+TEST(ImportRun, AFileListedTwiceIsJudgedAsTheScanFoundIt) {
+    ImportRig t;
+    const auto v = realVideo(t, "card/A001.MOV");
+    fs::create_directory_symlink(t.footage / "card", t.footage / "link");
+    t.preview({v, ImportRig::video(t.footage / "link" / "A001.MOV")});
+    fs::remove(t.footage / "link");
+    t.runImport();
+    EXPECT_EQ(t.vm->succeededCount(), 1);
+    EXPECT_EQ(t.vm->skippedCount(), 1);
+    EXPECT_EQ(t.vm->failedCount(), 0);
+}
+
 TEST(ImportRun, BacksUpFirstCommitsOnceAndSavesBeforeAskingForTranscriptions) {
     ImportRig t;
     std::vector<std::string> order;

@@ -2,6 +2,7 @@
 
 #include "app/Styling.h"
 #include "app/TextFit.h"
+#include "kit/views/PacedCall.h"
 #include "kit/views/Style.h"
 #include "kit/views/WizardHeaderBar.h"
 #include "import_ui/ImportStageTexts.h"
@@ -48,6 +49,8 @@ private:
     void refit() { setText(text_fit::elide(full_, contentsRect().width(), Qt::ElideMiddle, measure())); }
     QString full_;
 };
+
+constexpr int kProgressPaceMs = 50;
 
 QProgressBar* bar(const QString& name, const QColor& tint, QWidget* parent) {
     auto* b = new QProgressBar(parent);
@@ -134,7 +137,10 @@ ImportingStageView::ImportingStageView(ImportViewModel* vm, TextScaler* scaler, 
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 
-    connect(vm_, &ImportViewModel::progressChanged, this, [this] { showProgress(vm_->progress()); });
+    // A copy reports every chunk it writes, and a bar repaints at once on each new value: the stage shows the
+    // first report at once and then the latest every 50 ms.
+    auto* pace = new PacedCall(kProgressPaceMs, [this] { showProgress(vm_->progress()); }, this);
+    connect(vm_, &ImportViewModel::progressChanged, pace, &PacedCall::request);
     showProgress(vm_->progress());
 }
 

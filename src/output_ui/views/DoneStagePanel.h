@@ -1,14 +1,23 @@
 #pragma once
 // The done stage both output sheets share: a header titled with the headline, a scrolling report, and the
 // footer of Reveal Folder, the "again" action and Done (the default action: Return presses it wherever the
-// focus is). The sheets fill the report from their engine's result.
+// focus is). The report is a top block the sheets fill from their engine's result (warnings, counts, the
+// manifest or package row), then the titled lists of succeeded and of failed rows: models painted by a
+// delegate, so a result of thousands of files builds no widget per file, and drawing the same result again
+// touches no row.
+#include "output_ui/DoneRow.h"
+
 #include <QWidget>
 
+#include <vector>
+
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace dorvik {
 
+class DoneRowsList;
 class TextScaler;
 class WizardHeaderBar;
 
@@ -22,6 +31,8 @@ public:
     QPushButton* againButton() const { return again_; }
     QPushButton* revealFolderButton() const { return revealFolder_; }
     QWidget* contentColumn() const { return content_; }
+    DoneRowsList* succeededList() const { return succeeded_.list; }
+    DoneRowsList* failedList() const { return failed_.list; }
 
 signals:
     void revealFolderPressed();
@@ -30,15 +41,31 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // Replaces the header and the report with fresh ones under `headline`; returns the report's item column.
+    // Replaces the header with one under `headline` and the report's top block with an empty one; returns the
+    // block's column.
     QVBoxLayout* beginReport(const QString& headline);
+    // Ends the report: the lists under their titles, each shown only with rows.
+    void showLists(const QString& succeededTitle, std::vector<DoneRow> succeeded, const QString& failedTitle,
+                   std::vector<DoneRow> failed);
 
     TextScaler* scaler_;
 
 private:
+    struct Section {
+        QWidget* box;
+        QLabel* title;
+        DoneRowsList* list;
+    };
+    Section addSection(QVBoxLayout* items, const QString& name, bool perRowHeights);
+    static void showSection(const Section& section, const QString& title, std::vector<DoneRow> rows);
+
     QVBoxLayout* column_;
     WizardHeaderBar* header_ = nullptr;
-    QWidget* content_ = nullptr;
+    QWidget* content_;
+    QVBoxLayout* items_;
+    QWidget* top_ = nullptr;
+    Section succeeded_;
+    Section failed_;
     QPushButton* revealFolder_;
     QPushButton* again_;
     QPushButton* done_;

@@ -4,7 +4,10 @@
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
 #include "kit/views/RoundedFill.h"
+#include "output_ui/DoneRow.h"
 #include "output_ui/ExportDoneTexts.h"
+#include "output_ui/views/DoneRowDelegate.h"
+#include "output_ui/views/DoneRowsList.h"
 #include "output_ui/views/OutputSheetParts.h"
 #include "kit/views/ElidedLabel.h"
 
@@ -22,6 +25,8 @@ ExportDoneStageView::ExportDoneStageView(TextScaler* scaler, QWidget* parent)
     connect(this, &DoneStagePanel::revealFolderPressed, this, [this] {
         if (outputFolder_) emit revealRequested(*outputFolder_);
     });
+    connect(succeededList()->rowDelegate(), &DoneRowDelegate::revealRequested, this,
+            &ExportDoneStageView::revealRequested);
     present(nullptr, std::nullopt, std::nullopt);
 }
 
@@ -30,7 +35,7 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
     outputFolder_ = outputFolder;
     revealFolderButton()->setVisible(outputFolder.has_value());
     QVBoxLayout* items = beginReport(export_done::headline(result));
-    QWidget* content = contentColumn();
+    QWidget* content = items->parentWidget();
 
     if (backupError)
         items->addWidget(warningRow(export_done::backupWarning(QString::fromStdString(*backupError)), scaler_, content));
@@ -54,41 +59,10 @@ void ExportDoneStageView::present(const ExportBatchResult* result, const std::op
         if (result->manifestError)
             items->addWidget(
                 warningRow(export_done::manifestWarning(QString::fromStdString(*result->manifestError)), scaler_, content));
-
-        if (!result->succeeded.empty()) {
-            QVBoxLayout* rows;
-            items->addWidget(listSection(export_done::succeededTitle(*result), scaler_, content, &rows));
-            for (const ExportRowOutcome& outcome : result->succeeded) {
-                QHBoxLayout* layout;
-                QWidget* row = succeededRow(outcome.destinationPath, scaler_, content, &layout);
-                row->setProperty("rowId", QString::fromStdString(outcome.rowId));
-                const auto badge = export_done::hdBadge(outcome);
-                if (badge != export_done::HdBadge::none) {
-                    auto* mark = text(export_done::hdBadgeText(badge), scaler_, row);
-                    view_style::setTextColor(mark, badge == export_done::HdBadge::written ? style::appAccentColor() : kYellow);
-                    layout->addWidget(mark);
-                }
-                layout->addStretch();
-                auto* reveal = new QPushButton(QStringLiteral("Reveal"), row);
-                view_style::styleBorderedButton(reveal);
-                const std::filesystem::path file = outcome.destinationPath;
-                connect(reveal, &QPushButton::clicked, this, [this, file] { emit revealRequested(file); });
-                layout->addWidget(reveal);
-                rows->addWidget(row);
-            }
-        }
-        if (!result->failed.empty()) {
-            QVBoxLayout* rows;
-            items->addWidget(listSection(export_done::failedTitle(*result), scaler_, content, &rows));
-            for (const ExportRowFailure& failure : result->failed) {
-                QWidget* row = failureRow(export_done::fileName(failure.destinationPath),
-                                          QString::fromStdString(failure.error), failure.cancelled, scaler_, content);
-                row->setProperty("rowId", QString::fromStdString(failure.rowId));
-                rows->addWidget(row);
-            }
-        }
     }
-    items->addStretch();
+    if (!result) return showLists({}, {}, {}, {});
+    showLists(export_done::succeededTitle(*result), export_done::succeededRows(*result), export_done::failedTitle(*result),
+              export_done::failedRows(*result));
 }
 
 }  // namespace dorvik

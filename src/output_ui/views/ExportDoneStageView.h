@@ -1,7 +1,8 @@
 #pragma once
 // The export sheet's done stage: the headline, a failed backup's warning, the summary chips, the manifest
-// with its path or its error, and one row per succeeded and per failed file. The sheet hands it the view
-// model's result, backup error and output folder each time they change; it rebuilds its rows from them.
+// with its path or its error, and one row per succeeded and per failed file (a succeeded row's Reveal shows
+// its file). The sheet hands it the view model's result, backup error and output folder each time they
+// change; the lists take only the rows that differ.
 #include "export/ExportBatchResult.h"
 #include "output_ui/views/DoneStagePanel.h"
 

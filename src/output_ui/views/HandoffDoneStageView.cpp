@@ -2,6 +2,7 @@
 
 #include "app/Styling.h"
 #include "kit/views/Style.h"
+#include "output_ui/DoneRow.h"
 #include "output_ui/HandoffDoneTexts.h"
 #include "output_ui/views/OutputSheetParts.h"
 #include "kit/views/ElidedLabel.h"
@@ -29,11 +30,8 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
     revealFolderButton()->setVisible(packageFolder_.has_value());
     revealProject_ = nullptr;
     QVBoxLayout* items = beginReport(handoff_done::headline(result));
-    QWidget* content = contentColumn();
-    if (!result) {
-        items->addStretch();
-        return;
-    }
+    QWidget* content = items->parentWidget();
+    if (!result) return showLists({}, {}, {}, {});
     if (result->generalError) {
         QWidget* banner = warningRow(QString::fromStdString(*result->generalError), scaler_, content);
         banner->setObjectName(QStringLiteral("generalError"));
@@ -62,27 +60,8 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         items->addWidget(row);
     }
 
-    if (!result->succeeded.empty()) {
-        QVBoxLayout* rows;
-        items->addWidget(listSection(handoff_done::succeededTitle(*result), scaler_, content, &rows));
-        for (const HandoffRowOutcome& outcome : result->succeeded) {
-            QHBoxLayout* layout;
-            QWidget* row = succeededRow(outcome.destinationPath, scaler_, content, &layout);
-            row->setProperty("videoId", QString::fromStdString(outcome.videoId));
-            rows->addWidget(row);
-        }
-    }
-    if (!result->failed.empty()) {
-        QVBoxLayout* rows;
-        items->addWidget(listSection(handoff_done::failedTitle(*result), scaler_, content, &rows));
-        for (const HandoffRowFailure& failure : result->failed) {
-            QWidget* row = failureRow(QString::fromStdString(failure.videoFileName), QString::fromStdString(failure.error),
-                                      failure.cancelled, scaler_, content);
-            row->setProperty("videoId", QString::fromStdString(failure.videoId));
-            rows->addWidget(row);
-        }
-    }
-    items->addStretch();
+    showLists(handoff_done::succeededTitle(*result), handoff_done::succeededRows(*result),
+              handoff_done::failedTitle(*result), handoff_done::failedRows(*result));
 }
 
 }  // namespace dorvik

@@ -1,7 +1,7 @@
 #pragma once
 // The hand-off sheet's done stage: the headline, a general error, the count badges, the package with its
 // project file, and one row per succeeded and per failed or cancelled row. The sheet hands it the view
-// model's result whenever it changes; it rebuilds its rows from it.
+// model's result whenever it changes; the lists take only the rows that differ.
 #include "handoff/HandoffResult.h"
 #include "output_ui/views/DoneStagePanel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The building blocks the export and hand-off sheets share, so that both look alike: configure sections
-// with their titles and captions, segmented pickers over a table of choices, and the done screens' rows,
-// badges, warnings and list sections.
+// with their titles and captions, segmented pickers over a table of choices, and the done screens' badges,
+// warnings and path rows.
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "model/OutputSubMode.h"
@@ -85,18 +85,6 @@ QWidget* warningRow(const QString& message, TextScaler* scaler, QWidget* parent)
 QWidget* chip(const QString& label, int64_t count, const QColor& color, TextScaler* scaler, QWidget* parent);
 // The done screens' badges: Succeeded always, Failed and Cancelled when there are any.
 QWidget* countsRow(const export_done::SummaryCounts& counts, TextScaler* scaler, QWidget* parent);
-// A succeeded row: a green check and the written file's name; the caller adds what follows into `layout`.
-QWidget* succeededRow(const std::filesystem::path& file, TextScaler* scaler, QWidget* parent, QHBoxLayout** layout);
-// A failed or cancelled row: a red triangle or a yellow cross, the name over at most two lines of the error.
-QWidget* failureRow(const QString& name, const QString& error, bool cancelled, TextScaler* scaler, QWidget* parent);
-// A titled list of the done screen; its rows go into `rows`.
-QWidget* listSection(const QString& title, TextScaler* scaler, QWidget* parent, QVBoxLayout** rows);
-
-// The done screens' column: a header (item 0), a divider, the report (item 2), a divider, the footer.
-// Swaps the header and the report for fresh ones (the header titled `headline`) and returns the report's
-// item column: 16 points apart, at most 720 points wide, inset 32 by 20 points.
-QVBoxLayout* rebuildReport(QVBoxLayout* column, const QString& headline, TextScaler* scaler, QWidget* owner,
-                           WizardHeaderBar** header, QWidget** content);
 
 }  // namespace output_sheet
 }  // namespace dorvik

@@ -1,5 +1,6 @@
 #include "output_ui/views/StagedSheet.h"
 
+#include "kit/views/PacedCall.h"
 #include "output_ui/OutputSheetModel.h"
 #include "output_ui/views/ConfigureStagePanel.h"
 #include "output_ui/views/DoneStagePanel.h"
@@ -11,8 +12,16 @@
 
 namespace dorvik {
 
+namespace {
+constexpr int kProgressPaceMs = 50;
+}
+
 StagedSheet::StagedSheet(ProjectStore& store, OutputSheetActions actions, QWidget* parent)
-    : QWidget(parent), store_(store), actions_(std::move(actions)), stages_(new QStackedLayout(this)) {}
+    : QWidget(parent),
+      store_(store),
+      actions_(std::move(actions)),
+      stages_(new QStackedLayout(this)),
+      progressPace_(new PacedCall(kProgressPaceMs, [this] { showProgress(); }, this)) {}
 
 QWidget* StagedSheet::currentStage() const { return stages_->currentWidget(); }
 
@@ -43,7 +52,7 @@ void StagedSheet::addFrames(OutputSheetModel* model, ConfigureStagePanel* config
 
     connect(&store_, &ProjectStore::projectChanged, this, &StagedSheet::followProject);
     connect(model_, &OutputSheetModel::stageChanged, this, &StagedSheet::showStage);
-    connect(model_, &OutputSheetModel::progressChanged, this, [this] { showProgress(); });
+    connect(model_, &OutputSheetModel::progressChanged, progressPace_, &PacedCall::request);
     connect(model_, &OutputSheetModel::resultChanged, this, &StagedSheet::showResult);
     showStage();
     followProject();

@@ -1,7 +1,8 @@
 #pragma once
 // An output sheet in three frames on its view model's `JobStage`: configure, running, done. The sheet
-// switches frames as the stage moves, feeds the running frame every progress report and the done frame
-// every result, names the open project in its headers and routes the frames' buttons: Cancel and Done
+// switches frames as the stage moves, feeds the running frame the progress (a report at once, then at most one
+// every 50 ms: the latest, so a run of thousands of short files redraws the frame as often as the eye can
+// follow, not once per file) and the done frame every result, names the open project in its headers and routes the frames' buttons: Cancel and Done
 // dismiss the sheet, the running frame's cancel cancels the run, the done frame's "again" goes back to
 // configure. Each output fills in its three frames and says how its run is cancelled and shown.
 #include "model/OutputSubMode.h"
@@ -19,6 +20,7 @@ class QStackedLayout;
 namespace dorvik {
 
 class DoneStagePanel;
+class PacedCall;
 class OutputSheetModel;
 class RunningStagePanel;
 
@@ -59,6 +61,8 @@ protected:
 private:
     OutputSheetModel* model_ = nullptr;
     QStackedLayout* stages_;
+    // The running frame shows the first report at once, then the latest every 50 ms.
+    PacedCall* progressPace_;
     ConfigureStagePanel* configureFrame_ = nullptr;
     RunningStagePanel* runningFrame_ = nullptr;
     DoneStagePanel* doneFrame_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <set>
 
 namespace dorvik {
 namespace {
@@ -146,20 +147,23 @@ TEST(ImportView, RealImportReachesTheDoneStageWithItsCountsAndFailures) {
     t.vm->toggleIncluded(t.vm->previewRows()[2].id);
     fs::remove(t.footage / "D.MP4");
 
-    std::vector<std::pair<QString, std::string>> shown;  // the count line beside the model's progress
+    // The count line follows the model's progress, at most every 50 ms: it shows a report the model made,
+    // never one ahead of it.
+    QStringList shown;
+    std::set<std::string> published;
     // Connected once the importing view is there, so that it runs after the view has followed the change.
     QObject::connect(t.vm.get(), &ImportViewModel::stageChanged, [&] {
         if (t.stage() != "importingStage") return;
         QObject::connect(t.vm.get(), &ImportViewModel::progressChanged, t.view(), [&] {
             if (!t.vm->progress()) return;
-            shown.emplace_back(t.part<QLabel>("progressCount")->text(),
-                               import_texts::progressCountText(*t.vm->progress()));
+            published.insert(import_texts::progressCountText(*t.vm->progress()));
+            shown << t.part<QLabel>("progressCount")->text();
             if (t.vm->progress()->index == 2 && t.vm->progress()->bytesTotal > 0) shot(*t.sheet, "importing");
         });
     });
     t.runImport();
     ASSERT_FALSE(shown.empty());
-    for (const auto& [label, expected] : shown) EXPECT_EQ(label.toStdString(), expected);
+    for (const QString& label : shown) EXPECT_TRUE(published.contains(label.toStdString())) << label.toStdString();
 
     ASSERT_EQ(t.stage(), "doneStage");
     QStringList rows;

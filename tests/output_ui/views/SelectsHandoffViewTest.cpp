@@ -7,6 +7,8 @@
 #include "output_ui/OutputPreviewModel.h"
 #include "output_ui/SelectsHandoffViewModel.h"
 #include "output_ui/views/HandoffDoneStageView.h"
+#include "output_ui/DoneRowsModel.h"
+#include "output_ui/views/DoneRowsList.h"
 #include "output_ui/views/HandoffRunningStageView.h"
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -239,6 +242,7 @@ TEST_F(HandoffSheet, RunningShowsASpinnerUntilTheFirstReportThenProgress) {
     // A longer name is shown whole while the block has room for it.
     report.currentFilename = "A002_C012_harbour_entrance_take_2.mov";
     vm->receiveProgress(report);
+    QTest::qWait(60);  // reports closer together than 50 ms reach the frame as the latest, once they are over
     review_test::render(*view, "handoff-running-long-name");
     const auto* position = running->progressBlock()->findChild<ElidedLabel*>();
     ASSERT_TRUE(position);
@@ -249,6 +253,7 @@ TEST_F(HandoffSheet, RunningShowsASpinnerUntilTheFirstReportThenProgress) {
     report.bytesTotal = 0;
     report.rowProgress = 0.5;
     vm->receiveProgress(report);
+    QTest::qWait(60);
     EXPECT_EQ(running->percentLabel()->text(), "50%");
     EXPECT_FALSE(running->trailingLabel()->isVisibleTo(running));
 
@@ -256,6 +261,28 @@ TEST_F(HandoffSheet, RunningShowsASpinnerUntilTheFirstReportThenProgress) {
     emit running->dismissRequested();
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(vm->stage(), SelectsHandoffViewModel::Stage::running);
+}
+
+// A run of many short files reports far more often than the eye can follow: the frame shows the first report at
+// once and then the latest one every 50 ms, not each one.
+TEST_F(HandoffSheet, RunningRedrawsAtMostEvery50msWithTheLatestReport) {
+    openProject();
+    makeView();
+    vm->setStage(SelectsHandoffViewModel::Stage::running);
+    HandoffRunningStageView* running = view->runningStage();
+    QSignalSpy drawn(running->overallBar(), &QProgressBar::valueChanged);
+    HandoffProgress report;
+    report.total = 500;
+    report.phase = HandoffProgress::Phase::copyingMedia;
+    for (int i = 1; i <= 500; ++i) {
+        report.index = i - 1;
+        report.currentFilename = "C" + std::to_string(1000 + i) + ".mp4";
+        vm->receiveProgress(report);
+    }
+    EXPECT_EQ(drawn.count(), 1) << "the first report shows at once, the rest wait";
+    EXPECT_EQ(running->positionText(), "1 of 500: C1001.mp4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running->positionText() == "500 of 500: C1500.mp4"; }, 1000));
+    EXPECT_EQ(drawn.count(), 2);
 }
 
 TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
@@ -285,10 +312,21 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     EXPECT_TRUE(badges.contains("Succeeded: 3"));
     EXPECT_TRUE(badges.contains("Failed: 1"));
     EXPECT_TRUE(badges.contains("Cancelled: 1"));
-    QStringList cancelledFlags;
-    for (const QWidget* row : done->contentColumn()->findChildren<QWidget*>())
-        if (row->property("cancelled").isValid()) cancelledFlags << row->property("cancelled").toString();
-    EXPECT_EQ(cancelledFlags, (QStringList{"false", "true"}));
+    // The rows by their clip's id, in the result's order, each failed one with its error and cancelled mark.
+    const auto column = [](const DoneRowsList* list, int role) {
+        QStringList values;
+        for (int row = 0; row < list->rows()->rowCount(); ++row)
+            values << list->rows()->data(list->rows()->index(row), role).toString();
+        return values;
+    };
+    EXPECT_EQ(column(done->succeededList(), DoneRowsModel::rowIdRole), (QStringList{"c1", "c1", "c1"}));
+    EXPECT_EQ(column(done->succeededList(), Qt::DisplayRole),
+              (QStringList{"A001_C011.mov", "A001_C011 - Subclip 1.mov", "A002_C012 - Boat leaves.mov"}));
+    EXPECT_EQ(column(done->failedList(), DoneRowsModel::rowIdRole), (QStringList{"c2", "c2"}));
+    EXPECT_EQ(column(done->failedList(), DoneRowsModel::errorRole),
+              (QStringList{"The source file could not be read: Input/output error.", "Cancelled"}));
+    EXPECT_EQ(column(done->failedList(), DoneRowsModel::cancelledRole), (QStringList{"false", "true"}));
+    EXPECT_EQ(done->succeededList()->focusPolicy(), Qt::NoFocus) << "hand-off rows have no Reveal";
     // Every stage's header, the done stage's new one too, names the project.
     QStringList crumbs;
     const std::vector<QWidget*> stages{configure(), view->runningStage(), done};
