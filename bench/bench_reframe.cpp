@@ -3,8 +3,12 @@
 // look LUT), encoded with libx264 (High, medium preset, the same average bit rate, 30 fps) and AAC 48 kHz stereo
 // at 192 kb/s. The peer crops with a moving `crop`, scales, applies the look as one `lut3d` and encodes with the
 // same settings. Once from a 4K source, once from a 1080p one. We scale before grading, so the target is ≤ 1.0×.
+// Where the work differs: our grade bakes the log transform and the look into one table, applied as the peer
+// applies its `lut3d` (one lookup a pixel); we scale into 4:4:4 and convert to RGB rounding exactly, the peer
+// scales into 4:2:0 and converts with swscale's faster table conversion.
 // Both sides encode with libx264's own choice of threads and decode with FFmpeg's; the settings of each and the
-// peer's command line are printed with the figures, and the machine's load average after each pair.
+// peer's command line are printed with the figures, with the processor time each side spent (what other work on
+// the machine competes with) and the machine's load average before and after each pair.
 // Usage: bench_reframe [4k|1080p, default both] [seconds, default 20]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
@@ -16,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +37,14 @@ using bench::quoted;
 using bench::shell;
 
 constexpr int kOutputWidth = 1080, kOutputHeight = 1920;
+
+// User and system seconds of this process's threads, or of its children that ended.
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void renderOnce(const ReframeExportService::Input& input, const AVExportSession::GradeFilterMaker& grade) {
     auto task = ReframeExportService::render(input, std::make_shared<CancelToken>(), {}, grade);
@@ -84,19 +97,26 @@ int main(int argc, char** argv) {
             input.endCrop = NormalizedRect{1 - w, 0, w, 1};
             input.colorAdjustment = look;
 
+            const std::string loadBefore = bench::loadAverage();
+            const double ourCpu = cpuSeconds(RUSAGE_SELF);
             const double ours = bench::best(1, [&] { renderOnce(input, grade); });
+            const double ourCpuSpent = cpuSeconds(RUSAGE_SELF) - ourCpu;
             const std::string peer =
                 "ffmpeg -v error -nostdin -y -i " + quoted(source) + " -vf \"crop=" + std::to_string(cropWidth) + ":" +
                 std::to_string(s.height) + ":x='(iw-ow)*t/" + dur + "':y=0,scale=" + std::to_string(kOutputWidth) +
                 ":" + std::to_string(kOutputHeight) + ",format=rgba,lut3d=file=" + quoted(cube) +
                 ",format=yuv420p\" -r 30 -c:v libx264 -profile:v high -preset medium -b:v " + std::to_string(bitRate) +
                 " -c:a aac -ar 48000 -ac 2 -b:a 192k " + quoted(folder / (std::string(s.name) + "-ffmpeg.mp4"));
+            const double theirCpu = cpuSeconds(RUSAGE_CHILDREN);
             const double theirs = bench::best(1, [&] { shell(peer); });
+            const double theirCpuSpent = cpuSeconds(RUSAGE_CHILDREN) - theirCpu;
             std::printf("ours: libx264 high, preset medium, %lld b/s, 30 fps, threads auto; AAC 48 kHz stereo 192 kb/s\n"
                         "peer: %s\n",
                         static_cast<long long>(bitRate), peer.c_str());
+            std::printf("processor time: ours %.1f s, peer %.1f s\n", ourCpuSpent, theirCpuSpent);
+            std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(),
+                        bench::loadAverage().c_str());
             report(std::string(s.name) + " " + dur + " s to 9:16, pan + grade", ours, theirs, 1.0);
-            std::printf("load average (1, 5, 15 min): %s\n", bench::loadAverage().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_reframe: %s\n", e.what());

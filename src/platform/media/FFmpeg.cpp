@@ -84,15 +84,20 @@ bool isMediaTrack(const AVStream* stream) {
     return !(stream->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS));
 }
 
-namespace {
-int swsColorspace(AVColorSpace space, int height) {
+int colourMatrix(AVColorSpace space, int height) {
     if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED || space == AVCOL_SPC_RGB)
         return height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     return static_cast<int>(space);
 }
+
+namespace {
 bool isYuv(AVPixelFormat f) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
     return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3;
+}
+bool halvesChromaRows(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return isYuv(f) && d->log2_chroma_h > 0;
 }
 }  // namespace
 
@@ -111,7 +116,7 @@ SwsPtr Scaler::makeContext(const AVFrame* src, int width, int height, AVPixelFor
     SwsPtr ctx(sws_getContext(src->width, src->height, srcFmt, width, height, format, flags | precise, nullptr,
                               nullptr, nullptr));
     if (!ctx) throw MediaError(MediaError::Kind::decodeFailed, "Cannot convert the picture format.");
-    const int cs = swsColorspace(src->colorspace, src->height);
+    const int cs = colourMatrix(src->colorspace, src->height);
     const int srcFull = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     const int dstFull = isYuv(format) ? srcFull : 1;
     if (isYuv(srcFmt) || isYuv(format)) {
@@ -133,11 +138,11 @@ void Scaler::convert(const AVFrame* src, uint8_t* const dst[4], const int dstStr
         dstW_ = width, dstH_ = height, dstFmt_ = format, flags_ = flags;
         space_ = src->colorspace, range_ = src->color_range;
     }
-    // Bands read the whole source through a reference to its buffers; a frame without them goes whole. Only RGB
-    // is drawn in bands: swscale draws a band of a destination with halved chroma rows differently from the
-    // same rows of the whole picture.
+    // Bands read the whole source through a reference to its buffers; a frame without them goes whole. Only
+    // destinations with a chroma row for every row are drawn in bands: swscale draws a band of a destination with
+    // halved chroma rows differently from the same rows of the whole picture.
     const int align = static_cast<int>(sws_receive_slice_alignment(ctx_[0].get()));
-    if (bands_ > 1 && !isYuv(format) && src->buf[0] && height >= 2 * bands_ * align) {
+    if (bands_ > 1 && !halvesChromaRows(format) && src->buf[0] && height >= 2 * bands_ * align) {
         convertBands(src, dst, dstStride, width, height, format);
         return;
     }

@@ -77,6 +77,10 @@ AffineTransform displayTransform(const AVStream* stream);
 // Whether the stream is an audio or video track (cover art and thumbnails are not).
 bool isMediaTrack(const AVStream* stream);
 
+// The swscale colour matrix (SWS_CS_*) a picture of `height` rows stored in `space` is converted with:
+// unspecified spaces are BT.709 from 720 rows on and BT.601 below.
+int colourMatrix(AVColorSpace space, int height);
+
 // Converts pictures between sizes and pixel formats with the source's colour matrix and range,
 // reusing its scaler while the formats stay the same.
 class Scaler {
@@ -85,7 +89,7 @@ public:
     // conversions take swscale's fast paths (playback). `bands` above 1 converts that many horizontal bands of
     // each picture at once, each on a thread of its own: a conversion of a large picture takes tens of
     // milliseconds on one core. Each band is drawn exactly as the whole picture would draw it. Conversions into
-    // YUV go whole.
+    // YUV with halved chroma rows (4:2:0) go whole.
     explicit Scaler(bool accurate = true, int bands = 1);
     ~Scaler();
     Scaler(Scaler&&) noexcept;

@@ -1,5 +1,7 @@
 #include "platform/media/MediaExportSession.h"
 
+#include "platform/SerialExecutor.h"
+#include "platform/media/BlockingQueue.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/Mp4EditList.h"
 #include "platform/media/TranscodePicture.h"
@@ -11,6 +13,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -298,12 +302,13 @@ struct TranscodeWindow {
     }
 };
 
-// Mux: moves what an encoder has ready into the output.
+// Mux: moves what an encoder has ready into the output. The video's encoder drains from a thread of its own.
 class Muxer {
 public:
     Muxer(AVFormatContext* output, bool& wroteAny) : output_(output), wroteAny_(wroteAny) {}
 
     void drain(AVCodecContext* enc, AVStream* ost) {
+        std::lock_guard lock(mutex_);
         while (true) {
             const int rc = avcodec_receive_packet(enc, packet_.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
@@ -322,9 +327,67 @@ public:
     }
 
 private:
+    std::mutex mutex_;
     AVFormatContext* output_;
     bool& wroteAny_;
     ff::PacketPtr packet_ = ff::makePacket();
+};
+
+// Encode: hands pictures to an encoder and writes what it makes, on a worker of its own, so that the next
+// pictures are decoded and drawn while the encoder takes this one (it waits for its own threads when they are
+// all busy). A failure ends the work and is thrown by the next push or by finish().
+class EncoderFeed {
+public:
+    EncoderFeed(AVCodecContext* enc, AVStream* ost, Muxer& mux) : enc_(enc), ost_(ost), mux_(mux) {
+        worker_.emplace("Encode");
+        worker_->post([this] { loop(); });
+    }
+    ~EncoderFeed() {
+        queue_.close();
+        worker_.reset();  // waits for the loop to end
+    }
+    EncoderFeed(const EncoderFeed&) = delete;
+    EncoderFeed& operator=(const EncoderFeed&) = delete;
+
+    void push(ff::FramePtr picture) {
+        try {
+            queue_.push(std::move(picture), *never_);
+        } catch (const TaskCancelled&) {
+            if (failure_) std::rethrow_exception(failure_);
+            throw;
+        }
+    }
+    // Returns once every picture pushed is encoded.
+    void finish() {
+        queue_.close();
+        worker_.reset();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void loop() {
+        try {
+            for (;;) {
+                const ff::FramePtr picture = queue_.pop(*never_);  // TaskCancelled once closed and empty
+                check(avcodec_send_frame(enc_, picture.get()), MediaError::Kind::encodeFailed, "Encoding failed");
+                mux_.drain(enc_, ost_);
+            }
+        } catch (const TaskCancelled&) {
+        } catch (...) {
+            failure_ = std::current_exception();
+            queue_.close();
+        }
+    }
+
+    // Two pictures in waiting keep the encoder fed through the drawing of a slow one.
+    static constexpr size_t kWaiting = 2;
+    AVCodecContext* enc_;
+    AVStream* ost_;
+    Muxer& mux_;
+    StopFlagPtr never_ = StopFlag::make();  // the queue closes instead
+    BlockingQueue<ff::FramePtr> queue_{kWaiting};
+    std::exception_ptr failure_;
+    std::optional<SerialExecutor> worker_;  // last: it ends before what its loop uses goes
 };
 
 // Decode: hands a packet to a decoder and every picture or sound it then has to `handle`.
@@ -390,6 +453,7 @@ public:
         copyStreamInfo(ist_, ost_, recipe.rotationDegrees ? SideData::none : SideData::rotation);
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(dec_->pix_fmt);
         picture_.emplace(recipe, w, h, desc && desc->comp[0].depth > 8);
+        encoder_.emplace(enc_.get(), ost_, mux_);
     }
 
     AVCodecContext* decoder() const { return dec_.get(); }
@@ -422,6 +486,7 @@ public:
             holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
             if (!emitted_) encodeTick();
         }
+        encoder_->finish();
         mux_.finish(enc_.get(), ost_);
     }
 
@@ -453,11 +518,11 @@ private:
     }
 
     void encode(AVFrame* frame, int64_t pts, MediaTime source, MediaTime time) {
-        AVFrame* send = picture_->apply(frame, source, time);
+        ff::FramePtr send(av_frame_clone(picture_->apply(frame, source, time)));
+        if (!send) throw MediaError(MediaError::Kind::encodeFailed, "Out of memory.");
         send->pts = pts;
         send->pict_type = AV_PICTURE_TYPE_NONE;
-        check(avcodec_send_frame(enc_.get(), send), MediaError::Kind::encodeFailed, "Encoding failed");
-        mux_.drain(enc_.get(), ost_);
+        encoder_->push(std::move(send));
         emitted_ = true;
         window_.report(time.seconds());
     }
@@ -468,6 +533,8 @@ private:
     AVStream* ost_ = nullptr;
     ff::CodecPtr dec_, enc_;
     std::optional<TranscodePicture> picture_;
+    // After the encoder and the picture stage, so that it stops before they go.
+    std::optional<EncoderFeed> encoder_;
     ff::FramePtr pending_;
     int64_t offset_ = 0, end_ = INT64_MAX, start_ = 0;
     bool done_ = false, emitted_ = false, shown_ = false;

@@ -1,6 +1,7 @@
 #include "platform/media/TranscodePicture.h"
 
 #include "platform/media/PictureStage.h"
+#include "platform/media/YuvToRgba.h"
 
 #include <algorithm>
 #include <thread>
@@ -10,9 +11,15 @@ namespace dorvik {
 
 namespace {
 
-// The conversion into RGB for the grade is the transcoder's longest serial step (a full-chroma conversion of a
-// 4K picture takes tens of milliseconds on one core), so it is split into bands converted at once.
+// The scale of a 4K picture takes milliseconds on one core, so it is split into bands converted at once.
 int conversionBands() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
+// Whether an 8-bit picture goes into RGB by way of full-chroma YUV: swscale scales into 4:4:4 with its vector
+// code, where its own full-chroma RGB output is plain C and costs three times as much.
+bool viaFullChroma(const AVFrame* frame) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUV422P || format == AV_PIX_FMT_YUV444P;
+}
 
 MediaError outOfMemory(int code) {
     return MediaError(MediaError::Kind::encodeFailed, "Out of memory: " + ff::errorText(code) + ".");
@@ -25,7 +32,8 @@ TranscodePicture::TranscodePicture(PictureRecipe recipe, int width, int height, 
       width_(width),
       height_(height),
       rgbFormat_(deep ? AV_PIX_FMT_RGBA64LE : AV_PIX_FMT_RGBA),
-      toRgb_(true, conversionBands()) {}
+      toRgb_(true, conversionBands()),
+      toFullChroma_(true, conversionBands()) {}
 
 AVFrame* TranscodePicture::buffer(ff::FramePtr& slot, AVPixelFormat format, int width, int height) {
     if (!slot) {
@@ -43,9 +51,18 @@ const AVFrame* TranscodePicture::draw(const AVFrame* source, MediaTime sourceTim
     const PictureRecipe::Plan plan = recipe_.plan(source->width, source->height, sourceTime);
     if (!recipe_.grade && !plan.quarterTurns) return nullptr;
     const ff::FramePtr part = PictureStage::cropped(source, plan);
+    const AVFrame* from = part ? part.get() : source;
     const bool swap = plan.quarterTurns % 2 == 1;
-    AVFrame* rgb = buffer(rgb_, rgbFormat_, swap ? height_ : width_, swap ? width_ : height_);
-    toRgb_.convert(part ? part.get() : source, rgb);
+    const int w = swap ? height_ : width_, h = swap ? width_ : height_;
+    AVFrame* rgb = buffer(rgb_, rgbFormat_, w, h);
+    if (rgbFormat_ == AV_PIX_FMT_RGBA && viaFullChroma(from)) {
+        AVFrame* full = buffer(fullChroma_, AV_PIX_FMT_YUV444P, w, h);
+        toFullChroma_.convert(from, full);
+        ff::yuv444ToRgba(full, rgb, ff::colourMatrix(from->colorspace, from->height),
+                         from->color_range == AVCOL_RANGE_JPEG);
+    } else {
+        toRgb_.convert(from, rgb);
+    }
     AVFrame* out = rgb;
     if (plan.quarterTurns) {
         out = buffer(turned_, rgbFormat_, width_, height_);
@@ -68,9 +85,15 @@ const AVFrame* TranscodePicture::draw(const AVFrame* source, MediaTime sourceTim
     return out;
 }
 
+AVFrame* TranscodePicture::output() {
+    for (const ff::FramePtr& frame : yuv_)
+        if (av_frame_is_writable(frame.get())) return frame.get();
+    return buffer(yuv_.emplace_back(), AV_PIX_FMT_YUV420P, width_, height_);
+}
+
 AVFrame* TranscodePicture::apply(AVFrame* source, MediaTime sourceTime, MediaTime time) {
     if (const AVFrame* drawn = draw(source, sourceTime, time)) {
-        AVFrame* yuv = buffer(yuv_, AV_PIX_FMT_YUV420P, width_, height_);
+        AVFrame* yuv = output();
         toYuv_.convert(drawn, yuv);
         return yuv;
     }
@@ -78,7 +101,7 @@ AVFrame* TranscodePicture::apply(AVFrame* source, MediaTime sourceTime, MediaTim
     const ff::FramePtr part = PictureStage::cropped(source, plan);
     const AVFrame* from = part ? part.get() : source;
     if (!part && from->width == width_ && from->height == height_ && from->format == AV_PIX_FMT_YUV420P) return source;
-    AVFrame* yuv = buffer(yuv_, AV_PIX_FMT_YUV420P, width_, height_);
+    AVFrame* yuv = output();
     toYuv_.convert(from, yuv);
     return yuv;
 }

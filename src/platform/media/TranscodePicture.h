@@ -5,6 +5,8 @@
 #include "platform/media/FFmpeg.h"
 #include "platform/media/PictureRecipe.h"
 
+#include <vector>
+
 namespace dorvik {
 
 class TranscodePicture {
@@ -14,7 +16,8 @@ public:
     TranscodePicture(PictureRecipe recipe, int width, int height, bool deep);
 
     // The picture to encode: `frame` itself when the encoder takes it as it is, otherwise a frame of this stage
-    // that the next call overwrites. `sourceTime` places the crop; `time`, the output's, goes to the grade.
+    // that a later call overwrites once nothing else holds a reference to it (a picture the encoder still waits
+    // for keeps its own). `sourceTime` places the crop; `time`, the output's, goes to the grade.
     AVFrame* apply(AVFrame* frame, MediaTime sourceTime, MediaTime time);
     // The drawn picture in RGBA before its conversion for the encoder, when the recipe turns or grades; null
     // otherwise. Valid until the next call.
@@ -22,12 +25,15 @@ public:
 
 private:
     AVFrame* buffer(ff::FramePtr& slot, AVPixelFormat format, int width, int height);
+    // A frame for the encoder's picture that nobody else refers to any more, or a new one.
+    AVFrame* output();
 
     PictureRecipe recipe_;
     int width_, height_;
     AVPixelFormat rgbFormat_;
-    ff::Scaler toRgb_, toYuv_;
-    ff::FramePtr rgb_, turned_, yuv_;
+    ff::Scaler toRgb_, toYuv_, toFullChroma_;
+    ff::FramePtr rgb_, turned_, fullChroma_;
+    std::vector<ff::FramePtr> yuv_;
 };
 
 }  // namespace dorvik

@@ -288,3 +288,54 @@ TEST(PictureRecipeTest, HeldPicturesAreHalvedToAtLeastTheirDrawnSize) {
                 << "plane " << p << " at " << x << "," << y;
     }
 }
+
+// An 8-bit 4:2:0 picture is scaled into 4:4:4 and converted on its own; the transcoder still draws what one
+// accurate conversion straight into RGBA draws, to within the two code values that rounding the 4:4:4 picture
+// to 8 bits costs, for a still crop and a turn, for limited and full range.
+TEST(PictureRecipeTest, TranscoderDrawsFourTwoZeroAsOneAccurateConversion) {
+    ff::FramePtr f = ff::makeFrame();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = 320;
+    f->height = 180;
+    f->colorspace = AVCOL_SPC_BT709;
+    ASSERT_GE(av_frame_get_buffer(f.get(), 0), 0);
+    // Smooth ramps in all three planes, as camera pictures are.
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < (p ? 90 : 180); ++y)
+            for (int x = 0; x < (p ? 160 : 320); ++x)
+                f->data[p][y * f->linesize[p] + x] =
+                    static_cast<uint8_t>(p ? 64 + (x * (p == 1 ? 128 : 60) / 160 + y * (p == 1 ? 0 : 60) / 90)
+                                           : 16 + (x * 150 / 320 + y * 69 / 180));
+    for (const AVColorRange range : {AVCOL_RANGE_MPEG, AVCOL_RANGE_JPEG})
+        for (const int degrees : {0, 90}) {
+            f->color_range = range;
+            PictureRecipe recipe;
+            recipe.rotationDegrees = degrees;
+            recipe.crop = {{MediaTime::zero(), {0.3, 0, 0.3164, 1}}};
+            recipe.fit = PictureFit::fill(108, 192);
+            recipe.grade = [](VideoFrame&) {};
+            const PictureRecipe::Plan plan = recipe.plan(f->width, f->height, MediaTime::zero());
+            const auto [w, h] = plan.turnedSize();
+            TranscodePicture transcode(recipe, w, h, false);
+            const AVFrame* drawn = transcode.draw(f.get(), MediaTime::zero(), MediaTime::zero());
+            ASSERT_NE(drawn, nullptr);
+            ff::FramePtr straight = ff::makeFrame();
+            straight->format = AV_PIX_FMT_RGBA;
+            straight->width = plan.width;
+            straight->height = plan.height;
+            ASSERT_GE(av_frame_get_buffer(straight.get(), 0), 0);
+            ff::Scaler(true).convert(PictureStage::cropped(f.get(), plan).get(), straight.get());
+            QImage expected = imageOf(straight.get());
+            if (degrees) expected = expected.transformed(QTransform().rotate(degrees));
+            const QImage exported = imageOf(drawn);
+            ASSERT_EQ(exported.size(), expected.size()) << degrees;
+            int largest = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = exported.pixel(x, y), b = expected.pixel(x, y);
+                    largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(largest, 2) << "range " << range << ", turn " << degrees;
+        }
+}
