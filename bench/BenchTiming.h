@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -17,6 +18,18 @@ inline double best(int runs, const std::function<void()>& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
         fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
+// Best of `runs` wall-clock times of each of two sides, taken in turns so that both meet the same load on a
+// shared machine.
+inline std::pair<double, double> bestInTurns(int runs, const std::function<void()>& first,
+                                             const std::function<void()>& second) {
+    std::pair<double, double> fastest{1e300, 1e300};
+    for (int i = 0; i < runs; ++i) {
+        fastest.first = std::min(fastest.first, best(1, first));
+        fastest.second = std::min(fastest.second, best(1, second));
     }
     return fastest;
 }

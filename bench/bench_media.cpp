@@ -84,12 +84,10 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
 
     // Highest quality: H.264 High, CRF 18, preset medium, AAC at 96 kbit/s per channel (the tone is mono).
     const std::string encode = " -c:v libx264 -preset medium -crf 18 -profile:v high -pix_fmt yuv420p -c:a aac -b:a 96k ";
-    report("highest-quality transcode " + label,
-           best(1, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); }),
-           best(1, [&] {
-               shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + encode + quoted(theirs));
-           }),
-           1.05);
+    const auto [oursEncode, theirsEncode] = bench::bestInTurns(
+        2, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); },
+        [&] { shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + encode + quoted(theirs)); });
+    report("highest-quality transcode " + label, oursEncode, theirsEncode, 1.05);
 
     const auto [w, h] = exportOutputSize(ExportPreset::hd1920x1080, width, height);
     report("1920x1080 transcode " + label,
