@@ -2,6 +2,7 @@
 // write the same 16 kHz mono 16-bit WAVE file. Prints both times and the ratio (ours / ffmpeg).
 // Usage: bench_audio_extraction [minutes, default 10]
 #include "BenchTiming.h"
+#include "InterviewAudio.h"
 #include "PeerRun.h"
 #include "platform/base/CancelToken.h"
 #include "platform/media/AudioExtractionService.h"
@@ -22,7 +23,6 @@ using namespace dorvik;
 
 int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
-    const std::string seconds = std::to_string(minutes * 60);
     const std::string job = "bench-" + std::to_string(::getpid());
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-audio-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -30,10 +30,7 @@ int main(int argc, char** argv) {
     bench::PeerReport report("ffmpeg");
     std::printf("audio extraction vs ffmpeg: %d min of 48 kHz stereo AAC\n", minutes);
     try {
-        // Two tones a fifth apart, one per channel, so the downmix has work to do.
-        shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i sine=frequency=220:sample_rate=48000:duration=" +
-              seconds + " -f lavfi -i sine=frequency=330:sample_rate=48000:duration=" + seconds +
-              " -filter_complex '[0:a][1:a]join=inputs=2:channel_layout=stereo' -c:a aac -b:a 192k " + quoted(clip));
+        bench::writeInterviewAudio(clip, minutes);
         report(std::to_string(minutes) + "-minute stereo AAC to 16 kHz mono WAV",
                best(3, [&] {
                    CancelToken token;

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                 bake * 1e3);
     std::printf("decode only          %7.3f ms per thumbnail  (QImage's reader %.3f ms)\n", perDecode,
                 decodeByQt / clips * 1e3);
-    std::printf("decode + grade       %7.3f ms per thumbnail  (grading adds %.1f %%, target <= 25 %%)\n", perGraded,
+    std::printf("decode + grade       %7.3f ms per thumbnail  (grading adds %.1f %%)\n", perGraded,
                 withLog.adds * 100);
     std::printf("  without the log    %7.3f ms per thumbnail  (grading adds %.1f %%)\n", withoutLog.graded / clips * 1e3,
                 withoutLog.adds * 100);
@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
                 onePixelAtATime, eightAtATime, GradeLUT::supports(GradeLUT::Kernel::avx2) ? "AVX2" : "not here",
                 sixteenAtATime, GradeLUT::supports(GradeLUT::Kernel::avx512) ? "AVX-512" : "not here");
     std::printf("whole colour render  %7.3f ms per thumbnail  (with JPEG encode and atomic write)\n", perRender);
-    std::printf("target %s\n", withLog.adds <= 0.25 ? "met" : "not met");
-    return 0;
+    bench::Targets targets;
+    targets.atMost("grading's addition to decoding", withLog.adds * 100, 25, " %");
+    return targets.status();
 }

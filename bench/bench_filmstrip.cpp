@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
 
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-filmstrip-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::printf("filmstrip vs 15 ffmpeg seeks: %d s clips\n", seconds);
+    std::printf("filmstrip vs 15 ffmpeg seeks: %d s clips (ours takes the first frame within 0.1 s of each time, "
+                "ffmpeg decodes to the exact time)\n",
+                seconds);
     try {
         for (int h : heights) benchClip(folder, h, seconds);
     } catch (const std::exception& e) {

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -32,6 +34,21 @@ namespace fs = std::filesystem;
 using namespace dorvik;
 
 bench::PeerReport report("ffmpeg");
+bench::Targets checks;
+
+// The presentation time, in the file's own timeline, of the frame ffmpeg keeps when seeking to `time`.
+double ffmpegFrameAt(const fs::path& clip, const std::string& time) {
+    const std::string command = "ffmpeg -hide_banner -nostdin -copyts -ss " + time + " -i " + quoted(clip) +
+                                " -frames:v 1 -vf showinfo -f null - 2>&1";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) throw std::runtime_error("cannot run " + command);
+    double at = -1;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out))
+        if (const char* p = std::strstr(line, "pts_time:"); p && at < 0) at = std::atof(p + 9);
+    ::pclose(out);
+    return at;
+}
 
 void exportWith(const fs::path& in, const fs::path& out, ExportPreset preset, int threads,
                 std::optional<MediaTimeRange> range = std::nullopt) {
@@ -67,12 +84,10 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
 
     // Highest quality: H.264 High, CRF 18, preset medium, AAC at 96 kbit/s per channel (the tone is mono).
     const std::string encode = " -c:v libx264 -preset medium -crf 18 -profile:v high -pix_fmt yuv420p -c:a aac -b:a 96k ";
-    report("highest-quality transcode " + label,
-           best(1, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); }),
-           best(1, [&] {
-               shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + encode + quoted(theirs));
-           }),
-           1.05);
+    const auto [oursEncode, theirsEncode] = bench::bestInTurns(
+        2, [&] { exportWith(clip, ours, ExportPreset::highestQuality, threads); },
+        [&] { shell(ff + "-threads " + t + " -i " + quoted(clip) + " -threads " + t + encode + quoted(theirs)); });
+    report("highest-quality transcode " + label, oursEncode, theirsEncode, 1.05);
 
     const auto [w, h] = exportOutputSize(ExportPreset::hd1920x1080, width, height);
     report("1920x1080 transcode " + label,
@@ -83,20 +98,32 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
            }),
            0);
 
-    // One thumbnail, as the clip probe makes it: 10 % in, fitted inside 480×270, written as JPEG.
+    // One thumbnail, as the clip probe makes it: 10 % in, any picture within half a second of it, fitted inside
+    // 480×270, written as JPEG. ffmpeg decodes from the keyframe to the exact time it is given, so it is given
+    // the time of the picture ours delivered: both decode the same frames.
     const double at = seconds * 0.1;
     const fs::path ourJpeg = folder / "ours.jpg", theirJpeg = folder / "theirs.jpg";
-    report("thumbnail grab " + label,
+    MediaTime delivered = MediaTime::invalid();
+    const auto grab = [&] {
+        FrameGrabber grabber(clip);
+        grabber.setAppliesPreferredTrackTransform(true);
+        grabber.setMaximumSize(480, 270);
+        grabber.setToleranceBefore(MediaTime::fromSeconds(0.5));
+        grabber.setToleranceAfter(MediaTime::fromSeconds(0.5));
+        ImageIOHelper::writeJPEG(grabber.imageAt(MediaTime::fromSeconds(at), &delivered), ourJpeg, 0.8);
+    };
+    grab();
+    // Whole microseconds, rounded down: ffmpeg keeps the first frame at or after the time it is given.
+    const double frameAt = std::floor(delivered.seconds() * 1e6) / 1e6;
+    std::printf("thumbnail at %.3f s asked, the frame at %.6f s delivered; ffmpeg seeks to that frame\n", at, frameAt);
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", frameAt);
+    const double theirFrame = ffmpegFrameAt(clip, time);
+    checks.require("thumbnail grab " + label + ": ffmpeg keeps the same frame", std::abs(theirFrame - frameAt) < 0.01,
+                   "ours " + std::to_string(frameAt) + " s, ffmpeg's " + std::to_string(theirFrame) + " s");
+    report("thumbnail grab " + label, best(5, grab),
            best(5, [&] {
-               FrameGrabber grabber(clip);
-               grabber.setAppliesPreferredTrackTransform(true);
-               grabber.setMaximumSize(480, 270);
-               grabber.setToleranceBefore(MediaTime::fromSeconds(0.5));
-               grabber.setToleranceAfter(MediaTime::fromSeconds(0.5));
-               ImageIOHelper::writeJPEG(grabber.imageAt(MediaTime::fromSeconds(at)), ourJpeg, 0.8);
-           }),
-           best(5, [&] {
-               shell(ff + "-threads " + t + " -ss " + std::to_string(at) + " -i " + quoted(clip) +
+               shell(ff + "-threads " + t + " -ss " + time + " -i " + quoted(clip) +
                      " -frames:v 1 -vf scale=480:270:force_original_aspect_ratio=decrease -q:v 4 " + quoted(theirJpeg));
            }),
            1.0);
@@ -126,5 +153,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    return report.status();
+    checks.require("every ratio within its target", report.status() == 0);
+    return checks.status();
 }

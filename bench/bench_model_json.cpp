@@ -1,6 +1,7 @@
 // Encodes and decodes a generated 50,000-clip project to and from its JSON text, beside a plain Boost.JSON
 // parse and serialise of the same bytes. Targets: decode within 2x the plain parse, encode within 2x the plain
 // serialise.
+#include "BenchTiming.h"
 #include "model/JsonRead.h"
 #include "model/Project.h"
 
@@ -122,15 +123,13 @@ int main(int argc, char** argv) {
             std::min(plainSerialise, millisecondsOf([&] { sink += boost::json::serialize(parsed).size(); }));
     }
 
-    if (decodeJsonText<Project>(text) != project) {
-        std::printf("round trip FAILED\n");
-        return 1;
-    }
-    std::printf("decode: ours %.1f ms, plain Boost.JSON parse %.1f ms, ratio %.2f (target <= 2)\n", ourDecode,
-                plainParse, ourDecode / plainParse);
-    std::printf("encode: ours %.1f ms, plain Boost.JSON serialise %.1f ms, ratio %.2f (target <= 2)\n", ourEncode,
-                plainSerialise, ourEncode / plainSerialise);
+    bench::Targets targets;
+    if (!targets.require("the project survives the round trip", decodeJsonText<Project>(text) == project))
+        return targets.status();
+    std::printf("decode: ours %.1f ms, plain Boost.JSON parse %.1f ms\n", ourDecode, plainParse);
+    std::printf("encode: ours %.1f ms, plain Boost.JSON serialise %.1f ms\n", ourEncode, plainSerialise);
     std::printf("(checksum %zu)\n", sink);
-    const bool ok = ourDecode / plainParse <= 2.0 && ourEncode / plainSerialise <= 2.0;
-    return ok ? 0 : 1;
+    targets.atMost("decode / plain parse", ourDecode / plainParse, 2, "x");
+    targets.atMost("encode / plain serialise", ourEncode / plainSerialise, 2, "x");
+    return targets.status();
 }

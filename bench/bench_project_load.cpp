@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-load-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "bench.qvdorvik";
-    int status = 0;
+    bench::Targets targets;
     try {
         const Project project = makeProject(clips);
         ProjectFile::save(project, file, true);
@@ -136,29 +137,36 @@ int main(int argc, char** argv) {
         const std::string bytes = buffer.str();
 
         const int runs = 5;
-        const double parse = best(runs, [&] { boost::json::value v = boost::json::parse(bytes); (void)v; });
         // The same parse given the memory the load uses (one arena in huge-page blocks), so that the load's
         // own work can be told apart from its cheaper memory.
-        const double parseLargeBlocks = best(runs, [&] {
+        const auto parseLargeBlocksOnce = [&] {
             const std::size_t size = bytes.size() * 2;
             LargeCharBuffer block(static_cast<char*>(LargeBlockMemory::allocate(size)));
             boost::json::monotonic_resource arena(reinterpret_cast<unsigned char*>(block.get()), size);
             boost::json::value v = boost::json::parse(bytes, &arena);
             (void)v;
-        });
+        };
         // The store's file service keeps one memo: a load followed by saves, as when a project is open.
         DiskGuardMemo memo;
         Project loaded;
-        const double load = best(runs, [&] {
-            loaded = ProjectFile::load(file, memo);
-        });
+        // In turns, so that the load and the parses it is set beside meet the same load on the machine.
+        double parse = 1e300, parseLargeBlocks = 1e300, load = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            parse = std::min(parse, best(1, [&] { boost::json::value v = boost::json::parse(bytes); (void)v; }));
+            parseLargeBlocks = std::min(parseLargeBlocks, best(1, parseLargeBlocksOnce));
+            load = std::min(load, best(1, [&] { loaded = ProjectFile::load(file, memo); }));
+        }
         if (loaded.videos.size() != clips) throw std::runtime_error("loaded the wrong number of clips");
         // Saves as the store makes them: each first makes sure the file did not change elsewhere.
         const auto storeSave = [&](bool allowDecrease) {
             ProjectFile::saveUnlessChangedElsewhere(loaded, file, allowDecrease, memo);
         };
-        const double saveGuarded = best(runs, [&] { storeSave(false); });
-        const double saveUnguarded = best(runs, [&] { storeSave(true); });
+        // In turns, so that both meet the same disk: the syncs of each save wait for every other writer on it.
+        double saveGuarded = 1e300, saveUnguarded = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            saveGuarded = std::min(saveGuarded, best(1, [&] { storeSave(false); }));
+            saveUnguarded = std::min(saveUnguarded, best(1, [&] { storeSave(true); }));
+        }
         const std::size_t readsBefore = memo.guardReads();
         // A file rewritten behind the memo's back with the same bytes: read and compared, then saved over.
         const double saveChanged = best(runs, [&] {
@@ -185,14 +193,13 @@ int main(int argc, char** argv) {
                     saveChanged * 1e3);
         std::printf("peak memory: plain parse %.1f MB, load %.1f MB, file %.1f MB\n", parsePeak / 1e6,
                     loadPeak / 1e6, fileBytes / 1e6);
-        std::printf("ratios: load / plain parse %.2fx (target <= 2) | guarded save / unguarded save %.2fx "
-                    "(target <= 1.2) | load peak memory / file size %.2fx (target < 4)\n",
-                    load / parse, saveGuarded / saveUnguarded, loadPeak / fileBytes);
+        targets.atMost("load / plain parse", load / parse, 2, "x");
+        targets.atMost("guarded save / unguarded save", saveGuarded / saveUnguarded, 1.2, "x");
+        targets.below("load peak memory / file size", loadPeak / fileBytes, 4, "x");
     } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        status = 1;
+        targets.fail(e.what());
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    return status;
+    return targets.status();
 }

@@ -2,6 +2,7 @@
 // project of 1,000 clips against one of 50,000, with a full undo history. Target: the large edit within
 // 2x the small one. Usage: bench_store_edit [edits per size, default 2000].
 #include "BenchStore.h"
+#include "BenchTiming.h"
 #include "model/Project.h"
 #include "store/ClipEdits.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     const double large = medianEdit(50'000, edits);
     std::printf("one clip edit, 1,000 clips:  %9.2f us\n", small * 1e6);
     std::printf("one clip edit, 50,000 clips: %9.2f us\n", large * 1e6);
-    std::printf("ratio 50,000 / 1,000: %.2f (target <= 2.00)\n", large / small);
-    return 0;
+    bench::Targets targets;
+    targets.atMost("one edit at 50,000 clips / at 1,000", large / small, 2, "x");
+    return targets.status();
 }

@@ -4,6 +4,7 @@
 // max / p95 / median, in three passes: a fast fling down the whole list with the cache cold, the fling
 // back up, and a slow scroll; then the memory the cache holds. Target: every frame under 16 ms.
 // Usage: bench_thumbnails [rows, default 10000] [distinct thumbnails, default 300]
+#include "BenchTiming.h"
 #include "kit/views/Style.h"
 #include "platform/ImageIOHelper.h"
 #include "review/ThumbnailCache.h"
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
     for (const Samples* s : {&down, &up, &slow}) cpu.insert(cpu.end(), s->paintCpu.begin(), s->paintCpu.end());
     std::printf("thumbnail cache: %zu images, %.1f MiB held (limit %.0f MiB)\n", cache.imageCount(),
                 cache.bytesHeld() / 1048576.0, cache.byteLimit() / 1048576.0);
-    std::printf("worst frame %.2f ms wall clock, worst paint %.2f ms CPU (target: every frame under 16 ms): %s\n",
-                worst, quantile(cpu, 1.0), worst < 16 ? "met" : "MISSED");
-    return 0;
+    std::printf("worst paint %.2f ms CPU\n", quantile(cpu, 1.0));
+    bench::Targets targets;
+    targets.below("worst frame, wall clock (every frame under 16 ms)", worst, 16, " ms");
+    return targets.status();
 }

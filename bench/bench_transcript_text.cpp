@@ -156,14 +156,13 @@ int main(int argc, char** argv) {
     }
 
     std::printf("words %d, cues %zu, text %d characters\n", words, transcript.cues.size(), view.layout().length());
-    std::printf("open: best %.1f ms, median %.1f ms (target <= 300 ms)\n", *std::min_element(opens.begin(), opens.end()),
+    std::printf("open: best %.1f ms, median %.1f ms\n", *std::min_element(opens.begin(), opens.end()),
                 bench::median(opens));
-    std::printf("search: worst %.2f ms (target <= 20 ms)\n", *std::max_element(searches.begin(), searches.end()));
-    std::printf("tick (view): p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (target p95 <= 4 ms)\n",
-                percentile(ticks, 0.5), percentile(ticks, 0.95), percentile(ticks, 0.99), percentile(ticks, 1.0));
-    std::printf("tick with its repaint: p50 %.3f ms, p95 %.3f ms, max %.3f ms (target p95 <= 4 ms)%s\n",
-                percentile(painted, 0.5), percentile(painted, 0.95), percentile(painted, 1.0),
-                percentile(painted, 0.95) <= 4 ? "" : " ABOVE TARGET");
+    std::printf("search: worst %.2f ms\n", *std::max_element(searches.begin(), searches.end()));
+    std::printf("tick (view): p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms\n", percentile(ticks, 0.5),
+                percentile(ticks, 0.95), percentile(ticks, 0.99), percentile(ticks, 1.0));
+    std::printf("tick with its repaint: p50 %.3f ms, p95 %.3f ms, max %.3f ms\n", percentile(painted, 0.5),
+                percentile(painted, 0.95), percentile(painted, 1.0));
     std::printf("repaints: %zu of %zu ticks painted, mean %.1f%% of the view each; the whole view: p50 %.3f ms\n",
                 paintedShare.size(), painted.size(),
                 paintedShare.empty() ? 0.0
@@ -171,5 +170,10 @@ int main(int argc, char** argv) {
                                            double(paintedShare.size()),
                 bench::median(fullRepaints));
     std::printf("tick (layout only): p50 %.4f ms, p95 %.4f ms\n", percentile(layoutOnly, 0.5), percentile(layoutOnly, 0.95));
-    return 0;
+    bench::Targets targets;
+    targets.atMost("open, median", bench::median(opens), 300, " ms");
+    targets.atMost("search, worst", *std::max_element(searches.begin(), searches.end()), 20, " ms");
+    targets.atMost("tick (view), p95", percentile(ticks, 0.95), 4, " ms");
+    targets.atMost("tick with its repaint, p95", percentile(painted, 0.95), 4, " ms");
+    return targets.status();
 }

@@ -1,9 +1,14 @@
 // The transcription job road's own cost, per job: approval, backup, the hops to the pool and back, the
 // statuses, the sidecar written twice, the edit that records it and the speaker assignment, with engines
 // and an extraction that return at once (a 10-minute clip's worth of transcript: 150 cues, 1,500 words,
-// 40 speaker turns). Set beside the audio extraction of the same clip; target: under 5 % of its time.
+// 40 speaker turns). Set beside the real audio extraction of a 10-minute clip of 48 kHz stereo AAC, timed here as
+// bench_audio_extraction times it; target: the median job under 5 % of its time.
 // Usage: bench_transcription_jobs [jobs, default 200].
+#include "BenchTiming.h"
+#include "InterviewAudio.h"
 #include "model/Project.h"
+#include "platform/base/CancelToken.h"
+#include "platform/media/AudioExtractionService.h"
 #include "speech/TranscriptionService.h"
 #include "store/ProjectStore.h"
 
@@ -12,6 +17,8 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
     s.extraction.removeTemporaryAudio = [](const std::string&) {};
     TranscriptionService service(std::move(s));
 
+    bench::Targets targets;
     std::vector<double> times;
     for (int i = 0; i < jobs; ++i) {
         const std::string id = "clip-" + std::to_string(i);
@@ -124,13 +132,33 @@ int main(int argc, char** argv) {
         while (service.hasJob(id)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         if (service.status(id)->phase != TranscriptionJobStatus::Phase::done) {
-            std::fprintf(stderr, "job %s did not finish: %s\n", id.c_str(), service.status(id)->error.value_or("").c_str());
-            return 1;
+            targets.fail("job " + id + " did not finish: " + service.status(id)->error.value_or(""));
+            return targets.status();
         }
     }
     std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+
+    // The extraction the road is set beside, on this machine at this load.
+    const fs::path interview = root / "interview.m4a";
+    const std::string extractionJob = "bench-jobs-" + std::to_string(::getpid());
+    double extraction = 0;
+    try {
+        bench::writeInterviewAudio(interview, 10);
+        extraction = bench::best(3, [&] {
+            CancelToken token;
+            audio_extraction::extractAudio(interview, extractionJob, token);
+        });
+    } catch (const std::exception& e) {
+        targets.fail(e.what());
+    }
+    audio_extraction::removeTemporaryAudio(extractionJob);
     std::printf("transcription job road, instant engines and extraction: median %.2f ms, p90 %.2f ms per job (%d jobs)\n",
-                times[times.size() / 2] * 1e3, times[times.size() * 9 / 10] * 1e3, jobs);
-    std::printf("target: under 5 %% of the audio extraction of a 10-minute clip (bench_audio_extraction)\n");
-    return 0;
+                median * 1e3, times[times.size() * 9 / 10] * 1e3, jobs);
+    if (extraction > 0) {
+        std::printf("audio extraction of a 10-minute stereo AAC clip: %.1f ms; load average %s\n", extraction * 1e3,
+                    bench::loadAverage().c_str());
+        targets.below("median job / audio extraction", 100 * median / extraction, 5, " %");
+    }
+    return targets.status();
 }

@@ -2,7 +2,7 @@
 // engine (verified folders, guarded load, decode, words) beside whisper-cli, built from the same source,
 // on the same model, audio, decoding settings and thread count. Both times include loading the model. Prints
 // what each run decoded (segments, tokens, fallbacks, the encoder and decoder runs) from the engine's own
-// timing report: equal work shows as equal counts. Target: at most 1.02x its time.
+// timing report; both must show the same counts (equal work). Target: at most 1.02x its time.
 //
 //   bench_whisper [threads=4] [runs=3]
 #include "BenchTiming.h"
@@ -103,6 +103,38 @@ void printWork(const char* who, const std::vector<std::string>& lines) {
     }
 }
 
+// The work one decode did, as counts: its segments and tokens, then from the timing report its fallbacks and the
+// runs of each step ("fallbacks 0 p / 0 h; sample 1234; encode 2; …").
+std::string workCounts(std::size_t segments, std::size_t tokens, const std::vector<std::string>& lines) {
+    std::string counts = std::to_string(segments) + " segments, " + std::to_string(tokens) + " tokens";
+    for (const std::string& line : lines) {
+        const auto at = line.find("whisper_print_timings:");
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 22));
+        std::string step, word, previous;
+        words >> step;
+        if (step == "fallbacks") {
+            int p = 0, h = 0;
+            if (std::sscanf(line.c_str() + line.find('=') + 1, "%d p / %d h", &p, &h) == 2)
+                counts += "; fallbacks " + std::to_string(p) + " p / " + std::to_string(h) + " h";
+            continue;
+        }
+        while (words >> word) {
+            if (word == "runs") counts += "; " + step + " " + previous;
+            previous = word;
+        }
+    }
+    return counts;
+}
+
+// "Decoded 12 segments of 345 tokens": the segments and tokens of the engine's own line.
+std::pair<std::size_t, std::size_t> decodedCounts(const std::vector<std::string>& lines) {
+    std::size_t segments = 0, tokens = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("Decoded")) std::sscanf(line.c_str(), "Decoded %zu segments of %zu tokens", &segments, &tokens);
+    return {segments, tokens};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +146,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-whisper-" + std::to_string(::getpid()));
     bench::PeerReport report("whisper-cli");
+    bench::Targets targets;
     try {
         // 60 s of speech: the sample (11 s) looped.
         const fs::path speech = folder / "speech-60s.wav";
@@ -185,23 +218,26 @@ int main(int argc, char** argv) {
         const std::string json = readAll(folder / "cli/out.json");
         std::printf("60 s of speech, %d threads, best of %d, model load inside both times; load average %s\n", threads,
                     runs, bench::loadAverage().c_str());
-        std::printf("  whisper-cli  %zu segments of %zu tokens\n", occurrences(json, "\"tokens\""),
-                    occurrences(json, "\"id\":"));
-        std::printf("  ours         %zu cues; ", cues);
+        std::printf("  ours         %zu cues\n", cues);
+        std::string cliWork, ourWork;
         {
             const std::lock_guard lock(engineLinesMutex);
-            for (const std::string& line : engineLines)
-                if (line.starts_with("Decoded")) std::printf("%s", line.c_str());
-            std::printf("\n");
             printWork("whisper-cli", cliLines);
             printWork("ours", engineLines);
+            const auto [segments, tokens] = decodedCounts(engineLines);
+            ourWork = workCounts(segments, tokens, engineLines);
         }
+        cliWork = workCounts(occurrences(json, "\"tokens\""), occurrences(json, "\"id\":"), cliLines);
+        std::printf("  whisper-cli  %s\n  ours         %s\n", cliWork.c_str(), ourWork.c_str());
+        // Equal only when both timing reports were caught, with their runs counted.
+        targets.require("both decoded the same (equal counts)",
+                        cliWork == ourWork && ourWork.find("; encode ") != std::string::npos);
         report("transcribe 60 s", oursTime, theirs, 1.02);
     } catch (const std::exception& e) {
-        std::printf("error: %s\n", e.what());
-        report.fail();
+        targets.fail(e.what());
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
-    return report.status();
+    targets.require("every ratio within its target", report.status() == 0);
+    return targets.status();
 }

@@ -67,13 +67,21 @@ TEST(Text, FileNamesCompareLikeAFileManager) {
 
 TEST(Text, SortKeysOrderAsTheComparisonDoes) {
     const char* names[] = {"Clip 2.mov", "Clip 10.mov", "clip.mov", "CLIP.mov", "b", "A", "A002.mov", "a010.mov",
-                           "\xC3\xA9t\xC3\xA9.mov", "ete.mov", ""};
+                           "\xC3\xA9t\xC3\xA9.mov", "ete.mov", "",
+                           "A long clip name whose key is longer than most, 1080p, take 12, camera B.mov",
+                           "A long clip name whose key is longer than most, 1080p, take 9, camera B.mov"};
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
-    for (const char* a : names)
+    std::string appended = "prefix", expected = "prefix";
+    for (const char* a : names) {
         for (const char* b : names) {
             const std::string ka = text::localizedSortKey(a), kb = text::localizedSortKey(b);
             EXPECT_EQ(sign(ka.compare(kb)), text::localizedStandardCompare(a, b)) << a << " / " << b;
         }
+        text::appendLocalizedSortKey(appended, a);  // keys side by side in one buffer
+        expected += text::localizedSortKey(a);
+    }
+    EXPECT_EQ(appended, expected);
+    EXPECT_GT(text::localizedSortKey(names[std::size(names) - 1]).size(), 64u);  // past a short key's buffer
 }
 
 TEST(Text, LowerCasingIsUnicodeAndLocaleIndependent) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,33 @@ TEST(ClipSort, EachOrderIsStable) {
     for (const Case& c : cases)
         EXPECT_EQ(fileNames(sortedVideos(shared(c.input), c.sort)), c.sorted) << toString(c.sort);
     for (const ClipSort sort : allValues<ClipSort>()) EXPECT_TRUE(sortedVideos({}, sort).empty());
+}
+
+// A long list, shuffled, with names that repeat and names whose keys outgrow a short buffer: by name it is the
+// collator's order with equal names in input order, with keys made for the sort or kept between sorts.
+TEST(ClipSort, ALongListByNameIsTheCollatorsStableOrder) {
+    std::vector<VideoItem> input;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = (i * 7919) % 1000;
+        VideoItem c = clip((n % 3 ? "Clip " : "clip ") + std::to_string(n) + (n % 50 ? "" : std::string(90, 'x')) + ".mov");
+        c.id = std::to_string(i);
+        input.push_back(std::move(c));
+    }
+    std::vector<VideoItem> expected = input;
+    std::stable_sort(expected.begin(), expected.end(), [](const VideoItem& a, const VideoItem& b) {
+        return text::localizedStandardCompare(a.fileName, b.fileName) < 0;
+    });
+    Names expectedIds;
+    for (const VideoItem& c : expected) expectedIds.push_back(c.id);
+    const auto ids = [](const std::vector<ClipList::Ptr>& clips) {
+        Names out;
+        for (const auto& c : clips) out.push_back(c->id);
+        return out;
+    };
+    FileNameSortKeys keys;
+    EXPECT_EQ(ids(sortedVideos(shared(input), ClipSort::filename)), expectedIds);
+    EXPECT_EQ(ids(sortedVideos(shared(input), ClipSort::filename, &keys)), expectedIds);  // keys made
+    EXPECT_EQ(ids(sortedVideos(shared(input), ClipSort::filename, &keys)), expectedIds);  // keys kept
 }
 
 TEST(ClipSort, ReadsOnlyItsFourNames) {

@@ -212,18 +212,29 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
 }
 
 std::string localizedSortKey(std::string_view utf8) {
-    StandardCollator& shared = StandardCollator::shared();
-    if (!shared.collator) return std::string(utf8);
-    const icu::UnicodeString u = toUnicode(utf8);
-    std::lock_guard lock(shared.mutex);
-    std::string key(64, '\0');
-    int32_t length = shared.collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-    if (length > int32_t(key.size())) {
-        key.resize(std::size_t(length));
-        length = shared.collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-    }
-    key.resize(length > 0 ? std::size_t(length - 1) : 0);  // drop the terminating zero byte
+    std::string key;
+    appendLocalizedSortKey(key, utf8);
     return key;
+}
+
+void appendLocalizedSortKey(std::string& out, std::string_view utf8) {
+    StandardCollator& shared = StandardCollator::shared();
+    if (!shared.collator) {
+        out.append(utf8);
+        return;
+    }
+    const icu::UnicodeString u = toUnicode(utf8);
+    uint8_t shortKey[64];
+    std::lock_guard lock(shared.mutex);
+    const int32_t length = shared.collator->getSortKey(u, shortKey, int32_t(sizeof shortKey));
+    if (length <= int32_t(sizeof shortKey)) {
+        if (length > 0) out.append(reinterpret_cast<const char*>(shortKey), std::size_t(length - 1));  // no final zero
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(length));
+    shared.collator->getSortKey(u, reinterpret_cast<uint8_t*>(out.data() + at), length);
+    out.resize(out.size() - 1);  // drop the terminating zero byte
 }
 
 std::string lowered(std::string_view utf8) {

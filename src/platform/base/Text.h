@@ -44,6 +44,8 @@ int localizedStandardCompare(std::string_view a, std::string_view b);
 // The same order as a sort key: comparing two keys bytewise (std::string's <) gives the sign that
 // localizedStandardCompare gives for their texts, so a long list is keyed once and sorted cheaply.
 std::string localizedSortKey(std::string_view utf8);
+// The same key appended to `out`: many keys can share one buffer.
+void appendLocalizedSortKey(std::string& out, std::string_view utf8);
 
 // Unicode full lower-case mapping, independent of the locale. Invalid UTF-8 is returned unchanged.
 std::string lowered(std::string_view utf8);
