@@ -191,6 +191,10 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     // The copies still waiting were finished before any cancel took effect: they land whatever it asked, and
     // before the final project file, which names them.
     co_await landWaitingCopies(state);
+    if (state.copies) {
+        QCoro::Task<> carrying = state.copies->carriedOver();
+        co_await std::move(carrying);
+    }
     SelectsHandoff::copyReferencedLUTs(state.plan, services_.resolveLut);
 
     const std::string projectFileName = state.projectFile.filename().string();
