@@ -1,8 +1,15 @@
 #pragma once
-// A project store over services that keep nothing: it opens the project it is given through the store's own
-// open, as the application does, and its saves, backups, recent list and media folders do nothing, so a benchmark
-// times only its own work. Edits go through the store's edit entry as usual.
+// Project stores for the benchmarks. BenchStore keeps nothing: it opens the project it is given through the
+// store's own open, as the application does, and its saves, backups, recent list and media folders do nothing, so
+// a benchmark times only its own work. DiskStore is the application's store over its own services, writing real
+// files: what a run over it waits for (a backup, a save) is what a user waits for. Edits go through the store's
+// edit entry as usual.
 #include "model/Project.h"
+#include "store/ApprovedMediaRootsStore.h"
+#include "store/BackupService.h"
+#include "store/DebounceSaver.h"
+#include "store/ProjectFileIO.h"
+#include "store/ProjectRegistry.h"
 #include "store/ProjectSummary.h"
 #include "store/ProjectStore.h"
 
@@ -68,6 +75,38 @@ private:
         s.registry = std::make_shared<Registry>();
         s.backups = std::make_shared<Backups>();
         s.approvedMediaRoots = std::make_shared<MediaRoots>();
+        return s;
+    }
+};
+
+class DiskStore : public dorvik::ProjectStore {
+public:
+    // Writes `project` to its filePath and opens that file, with `mediaRoot` approved for it; the recent list and
+    // the approved folders are kept in `supportFolder`. Throws when the store reports an error.
+    DiskStore(const dorvik::Project& project, const std::filesystem::path& supportFolder,
+              const std::filesystem::path& mediaRoot)
+        : ProjectStore(services(project, supportFolder, mediaRoot)) {
+        QCoro::waitFor(open(std::filesystem::path(project.filePath)));
+        if (lastError() || this->project() == nullptr) throw std::runtime_error("the disk store did not open its project");
+    }
+    // Saves what is pending and lets the project go.
+    ~DiskStore() override { QCoro::waitFor(close()); }
+
+private:
+    static dorvik::ProjectStoreServices services(const dorvik::Project& project,
+                                                 const std::filesystem::path& supportFolder,
+                                                 const std::filesystem::path& mediaRoot) {
+        std::filesystem::create_directories(supportFolder);
+        std::filesystem::remove(project.filePath);  // a fresh file, whatever an earlier store saved there
+        QCoro::waitFor(dorvik::ProjectFileIO().save(project, project.filePath, true));
+        dorvik::ProjectStoreServices s;
+        s.io = std::make_shared<dorvik::ProjectFileIO>();
+        s.registry = std::make_shared<dorvik::ProjectRegistry>(supportFolder / "registry.json");
+        s.backups = std::make_shared<dorvik::BackupService>();
+        auto roots = std::make_shared<dorvik::ApprovedMediaRootsStore>(supportFolder / "approved-media-roots.json");
+        roots->approveRoot(mediaRoot, project.filePath);
+        s.approvedMediaRoots = std::move(roots);
+        s.makeSaver = dorvik::DebounceSaver::storeFactory();
         return s;
     }
 };

@@ -1,22 +1,26 @@
-// The export engine beside the command-line tools doing the same work, in one run:
-// - 50 whole clips in fast-copy mode (byte copies) against `cp` of the same files, and 500 small ones (about
-//   1 MiB each) against `cp` and `sync`, where the cost per file shows;
-// - the 500 small ones with the application's own camera-sidecar copy, a sidecar beside every clip and beside every
-//   third, against `cp` of the same clips and sidecars and `sync` (the previous copies deleted outside both
-//   timers);
+// The export beside the command-line tools doing the same work, in one run:
+// - whole clips of a camera card, timed as a user waits for them: from the export sheet's Start to its done stage,
+//   over the application's own project store (the backup before the run, the manifest after it, the exported
+//   marks and the batch recorded), against `cp` of exactly the files the run wrote (the clips and their camera
+//   sidecars, listed from the output folder after the run) and `sync`. 50 clips of 8 MiB without sidecars, and 500
+//   of about 1 MiB with a sidecar beside every clip and beside every third. Each round runs both back to back, the
+//   previous copies deleted and synced outside both timers, and the medians of the rounds decide;
 // - 20 subclips in fast-copy mode (pass-through trims) against 20 `ffmpeg -ss -to -c copy` runs;
 // - 10 graded subclips in accurate-transcode mode against `ffmpeg` with the same encoder settings (x264 medium,
 //   CRF 18, High profile; AAC) and the grade's LUT as a `lut3d` filter.
-// The manifest writer is left out (a stand-in that writes nothing), so only the rows are timed.
+// The subclip cases time the engine alone on planned rows (the manifest writer a stand-in that writes nothing):
+// they compare encoding work, beside which the store's part is noise.
 // Usage: bench_export [MiB per whole clip, default 8] [graded height, default 720]
-//                     [whole|small|sidecars|trims|graded, default all] [small clips, default 500]
+//                     [whole|sidecars|trims|graded, default all] [card clips, default 500]
+#include "BenchCard.h"
 #include "BenchGrade.h"
+#include "BenchStore.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "color/engine/ColorRenderService.h"
 #include "platform/WorkerPool.h"
-#include "export/CameraSidecarCopy.h"
 #include "export/ExportEngine.h"
+#include "output_ui/ExportViewModel.h"
 
 #include <QCoreApplication>
 
@@ -37,6 +41,7 @@ using bench::quoted;
 using bench::shell;
 
 constexpr int kWholeClips = 50;
+constexpr int kRounds = 5;
 constexpr int kPassthroughSubclips = 20;
 constexpr int kGradedSubclips = 10;
 
@@ -71,31 +76,15 @@ int main(int argc, char** argv) {
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     const int gradedHeight = argc > 2 ? std::max(144, std::atoi(argv[2])) : 720;
     const std::string only = argc > 3 ? argv[3] : "";
-    const int smallClips = argc > 4 ? std::max(1, std::atoi(argv[4])) : 500;
+    const int cardClips = argc > 4 ? std::max(1, std::atoi(argv[4])) : 500;
     const auto part = [&only](const char* name) { return only.empty() || only == name; };
     const fs::path folder = fs::current_path() / (".dorvik-bench-export-" + std::to_string(::getpid()));
     const fs::path media = folder / "media";
     bench::PeerReport report("peer");
     try {
         fs::create_directories(media);
-        // Footage: one whole clip of about `mib` MiB copied under 50 names, a 30 s long-GOP source with B-frames
-        // for the trims, and a shorter one at the graded height.
-        const auto wholeSource = media / "whole.mp4";
-        shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=4 -f lavfi -i "
-              "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast -b:v " +
-              std::to_string(mib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(wholeSource));
-        for (int i = 0; i < kWholeClips; ++i) {
-            fs::copy_file(wholeSource, media / ("C" + std::to_string(1000 + i) + ".mp4"));
-        }
-        const fs::path smallMedia = media / "small";
-        fs::create_directories(smallMedia);
-        const auto smallSource = smallMedia / "source.mp4";
-        if (part("small") || part("sidecars")) {
-            shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -c:v libx264 "
-                  "-preset ultrafast -b:v 2M -pix_fmt yuv420p " + quoted(smallSource));
-            for (int i = 0; i < smallClips; ++i)
-                fs::copy_file(smallSource, smallMedia / ("S" + std::to_string(10000 + i) + ".mp4"));
-        }
+        // Footage for the subclips: a 30 s long-GOP source with B-frames for the trims, and a shorter one at the
+        // graded height. The card cases make their own.
         const auto longSource = media / "long.mp4";
         shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=30 -f lavfi -i "
               "sine=frequency=440:sample_rate=48000:duration=30 -c:v libx264 -preset veryfast -bf 3 -g 50 "
@@ -135,91 +124,92 @@ int main(int argc, char** argv) {
             return in;
         };
 
-        // Whole clips: byte copies, synced, against cp (with and without a final sync).
-        const auto wholeClips = [&](const fs::path& from, const std::string& prefix, int count) {
-            std::vector<ExportRowJob> jobs;
-            for (int i = 0; i < count; ++i) {
-                const auto name = prefix + std::to_string((prefix == "C" ? 1000 : 10000) + i) + ".mp4";
-                jobs.push_back(job(i, ExportRowKind::wholeClip, from / name, folder / "whole" / name));
-            }
-            const std::string files = quoted(from) + "/" + prefix + "*.mp4 ";
-            double ours = 1e300, cp = 1e300, cpSynced = 1e300;
-            for (int round = 0; round < 3; ++round) {
-                cp = std::min(cp, bench::best(1, [&] {
-                    fs::remove_all(folder / "cp");
-                    fs::create_directories(folder / "cp");
-                    shell("cp " + files + quoted(folder / "cp"));
-                }));
-                shell("sync");
-                cpSynced = std::min(cpSynced, bench::best(1, [&] {
-                    fs::remove_all(folder / "cp");
-                    fs::create_directories(folder / "cp");
-                    shell("cp " + files + quoted(folder / "cp") + " && sync");
-                }));
-                const auto in = input(folder / "whole", ExportBatch::Mode::fastCopy);
-                ours = std::min(ours, bench::best(1, [&] { check(runOnce(engine, in, jobs, approved), std::size_t(count)); }));
-                shell("sync");
-            }
-            std::printf("%d whole clips of %ju bytes; load average %s\n", count,
-                        static_cast<uintmax_t>(fs::file_size(jobs.front().sourcePath)), bench::loadAverage().c_str());
-            const std::string label = std::to_string(count) + " whole clips";
-            report(label + " vs cp", ours, cp, 0);  // cp leaves its copies in the page cache: no target
-            report(label + " vs cp + sync", ours, cpSynced, 1.2);
-        };
-        if (part("whole")) wholeClips(media, "C", kWholeClips);
-        if (part("small")) wholeClips(smallMedia, "S", smallClips);
-
-        // Small whole clips with their camera sidecars, copied by the application's own sidecar copy.
-        const auto withSidecars = [&](int every) {
-            services.prepareSidecar = &CameraSidecarCopy::prepareSidecar;
-            ExportEngine sidecarEngine(services);
-            const fs::path out = folder / "sidecars";
-            const fs::path peerOut = folder / "cp";
-            std::vector<ExportRowJob> jobs;
-            std::string files;
-            for (int i = 0; i < smallClips; ++i) {
-                const std::string stem = "S" + std::to_string(10000 + i);
-                auto row = job(i, ExportRowKind::wholeClip, smallMedia / (stem + ".mp4"), out / (stem + ".mp4"));
-                const fs::path sidecar = smallMedia / (stem + "M01.XML");
-                fs::remove(sidecar);
-                if (i % every == 0) {
-                    std::ofstream(sidecar) << "<NonRealTimeMeta><Clip name=\"" << stem << "\"/></NonRealTimeMeta>\n";
-                    row.sidecarSource = sidecar.string();
-                    row.sidecarDestination = (out / (stem + ".XML")).string();
-                }
-                jobs.push_back(row);
-            }
-            files = quoted(smallMedia) + "/S*.mp4 " + quoted(smallMedia) + "/S*M01.XML ";
-            shell("sync");
-            double ours = 1e300, cpSynced = 1e300;
-            for (int round = 0; round < 3; ++round) {  // interleaved, so both see the same disk state
+        // Whole clips of a card through the export sheet over a real store, beside cp + sync of what the run wrote.
+        const auto card = [&](int clips, int clipMib, int sidecarEvery) {
+            const fs::path caseFolder = folder / ("card-" + std::to_string(clips) + "-" + std::to_string(sidecarEvery));
+            fs::create_directories(caseFolder);
+            const fs::path source = caseFolder / "source.mp4";
+            shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i "
+                  "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast -b:v " +
+                  std::to_string(clipMib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(source));
+            const bench::Card cardFiles = bench::makeCard(caseFolder, source, clips, sidecarEvery, 0);
+            const fs::path support = caseFolder / "support";
+            const fs::path out = fs::path(cardFiles.project.filePath).parent_path() / "selects";
+            const fs::path peerOut = caseFolder / "peer";
+            std::vector<double> ours, peer;
+            std::vector<fs::path> written;
+            std::string peerCommand;
+            for (int round = 0; round < kRounds; ++round) {
+                fs::remove_all(out);
                 fs::remove_all(peerOut);
-                fs::create_directories(peerOut);
                 shell("sync");
-                cpSynced = std::min(cpSynced, bench::best(1, [&] { shell("cp " + files + quoted(peerOut) + " && sync"); }));
-                const auto in = input(out, ExportBatch::Mode::fastCopy);
-                shell("sync");
-                ours = std::min(ours, bench::best(1, [&] {
-                    const ExportBatchResult result = runOnce(sidecarEngine, in, jobs, approved);
-                    check(result, std::size_t(smallClips));
-                }));
+                std::optional<ExportBatchResult> result;
+                {
+                    bench::DiskStore store(cardFiles.project, support, cardFiles.root);
+                    const auto model = std::make_shared<ExportViewModel>(ExportEngine::standardServices(colors));
+                    model->prepare(*store.project());
+                    const Project project = *store.project();
+                    ours.push_back(bench::best(1, [&] {
+                        model->start(project, store);
+                        bench::waitFor(model.get(), &ExportViewModel::runFinished);
+                    }));
+                    result = model->result();
+                    if (model->backupError()) {
+                        std::printf("backup failed: %s\n", model->backupError()->c_str());
+                        report.fail();
+                    }
+                }
+                if (!result || result->succeeded.size() != std::size_t(clips) || !result->manifestSidecarPath) {
+                    std::printf("%zu of %d rows exported%s%s\n", result ? result->succeeded.size() : 0, clips,
+                                result && !result->failed.empty() ? ": " : "",
+                                result && !result->failed.empty() ? result->failed[0].error.c_str() : "");
+                    report.fail();
+                    return;
+                }
+                // The peer copies what the run wrote besides its manifest: each clip from the card, and each
+                // sidecar from beside its clip.
+                const fs::path manifest = fs::path(*result->manifestSidecarPath).lexically_relative(out);
+                std::vector<fs::path> files = bench::filesBelow(out);
+                files.erase(std::remove(files.begin(), files.end(), manifest), files.end());
+                if (round == 0) {
+                    written = files;
+                    bench::PeerCopy copy;
+                    int sidecars = 0;
+                    for (const fs::path& file : files) {
+                        fs::path from = file;
+                        if (file.extension() == ".XML") {
+                            from = file.stem().string() + "M01.XML";
+                            ++sidecars;
+                        }
+                        if (!fs::exists(cardFiles.clipFolder / from)) throw std::runtime_error("unknown file " + file.string());
+                        copy.add(cardFiles.clipFolder, from);
+                    }
+                    if (sidecars != cardFiles.sidecars || copy.size() != std::size_t(clips + sidecars))
+                        throw std::runtime_error("the run wrote " + std::to_string(copy.size()) + " files");
+                    peerCommand = copy.command(caseFolder, peerOut);
+                } else if (files != written) {
+                    throw std::runtime_error("the run wrote other files than in its first round");
+                }
+                peer.push_back(bench::best(1, [&] { shell(peerCommand); }));
+                std::printf("  round %d: ours %.3f s, cp + sync %.3f s, %.2fx; load average %s\n", round + 1,
+                            ours.back(), peer.back(), ours.back() / peer.back(), bench::loadAverage().c_str());
             }
-            const auto sidecarsWritten = std::count_if(fs::directory_iterator(out), fs::directory_iterator(),
-                                                       [](const fs::directory_entry& e) {
-                                                           return e.path().extension() == ".XML";
-                                                       });
-            if (sidecarsWritten != (smallClips + every - 1) / every) {
-                std::printf("%td sidecars written\n", sidecarsWritten);
-                report.fail();
-            }
-            std::printf("%d whole clips, a sidecar beside every %s; load average %s\n", smallClips,
-                        every == 1 ? "clip" : "third", bench::loadAverage().c_str());
-            report(std::to_string(smallClips) + " clips, sidecar 1/" + std::to_string(every) + " vs cp + sync", ours,
-                   cpSynced, 1.2);
+            std::printf("%d whole clips of %ju bytes, %s, from Start to done over a real store; load average %s\n",
+                        clips, static_cast<uintmax_t>(fs::file_size(source)),
+                        sidecarEvery == 1   ? "a sidecar beside every clip"
+                        : sidecarEvery == 3 ? "a sidecar beside every third"
+                                            : "no sidecars",
+                        bench::loadAverage().c_str());
+            report(std::to_string(clips) + " clips" +
+                       (sidecarEvery > 0 ? ", sidecar 1/" + std::to_string(sidecarEvery) : "") +
+                       " vs cp + sync, medians",
+                   bench::median(ours), bench::median(peer), 1.2);
+            fs::remove_all(caseFolder);
         };
+        if (part("whole")) card(kWholeClips, mib, 0);
         if (part("sidecars")) {
-            withSidecars(1);
-            withSidecars(3);
+            card(cardClips, 1, 1);
+            card(cardClips, 1, 3);
         }
 
         // Subclips of `length` seconds every `spacing` seconds: our rows, and the peer's commands with `peerArgs`.

@@ -1,15 +1,25 @@
-// A hand-off package of whole clips in fast-copy mode, without HD copies, beside `cp -r` of the same media and
-// cache folders: 50 clips of 8 MiB, and 500 small ones of 1 MiB, where the cost per file shows. The package's time is the whole run: the folder reservation, the stub and final project files,
-// each clip's playability check, its byte copy (synced to disk, as the copier must), its cache carry-over
-// (thumbnail and 15 filmstrip frames) and the LUT step. `cp -r` is timed without and with a final `sync`. The 500
-// small ones run again with a camera sidecar beside every clip and beside every third (in the media folder, so
-// `cp -r` copies them too).
+// A hand-off package of a camera card's clips in fast-copy mode, without HD copies, timed as a user waits for it:
+// from the hand-off sheet's Start to its done stage, over the application's own project store, beside `cp` of
+// exactly the files the package holds besides its project file (the clips, their camera sidecars, and each clip's
+// thumbnails and filmstrip frames from the project's cache, listed from the package after the run) and `sync`.
+// The package's time is the whole run: the folder reservation, the stub and final project files, each clip's
+// playability check, its byte copy (on the disk before its name, as the copier must), its sidecar, its cache
+// carry-over and the LUT step. Cases: 50 clips of 8 MiB without sidecars, and 500 of about 1 MiB with a camera
+// sidecar beside every clip and beside every third. Each round runs both back to back, the previous copies deleted
+// and synced outside both timers, and the medians of the rounds decide.
 // Usage: bench_handoff [MiB per clip] [clips] [a sidecar beside every n-th clip, 0 for none]  (one case; default
 // all)
+#include "BenchCard.h"
+#include "BenchStore.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
-#include "handoff/HandoffRows.h"
+#include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
 #include "handoff/SelectsHandoffEngine.h"
+#include "output_ui/SelectsHandoffViewModel.h"
+#include "platform/Settings.h"
+#include "platform/WorkerPool.h"
+#include "review/FilmstripService.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,108 +38,108 @@ using namespace dorvik;
 using bench::quoted;
 using bench::shell;
 
-constexpr int kFilmstripFrames = 15;
-
-std::string clipId(int i) {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", i);
-    return text;
-}
-
-void writeBytes(const fs::path& file, std::size_t size, char fill) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << std::string(size, fill);
-}
+constexpr int kCacheFiles = 17;  // a thumbnail, its colour variant and 15 filmstrip frames
+constexpr int kRounds = 5;
 
 void measure(bench::PeerReport& report, int mib, int clips, int sidecarEvery = 0) {
     const fs::path folder = fs::current_path() / (".dorvik-bench-handoff-" + std::to_string(::getpid()));
-    const fs::path project = folder / "project";
-    const fs::path media = project / "media";
-    const fs::path cache = project / ".qvdorvik-cache";
     try {
-        // Footage: one clip of about `mib` MiB under `clips` names, with a thumbnail and a filmstrip each in the cache.
-        fs::create_directories(media);
+        fs::create_directories(folder);
         const auto source = folder / "source.mp4";
         shell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 -f lavfi -i "
               "sine=frequency=440:sample_rate=48000:duration=4 -c:v libx264 -preset ultrafast -b:v " +
               std::to_string(mib * 2) + "M -pix_fmt yuv420p -c:a aac -shortest " + quoted(source));
-        HandoffPlan plan;
-        plan.sourceCacheRoot = cache;
-        plan.projectName = "Selects";
-        plan.naming.keepOriginalForWholeVideos = true;
-        for (int i = 0; i < clips; ++i) {
-            HandoffClip clip;
-            clip.video.id = clipId(i);
-            clip.video.fileName = "C" + std::to_string(1000 + i) + ".mp4";
-            clip.video.sourcePath = (media / clip.video.fileName).string();
-            fs::copy_file(source, clip.video.sourcePath);
-            clip.video.fileSizeBytes = int64_t(fs::file_size(source));
-            clip.isWholeClipSelected = true;
-            if (sidecarEvery > 0 && i % sidecarEvery == 0) {
-                const std::string stem = "C" + std::to_string(1000 + i);
-                const fs::path sidecar = media / (stem + "M01.XML");
-                std::ofstream(sidecar) << "<NonRealTimeMeta><Clip name=\"" << stem << "\"/></NonRealTimeMeta>\n";
-                clip.video.sidecarPath = sidecar.string();
-                clip.video.sidecarType = SidecarType::xml;
-            }
-            plan.clips.push_back(clip);
-            writeBytes(cache / "thumbnails" / (clip.video.id + ".jpg"), 40'000, 't');
-            for (int f = 0; f < kFilmstripFrames; ++f) {
-                char frame[16];
-                std::snprintf(frame, sizeof frame, "frame-%02d.jpg", f);
-                writeBytes(cache / clip.video.id / "filmstrip" / frame, 12'000, 'f');
-            }
-        }
-        shell("sync");
+        const bench::Card card = bench::makeCard(folder, source, clips, sidecarEvery, kCacheFiles);
 
-        HandoffServices services;
-        services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
-        services.extractSubclipRow = &HandoffRows::extractSubclipRow;
-        services.resolveLut = [](const std::string&) { return std::nullopt; };
+        WorkerPool pool;
+        LUTStore luts(folder / "LUTs");
+        ColorRenderService colors(pool, luts);
+        Settings preferences(QString::fromStdString((folder / "preferences.ini").string()));
+        const fs::path destination = folder / "out";
+        const fs::path peerOut = folder / "peer";
+        SelectsHandoffViewModel::Services services{
+            SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames),
+            [destination] { return std::optional<fs::path>(destination); },
+            {}};
 
-        const auto out = folder / "out";
-        const auto cpOut = folder / "cp";
-        const auto fresh = [](const fs::path& f) {
-            fs::remove_all(f);
-            fs::create_directories(f);
+        std::vector<double> ours, peer;
+        std::vector<fs::path> written;
+        std::string peerCommand;
+        for (int round = 0; round < kRounds; ++round) {
+            fs::remove_all(destination);
+            fs::remove_all(peerOut);
+            fs::create_directories(destination);
             shell("sync");
-        };
-        const auto cpRun = [&](bool thenSync) {
-            shell("cp -r " + quoted(media) + " " + quoted(cache) + " " + quoted(cpOut) + (thenSync ? " && sync" : ""));
-        };
-        double ours = 1e300, cp = 1e300, cpSynced = 1e300;
-        std::size_t succeeded = 0;
-        std::size_t dropped = 0;
-        for (int round = 0; round < 5; ++round) {  // interleaved, so both see the same disk state
-            fresh(cpOut);
-            cp = std::min(cp, bench::best(1, [&] { cpRun(false); }));
-            fresh(cpOut);
-            cpSynced = std::min(cpSynced, bench::best(1, [&] { cpRun(true); }));
-            fresh(out);
-            plan.destinationFolder = out;
-            ours = std::min(ours, bench::best(1, [&] {
-                SelectsHandoffEngine engine(services);
-                auto task = engine.run(plan, {media.string()}, {});
-                const HandoffResult result = QCoro::waitFor(std::move(task));
-                succeeded = result.succeeded.size();
-                dropped = result.droppedSidecars.size();
-                if (!result.projectFilePath) throw std::runtime_error(result.generalError.value_or("no project file"));
-            }));
+            std::optional<HandoffResult> result;
+            {
+                bench::DiskStore store(card.project, folder / "support", card.root);
+                const auto model = std::make_shared<SelectsHandoffViewModel>(preferences, services);
+                model->prepare(*store.project());
+                model->setDestinationFolder(destination);
+                const Project project = *store.project();
+                ours.push_back(bench::best(1, [&] {
+                    model->start(project, store);
+                    while (model->stage() != JobStage::done)
+                        bench::waitFor(model.get(), &SelectsHandoffViewModel::stageChanged);
+                }));
+                result = model->result();
+            }
+            if (!result || !result->projectFilePath || result->succeeded.size() != std::size_t(clips) ||
+                !result->droppedSidecars.empty()) {
+                std::printf("%zu of %d rows succeeded, %zu sidecars left out%s%s\n",
+                            result ? result->succeeded.size() : 0, clips, result ? result->droppedSidecars.size() : 0,
+                            result && result->generalError ? ": " : "",
+                            result && result->generalError ? result->generalError->c_str() : "");
+                report.fail();
+                break;
+            }
+            // The peer copies what the package holds besides its project file: each clip and its sidecar from the
+            // card, each cache file from the project's cache.
+            const fs::path package = *result->packageFolder;
+            std::vector<fs::path> files = bench::filesBelow(package);
+            files.erase(std::remove(files.begin(), files.end(), result->projectFilePath->lexically_relative(package)),
+                        files.end());
+            if (round == 0) {
+                written = files;
+                bench::PeerCopy copy;
+                int sidecars = 0;
+                const fs::path cacheName(project_cache::kFolderName);
+                for (const fs::path& file : files) {
+                    if (*file.begin() == cacheName) {
+                        copy.add(card.cacheFolder, file.lexically_relative(cacheName));
+                        continue;
+                    }
+                    fs::path from = file.filename();
+                    if (file.parent_path() != fs::path("media"))
+                        throw std::runtime_error("unknown file " + file.string());
+                    if (from.extension() == ".XML") {
+                        from = from.stem().string() + "M01.XML";
+                        ++sidecars;
+                    }
+                    copy.add(card.clipFolder, from);
+                }
+                const std::size_t expected = std::size_t(clips) * (1 + kCacheFiles) + std::size_t(sidecars);
+                if (sidecars != card.sidecars || copy.size() != expected)
+                    throw std::runtime_error("the package holds " + std::to_string(copy.size()) + " files");
+                peerCommand = copy.command(folder, peerOut);
+            } else if (files != written) {
+                throw std::runtime_error("the run wrote other files than in its first round");
+            }
+            peer.push_back(bench::best(1, [&] { shell(peerCommand); }));
+            std::printf("  round %d: ours %.3f s, cp + sync %.3f s, %.2fx; load average %s\n", round + 1, ours.back(),
+                        peer.back(), ours.back() / peer.back(), bench::loadAverage().c_str());
         }
-        if (succeeded != std::size_t(clips) || dropped != 0) {
-            std::printf("%zu of %d rows succeeded, %zu sidecars left out\n", succeeded, clips, dropped);
-            report.fail();
-        }
-        std::printf("%d whole clips of %ju bytes, each with %d cache files%s; load average %s\n", clips,
-                    static_cast<uintmax_t>(fs::file_size(source)), kFilmstripFrames + 1,
-                    sidecarEvery == 1   ? ", a sidecar beside every clip"
-                    : sidecarEvery == 3 ? ", a sidecar beside every third"
-                                        : "",
+        std::printf("%d whole clips of %ju bytes, each with %d cache files, %s, from Start to done; load average %s\n",
+                    clips, static_cast<uintmax_t>(fs::file_size(source)), kCacheFiles,
+                    sidecarEvery == 1   ? "a sidecar beside every clip"
+                    : sidecarEvery == 3 ? "a sidecar beside every third"
+                                        : "no sidecars",
                     bench::loadAverage().c_str());
-        const std::string label = std::to_string(clips) + " whole clips" +
-                                  (sidecarEvery > 0 ? ", sidecar 1/" + std::to_string(sidecarEvery) : "");
-        report(label + " vs cp -r + sync", ours, cpSynced, 1.2);
-        report(label + " vs cp -r", ours, cp, 0);  // cp -r leaves its copies in the page cache: no target
+        if (!ours.empty() && ours.size() == peer.size())
+            report(std::to_string(clips) + " clips" +
+                       (sidecarEvery > 0 ? ", sidecar 1/" + std::to_string(sidecarEvery) : "") +
+                       " vs cp + sync, medians",
+                   bench::median(ours), bench::median(peer), 1.2);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         report.fail();
@@ -142,13 +152,12 @@ void measure(bench::PeerReport& report, int mib, int clips, int sidecarEvery = 0
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    bench::PeerReport report("cp -r");
+    bench::PeerReport report("cp + sync");
     if (argc > 1) {
         measure(report, std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(1, std::atoi(argv[2])) : 50,
                 argc > 3 ? std::max(0, std::atoi(argv[3])) : 0);
     } else {
         measure(report, 8, 50);
-        measure(report, 1, 500);
         measure(report, 1, 500, 1);
         measure(report, 1, 500, 3);
     }

@@ -9,6 +9,7 @@
 #include "import/ImportCopier.h"
 #include "jobs/ProgressChannel.h"
 #include "platform/Background.h"
+#include "platform/media/MediaType.h"
 #include "store/MediaSourceGuard.h"
 
 #include <chrono>
@@ -23,6 +24,11 @@ namespace {
 constexpr const char* kCancelled = "Cancelled";
 // Whole-clip copies waiting to land together at most; each holds its temporary file open.
 constexpr std::size_t kWaitingCopies = 64;
+// Whole-clip copies under way at most, the row at hand's included: the rows after it start theirs while it finishes,
+// so that a small clip's row does not wait for the hops of its own. Past the first, they stay under this many bytes,
+// so that large clips are still read one at a time.
+constexpr std::size_t kCopiesAhead = 8;
+constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
 
 std::string modeText(ExportBatch::Mode mode) {
     return mode == ExportBatch::Mode::accurateTranscode ? "accurate-transcode" : "fast-copy";
@@ -71,6 +77,20 @@ std::optional<std::pair<double, double>> rangeOf(const ExportRowJob& job) {
     return std::pair(*job.inSeconds, *job.outSeconds);
 }
 
+// Whether a whole clip's camera sidecar lands with its waiting byte copy, so that it is written ahead with the copy:
+// unless an HD copy follows, which needs the copy in place first.
+bool sidecarWaitsFor(const ExportRowJob& job, const ExportBatchInput& input) {
+    return job.kind == ExportRowKind::wholeClip && job.sidecarSource && job.sidecarDestination &&
+           input.batch.mode == ExportBatch::Mode::fastCopy &&
+           !(input.batch.outputMode == OutputMode::primaryAndHd && job.hdDestinationPath.has_value());
+}
+
+// Whether the row is a whole clip's byte copy that may start before its turn (see kCopiesAhead).
+bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, const std::vector<std::string>& approved) {
+    return job.kind == ExportRowKind::wholeClip && input.batch.mode == ExportBatch::Mode::fastCopy &&
+           input.batch.outputMode != OutputMode::hdOnly && MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved);
+}
+
 // Every row failed with the same sentence, for the two exits before any row runs.
 ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
                                const std::string& error, std::string manifestError) {
@@ -84,6 +104,36 @@ ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<
 
 }  // namespace
 
+// A whole clip's byte copy with its source check and its sidecar, done at once into hidden temporary files; `error`
+// is the check's refusal or the copy's failure, and then nothing is kept.
+struct ExportEngine::CopyGroup {
+    std::optional<ImportCopier::PendingCopy> copy;
+    std::optional<PreparedSidecar> sidecar;
+    std::exception_ptr error;
+};
+
+// Holds a copy's byte reports until its row is the one at hand (GUI thread).
+struct ExportEngine::ReportGate {
+    ProgressCallback deliver;
+    std::optional<ExportProgress> held;
+    void pass(const ExportProgress& report) {
+        if (deliver)
+            deliver(report);
+        else
+            held = report;
+    }
+    void open(const ProgressCallback& progress) {
+        deliver = progress ? progress : [](const ExportProgress&) {};
+        if (held) deliver(*std::exchange(held, std::nullopt));
+    }
+};
+
+struct ExportEngine::Ahead {
+    QCoro::Task<CopyGroup> group;
+    std::shared_ptr<ReportGate> gate;
+    uint64_t bytes = 0;
+};
+
 // The run's rows and what is known of them, in row order. A whole clip's byte copy waits in `copies` to land
 // with others, its sidecar with it; its row counts as succeeded meanwhile and becomes a failure if its copy or
 // its sidecar cannot land (or its sidecar was refused or skipped, `sidecarMiss`).
@@ -92,6 +142,8 @@ struct ExportEngine::Rows {
     std::vector<std::optional<RowResult>> results;
     CopyBatch copies;
     std::vector<std::optional<SidecarMiss>> sidecarMiss;
+    std::vector<std::optional<PreparedSidecar>> sidecarAhead;  // written with a waiting copy, not yet following it
+    std::vector<std::optional<Ahead>> ahead;                   // copies under way, by row
     std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
     std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
 };
@@ -155,14 +207,25 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     const std::string runMode = hdOnly ? "hd" : modeText(input.batch.mode);
     const auto firstPhase = hdOnly ? ExportProgress::Phase::hdEncoding : ExportProgress::Phase::starting;
 
-    Rows rows{jobs, std::vector<std::optional<RowResult>>(jobs.size()), CopyBatch(services_.flush),
-              std::vector<std::optional<SidecarMiss>>(jobs.size()), std::vector<std::optional<std::string>>(jobs.size()),
+    Rows rows{jobs,
+              std::vector<std::optional<RowResult>>(jobs.size()),
+              CopyBatch(services_.flush),
+              std::vector<std::optional<SidecarMiss>>(jobs.size()),
+              std::vector<std::optional<PreparedSidecar>>(jobs.size()),
+              std::vector<std::optional<Ahead>>(jobs.size()),
+              std::vector<std::optional<std::string>>(jobs.size()),
               {}};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
         const RowContext row{job, input, *token, i, total, approvedFolders, progress, rows};
         if (row.cancelRequested()) {
+            // A copy started ahead is let finish and dropped, with its temporary files.
+            if (auto& ahead = rows.ahead[static_cast<std::size_t>(i)]) {
+                QCoro::Task<CopyGroup> dropped = std::move(ahead->group);
+                ahead.reset();
+                co_await std::move(dropped);
+            }
             rows.results[static_cast<std::size_t>(i)] =
                 failureOf(job, kCancelled, true, hdOnly ? std::nullopt : job.hdDestinationPath);
             continue;
@@ -233,11 +296,17 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         // The primary file stays where it is whatever happens to the sidecar, and the row's failure says so. A
         // waiting copy's row fails only once the copy has landed, naming where it did.
         const bool waits = row.rows.copies.holds(key);
+        std::optional<PreparedSidecar> ahead = std::move(row.rows.sidecarAhead[key]);
         std::optional<SidecarMiss> miss;
         if (row.cancelRequested()) {
-            miss = SidecarMiss{"Cancelled (sidecar skipped)", true};
+            miss = SidecarMiss{"Cancelled (sidecar skipped)", true};  // one written ahead is dropped
+        } else if (waits) {
+            if (auto* file = ahead ? std::get_if<PendingFile>(&*ahead) : nullptr)
+                followCopy(row, std::move(*file));
+            else
+                miss = SidecarMiss{ahead ? std::get<std::string>(std::move(*ahead)) : "no sidecar copier", false};
         } else {
-            QCoro::Task<std::optional<std::string>> copying = copySidecar(row, outcome.destinationPath, waits);
+            QCoro::Task<std::optional<std::string>> copying = copySidecar(row, outcome.destinationPath);
             if (auto refused = co_await std::move(copying)) miss = SidecarMiss{std::move(*refused), false};
         }
         if (miss && waits) row.rows.sidecarMiss[key] = std::move(miss);
@@ -298,35 +367,125 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
     }
 }
 
-// A waiting primary's sidecar is written now and lands with it; any other is in place on return. The refusal's or
-// failure's sentence, or none.
-QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowContext& row, const std::string& primary,
-                                                                  bool primaryWaits) {
+// The sidecar of a row whose primary file is in place at `primary`, in place on return. The refusal's or failure's
+// sentence, or none.
+QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowContext& row, const std::string& primary) {
     const ExportRowJob& job = row.job;
     if (!services_.prepareSidecar) co_return std::string("no sidecar copier");
-    auto copy = [prepare = services_.prepareSidecar, job, primary, primaryWaits,
-                 folder = row.input.batch.outputFolder]() -> std::optional<PendingFile> {
+    auto copy = [prepare = services_.prepareSidecar, job, primary, folder = row.input.batch.outputFolder] {
         const std::string destination = sidecarBeside(job, primary);
         PendingFile file = prepare(*job.sidecarSource, destination, job.sourcePath, folder, job.originalSourcePath);
-        if (primaryWaits) return file;
         file.sync();
         CameraSidecarCopy::landSidecar(file, destination);
         file.syncFolder();
-        return std::nullopt;
     };
     std::optional<std::string> refused;
     try {
-        if (std::optional<PendingFile> file = co_await background::run(std::move(copy))) {
-            // Named beside the copy once it has landed, under the stem it took.
-            CopyBatch::NameFollower name = [job](PendingFile& sidecar, const fs::path& landed) {
-                return CameraSidecarCopy::landSidecar(sidecar, sidecarBeside(job, landed.string()));
-            };
-            row.rows.copies.follow(static_cast<std::size_t>(row.index), std::move(*file), std::move(name));
-        }
+        co_await background::run(std::move(copy));
     } catch (const std::exception& e) {
         refused = e.what();
     }
     co_return refused;
+}
+
+// A waiting copy's sidecar, written while the copy runs (transferPrimary), to land right after it.
+QCoro::Task<ExportEngine::PreparedSidecar> ExportEngine::prepareSidecarAhead(const ExportRowJob& job,
+                                                                            std::string folder) {
+    if (!services_.prepareSidecar) co_return std::string("no sidecar copier");
+    auto prepare = [prepare = services_.prepareSidecar, job, folder = std::move(folder)]() -> PreparedSidecar {
+        try {
+            return prepare(*job.sidecarSource, *job.sidecarDestination, job.sourcePath, folder,
+                           job.originalSourcePath);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+    co_return co_await background::run(std::move(prepare));
+}
+
+void ExportEngine::startCopiesAhead(const RowContext& row) {
+    Rows& rows = row.rows;
+    const auto first = static_cast<std::size_t>(row.index);
+    std::size_t inFlight = 0;
+    uint64_t bytesInFlight = 0;
+    for (std::size_t i = first; i < rows.jobs.size() && inFlight < kCopiesAhead; ++i, ++inFlight) {
+        if (rows.ahead[i]) {
+            bytesInFlight += rows.ahead[i]->bytes;
+            continue;
+        }
+        const ExportRowJob& job = rows.jobs[i];
+        // Only the row at hand starts once a cancel has been asked for, or past the bytes a few large clips make.
+        if (i > first && (row.cancelRequested() || !copiesAhead(job, row.input, row.approvedFolders))) break;
+        std::error_code unknown;
+        const uint64_t bytes = fs::file_size(job.sourcePath, unknown);
+        if (i > first && bytesInFlight + (unknown ? 0 : bytes) > kBytesAhead) break;
+        bytesInFlight += unknown ? 0 : bytes;
+        // The copier reports from its worker thread; its reports reach this thread through the channel, unawaited
+        // (a late one may follow the row's done report), and wait for the row to be the one at hand.
+        auto gate = std::make_shared<ReportGate>();
+        const ProgressChannel<ExportProgress> channel(this, [gate](const ExportProgress& report) { gate->pass(report); });
+        ImportCopier::Progress onBytes =
+            [channel, report = ExportProgress{int64_t(i), row.total, job.proposedName, modeText(row.input.batch.mode),
+                                              job.kind, ExportProgress::Phase::inProgress, 0, 0, 0}](
+                uint64_t done) mutable {
+                report.bytesDone = done;
+                channel.post(report);
+            };
+        const std::optional<std::string> sidecarFolder =
+            sidecarWaitsFor(job, row.input) ? std::optional(row.input.batch.outputFolder) : std::nullopt;
+        rows.ahead[i].emplace(Ahead{copyWithCheck(job, sidecarFolder, std::move(onBytes)), std::move(gate), bytes});
+    }
+}
+
+QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRowJob& job,
+                                                                 std::optional<std::string> sidecarFolder,
+                                                                 ImportCopier::Progress onBytes) {
+    CopyGroup group;
+    // A source the cheap tests refuse is never read.
+    if (!MediaSourceGuard::isRegularFile(job.sourcePath) || !media_type::isVideoFile(job.sourcePath)) {
+        try {
+            QCoro::Task<> refusing = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
+            co_await std::move(refusing);
+        } catch (...) {
+            group.error = std::current_exception();
+        }
+        if (group.error) co_return group;
+    }
+    // The playability check opens the media, which takes about as long as copying a small clip or checking its
+    // sidecar does: the three run at once, the copy and the sidecar each into a hidden temporary file, kept only
+    // once the source has passed.
+    QCoro::Task<ImportCopier::PendingCopy> copying =
+        ImportCopier::copyPendingAsync(job.sourcePath, job.destinationPath, std::move(onBytes));
+    std::optional<QCoro::Task<PreparedSidecar>> preparing;
+    if (sidecarFolder) preparing.emplace(prepareSidecarAhead(job, *sidecarFolder));
+    try {
+        QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
+        co_await std::move(checking);
+    } catch (...) {
+        group.error = std::current_exception();
+    }
+    // Both are awaited whatever the check said, so that they have finished with their files.
+    std::exception_ptr copyError;
+    try {
+        group.copy.emplace(co_await std::move(copying));
+    } catch (...) {
+        copyError = std::current_exception();
+    }
+    if (preparing) group.sidecar.emplace(co_await std::move(*preparing));
+    if (!group.error) group.error = copyError;
+    if (group.error) {
+        group.copy.reset();
+        group.sidecar.reset();
+    }
+    co_return group;
+}
+
+void ExportEngine::followCopy(const RowContext& row, PendingFile file) {
+    // Named beside the copy once it has landed, under the stem it took.
+    CopyBatch::NameFollower name = [job = row.job](PendingFile& sidecar, const fs::path& landed) {
+        return CameraSidecarCopy::landSidecar(sidecar, sidecarBeside(job, landed.string()));
+    };
+    row.rows.copies.follow(static_cast<std::size_t>(row.index), std::move(file), std::move(name));
 }
 
 QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
@@ -359,22 +518,16 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     ExportRowOutcome outcome = outcomeOf(job);
     try {
         if (!subclip && !transcode) {
-            QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
-            co_await std::move(checking);
-            // The copier reports from its worker thread; its reports reach this thread through the channel,
-            // unawaited (a late one may follow the row's done report).
             if (row.rows.copies.size() >= kWaitingCopies) co_await settleCopies(row.rows);
-            const ProgressChannel<ExportProgress> channel(this, row.progress);
-            ImportCopier::Progress onBytes = [channel,
-                                              report = ExportProgress{row.index, row.total, job.proposedName, mode,
-                                                                      job.kind, ExportProgress::Phase::inProgress, 0,
-                                                                      0, 0}](uint64_t bytes) mutable {
-                report.bytesDone = bytes;
-                channel.post(report);
-            };
-            QCoro::Task<> copying = row.rows.copies.add(static_cast<std::size_t>(row.index), job.sourcePath,
-                                                         job.destinationPath, std::move(onBytes));
-            co_await std::move(copying);
+            startCopiesAhead(row);
+            auto& [group, gate, bytes] = *row.rows.ahead[static_cast<std::size_t>(row.index)];
+            gate->open(row.progress);
+            CopyGroup done = co_await std::move(group);
+            row.rows.ahead[static_cast<std::size_t>(row.index)].reset();
+            if (done.error) std::rethrow_exception(done.error);  // the copy and sidecar go with their temporary files
+            const auto key = static_cast<std::size_t>(row.index);
+            row.rows.copies.keep(key, std::move(*done.copy));
+            row.rows.sidecarAhead[key] = std::move(done.sidecar);
         } else {
             co_await settleCopies(row.rows);  // files appear in row order
             AVExportSession::Request request{job.sourcePath,

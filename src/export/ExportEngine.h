@@ -7,8 +7,8 @@
 // the batch afterwards.
 // Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced with one flush and
 // named as one batch before a row writes a file any other way, before a copy's HD copy, every 64 copies and after
-// the last row. A waiting copy's camera sidecar is checked and written at once and lands with it, right after it
-// and under its final stem. Files appear in row order, each on stable storage before its name. Such a row's result
+// the last row. A waiting copy's source check, its bytes and its camera sidecar are done at once; the sidecar lands
+// with the copy, right after it and under its final stem. Files appear in row order, each on stable storage before its name. Such a row's result
 // is final only once its batch has landed, which may be after the row's done report.
 #include "export/AVExportSession.h"
 #include "export/ExportBatchInput.h"
@@ -16,6 +16,7 @@
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
 #include "export/ExportRunner.h"
+#include "import/ImportCopier.h"
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/PendingFile.h"
 
@@ -72,8 +73,20 @@ private:
     QCoro::Task<RowResult> runRow(const RowContext& row);
     QCoro::Task<RowResult> runHdOnlyRow(const RowContext& row);
     QCoro::Task<RowResult> transferPrimary(const RowContext& row);
-    QCoro::Task<std::optional<std::string>> copySidecar(const RowContext& row, const std::string& primary,
-                                                        bool primaryWaits);
+    QCoro::Task<std::optional<std::string>> copySidecar(const RowContext& row, const std::string& primary);
+    // A sidecar checked and written into its temporary file in `folder`, or the refusal's sentence.
+    using PreparedSidecar = std::variant<PendingFile, std::string>;
+    QCoro::Task<PreparedSidecar> prepareSidecarAhead(const ExportRowJob& job, std::string folder);
+    struct CopyGroup;
+    struct ReportGate;
+    struct Ahead;
+    // Starts the whole-clip copies of the row at hand and of the next rows (see kCopiesAhead) not yet started.
+    void startCopiesAhead(const RowContext& row);
+    // The copy with its check and, given the output folder, its sidecar.
+    QCoro::Task<CopyGroup> copyWithCheck(const ExportRowJob& job, std::optional<std::string> sidecarFolder,
+                                         ImportCopier::Progress onBytes);
+    // Lands `file` right after the row's waiting copy, beside it.
+    static void followCopy(const RowContext& row, PendingFile file);
     static QCoro::Task<> settleCopies(Rows& rows);
     // The 1080p file: how it ended, the path it took, or the sentence why there is none.
     struct HdFile {

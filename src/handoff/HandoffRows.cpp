@@ -220,10 +220,26 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 // copier's, the guard's or the export's error, or TaskCancelled.
 QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
                            const fs::path& destination, uint64_t bytesTotal, bool waits,
-                           std::optional<PendingFile> sidecar) {
+                           std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>>& preparing,
+                           std::optional<std::string>& sidecarLeftOut) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
         QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
-        ImportCopier::PendingCopy copy = co_await std::move(copying);
+        std::optional<ImportCopier::PendingCopy> written;
+        std::exception_ptr failed;
+        try {
+            written.emplace(co_await std::move(copying));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        // The sidecar written meanwhile is awaited whatever became of the copy, so that it has finished with its file.
+        std::optional<PendingFile> sidecar;
+        if (preparing) {
+            SelectsHandoff::PreparedSidecar prepared = co_await std::move(*preparing);
+            sidecarLeftOut = std::move(prepared.leftOut);
+            sidecar = std::move(prepared.file);
+        }
+        if (failed) std::rethrow_exception(failed);
+        ImportCopier::PendingCopy copy = std::move(*written);
         if (waits) {
             const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
             std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
@@ -277,15 +293,16 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     const bool waits = copyWaits(state);
     if (!waits || state.copies->full()) co_await landWaitingCopies(state);
 
-    // A waiting copy's sidecar is written now, to land right after it with the same flush.
-    std::optional<SelectsHandoff::PreparedSidecar> sidecar;
-    if (waits && hasSidecar(clip)) sidecar = co_await prepareSidecar(state, clip, destination);
+    // A waiting copy's sidecar is written while the copy runs, to land right after it with the same flush.
+    std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>> preparing;
+    if (waits && hasSidecar(clip)) preparing.emplace(prepareSidecar(state, clip, destination));
+    std::optional<std::string> sidecarLeftOut;
 
     std::optional<HandoffRowFailure> failure;
     try {
-        std::optional<PendingFile> sidecarFile;
-        if (sidecar) sidecarFile = std::move(sidecar->file);
-        co_await writePrimary(state, clip, source, destination, bytesTotal, waits, std::move(sidecarFile));
+        QCoro::Task<> writing =
+            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut);
+        co_await std::move(writing);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
     } catch (const std::exception& e) {
@@ -297,10 +314,7 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
     // A re-encode's last report (1.0) came from the export itself, before its file took the name.
 
-    std::optional<std::string> sidecarLeftOut;
-    if (sidecar) {
-        sidecarLeftOut = sidecar->leftOut;
-    } else if (hasSidecar(clip)) {
+    if (!preparing && hasSidecar(clip)) {
         auto copySidecar = [clip, destination, packageFolder = state.packageFolder] {
             return SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, packageFolder,
                                                      clip.originalSourcePath);

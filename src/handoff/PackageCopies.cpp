@@ -8,19 +8,28 @@
 
 namespace dorvik {
 
-namespace {
-
-// Runs every job, on up to 8 threads; a job that throws is skipped.
-void runTogether(const std::vector<std::function<void()>*>& jobs) {
-    forEach(jobs.size(), 8, [&jobs](std::size_t i) {
-        try {
-            (*jobs[i])();
-        } catch (...) {
-        }
-    });
+// Runs every job on the background pool, on up to 8 threads; a job that throws is skipped.
+QCoro::Task<> PackageCopies::runTogether(std::vector<std::function<void()>> jobs) {
+    auto run = [jobs = std::move(jobs)] {
+        forEach(jobs.size(), 8, [&jobs](std::size_t i) {
+            try {
+                jobs[i]();
+            } catch (...) {
+            }
+        });
+    };
+    co_await background::run(std::move(run));
 }
 
-}  // namespace
+PackageCopies::~PackageCopies() {
+    for (QCoro::Task<>& task : carrying_) background::detach(std::move(task), "handoff");
+}
+
+QCoro::Task<> PackageCopies::carriedOver() {
+    std::vector<QCoro::Task<>> carrying = std::move(carrying_);
+    carrying_.clear();
+    for (QCoro::Task<>& task : carrying) co_await std::move(task);
+}
 
 void PackageCopies::keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
                          std::function<void()> onceLanded, std::optional<Follower> follower) {
@@ -41,21 +50,18 @@ QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std
     QCoro::Task<std::vector<CopyBatch::Landed>> settling = batch_.settle();
     const std::vector<CopyBatch::Landed> landed = co_await std::move(settling);
     std::vector<Row*> unlanded;  // in row order, as the copies were kept
-    std::vector<std::function<void()>*> follow;
+    std::vector<std::function<void()>> follow;
     for (const CopyBatch::Landed& copy : landed) {
         Row& row = rows[copy.key];
         if (copy.path) {
-            if (row.onceLanded) follow.push_back(&row.onceLanded);
+            if (row.onceLanded) follow.push_back(std::move(row.onceLanded));
             if (copy.followerError && row.ifLeftOut) row.ifLeftOut(*copy.followerError);
             continue;
         }
         row.ifUnlanded.error = copy.error;
         unlanded.push_back(&row);
     }
-    if (!follow.empty()) {
-        auto run = [&follow] { runTogether(follow); };
-        co_await background::run(std::move(run));
-    }
+    if (!follow.empty()) carrying_.push_back(runTogether(std::move(follow)));
     // From the last row back, so that the earlier rows' positions still hold.
     for (auto row = unlanded.rbegin(); row != unlanded.rend(); ++row) {
         succeeded.erase(succeeded.begin() + std::ptrdiff_t((*row)->at.succeeded));

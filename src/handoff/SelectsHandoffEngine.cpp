@@ -8,8 +8,13 @@
 #include "handoff/PackageFolder.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
+#include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/FileSystemFlush.h"
 #include "platform/base/Uuid.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <system_error>
@@ -108,6 +113,24 @@ QCoro::Task<> awaitRow(HandoffRunState& state, std::function<QCoro::Task<>()> ro
     }
 }
 
+// The carried cache files and LUTs reach the disk with one flush of the package's file system, before the project
+// file that names them: a package is often carried away on its drive as soon as the run says it is done. They are
+// the package's conveniences (a missing thumbnail is made again), so a flush that fails does not fail the run.
+QCoro::Task<> flushPackage(fs::path folder, FileSystemFlush flush) {
+    auto job = [folder = std::move(folder), flush = std::move(flush)] {
+        const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened) return;
+        try {
+            if (flush)
+                flush(opened.get());
+            else
+                flushFileSystem(opened.get());
+        } catch (const std::exception&) {
+        }
+    };
+    co_await background::run(std::move(job));
+}
+
 }  // namespace
 
 HandoffServices SelectsHandoffEngine::standardServices(ColorRenderService& colors, const LUTStore& luts,
@@ -191,7 +214,12 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     // The copies still waiting were finished before any cancel took effect: they land whatever it asked, and
     // before the final project file, which names them.
     co_await landWaitingCopies(state);
+    if (state.copies) {
+        QCoro::Task<> carrying = state.copies->carriedOver();
+        co_await std::move(carrying);
+    }
     SelectsHandoff::copyReferencedLUTs(state.plan, services_.resolveLut);
+    co_await flushPackage(state.packageFolder, services_.flush);
 
     const std::string projectFileName = state.projectFile.filename().string();
     state.report({state.total, state.total, projectFileName, HandoffProgress::Phase::writingProject, 0, 0, 0.0});

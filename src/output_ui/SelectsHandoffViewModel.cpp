@@ -70,10 +70,14 @@ std::string SelectsHandoffViewModel::packageName(const std::string& typed) {
 
 std::optional<HandoffPlan> SelectsHandoffViewModel::makePlan(const Project& project) const {
     if (!destinationFolder_) return std::nullopt;
+    return previewPlan(project);
+}
+
+HandoffPlan SelectsHandoffViewModel::previewPlan(const Project& project) const {
     HandoffPlan plan;
     plan.sourceProjectFilePath = project.filePath;
     plan.sourceCacheRoot = project_cache::folder(project.filePath);
-    plan.destinationFolder = *destinationFolder_;
+    if (destinationFolder_) plan.destinationFolder = *destinationFolder_;
     plan.projectName = packageName(projectName_);
     plan.shootDate = project.shootDate;
     plan.clientOrSeries = project.clientOrSeries;

@@ -76,6 +76,9 @@ public:
     bool canStart() const;
     // The plan the current settings give for the project; none without a destination. Changes nothing.
     std::optional<HandoffPlan> makePlan(const Project& project) const;
+    // The same clips and settings whether or not a destination is chosen (an empty one when none is): what the
+    // configure stage lists and counts, so that flagged clips show before a folder is chosen.
+    HandoffPlan previewPlan(const Project& project) const;
     // Starts a run for the open project in `store`. Does nothing unless it can start, is not running and the
     // plan has clips.
     void start(const Project& project, ProjectStore& store);

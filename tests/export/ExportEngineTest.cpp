@@ -15,8 +15,11 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -141,6 +144,7 @@ struct Recorder {
     std::optional<ExportBatchInput> manifestInput;
     std::vector<ExportRowOutcome> manifestSucceeded;
     std::vector<ExportRowFailure> manifestFailed;
+    std::mutex sidecarLock;  // the sidecars of several rows are prepared at once
     std::vector<std::string> sidecarCalls;
     std::optional<std::string> manifestFailure;
     std::optional<std::string> sidecarFailure;
@@ -151,6 +155,7 @@ struct Recorder {
         if (grade) s.makeGrade = [grade](const ColorAdjustment&) { return grade; };
         s.prepareSidecar = [this](const std::string& from, const std::string& to, const std::string&,
                                   const std::string&, const std::optional<std::string>&) {
+            std::lock_guard guard(sidecarLock);
             sidecarCalls.push_back(from);
             if (sidecarFailure) throw std::runtime_error(*sidecarFailure);
             return pendingCopy(from, to);
@@ -650,6 +655,32 @@ TEST(ExportEngineTest, ABatchWithSidecarsFlushesOnce) {
     EXPECT_EQ(result.succeeded.size(), 5u);
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(readAll(f.out / ("R" + std::to_string(k) + ".mp4")), readAll(f.clip));
     EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+}
+
+// While a row of a whole clip finishes, the copies of the next clips are under way, each in its temporary file
+// beside its destination; a cancel lets them finish and drops them, so their rows are cancelled and leave nothing.
+TEST(ExportEngineTest, TheNextClipsCopyWhileARowFinishes) {
+    Fixture f;
+    std::vector<ExportRowJob> jobs;
+    for (int k = 1; k <= 4; ++k) jobs.push_back(f.whole(std::to_string(k), "R" + std::to_string(k) + ".mp4"));
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    std::size_t underWay = 0;
+    const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder, [&](const ExportProgress& p) {
+        if (p.phase != Phase::done || p.index != 1) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((underWay = namesStartingWith(f.out, ".tmp.").size()) < jobs.size() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        engine.cancel();
+    });
+
+    EXPECT_EQ(underWay, jobs.size()) << "the first row's copy waits; the three after it are under way";
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    EXPECT_EQ(readAll(f.out / "R1.mp4"), readAll(f.clip));
+    ASSERT_EQ(result.failed.size(), 3u);
+    for (const auto& failure : result.failed) EXPECT_TRUE(failure.cancelled) << failure.rowId;
+    EXPECT_EQ(namesStartingWith(f.out, "").size(), 1u) << "only the first row's file is left";
 }
 
 // A file that takes a planned name by the time a row writes (the planner already steers clear of the ones there

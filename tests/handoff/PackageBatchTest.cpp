@@ -103,8 +103,10 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     writeFile(rig.card / "D0003M01.XML", R"(<Clip name="D0003"/>)");
     clips[2].video.sidecarPath = (rig.card / "D0003M01.XML").string();
     int flushes = 0;
-    rig.services.flush = [&flushes](int fd) {
+    std::vector<bool> thumbnailsAtFlush;  // whether A's thumbnail was carried over by each flush
+    rig.services.flush = [&](int fd) {
         ++flushes;
+        thumbnailsAtFlush.push_back(rig.thumbnailCarried(rig.plan.clips[0]));
         return flushFileSystem(fd);
     };
     Subclip subclip;
@@ -143,7 +145,8 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
         {5, sorted({"A0001.mp4", "C0002.XML", "C0002.mp4", "E0004.mp4", wave})},
     };
     EXPECT_EQ(atRowStart, expected);
-    EXPECT_EQ(flushes, 2) << "one before the subclip, one at the end";
+    EXPECT_EQ(flushes, 3) << "one before the subclip, one at the end, one for the carried cache files";
+    EXPECT_EQ(thumbnailsAtFlush.back(), true) << "the cache files carried over are flushed before the run ends";
     EXPECT_EQ(readFile(rig.media / "C0002.XML"), "someone's");
     EXPECT_EQ(result.droppedSidecars,
               std::vector<std::string>{"C0002M01.XML: another file already has its name in the package"});

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -61,6 +63,7 @@ TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
     EXPECT_EQ(readFile(media / "d.mov"), "bytes");
     EXPECT_TRUE(fs::is_directory(media / "c.mov"));
     EXPECT_TRUE(namesStartingWith(media, ".tmp.").empty());
+    await(copies.carriedOver());
     EXPECT_EQ(followed.load(), 2);
     EXPECT_EQ(succeeded, (std::vector<HandoffRowOutcome>{{"a", (media / "a.mov").string(), std::nullopt},
                                                          {"d", (media / "d.mov").string(), std::nullopt}}));
@@ -75,4 +78,31 @@ TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
     await(copies.land(succeeded, clips, failed));
     EXPECT_EQ(succeeded.size(), 2u);
     EXPECT_EQ(failed.size(), 3u);
+}
+
+// A landing names the copies and returns: their rows' carry-over runs on while the next rows go on, and the run
+// awaits it once, at its end.
+TEST(PackageCopiesTest, TheNextRowsGoOnWhileLandedCopiesAreCarriedOver) {
+    TempDir dir;
+    writeFile(dir / "src.mov", "bytes");
+    std::vector<HandoffRowOutcome> succeeded{{"a", (dir / "media" / "a.mov").string(), std::nullopt}};
+    std::vector<VideoItem> clips{clipNamed("a")};
+    std::vector<HandoffRowFailure> failed;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> carried{false};
+    PackageCopies copies;
+    copies.keep(ImportCopier::copyPending(dir / "src.mov", dir / "media" / "a.mov", {}),
+                HandoffRowFailure::forClip(clipNamed("a"), {}, false), {0, 0, 0}, [released, &carried] {
+                    released.wait_for(std::chrono::seconds(5));
+                    carried = true;
+                });
+
+    await(copies.land(succeeded, clips, failed));
+    EXPECT_EQ(readFile(dir / "media" / "a.mov"), "bytes");
+    EXPECT_FALSE(carried.load()) << "the landing waited for the carry-over";
+
+    release.set_value();
+    await(copies.carriedOver());
+    EXPECT_TRUE(carried.load());
 }

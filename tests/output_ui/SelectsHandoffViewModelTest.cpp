@@ -241,6 +241,8 @@ TEST(SelectsHandoffViewModel, PlanTakesEveryFlaggedClipAndSubclipInProjectOrder)
 
     vm->setDestinationFolder(std::nullopt);
     EXPECT_FALSE(vm->makePlan(p)) << "no plan without a destination";
+    EXPECT_EQ(vm->previewPlan(p).clips.size(), 3u) << "the flagged clips are listed all the same";
+    EXPECT_TRUE(vm->previewPlan(p).destinationFolder.empty());
     vm->setDestinationFolder(fs::path("/out"));
     vm->setProjectName("Harbour: Days");
     const std::optional<HandoffPlan> plan = vm->makePlan(p);

@@ -115,7 +115,8 @@ void HandoffConfigureStageView::refresh() {
     namespace hc = handoff_configure;
     refreshing_ = true;
     const Project* project = store_.project();
-    const std::optional<HandoffPlan> plan = project ? vm_->makePlan(*project) : std::nullopt;
+    // Flagged clips are listed before a destination is chosen; Generate waits for one.
+    const std::optional<HandoffPlan> plan = project ? std::optional(vm_->previewPlan(*project)) : std::nullopt;
 
     destination_->setFullText(export_configure::outputFolderText(vm_->destinationFolder()));
     QMenu* menu = recent_->menu();

@@ -170,12 +170,15 @@ TEST_F(HandoffSheet, ConfigureShowsThePackageAndFollowsEverySetting) {
     EXPECT_EQ(vm->destinationFolder(), dir / "Deliveries");
     EXPECT_TRUE(vm->recentDestinations().empty());
 
-    // Without a destination: "(none chosen)", the placeholder preview, no plan, nothing listed.
+    // Without a destination (none remembered, no Documents folder): "(none chosen)", the placeholder preview, and
+    // the flagged clips still listed and counted, not "Nothing to hand off"; Generate waits for a folder.
     vm->setDestinationFolder(std::nullopt);
     EXPECT_EQ(configure()->destinationLabel()->fullText(), "(none chosen)");
     EXPECT_EQ(configure()->packageCaption()->text(), "The handoff package will be created at <destination>/<name>/.");
-    EXPECT_EQ(configure()->summaryLabel()->text(), QString::fromUtf8("—"));
-    EXPECT_TRUE(clipRows().isEmpty());
+    EXPECT_EQ(configure()->summaryLabel()->text(), QString::fromUtf8("1 clip, 3 subclips → 4 outputs, ~595 MB"));
+    EXPECT_EQ(clipRows(), (QStringList{"c1", "c2"}));
+    EXPECT_TRUE(configure()->clipList()->isVisibleTo(configure()));
+    EXPECT_FALSE(configure()->generateButton()->isEnabled());
 
     QTest::mouseClick(configure()->toggle()->segments()->segment(0), Qt::LeftButton);
     EXPECT_EQ(modes, std::vector{OutputSubMode::export_});
