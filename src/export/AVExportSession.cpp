@@ -5,7 +5,7 @@
 #include "platform/base/FileError.h"
 #include "platform/Background.h"
 #include "platform/base/NumberFormat.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/media/MediaExportSession.h"
 
 #include <QTimer>
@@ -36,7 +36,7 @@ GradeFilterMaker engineGrade(ColorRenderService& colors) {
     return [&colors](const ColorAdjustment& adjustment) { return colors.makeGradeFilter(adjustment); };
 }
 
-std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
+std::string temporaryName() { return temporary_name::forNewFile("mp4"); }
 
 QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
                                                StopFlagPtr cancellation) {

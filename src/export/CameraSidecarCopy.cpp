@@ -5,7 +5,7 @@
 #include "model/FileNameSafety.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,8 +63,8 @@ std::string takenMessage(const fs::path& destination) {
 // copy does. Nothing shows under the destination's name until the file is named.
 PendingFile writePending(FileDescriptor folder, const fs::path& destination, std::string_view content,
                          const struct stat& source) {
-    const std::string temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." +
-                                  std::string(ImportScanner::extension(destination.filename().string()));
+    const std::string temporary =
+        temporary_name::forNewFile(ImportScanner::extension(destination.filename().string()));
     PendingFile file(std::move(folder), temporary, 0600, destination);
     file.write(content);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};

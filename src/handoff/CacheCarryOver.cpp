@@ -6,7 +6,7 @@
 #include "model/ProjectCache.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/NoReplaceRename.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,8 +81,7 @@ bool copyContent(int in, int out, std::uint64_t limit) {
 // the name unless something took the name meanwhile: the destination is never replaced and never half written.
 // False when there is no new file.
 bool placeNew(const fs::path& destination, const fs::path& permissionsFrom, const std::function<bool(int)>& fill) {
-    const fs::path temporary =
-        destination.parent_path() / (".tmp." + std::to_string(::getpid()) + "." + newUuidString());
+    const fs::path temporary = destination.parent_path() / temporary_name::forNewFile();
     struct stat facts {};
     const mode_t mode = ::stat(permissionsFrom.c_str(), &facts) == 0 ? (facts.st_mode & 0777) : 0644;
     FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -228,7 +227,7 @@ PreparedSidecar prepareCameraSidecar(const std::optional<std::string>& sidecarPa
     // Never over a link, and an existing file is kept.
     if (linkFacts(target)) return leftOut(kNameTaken);
     try {
-        PendingFile file(target.parent_path(), ".tmp." + std::to_string(::getpid()) + "." + newUuidString(),
+        PendingFile file(target.parent_path(), temporary_name::forNewFile(),
                          sourceFacts->st_mode & 0777, target);
         file.write(content);
         prepared.file = std::move(file);

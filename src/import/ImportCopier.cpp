@@ -4,7 +4,7 @@
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/TaskCancelled.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ CopyError::CopyError(Kind kind, std::filesystem::path path, std::string underlyi
 std::string temporaryName(const std::filesystem::path& destination) {
     std::string ext = destination.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." + ext;
+    return temporary_name::forNewFile(ext);
 }
 
 PendingCopy::PendingCopy(std::unique_ptr<AtomicFileWriter> out) : out_(std::move(out)) {}

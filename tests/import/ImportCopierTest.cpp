@@ -1,6 +1,7 @@
 #include "import/ImportCopier.h"
 
 #include "platform/base/TaskCancelled.h"
+#include "platform/base/TemporaryName.h"
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
 
@@ -136,8 +137,8 @@ TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
     ASSERT_EQ(seen.size(), 1u);
     const std::string prefix = ".tmp." + std::to_string(::getpid()) + ".";
     EXPECT_TRUE(seen[0].starts_with(prefix)) << seen[0];
-    EXPECT_EQ(seen[0].size(), prefix.size() + 36 + 1);
-    EXPECT_TRUE(seen[0].ends_with("."));
+    EXPECT_EQ(seen[0].size(), prefix.size() + 36) << "no extension to keep";
+    EXPECT_EQ(temporary_name::writerOf(seen[0]), ::getpid()) << "a name a later sweep takes for the application's own";
     EXPECT_EQ(ImportCopier::temporaryName("x/clip.MOV").substr(prefix.size() + 36), ".MOV");
 }
 

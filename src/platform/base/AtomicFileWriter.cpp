@@ -1,6 +1,7 @@
 #include "platform/base/AtomicFileWriter.h"
 
 #include "platform/base/NoReplaceRename.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,16 +47,10 @@ void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
     ::fsync(fd.get());
 }
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
-    // Hidden, and short enough to stay a valid name whatever the length of the target's name. The process id
-    // tells a later run whether the file's writer may still be at work or left it behind.
-    const std::string name = target_.filename().string().substr(0, 200);
-    std::string pattern =
-        (folderOf(target_) / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
-    adopt(raw, pattern);
-}
+// Hidden, and of the application's own shape: the process id tells a later run whether the file's writer may still
+// be at work or left it behind.
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
+    : AtomicFileWriter(target, temporary_name::forReplacing(target)) {}
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const std::string& temporaryName)
     : target_(std::move(target)) {
