@@ -8,7 +8,7 @@ QCoro::Task<Project> ProjectFileIO::load(std::filesystem::path file) {
 
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
     return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease] {
-        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_);
+        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_);
     });
 }
 
