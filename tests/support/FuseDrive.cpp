@@ -78,8 +78,12 @@ std::unique_ptr<FuseDrive> FuseDrive::mount(Format format, std::string& whyNot) 
         return nullptr;
     }
     if (exfat) {
-        // exfat-fuse mounts a block device only: the image goes through a loop device.
-        drive->loopDevice_ = firstLine("losetup --find --show '" + image.string() + "' 2>/dev/null");
+        // exfat-fuse mounts a block device only: the image goes through a loop device. Tests running at once may
+        // race for the same free device: try again.
+        for (int attempt = 0; attempt < 5 && drive->loopDevice_.empty(); ++attempt) {
+            if (attempt > 0) ::usleep(200'000);
+            drive->loopDevice_ = firstLine("losetup --find --show '" + image.string() + "' 2>/dev/null");
+        }
         if (drive->loopDevice_.empty()) {
             whyNot = "no loop device for the exFAT image";
             return nullptr;
