@@ -3,6 +3,7 @@
 #include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "model/FileNameSafety.h"
+#include "platform/base/DriveCalls.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
 #include "platform/base/TemporaryName.h"
@@ -68,7 +69,8 @@ PendingFile writePending(FileDescriptor folder, const fs::path& destination, std
     PendingFile file(std::move(folder), temporary, 0600, destination);
     file.write(content);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::fchmod(file.descriptor(), source.st_mode & 0777) != 0 || ::futimens(file.descriptor(), times) != 0)
+    if (DriveCalls::changeMode(file.descriptor(), source.st_mode & 0777) != 0 ||
+        ::futimens(file.descriptor(), times) != 0)
         throw FileError(FileError::Kind::writeFailed, destination, lastError());
     return file;
 }

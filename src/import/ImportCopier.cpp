@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/TemporaryName.h"
 #include "platform/WorkerPool.h"
@@ -120,6 +121,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
     const std::string name = temporaryName(destination);
     std::unique_ptr<AtomicFileWriter> out;
     try {
+        tryName(destination);  // a name the drive cannot hold is refused before any byte is copied
         out = std::make_unique<AtomicFileWriter>(destination, name);
     } catch (const FileError& e) {
         // The temporary file is ours alone: the user is told of the destination and why its folder refused.

@@ -3,6 +3,7 @@
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/TemporaryName.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -64,28 +65,33 @@ TEST(ImportCopierTest, ReplacesOrRefusesAnExistingDestination) {
     EXPECT_EQ(readFile(destination), "new");
 }
 
+// On every drive that can rename at all, also those without the no-replace rename or hard links.
 TEST(ImportCopierTest, ANameTakenDuringTheCopyMovesItToTheNextFreeName) {
-    TempDir dir;
-    const auto source = dir / "a.mov";
-    writeFile(source, bytes(3 * ImportCopier::kChunkSize));
-    writeFile(dir / "b (2).mov", "taken before");
-    // Someone writes the destination's name while the copy is under way.
-    ImportCopier::Progress takeName = [&](uint64_t) {
-        if (!fs::exists(dir / "b.mov")) writeFile(dir / "b.mov", "written meanwhile");
-    };
-    std::vector<std::string> offered;
-    ImportCopier::NextName next = [&](const fs::path& taken) {
-        offered.push_back(taken.filename().string());
-        return taken.parent_path() / ("b (" + std::to_string(offered.size() + 1) + ").mov");
-    };
-    const fs::path landed = ImportCopier::copyBlocking(source, dir / "b.mov", takeName, {},
-                                                       ImportCopier::Existing::refuse, next);
-    EXPECT_EQ(landed, dir / "b (3).mov");
-    EXPECT_EQ(offered, (std::vector<std::string>{"b.mov", "b (2).mov"}));
-    EXPECT_EQ(readFile(dir / "b.mov"), "written meanwhile");
-    EXPECT_EQ(readFile(dir / "b (2).mov"), "taken before");
-    EXPECT_EQ(readFile(landed), bytes(3 * ImportCopier::kChunkSize));
-    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        TempDir dir;
+        const auto source = dir / "a.mov";
+        writeFile(source, bytes(3 * ImportCopier::kChunkSize));
+        writeFile(dir / "b (2).mov", "taken before");
+        // Someone writes the destination's name while the copy is under way.
+        ImportCopier::Progress takeName = [&](uint64_t) {
+            if (!fs::exists(dir / "b.mov")) writeFile(dir / "b.mov", "written meanwhile");
+        };
+        std::vector<std::string> offered;
+        ImportCopier::NextName next = [&](const fs::path& taken) {
+            offered.push_back(taken.filename().string());
+            return taken.parent_path() / ("b (" + std::to_string(offered.size() + 1) + ").mov");
+        };
+        const fs::path landed = ImportCopier::copyBlocking(source, dir / "b.mov", takeName, {},
+                                                           ImportCopier::Existing::refuse, next);
+        EXPECT_EQ(landed, dir / "b (3).mov");
+        EXPECT_EQ(offered, (std::vector<std::string>{"b.mov", "b (2).mov"}));
+        EXPECT_EQ(readFile(dir / "b.mov"), "written meanwhile");
+        EXPECT_EQ(readFile(dir / "b (2).mov"), "taken before");
+        EXPECT_EQ(readFile(landed), bytes(3 * ImportCopier::kChunkSize));
+        EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    }
 }
 
 // A batch is written first and settled afterwards: nothing is in place before the settling, every copy then

@@ -3,6 +3,8 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
+#include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
@@ -57,6 +59,35 @@ std::vector<fs::path> conflictCopies(const fs::path& folder) {
 
 int64_t ratingOf(const Project& p, const std::string& clipId) { return p.videos.find(clipId)->rating; }
 
+// The refusal names the file, says what happened, where the unsaved edits went and how to go on; the file on
+// disk is `onDisk` still and the one copy beside it holds the refused instance's project.
+void keptAside(const Instance& refused, const fs::path& file, const std::string& onDisk) {
+    const std::vector<fs::path> copies = conflictCopies(file.parent_path());
+    ASSERT_EQ(copies.size(), 1u) << refused.error();
+    EXPECT_EQ(refused.error(), "Save failed: Save aborted: " + file.string() +
+                                   " was changed elsewhere since it was opened or last saved here (by another "
+                                   "running copy of Quivane Dorvik, another program or a hand edit), so it was "
+                                   "not overwritten. Your unsaved edits were written to " + copies[0].string() +
+                                   ". To go on, close the project and open it again to continue from the file "
+                                   "on disk; take across from that copy what you still need.");
+    EXPECT_EQ(readFile(file), onDisk);
+    EXPECT_TRUE(refused.real.isDirty());
+    Project kept = ProjectFile::load(copies[0]);
+    kept.filePath = refused.project().filePath;
+    EXPECT_EQ(encodeProjectJson(kept), encodeProjectJson(refused.project()));
+}
+
+// `b` saves, then `a`, still holding the state both opened, saves another edit and is refused. The bytes `b` saved.
+std::string saveFromAnOlderState(Instance& a, Instance& b, const fs::path& file) {
+    b.real.apply(ce::setRating("c1", 5));
+    test::await(b.real.save());
+    EXPECT_EQ(b.error(), "");
+    const std::string saved = readFile(file);
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    return saved;
+}
+
 struct Conflict : ::testing::Test {
     TempDir dir;
     fs::path file = dir.path() / "Shoot.qvdorvik";
@@ -66,34 +97,12 @@ struct Conflict : ::testing::Test {
         ProjectFile::save(makeProject({c1, makeClip("c2")}), file, false);
     }
 
-    // The refusal names the file, says what happened, where the unsaved edits went and how to go on; the file on
-    // disk is `onDisk` still and the one copy holds the refused instance's project.
-    void expectKeptAside(const Instance& refused, const std::string& onDisk) {
-        const std::vector<fs::path> copies = conflictCopies(dir.path());
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(refused.error(), "Save failed: Save aborted: " + file.string() +
-                                       " was changed elsewhere since it was opened or last saved here (by another "
-                                       "running copy of Quivane Dorvik, another program or a hand edit), so it was "
-                                       "not overwritten. Your unsaved edits were written to " + copies[0].string() +
-                                       ". To go on, close the project and open it again to continue from the file "
-                                       "on disk; take across from that copy what you still need.");
-        EXPECT_EQ(readFile(file), onDisk);
-        EXPECT_TRUE(refused.real.isDirty());
-        Project kept = ProjectFile::load(copies[0]);
-        kept.filePath = refused.project().filePath;
-        EXPECT_EQ(encodeProjectJson(kept), encodeProjectJson(refused.project()));
-    }
+    void expectKeptAside(const Instance& refused, const std::string& onDisk) { keptAside(refused, file, onDisk); }
 };
 
 TEST_F(Conflict, AnInstanceHoldingAnOlderStateNeverPutsBackWhatAnotherSaved) {
     Instance a(file), b(file);
-    b.real.apply(ce::setRating("c1", 5));
-    test::await(b.real.save());
-    ASSERT_EQ(b.error(), "");
-    const std::string saved = readFile(file);
-
-    a.real.apply(ce::setRating("c2", 4));
-    test::await(a.real.save());
+    const std::string saved = saveFromAnOlderState(a, b, file);
     expectKeptAside(a, saved);
     EXPECT_EQ(ratingOf(ProjectFile::load(file), "c1"), 5);
 }
@@ -322,6 +331,30 @@ TEST_F(Conflict, AProjectOpenedThroughALinkSavesTheFileItNamesAndTheLinkStays) {
     ProjectLockHolder other = project_lock::thisProcess();
     other.token = "another instance";
     EXPECT_TRUE(project_lock::join(real, other, false).others.heldElsewhere());
+}
+
+// The conflict copy goes beside the project on any drive that can rename at all: the copy lands under its own
+// name and the file another instance saved stays as it was.
+void keepsTheEditsAsideIn(const fs::path& folder) {
+    const fs::path file = folder / "Shoot.qvdorvik";
+    ProjectFile::save(makeProject({makeClip("c1"), makeClip("c2")}), file, false);
+    Instance a(file), b(file);
+    const std::string saved = saveFromAnOlderState(a, b, file);
+    keptAside(a, file, saved);
+}
+
+TEST(ConflictCopy, LandsBesideTheProjectOnEveryDrive) {
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        TempDir dir;
+        keepsTheEditsAsideIn(dir.path());
+    }
+}
+
+TEST(DrivesOnFuse, AConflictCopyLandsBesideAProjectOnAnExFatDrive) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    keepsTheEditsAsideIn(drive->path());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/base/AtomicFileWriter.h"
 
+#include "platform/base/DriveCalls.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/NoReplaceRename.h"
 #include "platform/base/TemporaryName.h"
 
@@ -56,7 +58,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const std::stri
     : target_(std::move(target)) {
     const std::filesystem::path temporary = folderOf(target_) / temporaryName;
     const int raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
+    if (raw < 0) throw creationError(target_, lastError());
     adopt(raw, temporary);
 }
 
@@ -66,7 +68,7 @@ void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
     // The file starts private; give it the mode the target has, or the usual mode of a new file.
     struct stat st {};
     const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd_.get(), mode) != 0) fail(lastError());
+    if (DriveCalls::changeMode(fd_.get(), mode) != 0) fail(lastError());
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -156,12 +158,12 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
     if (replace) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) failNaming(lastError());
     } else {
         while (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
             std::filesystem::path other;
             if (refused == std::errc::file_exists && next) other = next(target_);
-            if (other.empty()) fail(refused);
+            if (other.empty()) failNaming(refused);
             target_ = std::move(other);
         }
     }
@@ -179,6 +181,11 @@ void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::strin
 void AtomicFileWriter::fail(std::error_code code) {
     discard();
     throw FileError(FileError::Kind::writeFailed, target_, code);
+}
+
+void AtomicFileWriter::failNaming(std::error_code code) {
+    discard();
+    throw creationError(target_, code);
 }
 
 void AtomicFileWriter::discard() noexcept {
