@@ -251,7 +251,9 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
     result.droppedSidecars = std::move(state.droppedSidecars);
     try {
-        auto write = [&state, project = finalProject(state)] { writeProject(*state.services, project, state.projectFile); };
+        // The project of a thousand clips is made there too: the run waits for the job and touches nothing of its
+        // state meanwhile.
+        auto write = [&state] { writeProject(*state.services, finalProject(state), state.projectFile); };
         co_await background::run(std::move(write));
         result.projectFilePath = state.projectFile;
     } catch (const std::exception& e) {
