@@ -9,8 +9,13 @@
 // into a project on disk (its file, backups and approved folders real, saved by the application's saver), all of
 // them flagged, exported and handed off, each run started from its sheet's button and shown on its sheet until
 // the done stage; each prints the button's GUI time, the run's time and the worst delay over the whole run.
+// The hand-off runs twice, on its sheet at the default size and maximised on the screen, and prints the worst delay
+// within each step it reports (reserving and the stub, copying, writing the project, the done stage). Offscreen, the
+// screen is 1920×1080 (the offscreen platform's own is 800×800), so that the maximised layouts are a common
+// monitor's.
 // Targets: every phase <= 100 ms of GUI time and <= 100 ms of delay at 1,000 selects or clips; every run of the
-// road completes every clip. Any target missed makes the exit status 1.
+// road completes every clip; the screen the maximised sheets were timed on is 1920×1080. Any target missed makes
+// the exit status 1.
 // Usage: bench_sheets [full size, default 1000] [clips on the card, default the full size].
 #include "BenchStore.h"
 #include "BenchTiming.h"
@@ -119,15 +124,30 @@ struct Phase {
     double worstDelayMs = 0;
     double runMs = 0;  // from the step to the end of its run
     bool ended = true;
+    // The worst delay within each step a run reported, by the step under way when the window stood still.
+    std::vector<std::pair<std::string, double>> worstByStep;
 };
+
+// What a run is doing now, for Phase::worstByStep; empty for a step that is not a run.
+using StepNow = std::function<std::string()>;
 
 constexpr auto kRunLimit = std::chrono::minutes(10);
 
-Phase measure(const std::function<void()>& step, const std::function<bool()>& ended = [] { return true; }) {
+Phase measure(const std::function<void()>& step, const std::function<bool()>& ended = [] { return true; },
+              const StepNow& stepNow = {}) {
     settle();
     Phase phase;
     QEventLoop loop;
     Clock::time_point last = Clock::now();
+    std::string stepAtLast = "before the click";
+    const auto recordStep = [&](double gap) {
+        if (!stepNow) return;
+        auto it = std::find_if(phase.worstByStep.begin(), phase.worstByStep.end(),
+                               [&](const auto& entry) { return entry.first == stepAtLast; });
+        if (it == phase.worstByStep.end()) it = phase.worstByStep.insert(phase.worstByStep.end(), {stepAtLast, 0.0});
+        it->second = std::max(it->second, gap);
+        stepAtLast = stepNow();
+    };
     Clock::time_point begun;
     bool started = false, over = false;
     const auto finish = [&] {
@@ -145,6 +165,7 @@ Phase measure(const std::function<void()>& step, const std::function<bool()>& en
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const double gap = msSince(last);
         phase.worstDelayMs = std::max(phase.worstDelayMs, gap - 10);
+        if (started) recordStep(std::max(0.0, gap - 10));
         last = Clock::now();
         finish();
     });
@@ -154,6 +175,10 @@ Phase measure(const std::function<void()>& step, const std::function<bool()>& en
         step();
         QApplication::processEvents(QEventLoop::AllEvents);
         phase.guiMs = msSince(begun);
+        if (stepNow) {
+            stepAtLast = "the click";
+            recordStep(phase.guiMs);
+        }
         started = true;
         finish();
     });
@@ -412,18 +437,30 @@ Phases cardRoad(int clips, const fs::path& folder, bool& met) {
         SelectsHandoffViewModel::Services services{
             SelectsHandoffEngine::standardServices(colors, luts, &FilmstripService::generateFrames),
             [documents] { return std::optional<fs::path>(documents); }, {}};
-        auto vm = std::make_shared<SelectsHandoffViewModel>(preferences, services);
-        SelectsHandoffView sheet(vm, store, OutputSubMode::handoff, {}, &scaler);
-        showSheet(sheet);
-        QPushButton* generate = buttonNamed(sheet, QStringLiteral("Generate"));
-        phases.emplace_back("hand-off: Generate", measure([&] { generate->click(); }, [&] {
-            return vm->stage() == OutputSheetModel::Stage::done;
-        }));
-        shoot(sheet, "road-handoff-done-" + std::to_string(clips));
-        const std::size_t handed = vm->result() ? vm->result()->succeeded.size() : 0;
-        if (handed != std::size_t(clips))
-            complain("handed off " + std::to_string(handed) + " of " + std::to_string(clips) + " clips" +
-                     (vm->result() && !vm->result()->failed.empty() ? ": " + vm->result()->failed.front().error : ""));
+        // At the default size, then maximised on the screen: the running and done stages lay out their rows anew.
+        for (const bool maximised : {false, true}) {
+            auto vm = std::make_shared<SelectsHandoffViewModel>(preferences, services);
+            SelectsHandoffView sheet(vm, store, OutputSubMode::handoff, {}, &scaler);
+            showSheet(sheet);
+            if (maximised) {
+                sheet.setGeometry(sheet.screen()->availableGeometry());  // no window manager maximises it here
+                settle();
+            }
+            const std::string title = maximised ? "hand-off maximised: Generate" : "hand-off: Generate";
+            QPushButton* generate = buttonNamed(sheet, QStringLiteral("Generate"));
+            const StepNow stepNow = [&vm]() -> std::string {
+                if (vm->stage() == OutputSheetModel::Stage::done) return "the done stage";
+                if (!vm->progress()) return "reserving, the stub";
+                return std::string(toString(vm->progress()->phase));
+            };
+            phases.emplace_back(title, measure([&] { generate->click(); },
+                                               [&] { return vm->stage() == OutputSheetModel::Stage::done; }, stepNow));
+            shoot(sheet, std::string("road-handoff-done-") + (maximised ? "maximised-" : "") + std::to_string(clips));
+            const std::size_t handed = vm->result() ? vm->result()->succeeded.size() : 0;
+            if (handed != std::size_t(clips))
+                complain(title + ": handed off " + std::to_string(handed) + " of " + std::to_string(clips) + " clips" +
+                         (vm->result() && !vm->result()->failed.empty() ? ": " + vm->result()->failed.front().error : ""));
+        }
     }
     QCoro::waitFor(store.close());
     return phases;
@@ -452,14 +489,38 @@ void printRoad(int clips, const Phases& road, bool& met) {
         met = met && ok;
         std::printf("  %-30s %12.1f %12.2f %12.1f   (target <= %.0f ms each: %s)\n", name.c_str(), p.guiMs,
                     p.runMs / 1000, p.worstDelayMs, kTargetMs, ok ? "met" : p.ended ? "MISSED" : "MISSED, did not end");
+        for (const auto& [step, worst] : p.worstByStep)
+            std::printf("      %-26s %38.1f\n", step.c_str(), worst);
     }
+}
+
+// The screen the maximised sheets were laid out on; the target asks for a common monitor's.
+void printScreen(bool& met) {
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+    const bool ok = size == QSize(1920, 1080);
+    met = met && ok;
+    std::printf("screen: %dx%d   (target 1920x1080, the maximised layouts timed on it: %s)\n", size.width(),
+                size.height(), ok ? "met" : "MISSED");
+}
+
+// Offscreen, a 1920×1080 screen instead of the platform's 800×800 one, through the platform's configuration file;
+// returns the file, to be removed at the end. A display of its own (QT_QPA_PLATFORM set to another platform) is
+// taken as it is.
+fs::path useCommonScreen() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return {};
+    const fs::path config = fs::temp_directory_path() / ("dorvik-bench-screen-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(config) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080, )"
+                             R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+    return config;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Offscreen unless told otherwise (a display, to look at the screens).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const fs::path screenConfig = useCommonScreen();
     QApplication app(argc, argv);
     const int full = argc > 1 ? std::max(40, std::atoi(argv[1])) : 1000;
     const int cardClips = argc > 2 ? std::max(1, std::atoi(argv[2])) : full;
@@ -468,6 +529,7 @@ int main(int argc, char** argv) {
     bool met = true;
     try {
         std::printf("load average: %s\n", bench::loadAverage().c_str());
+        printScreen(met);
         std::map<int, Phases> exports, results;
         // A round at a few rows first, so that neither size pays for the first fonts, styles and icons.
         fs::create_directories(folder / "warm-up");
@@ -493,5 +555,6 @@ int main(int argc, char** argv) {
     std::printf("all targets %s\n", met ? "met" : "NOT met");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    if (!screenConfig.empty()) fs::remove(screenConfig, ignored);
     return met ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // Usage: bench_thumbnails [rows, default 10000] [distinct thumbnails, default 300]
 #include "BenchTiming.h"
 #include "kit/views/Style.h"
+#include "platform/Background.h"
 #include "platform/ImageIOHelper.h"
 #include "review/ThumbnailCache.h"
 #include "review_ui/views/VideoThumbnail.h"
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     print("fling up (20 rows/f)", up);
     const Samples slow = scroll(view, 0, std::min(end, 2000 * kRowHeight), 2 * kRowHeight);
     print("slow scroll, 2,000 rows (2 rows/f)", slow);
-    QThreadPool::globalInstance()->waitForDone();
+    background::waitForPool();
     QCoreApplication::processEvents();
 
     // BENCH_SCREENSHOT=<file.png> keeps a picture of the list as the slow scroll left it.

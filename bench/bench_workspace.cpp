@@ -143,7 +143,7 @@ Project makeProject(int clips, const fs::path& folder, const fs::path& media, in
 // Lets what a closed window left behind finish: reads still in flight, deferred deletions, and whatever the
 // application does once the event loop turns after a close.
 void settleAfterClose() {
-    QThreadPool::globalInstance()->waitForDone();
+    background::waitForPool();
     background::settle();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -334,7 +334,7 @@ struct Services {
     explicit Services(const fs::path& folder)
         : settings(QString::fromStdString((folder / "prefs.conf").string())),
           preferences(settings),
-          reframePreferences(settings) {}
+          reframePreferences(settings, folder) {}
     // Nothing is enqueued here; a render would end at once.
     static ReframeQueueService::Renderer noRender() {
         return [](ReframeExportService::Input input, std::shared_ptr<CancelToken>,
@@ -360,10 +360,10 @@ struct Window {
         watch = std::make_unique<PaintWatch>(list()->viewport());
     }
     ~Window() {
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         QApplication::processEvents();
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         QApplication::processEvents();
     }
     QListView* list() const { return window->reviewWorkspace()->clipList()->list(); }
@@ -812,7 +812,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
     bench::BenchStore store(std::move(project));
     // The application's colour services, which outlive the window (their grade cache is bounded).
     struct Services {
-        Services(const fs::path& folder, Settings& settings) : luts(folder / "LUTs"), colors(pool, luts), presets(settings) {}
+        Services(const fs::path& folder, Settings& settings) : luts(folder / "LUTs"), colors(pool, luts), presets(settings, folder) {}
         WorkerPool pool;
         LUTStore luts;
         ColorRenderService colors;
@@ -823,7 +823,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
     LUTStore& luts = colourServices->luts;
     ColorPresetStore& presets = colourServices->presets;
     GuiDelayProbe probe;
-    QThreadPool::globalInstance()->waitForDone();
+    background::waitForPool();
     QApplication::processEvents();
     f.before = residentBytes();
     {
@@ -957,7 +957,7 @@ Figures run(int clips, int steps, const fs::path& root, AppPreferences& preferen
         f.returnTime = seconds(start);
         f.returnDelay = probe.takeWorst();
         turn(100);
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         QApplication::processEvents();
         window.reset();
         settleAfterClose();

@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
 
     dorvik::Settings settings;
     dorvik::AppPreferences preferences(settings);
-    dorvik::ColorPresetStore colorPresets(settings);
+    dorvik::ColorPresetStore colorPresets(settings, supportFolder);
     // Reframe renders: each project window queues its own, one render at a time, graded by the shared colour
     // service.
-    dorvik::ReframePreferences reframePreferences(settings);
+    dorvik::ReframePreferences reframePreferences(settings, supportFolder);
     dorvik::TextToSubclipPadding subclipPadding(&settings);
     dorvik::QtFilePanels panels(settings);
     dorvik::MainWindow window(shell, updater, settings, panels);

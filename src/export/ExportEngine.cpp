@@ -192,11 +192,14 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         }
     }
 
-    std::error_code folderError;
-    fs::create_directories(input.batch.outputFolder, folderError);
-    if (!folderError && input.batch.outputMode == OutputMode::primaryAndHd) {
-        fs::create_directories(fs::path(input.batch.outputFolder) / "HD", folderError);
-    }
+    // Made off the GUI thread, like every file and folder of the run: on a busy disk a folder can take a while.
+    auto makeFolders = [folder = fs::path(input.batch.outputFolder), hd = input.batch.outputMode == OutputMode::primaryAndHd] {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (!error && hd) fs::create_directories(folder / "HD", error);
+        return error;
+    };
+    const std::error_code folderError = co_await background::run(std::move(makeFolders));
     if (folderError) {
         endRun(true);
         co_return abortedBatch(input, jobs, "create output folder: " + folderError.message(),

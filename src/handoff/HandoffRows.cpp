@@ -326,7 +326,12 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     const bool sidecarCarried = hasSidecar(clip) && !sidecarLeftOut;
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
     // A waiting copy's cache files follow it when it lands.
-    if (!waits) SelectsHandoff::copyCacheArtifacts(clip, state.plan.sourceCacheRoot, state.cacheFolder);
+    if (!waits) {
+        auto carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
+            SelectsHandoff::copyCacheArtifacts(clip, from, to);
+        };
+        co_await background::run(std::move(carry));
+    }
 
     std::optional<WrittenFile> written;
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorvik {
@@ -35,6 +36,9 @@ struct HandoffServices {
         extractSubclipRow;
     // The flush of a file system that lands a batch of copies (flushFileSystem when empty).
     FileSystemFlush flush;
+    // Writes the package's project file whole, atomically (AtomicFileWriter::writeFile when empty). Called on the
+    // background pool, never on the thread the run belongs to.
+    std::function<void(const std::filesystem::path& file, std::string_view bytes)> writeProjectFile;
     // The time of the project files' dates.
     ExportNaming::Clock now = &std::chrono::system_clock::now;
 };

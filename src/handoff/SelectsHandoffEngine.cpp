@@ -56,16 +56,24 @@ Project stubProject(const HandoffRunState& state) {
     return stub;
 }
 
-Project finalProject(const HandoffRunState& state) {
+// Takes the package's clips: the run has no more use for them.
+Project finalProject(HandoffRunState& state) {
     Project project = packageProject(state);
-    project.videos = ClipList(state.packageClips);
+    project.videos = ClipList(std::move(state.packageClips));
     project.createdAt = state.services->now();
     project.updatedAt = project.createdAt;
     return project;
 }
 
-void writeProject(const Project& project, const fs::path& file) {
-    AtomicFileWriter::writeFile(file, encodeProjectJson(project));
+// Encodes and writes the package's project file, the stub or the final one. On the background pool only: at a
+// thousand clips the encoding, the write and the syncs of the file and its folder held the window for a second
+// on a busy disk.
+void writeProject(const HandoffServices& services, const Project& project, const fs::path& file) {
+    const std::string bytes = encodeProjectJson(project);
+    if (services.writeProjectFile)
+        services.writeProjectFile(file, bytes);
+    else
+        AtomicFileWriter::writeFile(file, bytes);
 }
 
 // The package's folders, in order; the first failure throws.
@@ -156,11 +164,17 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         return result;
     };
 
+    // Every file and folder of the run is made off the GUI thread, from the reservation on.
+    std::optional<std::string> reserveError;
     try {
-        state.packageFolder = SelectsHandoff::reservePackageFolder(plan.projectName, plan.destinationFolder);
+        auto reserve = [name = plan.projectName, destination = plan.destinationFolder] {
+            return SelectsHandoff::reservePackageFolder(name, destination);
+        };
+        state.packageFolder = co_await background::run(std::move(reserve));
     } catch (const std::exception& e) {
-        co_return finish(earlyResult(std::nullopt, "Could not reserve package folder: " + messageOf(e)));
+        reserveError = "Could not reserve package folder: " + messageOf(e);
     }
+    if (reserveError) co_return finish(earlyResult(std::nullopt, std::move(*reserveError)));
 
     // From here on the package is named after the folder actually reserved.
     const std::string reservedName = state.packageFolder.filename().string();
@@ -176,13 +190,17 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.total = state.plan.rowCount();
     state.copies.emplace(services_.flush);
 
+    std::optional<std::string> skeletonError;
     try {
-        const Project stub = stubProject(state);
-        makeSkeleton(state);
-        writeProject(stub, state.projectFile);
+        auto skeleton = [&state, stub = stubProject(state)] {
+            makeSkeleton(state);
+            writeProject(*state.services, stub, state.projectFile);
+        };
+        co_await background::run(std::move(skeleton));
     } catch (const std::exception& e) {
-        co_return finish(earlyResult(state.packageFolder, "Could not create package skeleton: " + messageOf(e)));
+        skeletonError = "Could not create package skeleton: " + messageOf(e);
     }
+    if (skeletonError) co_return finish(earlyResult(state.packageFolder, std::move(*skeletonError)));
 
     for (const auto& clip : state.plan.clips) {
         // A whole clip refused by cancel takes its subclips with it, each as its own refused row, so the
@@ -218,7 +236,8 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         QCoro::Task<> carrying = state.copies->carriedOver();
         co_await std::move(carrying);
     }
-    SelectsHandoff::copyReferencedLUTs(state.plan, services_.resolveLut);
+    auto carryLuts = [&state, resolve = services_.resolveLut] { SelectsHandoff::copyReferencedLUTs(state.plan, resolve); };
+    co_await background::run(std::move(carryLuts));
     co_await flushPackage(state.packageFolder, services_.flush);
 
     const std::string projectFileName = state.projectFile.filename().string();
@@ -232,7 +251,10 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
     result.droppedSidecars = std::move(state.droppedSidecars);
     try {
-        writeProject(finalProject(state), state.projectFile);
+        // The project of a thousand clips is made there too: the run waits for the job and touches nothing of its
+        // state meanwhile.
+        auto write = [&state] { writeProject(*state.services, finalProject(state), state.projectFile); };
+        co_await background::run(std::move(write));
         result.projectFilePath = state.projectFile;
     } catch (const std::exception& e) {
         result.generalError = "Could not write project file: " + messageOf(e);

@@ -116,6 +116,10 @@ void detach(QCoro::Task<T> task, const char* category) {
     detail::watch(std::move(task), category);
 }
 
+// Blocks until every job posted to the shared pool so far has run; their results are not delivered. For tests and
+// benchmarks that look at what the jobs did, never for the GUI thread of the application.
+void waitForPool();
+
 // Waits for the jobs on the shared pool and delivers the results they posted home, until none are left.
 // Called on the GUI thread before the objects that awaited them go (at quit), so no task is left
 // suspended, holding its frame, when the process ends.

@@ -1,6 +1,11 @@
 #include "platform/Log.h"
 
+#include "model/JsonError.h"
+#include "platform/base/FileError.h"
+
 #include <QByteArray>
+
+#include <filesystem>
 
 #include <map>
 #include <memory>
@@ -28,6 +33,17 @@ const QLoggingCategory& category(const char* name) {
         it->second.category = std::make_unique<QLoggingCategory>(it->second.fullName.constData(), QtInfoMsg);
     }
     return *it->second.category;
+}
+
+QString reasonOf(const std::exception& error) {
+    if (const auto* file = dynamic_cast<const FileError*>(&error)) return QString::fromStdString(file->reason());
+    if (const auto* system = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return QString::fromStdString(system->code().message());
+    if (const auto* repeated = dynamic_cast<const JsonDuplicateKeyError*>(&error))
+        return QStringLiteral("a key is repeated on line %1").arg(qulonglong(repeated->line()));
+    QString reason = QString::fromUtf8(error.what());
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);  // it goes inside a sentence of the log's own
+    return reason;
 }
 
 }  // namespace dorvik::log

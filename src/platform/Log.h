@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <exception>
+
 namespace dorvik::log {
 
 // The category for one service ("ProjectRegistry", "rotation", …); created once, kept for the process.
@@ -13,6 +15,10 @@ QString categoryName(const QString& name);
 
 // What a private argument (a path, a user's text) prints as in the log.
 inline QString privateArg(const QString& /*value*/) { return QStringLiteral("<private>"); }
+
+// Why something failed, fit to print in the open and inside a sentence (no closing full stop): a file error's reason
+// without its paths, a repeated JSON key without the key (a key may be a path), any other error's own text.
+QString reasonOf(const std::exception& error);
 
 }  // namespace dorvik::log
 

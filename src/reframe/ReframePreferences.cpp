@@ -1,11 +1,7 @@
 #include "reframe/ReframePreferences.h"
 
-#include "model/JsonError.h"
-#include "model/JsonRead.h"
-#include "model/JsonWriter.h"
 #include "platform/Settings.h"
 
-#include <QByteArray>
 #include <QStringList>
 #include <QVariant>
 
@@ -14,26 +10,18 @@
 
 namespace dorvik {
 
-std::vector<ReframePreset> ReframePreferences::loadPresets() const {
-    const QVariant stored = settings_.value(kPresetsKey);
-    if (stored.typeId() != QMetaType::QByteArray) return {};
-    const QByteArray bytes = stored.toByteArray();
-    try {
-        return decodeJsonText<std::vector<ReframePreset>>(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+ReframePreferences::ReframePreferences(Settings& settings, std::filesystem::path keptFolder)
+    : settings_(settings), presets_(settings, std::move(keptFolder), {kPresetsKey, "reframe-presets", "reframe", "ReframePresets"}) {}
+
+std::vector<ReframePreset> ReframePreferences::loadPresets() { return presets_.load<ReframePreset>(); }
 
 void ReframePreferences::savePresets(const std::vector<ReframePreset>& presets) {
-    std::string text;
     try {
-        text = encodeJsonText(presets);
-    } catch (const std::exception&) {
-        return;
+        presets_.save(presets);
+    } catch (const SaveError& e) {
+        // A list that cannot be encoded is not written, and the caller is not told.
+        if (e.kind() != SaveError::Kind::unencodable) throw;
     }
-    settings_.setValue(kPresetsKey, QByteArray::fromStdString(text));
 }
 
 std::vector<std::filesystem::path> ReframePreferences::recentDestinations() const {

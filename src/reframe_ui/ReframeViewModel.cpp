@@ -2,6 +2,7 @@
 
 #include "platform/base/Uuid.h"
 #include "reframe/ReframeQueueService.h"
+#include "reframe_ui/ReframeBatch.h"
 #include "store/ProjectStore.h"
 
 #include <QChar>
@@ -112,7 +113,7 @@ std::optional<std::filesystem::path> ReframeViewModel::makeOutputPath(const std:
     return candidate;
 }
 
-QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService& queue) {
+QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService& queue, std::optional<Subclip> subclip) {
     if (!sourceVideo()) {
         errorMessage.set(kNoSourceText);
         co_return;
@@ -147,7 +148,9 @@ QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService
     ReframeQueueService::Job job;
     job.id = newUuidString();
     job.sourceVideoId = clip.id;
-    job.displayName = clip.fileName + " → " + std::string(reframe_aspect::label(aspect));
+    const bool ofClip = subclip && std::any_of(clip.subclips.begin(), clip.subclips.end(),
+                                               [&](const Subclip& s) { return s.id == subclip->id; });
+    job.displayName = reframe_batch::jobDisplayName(clip, ofClip ? &*subclip : nullptr, aspect);
     job.aspectPreset = aspect;
     job.input = std::move(input);
 

@@ -85,9 +85,10 @@ public:
     // "%012llx-%08x" of the milliseconds since 1970 and a random 32-bit value.
     static std::string collisionSuffix();
 
-    // Queues one reframe of the clip with the settings as they are now. The output name is reserved at once; the
-    // job reaches the queue once the project backup has been written (or failed). Returns when it has.
-    QCoro::Task<> enqueue(ProjectStore& store, ReframeQueueService& queue);
+    // Queues one reframe of the clip (of its `subclip`, when one of the clip's is given: its row names it) with the
+    // settings as they are now. The output name is reserved at once; the job reaches the queue once the project
+    // backup has been written (or failed). Returns when it has.
+    QCoro::Task<> enqueue(ProjectStore& store, ReframeQueueService& queue, std::optional<Subclip> subclip = std::nullopt);
 
 private:
     Observed<std::optional<VideoItem>> sourceVideo_{this};

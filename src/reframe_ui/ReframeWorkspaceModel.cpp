@@ -1,5 +1,6 @@
 #include "reframe_ui/ReframeWorkspaceModel.h"
 
+#include "app/UnreadablePresetsNotice.h"
 #include "platform/Background.h"
 #include "platform/base/Uuid.h"
 #include "reframe/ReframePreferences.h"
@@ -137,6 +138,14 @@ ReframePreset savePreset(const ReframeViewModel& vm, const std::string& name, Re
         presets.push_back(preset);
     preferences.savePresets(presets);
     return preset;
+}
+
+QString saveDialogText(ReframePreferences& preferences) {
+    QString text = QStringLiteral("Choose a name for this preset.");
+    preferences.loadPresets();  // a stored list that cannot be read is kept aside now, before it is told
+    if (const auto unreadable = preferences.takeUnreadable())
+        text += QStringLiteral("\n\n") + QString::fromStdString(unreadablePresetsNotice("reframe", *unreadable));
+    return text;
 }
 
 }  // namespace reframe_workspace
@@ -463,6 +472,12 @@ std::optional<QString> ReframeWorkspaceModel::trimLabel() const {
     const rw::ScrubWindow w = scrubWindow();
     return QStringLiteral("Trim ") + rw::formatTime(vm_.trimIn().value_or(w.lo) - w.lo) + QStringLiteral(" \u2013 ") +
            rw::formatTime(vm_.trimOut().value_or(w.hi) - w.lo);
+}
+
+QCoro::Task<> ReframeWorkspaceModel::enqueue(ReframeQueueService& queue) {
+    std::optional<Subclip> subclip;
+    if (const Subclip* active = activeSubclip()) subclip = *active;
+    return vm_.enqueue(store_, queue, std::move(subclip));
 }
 
 bool ReframeWorkspaceModel::applyToSelection(ReframeQueueService& queue) {

@@ -104,7 +104,11 @@ QString panStateText(bool hasStart, bool hasEnd);
 QString defaultPresetName(ReframeAspectPreset aspect);
 // Saves the aspect, crop and audio choice as a new preset named `name` ("Reframe preset" when empty) at the end
 // of the stored list (in place of one with the same id).
+// Throws ReframePreferences::SaveError, the stored list left as it was, when it cannot be stored.
 ReframePreset savePreset(const ReframeViewModel& vm, const std::string& name, ReframePreferences& preferences);
+// The save dialog's text: "Choose a name for this preset.", then, once, where stored presets that could not be read
+// were kept.
+QString saveDialogText(ReframePreferences& preferences);
 
 }  // namespace reframe_workspace
 
@@ -171,6 +175,8 @@ public:
     // "Trim 0:01.00 – 0:04.00", or none while neither mark is set.
     std::optional<QString> trimLabel() const;
 
+    // Output: one reframe of the clip or subclip shown (Generate / Add to Queue), see ReframeViewModel::enqueue.
+    QCoro::Task<> enqueue(ReframeQueueService& queue);
     // Output: the batch enqueue of the multi-selection; true when it got past the folder test.
     bool applyToSelection(ReframeQueueService& queue);
     // The shown clip has an audio track.

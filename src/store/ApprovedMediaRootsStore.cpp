@@ -54,9 +54,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> decode(std::string
 }  // namespace
 
 ApprovedMediaRootsStore::ApprovedMediaRootsStore(fs::path file)
-    // A file that is there but cannot be read is taken for an empty one, silently.
-    : mirror_(std::move(file), {kCategory, "approved-media-roots", ".undecodable", "empty",
-                              JsonMirrorFile::Unreadable::readAsEmpty}),
+    : mirror_(std::move(file), {kCategory, "approved-media-roots", ".undecodable", "empty"}),
       rootsByProject_(mirror_.load<std::vector<Entry>>(decode)) {}
 
 ApprovedMediaRootsStore::Entry* ApprovedMediaRootsStore::find(std::string_view key) {

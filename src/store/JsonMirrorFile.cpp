@@ -22,11 +22,9 @@ std::optional<std::string> JsonMirrorFile::readBytes() {
     try {
         return CappedFileReader::read(file_, kMaxFileBytes);
     } catch (const FileError& e) {
-        if (e.kind() != FileError::Kind::tooLarge && names_.unreadable == Unreadable::readAsEmpty) return std::nullopt;
         DORVIK_LOG_ERROR(names_.logCategory).noquote()
             << QStringLiteral("%1 read failed at %2: %3. Falling back to %4.")
-                   .arg(qs(names_.label), qs(file_.filename().string()), log::privateArg(qs(e.what())),
-                        qs(names_.emptyValue));
+                   .arg(qs(names_.label), qs(file_.filename().string()), log::reasonOf(e), qs(names_.emptyValue));
         setAsideBeforeWrite_ = true;
         return std::nullopt;
     }
@@ -35,14 +33,13 @@ std::optional<std::string> JsonMirrorFile::readBytes() {
 void JsonMirrorFile::undecodable(const std::exception& e) {
     DORVIK_LOG_ERROR(names_.logCategory).noquote()
         << QStringLiteral("%1 decode failed at %2: %3. Falling back to %4.")
-               .arg(qs(names_.label), qs(file_.filename().string()), log::privateArg(qs(e.what())),
-                    qs(names_.emptyValue));
+               .arg(qs(names_.label), qs(file_.filename().string()), log::reasonOf(e), qs(names_.emptyValue));
     setAsideBeforeWrite_ = true;
 }
 
 void JsonMirrorFile::unencodable(const std::exception& e) {
     DORVIK_LOG_ERROR(names_.logCategory).noquote()
-        << QStringLiteral("%1 encode failed: %2").arg(qs(names_.label), log::privateArg(qs(e.what())));
+        << QStringLiteral("%1 encode failed: %2").arg(qs(names_.label), log::reasonOf(e));
 }
 
 void JsonMirrorFile::write(const std::string& bytes) {
@@ -60,7 +57,7 @@ void JsonMirrorFile::write(const std::string& bytes) {
     } catch (const std::exception& e) {
         DORVIK_LOG_ERROR(names_.logCategory).noquote()
             << QStringLiteral("%1 write failed at %2: %3")
-                   .arg(qs(names_.label), qs(file_.filename().string()), log::privateArg(qs(e.what())));
+                   .arg(qs(names_.label), qs(file_.filename().string()), log::reasonOf(e));
     }
 }
 

@@ -17,16 +17,11 @@ namespace dorvik {
 
 class JsonMirrorFile {
 public:
-    // A file that exists but cannot be read (other than for its size) is kept and set aside, or taken for
-    // an empty one and left to be replaced.
-    enum class Unreadable { setAside, readAsEmpty };
-
     struct Names {
         const char* logCategory;
         std::string label;           // leads every log line: "registry"
         std::string setAsideSuffix;  // ".unreadable": the kept file is "<name>.unreadable" ("-2", … when taken)
         std::string emptyValue;      // "empty recents": what the run falls back to
-        Unreadable unreadable = Unreadable::setAside;
     };
 
     // Above this size the file is not read; it is set aside like an undecodable one.
@@ -34,7 +29,8 @@ public:
 
     JsonMirrorFile(std::filesystem::path file, Names names);
 
-    // The decoded file; a missing file reads as T{} silently, an unusable one as T{} with a log line.
+    // The decoded file; a missing file reads as T{} silently, an unusable one (unreadable, too large, undecodable)
+    // as T{} with a log line that says why.
     template <class T, class Decode>
     T load(Decode decode) {
         const std::optional<std::string> bytes = readBytes();

@@ -103,12 +103,12 @@ TEST(DuplicateKeyReaders, EveryReaderOfOutsideJsonRefusesARepeatedKey) {
         {"colour presets", encodeJsonText(std::vector<ColorPreset>{colorPreset}),
          [&](const std::string& text) {
              settings.setValue(ColorPreset::settingsKey, QByteArray::fromStdString(text));
-             return !ColorPresetStore(settings).loadUserPresets().empty();
+             return !ColorPresetStore(settings, dir.path()).loadUserPresets().empty();
          }},
         {"reframe presets", encodeJsonText(std::vector<ReframePreset>{reframePreset}),
          [&](const std::string& text) {
              settings.setValue(ReframePreferences::kPresetsKey, QByteArray::fromStdString(text));
-             return !ReframePreferences(settings).loadPresets().empty();
+             return !ReframePreferences(settings, dir.path()).loadPresets().empty();
          }},
         {"LUT manifest", encodeJsonText(std::vector<LUTReference>{lut}),
          [&](const std::string& text) {

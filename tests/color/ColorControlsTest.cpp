@@ -49,7 +49,7 @@ struct ControlsRig {
     test::TempDir dir;
     ColorRig colour;
     Settings settings;
-    ColorPresetStore presets{settings};
+    ColorPresetStore presets{settings, dir.path()};
     LUTStore luts{dir / "LUTs"};
     std::unique_ptr<ColorControls> made;
 };
@@ -176,6 +176,25 @@ TEST(ColorControls, APresetThatCannotBeSavedIsNotListedAndTheUserReadsWhy) {
     EXPECT_EQ(*r.controls().presetError(),
               "The color preset could not be saved: the preferences file could not be written.");
     EXPECT_TRUE(r.presets.loadUserPresets().empty()) << "nothing unsaved is read back either";
+}
+
+// Stored presets that cannot be read: the menu holds the built-ins and says where the stored ones were kept, once;
+// a preset saved then joins the menu and the kept file stays as it was.
+TEST(ColorControls, ThePresetMenuSaysOnceWhereUnreadablePresetsWereKept) {
+    ControlsRig r;
+    r.settings.setValue(ColorPreset::settingsKey, QByteArray("[{\"id\": "));
+    ColorControls& controls = r.controls();
+    EXPECT_EQ(controls.presets().size(), ColorPreset::builtIns().size());
+    const std::filesystem::path kept = r.dir / "color-presets.unreadable.json";
+    EXPECT_EQ(controls.presetNotice(),
+              "The saved color presets could not be read. They were kept in " + kept.string() + ".");
+    controls.saveCurrent("Mine");
+    EXPECT_EQ(controls.presets().back().name, "Mine");
+    EXPECT_FALSE(controls.presetError());
+    EXPECT_EQ(test::readFile(kept), "[{\"id\": ");
+    ColorControls later(r.vm(), r.presets, r.luts);
+    EXPECT_FALSE(later.presetNotice());
+    EXPECT_EQ(later.presets().back().name, "Mine");
 }
 
 TEST(ColorControls, LUTMenuIntensityAndMissingLUTs) {

@@ -22,13 +22,14 @@ ColorPreset userPreset(const std::string& id, const std::string& name, double ex
 struct Preferences {
     test::TempDir dir;
     Settings settings{QString::fromStdString((dir / "prefs.conf").string())};
+    ColorPresetStore store{settings, dir.path()};
 };
 
 }  // namespace
 
 TEST(ColorPresetStore, UpsertAppendsReplacesInPlaceAndRefusesBuiltInIds) {
     Preferences prefs;
-    ColorPresetStore store(prefs.settings);
+    ColorPresetStore& store = prefs.store;
     EXPECT_TRUE(store.loadUserPresets().empty());
     const auto a = userPreset("A-ID", "First", 0.5);
     const auto b = userPreset("B-ID", "Second", -0.5);
@@ -47,9 +48,9 @@ TEST(ColorPresetStore, UpsertAppendsReplacesInPlaceAndRefusesBuiltInIds) {
     EXPECT_EQ(store.upsertUserPreset(userPreset("Builtin.x", "d", 0)).size(), 4u);
 }
 
-TEST(ColorPresetStore, StoredValuesAreReadStrictlyAndUnreadableOnesKept) {
+TEST(ColorPresetStore, StoredValuesAreReadStrictly) {
     Preferences prefs;
-    ColorPresetStore store(prefs.settings);
+    ColorPresetStore& store = prefs.store;
     const auto a = userPreset("A-ID", "First", 0.5);
     // A stored built-in id is loaded, but the next save leaves it out; dates without fractions are read.
     const std::string stored =
@@ -60,18 +61,10 @@ TEST(ColorPresetStore, StoredValuesAreReadStrictlyAndUnreadableOnesKept) {
     EXPECT_EQ(store.upsertUserPreset(a).size(), 2u);
     EXPECT_EQ(store.loadUserPresets(), std::vector<ColorPreset>{a});
 
-    // An element without createdAt makes the whole list unreadable: it loads as empty, and the next save
-    // keeps the unreadable value under a second key instead of losing it.
-    const QByteArray broken = "[{\"id\": \"X\", \"name\": \"x\", \"adjustment\": {}}]";
-    prefs.settings.setValue(ColorPreset::settingsKey, broken);
+    // An element without createdAt makes the whole list unreadable: it loads as empty, and the next save holds the
+    // new preset alone (the unreadable list is kept in a file of its own: UnreadablePresetsTest).
+    prefs.settings.setValue(ColorPreset::settingsKey, QByteArray("[{\"id\": \"X\", \"name\": \"x\", \"adjustment\": {}}]"));
     EXPECT_TRUE(store.loadUserPresets().empty());
     EXPECT_EQ(store.upsertUserPreset(a), std::vector<ColorPreset>{a});
-    EXPECT_EQ(prefs.settings.value(ColorPreset::setAsideKey).toByteArray(), broken);
     EXPECT_EQ(store.loadUserPresets(), std::vector<ColorPreset>{a});
-
-    // A second unreadable value does not replace the first one set aside.
-    prefs.settings.setValue(ColorPreset::settingsKey, QByteArray("not json"));
-    store.upsertUserPreset(a);
-    EXPECT_EQ(prefs.settings.value(ColorPreset::setAsideKey).toByteArray(), broken);
-    EXPECT_EQ(prefs.settings.value(QString(ColorPreset::setAsideKey) + ".2").toByteArray(), "not json");
 }

@@ -2,6 +2,7 @@
 
 #include "handoff/HandoffRunState.h"
 #include "model/ProjectFile.h"
+#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/StandardPath.h"
 #include "support/Await.h"
 #include "support/TempFiles.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <mutex>
+#include <thread>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -200,6 +204,31 @@ TEST(SelectsHandoffEngineTest, StubFirstThenTheFinalProject) {
         EXPECT_EQ(clipIds, (std::vector<std::string>{uuidOf(1), uuidOf(11), uuidOf(22)}));
         EXPECT_EQ(idsOf(result), (std::vector<std::string>{"ok " + uuidOf(1), "ok " + uuidOf(11), "ok " + uuidOf(22),
                                                            "failed " + uuidOf(21)}));
+    }
+}
+
+// The package's project file, the stub and the final one, is written off the thread the run belongs to (the
+// window's): a thousand clips' file and its syncs held the window for a second.
+TEST(SelectsHandoffEngineTest, TheProjectFileIsWrittenOffTheRunsThread) {
+    Rig rig;
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::thread::id>> writes;
+    HandoffServices services = rig.rows.services();
+    services.writeProjectFile = [&](const fs::path& file, std::string_view bytes) {
+        {
+            const std::lock_guard guard(lock);
+            writes.emplace_back(file.filename().string(), std::this_thread::get_id());
+        }
+        AtomicFileWriter::writeFile(file, bytes);
+    };
+    SelectsHandoffEngine engine(services);
+    const auto result = rig.run(engine, rig.plan({clipOf(1, true), clipOf(2, true)}));
+    ASSERT_TRUE(result.projectFilePath);
+    EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), 2u);
+    ASSERT_EQ(writes.size(), 2u);
+    for (const auto& [name, thread] : writes) {
+        EXPECT_EQ(name, "Trip.qvdorvik");
+        EXPECT_NE(thread, std::this_thread::get_id());
     }
 }
 

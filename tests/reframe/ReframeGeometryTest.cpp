@@ -80,7 +80,7 @@ namespace {
 struct PreferencesRig {
     TempDir dir;
     Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
-    ReframePreferences prefs{settings};
+    ReframePreferences prefs{settings, dir.path()};
 
     fs::path folder(const std::string& name) {
         fs::create_directories(dir / name);

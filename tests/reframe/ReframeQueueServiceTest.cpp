@@ -50,7 +50,7 @@ struct QueueRig {
     TempDir dir;
     StoreRig rig;
     Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
-    ReframePreferences prefs{settings};
+    ReframePreferences prefs{settings, dir.path()};
     FakeRenders renders;
     ReframeQueueService queue{renders.renderer(), prefs};
     std::vector<bool> runningChanges;
@@ -105,7 +105,7 @@ struct QueueRig {
 TEST(ReframeQueue, WithoutAStoreEveryJobFailsInOrder) {
     TempDir dir;
     Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
-    ReframePreferences prefs{settings};
+    ReframePreferences prefs{settings, dir.path()};
     FakeRenders renders;
     ReframeQueueService queue{renders.renderer(), prefs};
     std::vector<std::string> failedOrder;

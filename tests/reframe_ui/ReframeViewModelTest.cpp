@@ -50,7 +50,7 @@ struct EnqueueRig {
     TempDir dir;
     StoreRig rig;
     Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
-    ReframePreferences prefs{settings};
+    ReframePreferences prefs{settings, dir.path()};
     ReframeQueueService queue{idleRenderer(), prefs};
     ReframeViewModel vm;
 

@@ -86,6 +86,17 @@ struct Rig {
     }
 };
 
+// A queue with no store bound: queued jobs fail at once and the renderer is never reached.
+struct UnboundQueue {
+    explicit UnboundQueue(const TempDir& dir)
+        : settings(QString::fromStdString((dir / "prefs.ini").string())), preferences(settings, dir.path()) {}
+    Settings settings;
+    ReframePreferences preferences;
+    ReframeQueueService queue{[](ReframeExportService::Input, std::shared_ptr<CancelToken>,
+                                 std::function<void(double)>) -> QCoro::Task<fs::path> { co_return fs::path(); },
+                              preferences};
+};
+
 }  // namespace
 
 TEST(ReframeWorkspace, TheShownClip) {
@@ -383,7 +394,7 @@ TEST(ReframeWorkspace, TrimKeysOfTheProjectWindow) {
 TEST(ReframeWorkspace, PresetsAppendWithTheirOwnIdsAndNames) {
     TempDir dir;
     Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
-    ReframePreferences preferences{settings};
+    ReframePreferences preferences{settings, dir.path()};
     ReframeViewModel vm;
     vm.aspectPreset.set(ReframeAspectPreset::portrait4x5);
     vm.crop.set({0.2, 0, 0.45, 1});
@@ -403,16 +414,55 @@ TEST(ReframeWorkspace, PresetsAppendWithTheirOwnIdsAndNames) {
     EXPECT_EQ(second.id, stored[1].id);
 }
 
+// Stored presets that cannot be read: the save dialog says once where they were kept, and the preset saved then
+// does not replace the kept file.
+TEST(ReframeWorkspace, TheSaveDialogSaysOnceWhereUnreadablePresetsWereKept) {
+    TempDir dir;
+    Settings settings{QString::fromStdString((dir / "prefs.ini").string())};
+    ReframePreferences preferences{settings, dir.path()};
+    EXPECT_EQ(rw::saveDialogText(preferences), "Choose a name for this preset.");
+    settings.setValue(ReframePreferences::kPresetsKey, QByteArray("[{\"id\": \"A\", \"id\": \"B\"}]"));
+    const fs::path kept = dir / "reframe-presets.unreadable.json";
+    EXPECT_EQ(rw::saveDialogText(preferences),
+              QString::fromStdString("Choose a name for this preset.\n\nThe saved reframe presets could not be read. "
+                                     "They were kept in " + kept.string() + "."));
+    ReframeViewModel vm;
+    rw::savePreset(vm, "Mine", preferences);
+    EXPECT_EQ(rw::saveDialogText(preferences), "Choose a name for this preset.");
+    ASSERT_EQ(preferences.loadPresets().size(), 1u);
+    EXPECT_EQ(test::readFile(kept), "[{\"id\": \"A\", \"id\": \"B\"}]");
+}
+
+// Generate / Add to Queue after a plain click on a row: the queue row names the subclip as a batch row does.
+TEST(ReframeWorkspace, ASingleReframeNamesTheSubclipItFrames) {
+    Rig r({clip("C0002", false, false, {sub("s1", 1, 2, 5), sub("s2", 2, 6, 9, std::string("Wave"))})});
+    r.start();
+    UnboundQueue unbound(r.dir);
+    ReframeQueueService& queue = unbound.queue;
+    const struct {
+        std::optional<std::string> row;
+        std::string name;
+    } cases[] = {
+        {std::string("s1"), "C0002.mov \u00b7 subclip 1 \u2192 9:16"},
+        {std::string("s2"), "C0002.mov \u00b7 Wave \u2192 9:16"},
+        {std::nullopt, "C0002.mov \u2192 9:16"},
+    };
+    for (const auto& c : cases) {
+        r.model->click({"C0002", c.row}, ReframeTapModifier::replace);
+        drain();
+        test::await(r.model->enqueue(queue));
+        ASSERT_FALSE(queue.jobs().empty());
+        EXPECT_EQ(queue.jobs().back().displayName, c.name);
+    }
+    background::settle();
+}
+
 // An enqueue still writing its backup holds its output name: a batch made meanwhile picks another one.
 TEST(ReframeWorkspace, ABatchAvoidsTheNameOfAnEnqueueAwaitingItsBackup) {
     Rig r({clip("a")});
     r.start();
-    Settings settings{QString::fromStdString((r.dir / "prefs.ini").string())};
-    ReframePreferences preferences{settings};
-    // No store bound: queued jobs fail at once and the renderer is never reached.
-    ReframeQueueService queue{[](ReframeExportService::Input, std::shared_ptr<CancelToken>,
-                                 std::function<void(double)>) -> QCoro::Task<fs::path> { co_return fs::path(); },
-                              preferences};
+    UnboundQueue unbound(r.dir);
+    ReframeQueueService& queue = unbound.queue;
     r.store.backups->gate = std::make_shared<ServiceGate>();
     r.store.backups->gate->call = "writeBackup";
     auto single = r.vm.enqueue(r.store.store, queue);

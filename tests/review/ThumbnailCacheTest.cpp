@@ -1,5 +1,6 @@
 #include "review/ThumbnailCache.h"
 
+#include "platform/Background.h"
 #include "store/ManualClock.h"
 #include "support/Await.h"
 #include "support/TempFiles.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 // Lets every read on the pool finish and the coroutines waiting for them resume.
 void settle() {
     for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         QCoreApplication::processEvents();
     }
 }
@@ -234,7 +235,7 @@ TEST(ThumbnailCache, RequestedReadsRunAFewAtATime) {
         files.add("thumb-" + std::to_string(i));
         cache.request("thumb-" + std::to_string(i));
     }
-    QThreadPool::globalInstance()->waitForDone();  // the GUI thread has not turned
+    background::waitForPool();  // the GUI thread has not turned
     EXPECT_EQ(reads.load(), ThumbnailCache::kReadsInFlight);
     for (int i = 0; i < 2 * kRequests && ready.count() < kRequests; ++i) settle();
     EXPECT_EQ(ready.count(), kRequests);

@@ -100,7 +100,10 @@ TEST_F(ApprovedMediaRootsStoreTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAsid
         ApprovedMediaRootsStore store(file());
         EXPECT_TRUE(store.roots("/p").empty());
         ASSERT_EQ(log.messages().size(), 1);
-        EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots decode failed at approved-media-roots.json: <private>. Falling back to empty."));
+        // The reason is logged; it is no secret, unlike a path.
+        EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots decode failed at approved-media-roots.json: "));
+        EXPECT_TRUE(log.messages()[0].endsWith(". Falling back to empty.")) << log.messages()[0].toStdString();
+        EXPECT_FALSE(log.messages()[0].contains("<private>")) << log.messages()[0].toStdString();
 
         store.approveRoot(dir / "Card", project);
         EXPECT_EQ(ApprovedMediaRootsStore(file()).roots(project), Roots{card()});
@@ -136,12 +139,24 @@ TEST_F(ApprovedMediaRootsStoreTest, PlainSlashesAreReadAndStoredEntriesAreTakenA
 }
 
 TEST_F(ApprovedMediaRootsStoreTest, WriteFailureKeepsTheApprovalInMemoryAndLogs) {
-    fs::create_directories(dir / "approved-media-roots.json" / "in-the-way");  // a folder cannot be replaced
-    ApprovedMediaRootsStore store(file());
+    test::writeFile(dir / "plain", "");  // a file where the file's folder should be: nothing can be written there
+    ApprovedMediaRootsStore store(dir / "plain" / "approved-media-roots.json");
     store.approveRoot(dir / "Card", project);
     EXPECT_EQ(store.roots(project), Roots{card()});
     ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(log.messages()[0].startsWith("approved-media-roots write failed at approved-media-roots.json: <private>"));
+    EXPECT_EQ(log.messages()[0].toStdString(), "approved-media-roots write failed at approved-media-roots.json: Not a directory");
+}
+
+// A file that cannot be read is not replaced either: it is kept aside, and the log says why.
+TEST_F(ApprovedMediaRootsStoreTest, UnreadableFileIsLoggedWithItsReasonAndKeptAside) {
+    fs::create_directories(file() / "in-the-way");
+    ApprovedMediaRootsStore store(file());
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0].toStdString(),
+              "approved-media-roots read failed at approved-media-roots.json: Not a regular file. Falling back to empty.");
+    store.approveRoot(dir / "Card", project);
+    EXPECT_TRUE(fs::exists(dir / "approved-media-roots.json.undecodable" / "in-the-way"));
+    EXPECT_EQ(ApprovedMediaRootsStore(file()).roots(project), Roots{card()});
 }
 
 TEST_F(ApprovedMediaRootsStoreTest, APathThatIsNotTextIsRefusedSoTheFileStaysReadable) {

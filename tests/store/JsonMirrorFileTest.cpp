@@ -11,35 +11,42 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// What is there at the file's place, and whether each policy keeps it aside.
-TEST(JsonMirrorFileTest, UnusableFilesAreKeptAsideByPolicyAndTooLargeOnesAlways) {
+// Whatever makes the file unusable, the log says why (the reason is no secret, unlike a path), and the file is
+// kept aside before the first write.
+TEST(JsonMirrorFileTest, UnusableFilesAreKeptAsideAndTheLogSaysWhy) {
     struct Case {
         const char* what;
         void (*make)(const fs::path&);
-        JsonMirrorFile::Unreadable policy;
-        bool keptAside;
+        const char* logged;
     };
-    const auto folder = [](const fs::path& p) { fs::create_directories(p / "inside"); };
-    const auto tooLarge = [](const fs::path& p) {
-        test::writeFile(p, "[]");
-        fs::resize_file(p, JsonMirrorFile::kMaxFileBytes + 1);  // sparse: nothing of it is read
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         "list read failed at list.json: Not a regular file. Falling back to empty."},
+        {"too large",
+         [](const fs::path& p) {
+             test::writeFile(p, "[]");
+             fs::resize_file(p, JsonMirrorFile::kMaxFileBytes + 1);  // sparse: nothing of it is read
+         },
+         "list read failed at list.json: File too large. Falling back to empty."},
+        {"undecodable", [](const fs::path& p) { test::writeFile(p, "[1]"); },
+         "list decode failed at list.json: The JSON data could not be read: "},
+        {"repeated key", [](const fs::path& p) { test::writeFile(p, "{\"/private/path\": 1,\n\"/private/path\": 2}"); },
+         "list decode failed at list.json: a key is repeated on line 2. Falling back to empty."},
     };
-    const auto undecodable = [](const fs::path& p) { test::writeFile(p, "[1]"); };
-    for (const Case& c : {Case{"folder", folder, JsonMirrorFile::Unreadable::setAside, true},
-                          Case{"folder", folder, JsonMirrorFile::Unreadable::readAsEmpty, false},
-                          Case{"too large", tooLarge, JsonMirrorFile::Unreadable::readAsEmpty, true},
-                          Case{"undecodable", undecodable, JsonMirrorFile::Unreadable::readAsEmpty, true}}) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         test::LogCapture log("com.quivane.dorvik.Mirror");
         const fs::path file = dir / "list.json";
         c.make(file);
-        JsonMirrorFile mirror(file, {"Mirror", "list", ".unusable", "empty", c.policy});
+        JsonMirrorFile mirror(file, {"Mirror", "list", ".unusable", "empty"});
         EXPECT_TRUE(mirror.load<Names>().empty());
-        EXPECT_EQ(log.messages().size(), c.keptAside ? 1 : 0);
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith(c.logged)) << log.messages()[0].toStdString();
+        EXPECT_FALSE(log.messages()[0].contains("private")) << log.messages()[0].toStdString();
         mirror.save(Names{"a"});
-        EXPECT_EQ(fs::exists(dir / "list.json.unusable"), c.keptAside);
-        if (c.keptAside) { EXPECT_EQ(JsonMirrorFile(file, {"Mirror", "list", ".unusable", "empty"}).load<Names>(), Names{"a"}); }
+        EXPECT_TRUE(fs::exists(dir / "list.json.unusable"));
+        EXPECT_EQ(JsonMirrorFile(file, {"Mirror", "list", ".unusable", "empty"}).load<Names>(), Names{"a"});
     }
 }
 

@@ -99,8 +99,8 @@ TEST_F(ProjectRegistryTest, UndecodableFileLoadsEmptyIsLoggedAndKeptAside) {
     ProjectRegistry registry(file());
     EXPECT_TRUE(recent(registry).empty());
     ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(log.messages()[0].startsWith(
-        "registry decode failed at registry.json: <private>. Falling back to empty recents."));
+    EXPECT_EQ(log.messages()[0].toStdString(), "registry decode failed at registry.json: The JSON data could not be read: the "
+                                 "required key \"videoCount\" is missing (at [0]). Falling back to empty recents.");
 
     test::await(registry.record(makeProject("N", "New", 0), "/new.qvdorvik"));
     ProjectRegistry reloaded(file());

@@ -23,8 +23,6 @@ struct ColorPreset {
 
     static constexpr std::string_view builtInPrefix = "builtin.";
     static constexpr const char* settingsKey = "Quivane.Dorvik.ColorPresets";
-    // Where a stored value that cannot be decoded is kept before a save replaces it.
-    static constexpr const char* setAsideKey = "Quivane.Dorvik.ColorPresets.Unreadable";
 
     bool isBuiltIn() const { return std::string_view(id).starts_with(builtInPrefix); }
 

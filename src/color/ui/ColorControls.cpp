@@ -2,6 +2,7 @@
 
 #include "color/engine/ColorPresetStore.h"
 #include "color/engine/LUTStore.h"
+#include "app/UnreadablePresetsNotice.h"
 #include "color/ui/ColorViewModel.h"
 #include "model/Project.h"
 #include "platform/base/Uuid.h"
@@ -14,6 +15,12 @@
 
 namespace dorvik {
 namespace {
+
+std::optional<std::string> noticeOf(ColorPresetStore& store) {
+    const auto unreadable = store.takeUnreadable();
+    if (!unreadable) return std::nullopt;
+    return unreadablePresetsNotice("color", *unreadable);
+}
 
 std::vector<LUTReference> readManifest(const LUTStore& store) {
     try {
@@ -29,6 +36,7 @@ ColorControls::ColorControls(ColorViewModel& vm, ColorPresetStore& presets, LUTS
     : QObject(parent), vm_(vm), presetStore_(presets), lutStore_(luts) {
     presets_ = ColorPreset::builtIns();
     for (ColorPreset& p : presetStore_.loadUserPresets()) presets_.push_back(std::move(p));
+    presetNotice_ = noticeOf(presetStore_);
     luts_ = readManifest(lutStore_);
 }
 
@@ -107,6 +115,8 @@ void ColorControls::saveCurrent(const std::string& typed) {
         // Not saved: the menu does not offer it, and the user reads why.
         presetError_ = e.what();
     }
+    // A stored list that turned unreadable since the menu was made was kept aside by this save.
+    if (auto notice = noticeOf(presetStore_)) presetNotice_ = std::move(notice);
     emit listsChanged();
 }
 

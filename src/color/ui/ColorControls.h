@@ -67,6 +67,8 @@ public:
     // it. When the preferences cannot be written the list and the selection stay and presetError says why.
     void saveCurrent(const std::string& typed);
     const std::optional<std::string>& presetError() const { return presetError_; }
+    // Said under the preset menu once the stored presets turned out unreadable: where they were kept.
+    const std::optional<std::string>& presetNotice() const { return presetNotice_; }
 
     // LUTs.
     const std::vector<LUTReference>& luts() const { return luts_; }
@@ -84,7 +86,7 @@ public:
     QCoro::Task<> importLUT(std::filesystem::path file);
 
 signals:
-    // The preset list, the LUT list or the preset error changed.
+    // The preset list, the LUT list, the preset error or the preset notice changed.
     void listsChanged();
 
 private:
@@ -94,6 +96,7 @@ private:
     std::vector<ColorPreset> presets_;
     std::vector<LUTReference> luts_;
     std::optional<std::string> presetError_;
+    std::optional<std::string> presetNotice_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -369,7 +370,7 @@ QWidget* ReframeModeView::buildOutputBar(QWidget* parent) {
     view_style::styleAccentButton(enqueue_, true);
     enqueue_->setFocusPolicy(Qt::NoFocus);
     connect(enqueue_, &QPushButton::clicked, this, [this] {
-        background::detach(parts_.vm.enqueue(parts_.store, parts_.queue), "reframe");
+        background::detach(model_->enqueue(parts_.queue), "reframe");
     });
     batch_ = new QPushButton(bar);
     batch_->setObjectName(QStringLiteral("reframeBatch"));
@@ -491,12 +492,16 @@ void ReframeModeView::pickDestination() {
 void ReframeModeView::savePreset() {
     QInputDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Save Reframe Preset"));
-    dialog.setLabelText(QStringLiteral("Choose a name for this preset."));
+    dialog.setLabelText(rw::saveDialogText(parts_.preferences));
     dialog.setTextValue(rw::defaultPresetName(parts_.vm.aspectPreset()));
     dialog.setOkButtonText(QStringLiteral("Save"));
     dialog.setCancelButtonText(QStringLiteral("Cancel"));
     if (dialog.exec() != QDialog::Accepted) return;
-    rw::savePreset(parts_.vm, dialog.textValue().toStdString(), parts_.preferences);
+    try {
+        rw::savePreset(parts_.vm, dialog.textValue().toStdString(), parts_.preferences);
+    } catch (const ReframePreferences::SaveError& e) {
+        QMessageBox::warning(this, QStringLiteral("Save Reframe Preset"), QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace dorvik

@@ -1,6 +1,7 @@
 #include "review_ui/views/VideoThumbnail.h"
 
 #include "kit/views/Style.h"
+#include "platform/Background.h"
 #include "review/ThumbnailCache.h"
 #include "support/TempFiles.h"
 
@@ -76,7 +77,7 @@ TEST(VideoThumbnail, OnlyTheNewestFilesResultIsApplied) {
     view.setPath(fast);
     ASSERT_TRUE(waitApplied(view));
     release.count_down();
-    QThreadPool::globalInstance()->waitForDone();
+    background::waitForPool();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(view.image().size(), QSize(160, 90));
     EXPECT_EQ(view.image().pixelColor(80, 80), QColor(Qt::blue));

@@ -47,7 +47,7 @@ TEST(BackgroundWork, TheImportAndOutputScreensLeaveItRunningClosingTheProjectSto
     test::SpeechRig t;
     Settings settings{QString::fromStdString((t.dir / "prefs.conf").string())};
     AppPreferences preferences{settings};
-    ReframePreferences reframePreferences{settings};
+    ReframePreferences reframePreferences{settings, t.dir.path()};
     CommandBus bus;
     TextScaler scaler;
     ProjectWorkspaceWindow::Services services{t.store, preferences};

@@ -56,7 +56,7 @@ struct ColourServices {
     std::unique_ptr<ColorPresetStore> presets;
 
     std::function<void(ProjectWorkspaceWindow::Services&)> adjust(Settings& settings) {
-        presets = std::make_unique<ColorPresetStore>(settings);
+        presets = std::make_unique<ColorPresetStore>(settings, lutDir.path());
         return [this](ProjectWorkspaceWindow::Services& s) {
             s.colors = &colors;
             s.luts = &luts;

@@ -512,7 +512,7 @@ TEST(ProjectWorkspaceWindow, ClosedWindowsGiveBackWhatTheyHeld) {
         QApplication::processEvents();
         ASSERT_EQ(window->reviewWorkspace()->clipList()->rows().rowCount(), 40'000);
         if (run == 0) trackedByOne = w.scaler.trackedCount();
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         QApplication::processEvents();
         window.reset();
         QApplication::processEvents();

@@ -45,7 +45,7 @@ struct ReframeRig {
     LUTStore luts{media / "LUTs"};
     ColorRenderService colors{workers, luts};
     Settings settings{QString::fromStdString((media / "reframe.conf").string())};
-    ReframePreferences preferences{settings};
+    ReframePreferences preferences{settings, media.path()};
     ReframeQueueService::Renderer render;
     std::unique_ptr<WindowRig> w;
 

@@ -3,6 +3,7 @@
 // flags and marks) in a store, and the workspace window over it, shown offscreen.
 #include "app/CommandBus.h"
 #include "kit/views/Style.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 #include "store/AppPreferences.h"
 #include "store/ManualClock.h"
@@ -113,11 +114,11 @@ struct WindowRig {
     // Thumbnail reads still on the pool come home before the window and its caches go.
     ~WindowRig() {
         for (int i = 0; i < 3; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
+            background::waitForPool();
             QCoreApplication::processEvents();
         }
         window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        background::waitForPool();
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 

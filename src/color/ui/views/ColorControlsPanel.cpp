@@ -274,6 +274,9 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         column->addLayout(row);
         presetErrorRow_ = warningRow(presetError_, scaler, body, false);
         column->addWidget(presetErrorRow_);
+        presetNoticeRow_ = warningRow(presetNotice_, scaler, body, false);
+        presetNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the kept file's path, to copy
+        column->addWidget(presetNoticeRow_);
         stack->addLayout(column);
         connect(preset_, &QComboBox::activated, this, [this](int index) {
             const QVariant v = preset_->itemData(index);
@@ -364,6 +367,8 @@ void ColorControlsPanel::refresh() {
     fillMenu(preset_, controls_.presetMenu());
     presetErrorRow_->setVisible(controls_.presetError().has_value());
     presetError_->setText(QString::fromStdString(controls_.presetError().value_or("")));
+    presetNoticeRow_->setVisible(controls_.presetNotice().has_value());
+    presetNotice_->setText(QString::fromStdString(controls_.presetNotice().value_or("")));
 
     for (const auto& row : color_texts::kSliders) {
         const SliderParts& parts = sliders_[std::size_t(row.field)];

@@ -47,6 +47,8 @@ public:
     QLabel* importError() const { return importError_; }
     MenuPicker* presetPicker() const { return preset_; }
     QLabel* presetError() const { return presetError_; }
+    QWidget* presetNoticeRow() const { return presetNoticeRow_; }
+    QLabel* presetNotice() const { return presetNotice_; }
     QSlider* slider(color_texts::SliderField field) const { return sliders_[std::size_t(field)].slider; }
     QLabel* sliderValueLabel(color_texts::SliderField field) const { return sliders_[std::size_t(field)].value; }
     QAbstractButton* previewToggle() const { return preview_; }
@@ -83,6 +85,8 @@ private:
     MenuPicker* preset_;
     QWidget* presetErrorRow_;
     QLabel* presetError_;
+    QWidget* presetNoticeRow_;
+    QLabel* presetNotice_;
     std::array<SliderParts, 8> sliders_;
     QAbstractButton* preview_;
 };
