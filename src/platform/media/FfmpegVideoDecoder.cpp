@@ -8,7 +8,10 @@ std::shared_ptr<AVFrame> shareFrame(ff::FramePtr frame) { return {frame.release(
 
 FfmpegVideoDecoder::FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads, bool frameThreads,
                                        bool sharedPictures)
-    : source_(source), dec_(ff::openDecoder(stream, threads, frameThreads, sharedPictures)), tb_(stream->time_base) {
+    : source_(source),
+      dec_(ff::openDecoder(stream, threads, frameThreads, sharedPictures)),
+      fields_(stream, threads),
+      tb_(stream->time_base) {
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
@@ -73,6 +76,8 @@ DecodedPicture FfmpegVideoDecoder::next(const StopFlag& stop) {
 
 void FfmpegVideoDecoder::flush() {
     avcodec_flush_buffers(dec_.get());
+    fields_.reset();
+    fieldsFinished_ = false;
     cur_.reset();
     prev_.reset();
     lastReturned_ = nullptr;
@@ -97,17 +102,23 @@ void FfmpegVideoDecoder::seek(int64_t ts) {
 }
 
 bool FfmpegVideoDecoder::decodeNext(const StopFlag& stop) {
-    ff::FramePtr frame = ff::makeFrame();
     while (true) {
         stop.throwIfStopRequested();
-        int rc = avcodec_receive_frame(dec_.get(), frame.get());
-        if (rc == 0) {
+        if (ff::FramePtr frame = fields_.take()) {
             sawAny_ = true;
             prev_ = std::move(cur_);
             cur_ = shareFrame(std::move(frame));
             return true;
         }
-        if (!feed_.refill(rc, dec_.get(), *source_, stop)) return false;
+        if (fieldsFinished_) return false;
+        const int rc = avcodec_receive_frame(dec_.get(), decoded_.get());
+        if (rc == 0) {
+            fields_.push(decoded_.get());
+            av_frame_unref(decoded_.get());
+        } else if (!feed_.refill(rc, dec_.get(), *source_, stop)) {
+            fields_.finish();
+            fieldsFinished_ = true;
+        }
     }
 }
 

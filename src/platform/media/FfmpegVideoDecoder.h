@@ -1,6 +1,7 @@
 #pragma once
 // Private to the media layer: the video decoder on FFmpeg. Decodes one stream forward, seeking only when a
-// keyframe lies between the current picture and the target.
+// keyframe lies between the current picture and the target. Interlaced pictures come out deinterlaced.
+#include "platform/media/Deinterlacer.h"
 #include "platform/media/MediaDecoder.h"
 
 namespace dorvik {
@@ -46,6 +47,9 @@ private:
     PacketSource* source_;
     ff::CodecPtr dec_;
     PacketFeed feed_;
+    ff::FramePtr decoded_ = ff::makeFrame();
+    Deinterlacer fields_;
+    bool fieldsFinished_ = false;  // the deinterlacer gave out what it held at the end of the stream
     std::shared_ptr<AVFrame> cur_, prev_;
     const AVFrame* lastReturned_ = nullptr;
     AVRational tb_;

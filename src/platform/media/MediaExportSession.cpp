@@ -2,6 +2,7 @@
 
 #include "platform/SerialExecutor.h"
 #include "platform/media/BlockingQueue.h"
+#include "platform/media/Deinterlacer.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/Mp4EditList.h"
 #include "platform/media/TranscodePicture.h"
@@ -406,8 +407,8 @@ void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, c
     }
 }
 
-// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High, at the source's own times or
-// sampled at a constant rate.
+// Video: decoded pictures of the range, deinterlaced, drawn by the recipe, encoded to H.264 High (progressive),
+// at the source's own times or sampled at a constant rate.
 class VideoLane {
 public:
     VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe,
@@ -415,6 +416,7 @@ public:
         : window_(window), mux_(mux), rate_(std::max(0, encoding.frameRate)) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
+        fields_.emplace(ist_, threads);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) throw MediaError(MediaError::Kind::encodeFailed, "The H.264 encoder is not available.");
         enc_.reset(avcodec_alloc_context3(codec));
@@ -428,6 +430,7 @@ public:
         enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
         enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
+        enc_->field_order = AV_FIELD_PROGRESSIVE;  // whole pictures, interlaced sources included
         enc_->color_primaries = dec_->color_primaries;
         enc_->color_trc = dec_->color_trc;
         enc_->colorspace = dec_->colorspace;
@@ -461,6 +464,33 @@ public:
 
     void handle(AVFrame* frame) {
         if (done_) return;
+        fields_->push(frame);
+        while (ff::FramePtr whole = fields_->take()) place(whole.get());
+    }
+
+    void finish(AVFrame* frame) {
+        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
+        if (!done_) {
+            fields_->finish();
+            while (ff::FramePtr whole = fields_->take()) place(whole.get());
+        }
+        if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
+        if (held_) {
+            // The last picture lasts to the out point, or for its own length when the range runs to the end.
+            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
+            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
+            if (!emitted_) encodeTick();
+        }
+        encoder_->finish();
+        mux_.finish(enc_.get(), ost_);
+    }
+
+private:
+    MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
+
+    // A whole picture, in presentation order.
+    void place(AVFrame* frame) {
+        if (done_) return;
         const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         const int64_t rel = ts - offset_;
         if (rel < 0) {
@@ -476,22 +506,6 @@ public:
         pending_.reset();
         show(frame, rel);
     }
-
-    void finish(AVFrame* frame) {
-        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
-        if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
-        if (held_) {
-            // The last picture lasts to the out point, or for its own length when the range runs to the end.
-            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
-            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
-            if (!emitted_) encodeTick();
-        }
-        encoder_->finish();
-        mux_.finish(enc_.get(), ost_);
-    }
-
-private:
-    MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
 
     // A picture of the range at `rel` (source stream time from the in point).
     void show(AVFrame* frame, int64_t rel) {
@@ -522,6 +536,8 @@ private:
         if (!send) throw MediaError(MediaError::Kind::encodeFailed, "Out of memory.");
         send->pts = pts;
         send->pict_type = AV_PICTURE_TYPE_NONE;
+        send->interlaced_frame = 0;
+        send->top_field_first = 0;
         encoder_->push(std::move(send));
         emitted_ = true;
         window_.report(time.seconds());
@@ -532,6 +548,7 @@ private:
     AVStream* ist_ = nullptr;
     AVStream* ost_ = nullptr;
     ff::CodecPtr dec_, enc_;
+    std::optional<Deinterlacer> fields_;
     std::optional<TranscodePicture> picture_;
     // After the encoder and the picture stage, so that it stops before they go.
     std::optional<EncoderFeed> encoder_;

@@ -3,6 +3,8 @@
 // H.264 High and AAC, at the source's size or fitted inside 1920×1080, optionally over a time range and with
 // the pictures drawn by a picture recipe. Progress is a fraction that other threads poll; cancel() stops the run.
 //
+// Interlaced pictures are deinterlaced before they are drawn and re-encoded; passthrough keeps the fields as they are.
+//
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
 // edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged

@@ -3,6 +3,7 @@
 #include "platform/media/FrameGrabber.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaAsset.h"
+#include "support/CardFixtures.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One value that ffprobe reports for the first stream of a type ("v" or "a"), or for the format.
 std::string probe(const fs::path& file, const QString& entries, const QString& stream = {}) {
-    QStringList args{"-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1"};
-    if (!stream.isEmpty()) args << "-select_streams" << stream;
-    args << QString::fromStdString(file.string());
-    QString out;
-    EXPECT_EQ(runProgram("ffprobe", args, &out), 0) << out.toStdString();
-    return out.trimmed().section('\n', 0, 0).toStdString();
+    return probeValue(file, entries, stream);
 }
 
 double meanDifference(const QImage& a, const QImage& b) {
