@@ -1,6 +1,7 @@
 #include "platform/media/PlayerSession.h"
 
 #include "platform/media/BlockingQueue.h"
+#include "platform/media/ClipLength.h"
 #include "platform/media/FfmpegVideoDecoder.h"
 #include "platform/media/FilePacketSource.h"
 #include "platform/media/PictureStage.h"
@@ -74,7 +75,8 @@ struct PlayerSession::Media {
     // The quarter turn the file asks for, drawn when the item brings no composition of its own.
     std::optional<VideoComposition> stored;
     DecodedPicture last;
-    double duration = 0;
+    MediaTime length = MediaTime::zero();
+    double duration = 0;  // the length in seconds
     double position = 0;  // where the last seek or run left the file, seconds
     bool positioned = false;  // the file and the video decoder still stand where the last seek left them
 };
@@ -187,7 +189,8 @@ void PlayerSession::openMedia() {
             media->file->keepPacketsOf(-1);
         }
     }
-    if (in->duration > 0) media->duration = static_cast<double>(in->duration) / AV_TIME_BASE;
+    media->length = clip_length::of(in);
+    media->duration = media->length.seconds();
     media_ = std::move(media);
 }
 
@@ -209,7 +212,7 @@ void PlayerSession::control() {
     Facts facts;
     facts.hasVideo = media_->video >= 0;
     facts.hasAudio = media_->audio >= 0;
-    facts.duration = media_->input->duration > 0 ? MediaTime(media_->input->duration, AV_TIME_BASE) : MediaTime::zero();
+    facts.duration = media_->length;
     events_.opened(facts);
     try {
         exactSeek(MediaTime::zero(), false);
