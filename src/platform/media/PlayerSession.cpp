@@ -183,6 +183,12 @@ void PlayerSession::openMedia() {
     if (media->audio >= 0) {
         try {
             media->audioDecoder = std::make_unique<FfmpegAudioDecoder>(in->streams[media->audio], nullptr, audioFormat_);
+            // The picture's start is time zero, for the sound too: a camera's sound often begins before its picture.
+            if (media->video >= 0) {
+                const AVStream* v = in->streams[media->video];
+                const int64_t start = v->start_time != AV_NOPTS_VALUE ? v->start_time : 0;
+                media->audioDecoder->countFrom(av_rescale_q(start, v->time_base, in->streams[media->audio]->time_base));
+            }
         } catch (const MediaError&) {
             if (media->video < 0) throw;
             media->audio = -1;  // a picture with sound we cannot decode plays silent
