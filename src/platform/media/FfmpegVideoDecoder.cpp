@@ -1,5 +1,7 @@
 #include "platform/media/FfmpegVideoDecoder.h"
 
+#include "platform/media/ShownFrame.h"
+
 namespace dorvik {
 
 namespace {
@@ -30,8 +32,17 @@ DecodedPicture FfmpegVideoDecoder::picture(const std::shared_ptr<AVFrame>& frame
 }
 
 DecodedPicture FfmpegVideoDecoder::frameAt(MediaTime time, const StopFlag& stop) {
-    const int64_t ts = start_ + ff::fromMediaTime(time, tb_);
+    const int64_t ts = start_ + shown_frame::tick(time, tb_);
     return frameWithin(ts, ts, ts, stop);
+}
+
+std::pair<int64_t, int64_t> FfmpegVideoDecoder::neighbours(const StopFlag& stop) {
+    if (!lastReturned_) return {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+    if (lastReturned_ == prev_.get()) return {beforePrev_, cur_ ? pts(cur_.get()) : AV_NOPTS_VALUE};
+    const int64_t before = prev_ ? pts(prev_.get()) : AV_NOPTS_VALUE;
+    // The one returned becomes prev_, which next() and frameWithin() know how to go on from.
+    if (!decodeNext(stop)) return {before, AV_NOPTS_VALUE};
+    return {before, pts(cur_.get())};
 }
 
 DecodedPicture FfmpegVideoDecoder::frameWithin(int64_t ts, int64_t lo, int64_t hi, const StopFlag& stop) {
@@ -80,6 +91,7 @@ void FfmpegVideoDecoder::flush() {
     fieldsFinished_ = false;
     cur_.reset();
     prev_.reset();
+    beforePrev_ = AV_NOPTS_VALUE;
     lastReturned_ = nullptr;
     feed_.reset();
     sawAny_ = false;  // the source's position is unknown: the next frameAt seeks
@@ -106,6 +118,7 @@ bool FfmpegVideoDecoder::decodeNext(const StopFlag& stop) {
         stop.throwIfStopRequested();
         if (ff::FramePtr frame = fields_.take()) {
             sawAny_ = true;
+            beforePrev_ = prev_ ? pts(prev_.get()) : AV_NOPTS_VALUE;
             prev_ = std::move(cur_);
             cur_ = shareFrame(std::move(frame));
             return true;

@@ -4,7 +4,9 @@
 #include "platform/media/BlockingQueue.h"
 #include "platform/media/Deinterlacer.h"
 #include "platform/media/FFmpeg.h"
+#include "platform/media/KeyframeReader.h"
 #include "platform/media/Mp4EditList.h"
+#include "platform/media/ShownFrame.h"
 #include "platform/media/TranscodePicture.h"
 
 extern "C" {
@@ -103,6 +105,7 @@ std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height)
 
 struct MediaExportSession::Impl {
     ff::InputPtr input;
+    std::optional<KeyframeReader> reader;  // the source's packets from the range on
     OutputPtr output;
     int64_t rangeStartUs = 0;     // in point, relative to the file's start
     int64_t rangeDurationUs = 0;  // INT64_MAX without a range
@@ -138,11 +141,15 @@ void MediaExportSession::run() {
         if (!(out > in)) throw MediaError(MediaError::Kind::invalidArgument, "The time range is empty.");
         if (fileDurationUs > 0 && in * AV_TIME_BASE >= fileDurationUs)
             throw MediaError(MediaError::Kind::invalidArgument, "The time range starts after the end of the source.");
-        impl_->rangeStartUs = static_cast<int64_t>(std::llround(in * AV_TIME_BASE));
-        impl_->rangeDurationUs = static_cast<int64_t>(std::llround((out - in) * AV_TIME_BASE));
+        // From the picture shown at the in point to the one before the picture shown at the out point.
+        shown_frame::Trim trim = shown_frame::trim(ic, *range_, impl_->baseUs);
+        impl_->rangeStartUs = trim.startUs;
+        impl_->rangeDurationUs = trim.durationUs;
+        impl_->reader.emplace(std::move(trim.reader));
     } else {
         impl_->rangeStartUs = 0;
         impl_->rangeDurationUs = INT64_MAX;
+        impl_->reader.emplace(ic);
     }
     progress_ = 0;
     try {
@@ -205,16 +212,13 @@ void MediaExportSession::runPassthrough() {
     if (!mapped) throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
-    if (impl_->rangeStartUs > 0)
-        av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);
-
     const double total = impl_->rangeDurationUs != INT64_MAX ? impl_->rangeDurationUs / double(AV_TIME_BASE)
                                                              : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
     ff::PacketPtr pkt = ff::makePacket();
     int open = mapped;
     while (open > 0) {
         stop_->throwIfStopRequested();
-        const int rc = av_read_frame(ic, pkt.get());
+        const int rc = impl_->reader->read(pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
         Map& m = map[pkt->stream_index];
@@ -422,7 +426,8 @@ public:
         enc_.reset(avcodec_alloc_context3(codec));
         offset_ = window.offsetIn(ist_->time_base);
         end_ = window.endIn(ist_->time_base);
-        start_ = av_rescale_q(window.startUs, AV_TIME_BASE_Q, ist_->time_base);
+        // The recipe's times are the player's, counted from the picture's start.
+        start_ = offset_ - (ist_->start_time != AV_NOPTS_VALUE ? ist_->start_time : 0);
         const auto [w, h] = recipe.plan(dec_->width, dec_->height, sourceTime(0)).turnedSize();
         enc_->width = w;
         enc_->height = h;
@@ -723,15 +728,13 @@ void MediaExportSession::runTranscode() {
     if (streams.audio >= 0) audio.emplace(ic, oc, streams.audio, encoding_, threads_, window, mux);
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
-    if (impl_->rangeStartUs > 0) av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);
-
     ff::PacketPtr pkt = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
     const auto toVideo = [&](AVFrame* f) { video->handle(f); };
     const auto toAudio = [&](AVFrame* f) { audio->handle(f); };
     while ((!video || video->done()) ? !(!audio || audio->done()) : true) {
         stop_->throwIfStopRequested();
-        const int rc = av_read_frame(ic, pkt.get());
+        const int rc = impl_->reader->read(pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
         if (pkt->stream_index == streams.video && !video->done())

@@ -59,7 +59,9 @@ public:
     MediaExportSession& operator=(const MediaExportSession&) = delete;
 
     void setOutputPath(std::filesystem::path path) { output_ = std::move(path); }
-    // The part of the source to write; absent writes the whole source.
+    // The part of the source to write; absent writes the whole source. Its times count from the start of the
+    // picture, as the player's do, and it takes whole pictures: from the one the player shows at its start to the
+    // one before the picture the player shows at its end.
     void setTimeRange(std::optional<MediaTimeRange> range) { range_ = range; }
     // How every picture is drawn before it is encoded; ignored by passthrough. A recipe without a box of its own
     // is sized by the preset. A recipe with a turn writes the turned picture and drops the file's rotation.

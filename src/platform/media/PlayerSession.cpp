@@ -5,6 +5,7 @@
 #include "platform/media/FfmpegVideoDecoder.h"
 #include "platform/media/FilePacketSource.h"
 #include "platform/media/PictureStage.h"
+#include "platform/media/ShownFrame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -269,9 +270,23 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
     const MediaTime target = time.isValid() && time.seconds() == seconds ? time : MediaTime::fromSeconds(seconds, 90000);
     clock_.start(seconds, 0, nullptr, false);
     clock_.stop();
+    Steps steps{target};
     if (media_->videoDecoder) {
-        const DecodedPicture picture = media_->videoDecoder->frameAt(target, halt_);
-        if (picture.frame) render(picture);
+        FfmpegVideoDecoder& decoder = *media_->videoDecoder;
+        const DecodedPicture picture = decoder.frameAt(target, halt_);
+        if (picture.frame) {
+            render(picture);
+            // Frame steps go to the neighbouring pictures' own starts, which a variable frame rate does not
+            // place one nominal frame apart.
+            const auto [before, after] = decoder.neighbours(halt_);
+            const AVRational tb = decoder.timeBase();
+            const int64_t shown = FfmpegVideoDecoder::pts(picture.frame.get()) - decoder.start();
+            if (before != AV_NOPTS_VALUE)
+                steps.back = shown_frame::firstTimeShowing(before - decoder.start(), tb);
+            else if (shown > 0)
+                steps.back = shown_frame::lastTimeBefore(shown, tb);  // inside the picture before, wherever it starts
+            if (after != AV_NOPTS_VALUE) steps.forward = shown_frame::firstTimeShowing(after - decoder.start(), tb);
+        }
     } else {
         const AVStream* st = media_->input->streams[media_->audio];
         const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
@@ -279,6 +294,7 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
     }
     media_->position = seconds;
     media_->positioned = true;
+    events_.steps(steps);
     if (report) events_.seeked(time, target);
 }
 

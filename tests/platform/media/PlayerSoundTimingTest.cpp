@@ -32,6 +32,7 @@ TEST(PlayerSoundTiming, SoundBeforeThePictureKeepsTimeWithIt) {
     events.failed = [](std::string) {};
     events.picture = [](QImage, MediaTime) {};
     events.seeked = [&](MediaTime, MediaTime) { seeked = true; };
+    events.steps = [](PlayerSession::Steps) {};
     events.reachedEnd = [] {};
     events.dropped = [] {};
     const AudioFormat format;  // 48 kHz, stereo, 16-bit
