@@ -411,8 +411,8 @@ void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, c
     }
 }
 
-// Video: decoded pictures of the range, deinterlaced, drawn by the recipe, encoded to H.264 High (progressive),
-// at the source's own times or sampled at a constant rate.
+// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High, at the source's own times or
+// sampled at a constant rate.
 class VideoLane {
 public:
     VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe,
@@ -435,12 +435,13 @@ public:
         enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
         enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
-        enc_->field_order = AV_FIELD_PROGRESSIVE;  // whole pictures, interlaced sources included
         enc_->color_primaries = dec_->color_primaries;
         enc_->color_trc = dec_->color_trc;
         enc_->colorspace = dec_->colorspace;
         enc_->color_range = dec_->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         enc_->thread_count = threads;
+        // Interlaced pictures are made whole before they are drawn: what is encoded is progressive.
+        enc_->field_order = AV_FIELD_PROGRESSIVE;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "preset", "medium", 0);
