@@ -77,6 +77,15 @@ std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer
     return out;
 }
 
+std::filesystem::path makeHlgClip(const TempDir& dir) {
+    const auto out = dir / "hlg.mp4";
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=60000/1001:duration=1", "-c:v", "libx265",
+                        "-preset", "ultrafast", "-x265-params", "log-level=none", "-tag:v", "hvc1", "-pix_fmt",
+                        "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace",
+                        "bt2020nc"});
+    return out;
+}
+
 std::filesystem::path makeTextMov(const TempDir& dir) {
     const auto out = dir / "notes.mov";
     writeFile(out, "These are not the frames you are looking for.\n");

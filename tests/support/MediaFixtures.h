@@ -28,6 +28,9 @@ std::filesystem::path makeHevcClip(const TempDir& dir);
 std::filesystem::path makeBFrameClip(const TempDir& dir, const QString& encoder);
 // H.264 tagged with the given transfer characteristic ("bt709", "arib-std-b67", …).
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
+// 1 s of a 160×120 test pattern in 10-bit HEVC ('hvc1') at 59.94 fps, tagged HLG: BT.2020 primaries and matrix,
+// ARIB STD-B67 transfer.
+std::filesystem::path makeHlgClip(const TempDir& dir);
 // A text file with a video extension.
 std::filesystem::path makeTextMov(const TempDir& dir);
 // A clip cut short after its first 4 KB: the start of an MP4 whose header never made it to disk.

@@ -428,9 +428,11 @@ public:
         enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
         enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
-        enc_->color_primaries = dec_->color_primaries;
-        enc_->color_trc = dec_->color_trc;
-        enc_->colorspace = dec_->colorspace;
+        // A graded picture is Rec.709, the grade's own encoding; any other keeps the source's colours.
+        const bool graded = static_cast<bool>(recipe.grade);
+        enc_->color_primaries = graded ? AVCOL_PRI_BT709 : dec_->color_primaries;
+        enc_->color_trc = graded ? AVCOL_TRC_BT709 : dec_->color_trc;
+        enc_->colorspace = graded ? AVCOL_SPC_BT709 : dec_->colorspace;
         enc_->color_range = dec_->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         enc_->thread_count = threads;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -6,7 +6,8 @@
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
 // edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged
-// fail the run before anything is written. Rotation, creation time and container metadata are carried over.
+// fail the run before anything is written. Rotation, creation time and container metadata are carried over; a graded
+// picture is tagged as the Rec.709 it is.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"

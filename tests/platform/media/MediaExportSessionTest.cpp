@@ -206,6 +206,29 @@ TEST(MediaExportSessionTest, StreamsMp4CannotCarryFailBeforeWriting) {
     EXPECT_EQ(probe(out, "stream=codec_name", "v"), "h264");
 }
 
+// A grade writes Rec.709 pictures, so its output says so; an ungraded re-encode shows the source's picture and
+// keeps the source's colour tags.
+TEST(MediaExportSessionTest, ColourTagsSayWhatThePictureIs) {
+    TempDir dir;
+    const auto hlg = makeHlgClip(dir);
+    const auto graded = dir / "graded.mp4", plain = dir / "plain.mp4";
+    exportTo(hlg, graded, ExportPreset::highestQuality, std::nullopt, [](VideoFrame&) {});
+    exportTo(hlg, plain, ExportPreset::hd1920x1080);
+    const auto colours = [](const fs::path& file) {
+        return probe(file, "stream=color_primaries", "v") + " " + probe(file, "stream=color_transfer", "v") + " " +
+               probe(file, "stream=color_space", "v");
+    };
+    EXPECT_EQ(colours(graded), "bt709 bt709 bt709");
+    EXPECT_EQ(colours(plain), "bt2020 arib-std-b67 bt2020nc");
+    // Written with the matrix it is tagged with: both decode to the source's picture.
+    // Averaged over blocks of 8×8 pixels, so that the chroma of 4:2:0 at the pattern's edges counts for little.
+    const auto blocks = [](const fs::path& file) {
+        return FrameGrabber(file).imageAt(MediaTime::fromSeconds(0.5)).scaled(20, 15, Qt::IgnoreAspectRatio,
+                                                                              Qt::SmoothTransformation);
+    };
+    for (const auto& out : {graded, plain}) EXPECT_LT(meanDifference(blocks(out), blocks(hlg)), 2.0) << out;
+}
+
 TEST(MediaExportSessionTest, CancellationAndBadRangesLeaveNoFile) {
     TempDir dir;
     const auto clip = makeClip(dir);
