@@ -409,14 +409,15 @@ TEST(ExportEngineTest, AccurateTranscodeBakesTheGradeAndMakesHdCopies) {
     }
 }
 
-// A card's clip with four tracks of 24-bit PCM: a subclip exports in either mode, and its HD copy too, with all
-// four tracks. The original keeps the card's extension on its MP4.
-TEST(ExportEngineTest, SubclipsOfPcmCardClipsCarryEveryTrack) {
+// A card's clip with four tracks of 24-bit PCM and a timecode track: a subclip exports in either mode, and its
+// HD copy too, with all four tracks and the timecode of the subclip's first picture. The original keeps the
+// card's extension on its MP4.
+TEST(ExportEngineTest, SubclipsOfPcmCardClipsCarryEveryTrackAndTheirTimecode) {
     for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
         const bool original = mode == ExportBatch::Mode::fastCopy;
         SCOPED_TRACE(original ? "original" : "processed");
         Fixture f;
-        makeCardClip(f.dir, "media/C0001.MOV", {.tracks = 4});
+        makeCardClip(f.dir, "media/C0001.MOV", {.tracks = 4, .timecode = "10:00:00:00"});
         f.clip = f.media / "C0001.MOV";
         Recorder recorder;
         ExportEngine engine(recorder.services());
@@ -430,12 +431,15 @@ TEST(ExportEngineTest, SubclipsOfPcmCardClipsCarryEveryTrack) {
         for (const fs::path& file : {fs::path(job.destinationPath), fs::path(*job.hdDestinationPath)}) {
             const bool lossless = original && file == fs::path(job.destinationPath);
             QStringList audio;
+            QString timecode;
             for (const auto& s : probe(file)["streams"].toArray()) {
                 const QJsonObject o = s.toObject();
                 if (o["codec_type"].toString() == "audio")
                     audio << o["codec_name"].toString() + "/" + QString::number(o["channels"].toInt());
+                if (o["codec_tag_string"].toString() == "tmcd") timecode = o["tags"].toObject()["timecode"].toString();
             }
             EXPECT_EQ(audio, QStringList(4, lossless ? "alac/1" : "aac/1")) << file;
+            EXPECT_EQ(timecode, "10:00:00:13") << file;
             EXPECT_NEAR(MediaAsset::open(file).duration().seconds(), 1.0, 0.04) << file;
         }
     }

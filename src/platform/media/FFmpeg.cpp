@@ -91,7 +91,7 @@ void check(int rc, MediaError::Kind kind, const std::string& what) {
 
 void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep) {
     av_dict_copy(&out->metadata, in->metadata, 0);
-    av_dict_set(&out->metadata, "encoder", nullptr, 0);
+    for (const char* key : {"encoder", "timecode"}) av_dict_set(&out->metadata, key, nullptr, 0);
     for (int i = 0; i < in->nb_side_data; ++i) {
         const AVPacketSideData& sd = in->side_data[i];
         if (keep == SideData::none || (keep == SideData::rotation && sd.type != AV_PKT_DATA_DISPLAYMATRIX)) continue;

@@ -83,7 +83,8 @@ void check(int rc, MediaError::Kind kind, const std::string& what);
 // Which side data an output stream carries over: all of it when copied unchanged; only the display matrix when
 // re-encoded, as its coding side data no longer applies; none when the picture was turned as it was drawn.
 enum class SideData { all, rotation, none };
-// Stream metadata (language, handler), side data and whether the stream is the default of its kind.
+// Stream metadata (language, handler), side data and whether the stream is the default of its kind. A stream's
+// own timecode tag stays behind: the output's timecode is its container's (timecode::carryOver).
 void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep);
 
 // Hands a packet to a decoder (null: the end of its stream) and every picture or sound it then has to `handle`.

@@ -6,6 +6,7 @@
 #include "platform/media/FFmpeg.h"
 #include "platform/media/Mp4EditList.h"
 #include "platform/media/Muxer.h"
+#include "platform/media/Timecode.h"
 #include "platform/media/TranscodePicture.h"
 #include "platform/media/TranscodeWindow.h"
 
@@ -145,6 +146,9 @@ void MediaExportSession::run() {
     try {
         impl_->output = openOutput(output_);
         copyContainerMetadata(ic, impl_->output.get());
+        std::optional<int64_t> inPointUs;
+        if (range_) inPointUs = impl_->baseUs + impl_->rangeStartUs;
+        timecode::carryOver(ic, impl_->output.get(), inPointUs);
         if (preset_ == ExportPreset::passthrough)
             runPassthrough();
         else
@@ -206,6 +210,7 @@ void MediaExportSession::runPassthrough() {
         os->codecpar->codec_tag =
             par->codec_tag && av_codec_get_id(oc->oformat->codec_tag, par->codec_tag) == par->codec_id ? par->codec_tag : 0;
         os->time_base = st->time_base;
+        os->avg_frame_rate = st->avg_frame_rate;  // the timecode track counts at it
         copyStreamInfo(st, os, SideData::all);
         map[i] = {os->index, par->codec_type == AVMEDIA_TYPE_VIDEO, false, false, impl_->offsetIn(st->time_base),
                   impl_->endIn(st->time_base)};

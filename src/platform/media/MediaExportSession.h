@@ -8,8 +8,8 @@
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
 // edit list so that playback begins at the in point and ends at the out point. Sound that MP4 cannot carry unchanged
 // (PCM) is written as ALAC, which decodes to the same samples; other streams that MP4 cannot carry unchanged fail the
-// run before anything is written. Rotation, creation time and container metadata are carried over; a graded picture
-// is tagged as the Rec.709 it is.
+// run before anything is written. Rotation, creation time, container metadata and the timecode (moved on to the
+// in point) are carried over; a graded picture is tagged as the Rec.709 it is.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"

@@ -352,6 +352,43 @@ TEST(MediaExportSessionTest, ColourTagsSayWhatThePictureIs) {
     for (const auto& out : {graded, plain}) EXPECT_LT(meanDifference(blocks(out), blocks(hlg)), 2.0) << out;
 }
 
+// A trim's timecode names its own first picture; a whole clip keeps the source's. The MP4 carries it in a
+// timecode track.
+TEST(MediaExportSessionTest, TrimsCarryTheTimecodeMovedByTheirInPoint) {
+    struct Case {
+        std::string name;
+        CardClip shape;
+        ExportPreset preset;
+        std::optional<MediaTimeRange> range;
+        std::string expected;
+    };
+    const CardClip tc25{.timecode = "10:00:00:00"};
+    const CardClip dropFrame{.audioCodec = "pcm_s16le", .timecode = "10:00:00;00", .rate = "30000/1001", .seconds = 61};
+    const CardClip mxf{.timecode = "01:00:00:00"};
+    const double frame2997 = 1001.0 / 30000;
+    const Case cases[]{
+        {"C0001.MOV", tc25, ExportPreset::passthrough, range(0.52, 1.52), "10:00:00:13"},
+        {"C0001.MOV", tc25, ExportPreset::highestQuality, range(0.52, 1.52), "10:00:00:13"},
+        {"C0001.MOV", tc25, ExportPreset::passthrough, std::nullopt, "10:00:00:00"},
+        {"C0001.MOV", tc25, ExportPreset::hd1920x1080, std::nullopt, "10:00:00:00"},
+        {"A001.MXF", mxf, ExportPreset::passthrough, range(0.52, 1.52), "01:00:00:13"},
+        {"A001.MXF", mxf, ExportPreset::highestQuality, range(1.2, 1.5), "01:00:01:05"},
+        // Drop-frame: the labels ;00 and ;01 of minute 1 are skipped, so picture 1800 is 10:01:00;02.
+        {"C0002.MOV", dropFrame, ExportPreset::passthrough, range(1800 * frame2997, 1830 * frame2997), "10:01:00;02"},
+        {"C0002.MOV", dropFrame, ExportPreset::highestQuality, range(13 * frame2997, 30 * frame2997), "10:00:00;13"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::string(exportPresetName(c.preset)) + " " + c.expected);
+        const auto source = fs::exists(dir / c.name) ? dir / c.name : makeCardClip(dir, c.name, c.shape);
+        const auto out = dir / "out.mp4";
+        exportTo(source, out, c.preset, c.range);
+        EXPECT_EQ(probe(out, "stream=codec_tag_string", "d"), "tmcd");
+        EXPECT_EQ(probe(out, "stream_tags=timecode", "d"), c.expected);
+        EXPECT_EQ(probe(out, "stream_tags=timecode", "v"), c.expected);
+    }
+}
+
 TEST(MediaExportSessionTest, CancellationAndBadRangesLeaveNoFile) {
     TempDir dir;
     const auto clip = makeClip(dir);
