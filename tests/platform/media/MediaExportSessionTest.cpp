@@ -228,19 +228,27 @@ TEST(MediaExportSessionTest, FilterSeesPackedRgbInOrderAndChangesThePicture) {
     EXPECT_GT(qBlue(picture.pixel(10, 10)), 245);
 }
 
-// Pictures MP4 cannot hold refuse a pass-through, with its sound whatever it is, and say which export writes them.
-TEST(MediaExportSessionTest, PicturesMp4CannotCarryFailBeforeWriting) {
+// Pictures MP4 cannot hold, and sound that ALAC cannot keep sample for sample (floating point, 32 bits), refuse a
+// pass-through and say which export writes such a clip.
+TEST(MediaExportSessionTest, StreamsMp4CannotCarryFailBeforeWriting) {
     struct Case {
         std::string name;
         QStringList codec;
         std::string fourCC, text;
     };
     const Case cases[]{
-        {"prores.mov", {"-c:v", "prores_ks", "-profile:v", "2", "-s", "160x120"}, "apcn",
+        {"prores.mov", {"-c:v", "prores_ks", "-profile:v", "2", "-s", "160x120", "-c:a", "pcm_s24le"}, "apcn",
          "The prores video of prores.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
          "(Accurate transcode in a hand-off) writes such a clip."},
-        {"A001.MXF", {"-c:v", "dnxhd", "-b:v", "36M", "-pix_fmt", "yuv422p", "-s", "1920x1080"}, "AVdn",
+        {"A001.MXF", {"-c:v", "dnxhd", "-b:v", "36M", "-pix_fmt", "yuv422p", "-s", "1920x1080", "-c:a", "pcm_s24le"},
+         "AVdn",
          "The dnxhd video of A001.MXF cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+        {"float.mov", {"-c:v", "libx264", "-s", "160x120", "-c:a", "pcm_f32le"}, "avc1",
+         "The pcm_f32le audio of float.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+        {"int32.mov", {"-c:v", "libx264", "-s", "160x120", "-c:a", "pcm_s32le"}, "avc1",
+         "The pcm_s32le audio of int32.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
          "(Accurate transcode in a hand-off) writes such a clip."},
     };
     for (const Case& c : cases) {
@@ -249,7 +257,7 @@ TEST(MediaExportSessionTest, PicturesMp4CannotCarryFailBeforeWriting) {
         const auto source = dir / c.name;
         generateMedia(source, QStringList{"-f", "lavfi", "-i", "testsrc2=rate=25:duration=0.2", "-f", "lavfi", "-i",
                                           "anoisesrc=d=0.2:r=48000"}
-                                  << c.codec << "-c:a" << "pcm_s24le");
+                                  << c.codec);
         EXPECT_EQ(fourCCString(MediaAsset::open(source).firstVideoTrack()->mediaSubtype), c.fourCC);
         const auto out = dir / "out.mp4";
         try {
