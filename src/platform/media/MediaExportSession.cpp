@@ -154,9 +154,12 @@ void MediaExportSession::run() {
         else
             runTranscode();
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
+        // A pass-through's timecode track runs over the pictures written before the in point too.
+        const bool timecodeTrack = range_ && preset_ == ExportPreset::passthrough &&
+                                   av_dict_get(impl_->output->metadata, "timecode", nullptr, 0);
         check(av_write_trailer(impl_->output.get()), MediaError::Kind::writeFailed, "Cannot finish the output");
         impl_->output.reset();
-        if (impl_->videoPastEnd) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
+        if (impl_->videoPastEnd || timecodeTrack) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
     } catch (...) {
         impl_->output.reset();
         std::error_code ec;

@@ -394,6 +394,8 @@ TEST(MediaExportSessionTest, TrimsCarryTheTimecodeMovedByTheirInPoint) {
         EXPECT_EQ(probe(out, "stream=codec_tag_string", "d"), "tmcd");
         EXPECT_EQ(probe(out, "stream_tags=timecode", "d"), c.expected);
         EXPECT_EQ(probe(out, "stream_tags=timecode", "v"), c.expected);
+        // The timecode runs as long as the picture shown, not over the pictures a pass-through writes before it.
+        EXPECT_NEAR(std::stod(probe(out, "stream=duration", "d")), std::stod(probe(out, "stream=duration", "v")), 1e-3);
     }
 }
 
