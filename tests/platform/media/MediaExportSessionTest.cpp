@@ -378,7 +378,8 @@ TEST(MediaExportSessionTest, TrimsCarryTheTimecodeMovedByTheirInPoint) {
         {"A001.MXF", mxf, ExportPreset::highestQuality, range(1.2, 1.5), "01:00:01:05"},
         // Drop-frame: the labels ;00 and ;01 of minute 1 are skipped, so picture 1800 is 10:01:00;02.
         {"C0002.MOV", dropFrame, ExportPreset::passthrough, range(1800 * frame2997, 1830 * frame2997), "10:01:00;02"},
-        {"C0002.MOV", dropFrame, ExportPreset::highestQuality, range(13 * frame2997, 30 * frame2997), "10:00:00;13"},
+        // In points are kept in 1/600 s steps: 261/600 s is the first step that shows picture 13.
+        {"C0002.MOV", dropFrame, ExportPreset::highestQuality, range(261.0 / 600, 30 * frame2997), "10:00:00;13"},
     };
     TempDir dir;
     for (const Case& c : cases) {
