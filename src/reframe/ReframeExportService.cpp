@@ -141,6 +141,7 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
     encoding.videoBitRate = averageBitRate(input.outputWidth, input.outputHeight);
     encoding.frameRate = frameRate;
     encoding.audio = input.includeAudio;
+    encoding.everyAudioTrack = false;  // a reframed clip carries its first audio track
     encoding.audioSampleRate = kAudioSampleRate;
     encoding.audioChannels = kAudioChannels;
     encoding.audioBitRate = kAudioBitRate;

@@ -137,6 +137,17 @@ void PlayerEngine::publishTime() { assign(currentTime_, player_->currentTime(), 
 
 void PlayerEngine::stepFrames(int count) {
     if (!(fps_ > 0)) return;
+    // Paused on the picture a seek showed, the player knows where its neighbours start: exact at any frame rate,
+    // variable ones too, whose pictures do not lie 1/fps apart.
+    if (count == 1 || count == -1) {
+        if (const std::optional<MediaPlayer::FrameSteps> steps = player_->frameSteps()) {
+            const MediaTime to = count > 0 ? steps->forward : steps->back;
+            if (to.isValid()) {
+                seek(to.seconds());
+                return;
+            }
+        }
+    }
     // Step from the frame on screen to its neighbour and land just inside that frame: at 29.97 fps a frame
     // lasts no whole number of 1/600 s ticks, so "now + 1/fps" rounded to a tick can fall back into the
     // frame already shown and the step would not move.

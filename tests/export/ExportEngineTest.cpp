@@ -411,6 +411,42 @@ TEST(ExportEngineTest, AccurateTranscodeBakesTheGradeAndMakesHdCopies) {
     }
 }
 
+// A card's clip with four tracks of 24-bit PCM and a timecode track: a subclip exports in either mode, and its
+// HD copy too, with all four tracks and the timecode of the subclip's first picture. The original keeps the
+// card's extension on its MP4.
+TEST(ExportEngineTest, SubclipsOfPcmCardClipsCarryEveryTrackAndTheirTimecode) {
+    for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        const bool original = mode == ExportBatch::Mode::fastCopy;
+        SCOPED_TRACE(original ? "original" : "processed");
+        Fixture f;
+        makeCardClip(f.dir, "media/C0001.MOV", {.tracks = 4, .timecode = "10:00:00:00"});
+        f.clip = f.media / "C0001.MOV";
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        auto job = f.sub("1", original ? "C0001_Wave.MOV" : "C0001_Wave.mp4", 0.52, 1.52);
+        job.hdDestinationPath = (f.out / "HD" / "C0001_Wave.mp4").string();
+        const auto result = runEngine(engine, f.input(mode, OutputMode::primaryAndHd), {job}, f.approved, recorder);
+        ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+        ASSERT_EQ(result.succeeded.size(), 1u);
+        ASSERT_EQ(result.succeeded[0].hdOutputPath, job.hdDestinationPath);
+
+        for (const fs::path& file : {fs::path(job.destinationPath), fs::path(*job.hdDestinationPath)}) {
+            const bool lossless = original && file == fs::path(job.destinationPath);
+            QStringList audio;
+            QString timecode;
+            for (const auto& s : probe(file)["streams"].toArray()) {
+                const QJsonObject o = s.toObject();
+                if (o["codec_type"].toString() == "audio")
+                    audio << o["codec_name"].toString() + "/" + QString::number(o["channels"].toInt());
+                if (o["codec_tag_string"].toString() == "tmcd") timecode = o["tags"].toObject()["timecode"].toString();
+            }
+            EXPECT_EQ(audio, QStringList(4, lossless ? "alac/1" : "aac/1")) << file;
+            EXPECT_EQ(timecode, "10:00:00:13") << file;
+            EXPECT_NEAR(MediaAsset::open(file).duration().seconds(), 1.0, 0.04) << file;
+        }
+    }
+}
+
 TEST(ExportEngineTest, HdOnlyWritesTheDeliverableAsThePrimary) {
     Fixture f;
     Recorder recorder;

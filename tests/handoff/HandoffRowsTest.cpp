@@ -556,6 +556,28 @@ TEST(SubclipRow, TranscodesBakeTheGradeAndTheSubclipsOwnRatingWins) {
     EXPECT_EQ(clip.pixelFormat, std::nullopt);  // the parent's described its own encoding
 }
 
+// A card's clip records its microphones as PCM tracks of their own: the extracted subclip passes its picture
+// through with every track as ALAC under the card's extension, and its HD copy carries every track as AAC.
+TEST(SubclipRow, PassesThroughPcmCardClipsWithEveryTrack) {
+    RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
+    makeCardClip(rig.cardDir, "C0001.MOV", {.tracks = 2});
+    rig.sub(rig.clip("C0001.MOV"), subclipOf(0.2, 0.8, "Wave"));
+    ASSERT_EQ(rig.state.succeeded.size(), 1u) << rig.state.failed[0].error;
+    const HandoffRowOutcome& outcome = rig.state.succeeded[0];
+    EXPECT_EQ(fs::path(outcome.destinationPath).extension(), ".MOV");
+    ASSERT_TRUE(outcome.hdPath);
+    const auto codecs = [](const fs::path& file) {
+        std::vector<std::string> out;
+        for (const MediaTrack& t : MediaAsset::open(file).tracks(MediaTrack::Type::audio))
+            out.push_back(fourCCString(t.mediaSubtype) + "/" + std::to_string(t.channelCount));
+        return out;
+    };
+    EXPECT_EQ(codecs(outcome.destinationPath), (std::vector<std::string>{"alac/1", "alac/1"}));
+    EXPECT_EQ(codecs(*outcome.hdPath), (std::vector<std::string>{"aac /1", "aac /1"}));
+    ASSERT_EQ(rig.state.packageClips.size(), 1u);
+    EXPECT_EQ(rig.state.packageClips[0].audioCodec, "alac");
+}
+
 TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {
     struct Case {
         const char* label;

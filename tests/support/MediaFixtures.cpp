@@ -77,6 +77,32 @@ std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer
     return out;
 }
 
+std::filesystem::path makeCardClip(const TempDir& dir, const std::string& name, const CardClip& shape) {
+    const auto out = dir / name;
+    const QString seconds = QString::number(shape.seconds);
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=%1:duration=%2").arg(shape.rate, seconds)};
+    for (int k = 1; k <= shape.tracks; ++k)
+        args << "-f" << "lavfi" << "-i"
+             << QString("anoisesrc=d=%1:c=white:r=48000:a=0.3:seed=%2").arg(seconds).arg(k);
+    args << "-map" << "0:v";
+    for (int k = 1; k <= shape.tracks; ++k) args << "-map" << QString("%1:a").arg(k);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-force_key_frames"
+         << "expr:gte(t,n_forced)" << "-sc_threshold" << "0" << "-c:a" << shape.audioCodec;
+    if (!shape.timecode.isEmpty()) args << "-timecode" << shape.timecode;
+    args << "-f" << (QString::fromStdString(name).endsWith(".mxf", Qt::CaseInsensitive) ? "mxf" : "mov");
+    generateMedia(out, args);
+    return out;
+}
+
+std::filesystem::path makeHlgClip(const TempDir& dir) {
+    const auto out = dir / "hlg.mp4";
+    generateMedia(out, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=60000/1001:duration=1", "-c:v", "libx265",
+                        "-preset", "ultrafast", "-x265-params", "log-level=none", "-tag:v", "hvc1", "-pix_fmt",
+                        "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace",
+                        "bt2020nc"});
+    return out;
+}
+
 std::filesystem::path makeTextMov(const TempDir& dir) {
     const auto out = dir / "notes.mov";
     writeFile(out, "These are not the frames you are looking for.\n");

@@ -28,6 +28,22 @@ std::filesystem::path makeHevcClip(const TempDir& dir);
 std::filesystem::path makeBFrameClip(const TempDir& dir, const QString& encoder);
 // H.264 tagged with the given transfer characteristic ("bt709", "arib-std-b67", …).
 std::filesystem::path makeTaggedClip(const TempDir& dir, const QString& transfer, const std::string& name);
+// A clip shaped like a camera card's: `seconds` of a 160×120 test pattern at `rate`, H.264 with a keyframe every
+// second, and `tracks` mono tracks of 48 kHz white noise (each its own, each different) in `audioCodec`
+// ("pcm_s24le", "pcm_s16le", …). A name ending in .MXF (any case) gets MXF; every other name gets QuickTime, as
+// cameras write into .MOV and .MP4. `timecode` ("10:00:00:00", drop-frame "10:00:00;00") stamps a timecode: the
+// container's in MXF, a timecode track in QuickTime.
+struct CardClip {
+    QString audioCodec = "pcm_s24le";
+    int tracks = 1;
+    QString timecode = {};
+    QString rate = "25";
+    double seconds = 2.0;
+};
+std::filesystem::path makeCardClip(const TempDir& dir, const std::string& name, const CardClip& shape = {});
+// 1 s of a 160×120 test pattern in 10-bit HEVC ('hvc1') at 59.94 fps, tagged HLG: BT.2020 primaries and matrix,
+// ARIB STD-B67 transfer.
+std::filesystem::path makeHlgClip(const TempDir& dir);
 // A text file with a video extension.
 std::filesystem::path makeTextMov(const TempDir& dir);
 // A clip cut short after its first 4 KB: the start of an MP4 whose header never made it to disk.

@@ -4,6 +4,7 @@
 #include "platform/media/PictureMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace dorvik::ff {
@@ -82,6 +83,21 @@ bool isMediaTrack(const AVStream* stream) {
     if (type == AVMEDIA_TYPE_AUDIO) return true;
     if (type != AVMEDIA_TYPE_VIDEO) return false;
     return !(stream->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS));
+}
+
+void check(int rc, MediaError::Kind kind, const std::string& what) {
+    if (rc < 0) throw MediaError(kind, what + ": " + errorText(rc) + ".");
+}
+
+void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep) {
+    av_dict_copy(&out->metadata, in->metadata, 0);
+    for (const char* key : {"encoder", "timecode"}) av_dict_set(&out->metadata, key, nullptr, 0);
+    for (int i = 0; i < in->nb_side_data; ++i) {
+        const AVPacketSideData& sd = in->side_data[i];
+        if (keep == SideData::none || (keep == SideData::rotation && sd.type != AV_PKT_DATA_DISPLAYMATRIX)) continue;
+        if (uint8_t* dst = av_stream_new_side_data(out, sd.type, sd.size)) std::memcpy(dst, sd.data, sd.size);
+    }
+    out->disposition = in->disposition & AV_DISPOSITION_DEFAULT;
 }
 
 int colourMatrix(AVColorSpace space, int height) {

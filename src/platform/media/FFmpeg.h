@@ -77,6 +77,32 @@ AffineTransform displayTransform(const AVStream* stream);
 // Whether the stream is an audio or video track (cover art and thumbnails are not).
 bool isMediaTrack(const AVStream* stream);
 
+// Throws MediaError(kind) "<what>: <FFmpeg's text>." when `rc` is an error code.
+void check(int rc, MediaError::Kind kind, const std::string& what);
+
+// Which side data an output stream carries over: all of it when copied unchanged; only the display matrix when
+// re-encoded, as its coding side data no longer applies; none when the picture was turned as it was drawn.
+enum class SideData { all, rotation, none };
+// Stream metadata (language, handler), side data and whether the stream is the default of its kind. A stream's
+// own timecode tag stays behind: the output's timecode is its container's (timecode::carryOver).
+void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep);
+
+// Hands a packet to a decoder (null: the end of its stream) and every picture or sound it then has to `handle`.
+template <typename Handle>
+void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, const Handle& handle) {
+    // A damaged packet costs its own pictures or samples, not the export.
+    const int sent = avcodec_send_packet(dec, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
+        check(sent, MediaError::Kind::decodeFailed, "Decoding failed");
+    while (true) {
+        const int rc = avcodec_receive_frame(dec, frame);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        check(rc, MediaError::Kind::decodeFailed, "Decoding failed");
+        handle(frame);
+        av_frame_unref(frame);
+    }
+}
+
 // The swscale colour matrix (SWS_CS_*) a picture of `height` rows stored in `space` is converted with:
 // unspecified spaces are BT.709 from 720 rows on and BT.601 below.
 int colourMatrix(AVColorSpace space, int height);

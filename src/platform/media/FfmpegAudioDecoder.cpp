@@ -24,7 +24,7 @@ void FfmpegAudioDecoder::startAt(MediaTime time) {
     avcodec_flush_buffers(dec_.get());
     swr_init(swr_.get());  // drops what the resampler holds
     dropBefore_ = time.seconds();
-    nextTime_ = -1;
+    nextTime_.reset();
     feed_.reset();
     resamplerDrained_ = false;
 }
@@ -35,9 +35,10 @@ DecodedAudio FfmpegAudioDecoder::next(const StopFlag& stop) {
         const int rc = avcodec_receive_frame(dec_.get(), frame_.get());
         if (rc == 0) {
             const int64_t pts = frame_->best_effort_timestamp != AV_NOPTS_VALUE ? frame_->best_effort_timestamp : frame_->pts;
-            if (pts != AV_NOPTS_VALUE && (nextTime_ < 0 || std::abs(ff::toMediaTime(pts - start_, tb_).seconds() - nextTime_) > 0.1))
+            // Sound recorded before the picture lies before zero.
+            if (pts != AV_NOPTS_VALUE && (!nextTime_ || std::abs(ff::toMediaTime(pts - start_, tb_).seconds() - *nextTime_) > 0.1))
                 nextTime_ = ff::toMediaTime(pts - start_, tb_).seconds();  // first frame, or a gap in the stream
-            if (nextTime_ < 0) nextTime_ = 0;
+            if (!nextTime_) nextTime_ = 0;
             DecodedAudio out = convert(frame_->extended_data, frame_->nb_samples);
             av_frame_unref(frame_.get());
             if (out.frames > 0) return out;
@@ -45,7 +46,7 @@ DecodedAudio FfmpegAudioDecoder::next(const StopFlag& stop) {
         }
         if (feed_.refill(rc, dec_.get(), *source_, stop)) continue;
         // At the end the resampler still holds the tail of its filter; without it the last samples go missing.
-        if (resamplerDrained_ || nextTime_ < 0) return {};
+        if (resamplerDrained_ || !nextTime_) return {};
         resamplerDrained_ = true;
         return convert(nullptr, 0);
     }
@@ -59,8 +60,8 @@ DecodedAudio FfmpegAudioDecoder::convert(uint8_t** input, int inputFrames) {
     const int got = swr_convert(swr_.get(), &dst, capacity, const_cast<const uint8_t**>(input), inputFrames);
     if (got <= 0) return {};
     out.bytes.resize(static_cast<size_t>(got) * format_.bytesPerFrame());
-    double t = nextTime_;
-    nextTime_ += static_cast<double>(got) / format_.sampleRate;
+    double t = nextTime_.value_or(0);
+    nextTime_ = t + static_cast<double>(got) / format_.sampleRate;
     int skip = 0;
     if (t < dropBefore_) skip = std::min(got, static_cast<int>(std::lround((dropBefore_ - t) * format_.sampleRate)));
     if (skip >= got) return {};

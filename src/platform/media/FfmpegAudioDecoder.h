@@ -3,6 +3,8 @@
 // format (interleaved samples at its rate and channel count).
 #include "platform/media/MediaDecoder.h"
 
+#include <optional>
+
 namespace dorvik {
 
 struct AudioFormat {
@@ -20,6 +22,9 @@ public:
     DecodedAudio next(const StopFlag& stop) override;
     void startAt(MediaTime time) override;
     void setSource(PacketSource* source) override { source_ = source; }
+    // Counts times from `ts` (the stream's ticks) instead of the stream's own start: from the picture's start, when
+    // the sound plays along with a picture that begins later or earlier.
+    void countFrom(int64_t ts) { start_ = ts; }
 
 private:
     // Resamples decoded frames (none: what the resampler still holds) and drops what lies before the start.
@@ -35,7 +40,7 @@ private:
     bool resamplerDrained_ = false;  // the samples the resampler held at the end went out
     int64_t start_ = 0;
     double dropBefore_ = 0;   // seconds; samples before it are not delivered
-    double nextTime_ = -1;    // where the resampler's output continues, seconds; < 0 until the first frame
+    std::optional<double> nextTime_;  // where the resampler's output continues, seconds; none before the first frame
 };
 
 }  // namespace dorvik

@@ -1,5 +1,7 @@
 #include "platform/media/FfmpegVideoDecoder.h"
 
+#include "platform/media/ShownFrame.h"
+
 namespace dorvik {
 
 namespace {
@@ -8,7 +10,10 @@ std::shared_ptr<AVFrame> shareFrame(ff::FramePtr frame) { return {frame.release(
 
 FfmpegVideoDecoder::FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads, bool frameThreads,
                                        bool sharedPictures)
-    : source_(source), dec_(ff::openDecoder(stream, threads, frameThreads, sharedPictures)), tb_(stream->time_base) {
+    : source_(source),
+      dec_(ff::openDecoder(stream, threads, frameThreads, sharedPictures)),
+      fields_(stream, threads),
+      tb_(stream->time_base) {
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
@@ -27,8 +32,17 @@ DecodedPicture FfmpegVideoDecoder::picture(const std::shared_ptr<AVFrame>& frame
 }
 
 DecodedPicture FfmpegVideoDecoder::frameAt(MediaTime time, const StopFlag& stop) {
-    const int64_t ts = start_ + ff::fromMediaTime(time, tb_);
+    const int64_t ts = start_ + shown_frame::tick(time, tb_);
     return frameWithin(ts, ts, ts, stop);
+}
+
+std::pair<int64_t, int64_t> FfmpegVideoDecoder::neighbours(const StopFlag& stop) {
+    if (!lastReturned_) return {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+    if (lastReturned_ == prev_.get()) return {beforePrev_, cur_ ? pts(cur_.get()) : AV_NOPTS_VALUE};
+    const int64_t before = prev_ ? pts(prev_.get()) : AV_NOPTS_VALUE;
+    // The one returned becomes prev_, which next() and frameWithin() know how to go on from.
+    if (!decodeNext(stop)) return {before, AV_NOPTS_VALUE};
+    return {before, pts(cur_.get())};
 }
 
 DecodedPicture FfmpegVideoDecoder::frameWithin(int64_t ts, int64_t lo, int64_t hi, const StopFlag& stop) {
@@ -73,8 +87,11 @@ DecodedPicture FfmpegVideoDecoder::next(const StopFlag& stop) {
 
 void FfmpegVideoDecoder::flush() {
     avcodec_flush_buffers(dec_.get());
+    fields_.reset();
+    fieldsFinished_ = false;
     cur_.reset();
     prev_.reset();
+    beforePrev_ = AV_NOPTS_VALUE;
     lastReturned_ = nullptr;
     feed_.reset();
     sawAny_ = false;  // the source's position is unknown: the next frameAt seeks
@@ -97,17 +114,24 @@ void FfmpegVideoDecoder::seek(int64_t ts) {
 }
 
 bool FfmpegVideoDecoder::decodeNext(const StopFlag& stop) {
-    ff::FramePtr frame = ff::makeFrame();
     while (true) {
         stop.throwIfStopRequested();
-        int rc = avcodec_receive_frame(dec_.get(), frame.get());
-        if (rc == 0) {
+        if (ff::FramePtr frame = fields_.take()) {
             sawAny_ = true;
+            beforePrev_ = prev_ ? pts(prev_.get()) : AV_NOPTS_VALUE;
             prev_ = std::move(cur_);
             cur_ = shareFrame(std::move(frame));
             return true;
         }
-        if (!feed_.refill(rc, dec_.get(), *source_, stop)) return false;
+        if (fieldsFinished_) return false;
+        const int rc = avcodec_receive_frame(dec_.get(), decoded_.get());
+        if (rc == 0) {
+            fields_.push(decoded_.get());
+            av_frame_unref(decoded_.get());
+        } else if (!feed_.refill(rc, dec_.get(), *source_, stop)) {
+            fields_.finish();
+            fieldsFinished_ = true;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Private to the media layer: the video decoder on FFmpeg. Decodes one stream forward, seeking only when a
-// keyframe lies between the current picture and the target.
+// keyframe lies between the current picture and the target. Interlaced pictures come out deinterlaced.
+#include "platform/media/Deinterlacer.h"
 #include "platform/media/MediaDecoder.h"
+
+#include <utility>
 
 namespace dorvik {
 
@@ -16,6 +19,11 @@ public:
     DecodedPicture next(const StopFlag& stop) override;
     void setSource(PacketSource* source) override { source_ = source; }
     void flush() override;
+
+    // The starts (stream ticks) of the pictures before and after the one last returned, decoding the one after
+    // when it is not decoded yet: AV_NOPTS_VALUE past the last picture, and for the one before when it was not
+    // decoded since the last seek.
+    std::pair<int64_t, int64_t> neighbours(const StopFlag& stop);
 
     // The picture shown at stream time `ts` among those in [lo, hi] (stream ticks); past the last frame the
     // last picture stands. Null when nothing could be decoded.
@@ -46,7 +54,11 @@ private:
     PacketSource* source_;
     ff::CodecPtr dec_;
     PacketFeed feed_;
+    ff::FramePtr decoded_ = ff::makeFrame();
+    Deinterlacer fields_;
+    bool fieldsFinished_ = false;  // the deinterlacer gave out what it held at the end of the stream
     std::shared_ptr<AVFrame> cur_, prev_;
+    int64_t beforePrev_ = AV_NOPTS_VALUE;  // the start of the picture decoded before prev_
     const AVFrame* lastReturned_ = nullptr;
     AVRational tb_;
     int64_t start_ = 0;

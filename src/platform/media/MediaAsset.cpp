@@ -1,6 +1,7 @@
 #include "platform/media/MediaAsset.h"
 
 #include "platform/Background.h"
+#include "platform/media/ClipLength.h"
 #include "platform/media/FFmpeg.h"
 
 #include <algorithm>
@@ -176,7 +177,6 @@ MediaAsset MediaAsset::ofInput(const AVFormatContext* fmt, const std::filesystem
     asset.formatName_ = fmt->iformat->name;
     const bool isQuickTime = asset.formatName_.find("mov") != std::string::npos;
 
-    MediaTime longestTrack = MediaTime::zero();
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVStream* st = fmt->streams[i];
         if (!ff::isMediaTrack(st)) continue;
@@ -190,7 +190,6 @@ MediaAsset MediaAsset::ofInput(const AVFormatContext* fmt, const std::filesystem
         const MediaTime dur = st->duration != AV_NOPTS_VALUE ? ff::toMediaTime(st->duration, st->time_base)
                                                              : MediaTime::zero();
         track.timeRange = {start, dur};
-        if (dur > longestTrack) longestTrack = dur;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             track.type = MediaTrack::Type::video;
             track.mediaSubtype = videoSubtype(par, isQuickTime);
@@ -215,8 +214,7 @@ MediaAsset MediaAsset::ofInput(const AVFormatContext* fmt, const std::filesystem
         asset.tracks_.push_back(std::move(track));
     }
 
-    asset.duration_ = fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? MediaTime(fmt->duration, AV_TIME_BASE)
-                                                                            : longestTrack;
+    asset.duration_ = clip_length::of(fmt);
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(fmt->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
         std::string key = entry->key;

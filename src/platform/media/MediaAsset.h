@@ -99,6 +99,7 @@ public:
     static bool hasVideoOrAudioTrack(const std::filesystem::path& path);
 
     const std::filesystem::path& path() const { return path_; }
+    // How long the clip lasts: its picture's length, or without a picture its sound's (other tracks never count).
     MediaTime duration() const { return duration_; }
     const std::vector<MediaTrack>& tracks() const { return tracks_; }
     std::vector<MediaTrack> tracks(MediaTrack::Type type) const;

@@ -1,20 +1,22 @@
 #include "platform/media/MediaExportSession.h"
 
 #include "platform/SerialExecutor.h"
+#include "platform/media/AudioLane.h"
 #include "platform/media/BlockingQueue.h"
+#include "platform/media/Deinterlacer.h"
 #include "platform/media/FFmpeg.h"
+#include "platform/media/KeyframeReader.h"
 #include "platform/media/Mp4EditList.h"
+#include "platform/media/Muxer.h"
+#include "platform/media/ShownFrame.h"
+#include "platform/media/Timecode.h"
 #include "platform/media/TranscodePicture.h"
-
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
+#include "platform/media/TranscodeWindow.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,10 +33,6 @@ struct OutputDeleter {
     }
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
-
-struct FifoDeleter {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
 
 MediaError failure(MediaError::Kind kind, const std::string& what, int code = 0) {
     return MediaError(kind, code ? what + ": " + ff::errorText(code) + "." : what + ".");
@@ -64,20 +62,13 @@ void copyContainerMetadata(const AVFormatContext* in, AVFormatContext* out) {
     for (const char* key : {"major_brand", "minor_version", "compatible_brands"}) av_dict_set(&out->metadata, key, nullptr, 0);
 }
 
-// Which side data a stream carries over: all of it when copied unchanged; only the display matrix when
-// re-encoded, as its coding side data no longer applies; none when the picture was turned as it was drawn.
-enum class SideData { all, rotation, none };
+using ff::copyStreamInfo;
+using ff::decodePacket;
+using ff::SideData;
 
-// Stream metadata (language, handler) and side data.
-void copyStreamInfo(const AVStream* in, AVStream* out, SideData keep) {
-    av_dict_copy(&out->metadata, in->metadata, 0);
-    av_dict_set(&out->metadata, "encoder", nullptr, 0);
-    for (int i = 0; i < in->nb_side_data; ++i) {
-        const AVPacketSideData& sd = in->side_data[i];
-        if (keep == SideData::none || (keep == SideData::rotation && sd.type != AV_PKT_DATA_DISPLAYMATRIX)) continue;
-        if (uint8_t* dst = av_stream_new_side_data(out, sd.type, sd.size)) std::memcpy(dst, sd.data, sd.size);
-    }
-    out->disposition = in->disposition & AV_DISPOSITION_DEFAULT;
+// True when `lanes` still take sound.
+bool anyOpen(const std::vector<std::unique_ptr<AudioLane>>& lanes) {
+    return std::any_of(lanes.begin(), lanes.end(), [](const auto& lane) { return !lane->done(); });
 }
 
 }  // namespace
@@ -102,6 +93,7 @@ std::pair<int, int> exportOutputSize(ExportPreset preset, int width, int height)
 
 struct MediaExportSession::Impl {
     ff::InputPtr input;
+    std::optional<KeyframeReader> reader;  // the source's packets from the range on
     OutputPtr output;
     int64_t rangeStartUs = 0;     // in point, relative to the file's start
     int64_t rangeDurationUs = 0;  // INT64_MAX without a range
@@ -112,6 +104,17 @@ struct MediaExportSession::Impl {
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + rangeStartUs, AV_TIME_BASE_Q, tb); }
     int64_t endIn(AVRational tb) const {
         return rangeDurationUs == INT64_MAX ? INT64_MAX : av_rescale_q(rangeDurationUs, AV_TIME_BASE_Q, tb);
+    }
+    // The range as the re-encoding lanes take it, reporting into `progress`.
+    TranscodeWindow window(std::atomic<float>* progress) const {
+        TranscodeWindow w;
+        w.baseUs = baseUs;
+        w.startUs = rangeStartUs;
+        w.durationUs = rangeDurationUs;
+        w.totalSeconds = rangeDurationUs != INT64_MAX ? rangeDurationUs / double(AV_TIME_BASE)
+                                                      : std::max(input->duration, int64_t(1)) / double(AV_TIME_BASE);
+        w.progress = progress;
+        return w;
     }
 };
 
@@ -137,24 +140,34 @@ void MediaExportSession::run() {
         if (!(out > in)) throw MediaError(MediaError::Kind::invalidArgument, "The time range is empty.");
         if (fileDurationUs > 0 && in * AV_TIME_BASE >= fileDurationUs)
             throw MediaError(MediaError::Kind::invalidArgument, "The time range starts after the end of the source.");
-        impl_->rangeStartUs = static_cast<int64_t>(std::llround(in * AV_TIME_BASE));
-        impl_->rangeDurationUs = static_cast<int64_t>(std::llround((out - in) * AV_TIME_BASE));
+        // From the picture shown at the in point to the one before the picture shown at the out point.
+        shown_frame::Trim trim = shown_frame::trim(ic, *range_, impl_->baseUs);
+        impl_->rangeStartUs = trim.startUs;
+        impl_->rangeDurationUs = trim.durationUs;
+        impl_->reader.emplace(std::move(trim.reader));
     } else {
         impl_->rangeStartUs = 0;
         impl_->rangeDurationUs = INT64_MAX;
+        impl_->reader.emplace(ic);
     }
     progress_ = 0;
     try {
         impl_->output = openOutput(output_);
         copyContainerMetadata(ic, impl_->output.get());
+        std::optional<int64_t> inPointUs;
+        if (range_) inPointUs = impl_->baseUs + impl_->rangeStartUs;
+        timecode::carryOver(ic, impl_->output.get(), inPointUs);
         if (preset_ == ExportPreset::passthrough)
             runPassthrough();
         else
             runTranscode();
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
+        // A pass-through's timecode track runs over the pictures written before the in point too.
+        const bool timecodeTrack = range_ && preset_ == ExportPreset::passthrough &&
+                                   av_dict_get(impl_->output->metadata, "timecode", nullptr, 0);
         check(av_write_trailer(impl_->output.get()), MediaError::Kind::writeFailed, "Cannot finish the output");
         impl_->output.reset();
-        if (impl_->videoPastEnd) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
+        if (impl_->videoPastEnd || timecodeTrack) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
     } catch (...) {
         impl_->output.reset();
         std::error_code ec;
@@ -176,6 +189,11 @@ void MediaExportSession::runPassthrough() {
         int64_t offset = 0, end = INT64_MAX;
     };
     std::vector<Map> map(ic->nb_streams);
+    // Sound MP4 cannot carry as it is (PCM) is re-encoded to ALAC, which decodes to the very same samples.
+    const TranscodeWindow window = impl_->window(&progress_);
+    Muxer mux(oc, impl_->wroteAny);
+    std::vector<std::unique_ptr<AudioLane>> lossless;
+    std::vector<AudioLane*> laneOf(ic->nb_streams, nullptr);
     int mapped = 0;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
@@ -185,9 +203,16 @@ void MediaExportSession::runPassthrough() {
         }
         const AVCodecParameters* par = st->codecpar;
         if (avformat_query_codec(oc->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+            if (par->codec_type == AVMEDIA_TYPE_AUDIO && AudioLane::fitsLossless(st)) {
+                lossless.push_back(std::make_unique<AudioLane>(ic, oc, static_cast<int>(i), AudioLane::Codec::alac,
+                                                               encoding_, threads_, window, mux));
+                laneOf[i] = lossless.back().get();
+                continue;
+            }
             throw MediaError(MediaError::Kind::unsupportedStream,
-                             std::string("The ") + avcodec_get_name(par->codec_id) + " " + typeName(st) +
-                                 " of " + file + " cannot be carried in an MP4 file without re-encoding.");
+                             std::string("The ") + avcodec_get_name(par->codec_id) + " " + typeName(st) + " of " +
+                                 file + " cannot be carried in an MP4 file without re-encoding. Export Processed "
+                                        "(Accurate transcode in a hand-off) writes such a clip.");
         }
         AVStream* os = avformat_new_stream(oc, nullptr);
         if (!os) throw MediaError(MediaError::Kind::writeFailed, "Cannot add a stream to the output.");
@@ -196,26 +221,32 @@ void MediaExportSession::runPassthrough() {
         os->codecpar->codec_tag =
             par->codec_tag && av_codec_get_id(oc->oformat->codec_tag, par->codec_tag) == par->codec_id ? par->codec_tag : 0;
         os->time_base = st->time_base;
+        os->avg_frame_rate = st->avg_frame_rate;  // the timecode track counts at it
         copyStreamInfo(st, os, SideData::all);
         map[i] = {os->index, par->codec_type == AVMEDIA_TYPE_VIDEO, false, false, impl_->offsetIn(st->time_base),
                   impl_->endIn(st->time_base)};
         ++mapped;
     }
-    if (!mapped) throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
+    if (!mapped && lossless.empty())
+        throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
-    if (impl_->rangeStartUs > 0)
-        av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);
-
-    const double total = impl_->rangeDurationUs != INT64_MAX ? impl_->rangeDurationUs / double(AV_TIME_BASE)
-                                                             : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
+    const double total = window.totalSeconds;
     ff::PacketPtr pkt = ff::makePacket();
+    ff::FramePtr frame = ff::makeFrame();
     int open = mapped;
-    while (open > 0) {
+    while (open > 0 || anyOpen(lossless)) {
         stop_->throwIfStopRequested();
-        const int rc = av_read_frame(ic, pkt.get());
+        const int rc = impl_->reader->read(pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
+        const auto index = static_cast<size_t>(pkt->stream_index);
+        if (index >= map.size()) {  // a stream that appeared after the header was read is not written
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        if (AudioLane* lane = laneOf[index]; lane && !lane->done())
+            decodePacket(lane->decoder(), pkt.get(), frame.get(), [lane](AVFrame* f) { lane->handle(f); });
         Map& m = map[pkt->stream_index];
         if (m.out < 0 || m.done) {
             av_packet_unref(pkt.get());
@@ -257,6 +288,7 @@ void MediaExportSession::runPassthrough() {
         check(av_interleaved_write_frame(oc, pkt.get()), MediaError::Kind::writeFailed, "Cannot write the output");
         impl_->wroteAny = true;
     }
+    for (const auto& lane : lossless) lane->finish(frame.get());
 }
 
 namespace {
@@ -264,74 +296,30 @@ namespace {
 // The transcode runs in stages: open (the streams it takes), decode (packets into pictures and sound), the
 // picture recipe, encode (H.264, AAC), mux (packets into the file) and audio (trim, resample, whole frames).
 
-// Open: the first video and the first audio stream; every other stream is skipped unread.
+// Open: the first video stream and every audio stream (or only the first, where the encoding asks), each sound
+// its own track; every other stream is skipped unread.
 struct TranscodeStreams {
-    int video = -1, audio = -1;
+    int video = -1;
+    std::vector<int> audio;
 };
 
-TranscodeStreams chooseStreams(AVFormatContext* ic, const std::string& file, bool audio) {
+TranscodeStreams chooseStreams(AVFormatContext* ic, const std::string& file, const TranscodeEncoding& encoding) {
     TranscodeStreams s;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* st = ic->streams[i];
         const bool media = ff::isMediaTrack(st);
         if (media && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s.video < 0)
             s.video = static_cast<int>(i);
-        else if (audio && media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s.audio < 0)
-            s.audio = static_cast<int>(i);
+        else if (encoding.audio && media && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                 (encoding.everyAudioTrack || s.audio.empty()))
+            s.audio.push_back(static_cast<int>(i));
         else
             st->discard = AVDISCARD_ALL;
     }
-    if (s.video < 0 && s.audio < 0)
+    if (s.video < 0 && s.audio.empty())
         throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
     return s;
 }
-
-// The part of the source written, and the progress through it (never moving back, 1 only when finished).
-struct TranscodeWindow {
-    int64_t baseUs = 0, startUs = 0, durationUs = INT64_MAX;
-    double totalSeconds = 0;
-    std::atomic<float>* progress = nullptr;
-
-    int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + startUs, AV_TIME_BASE_Q, tb); }
-    int64_t endIn(AVRational tb) const {
-        return durationUs == INT64_MAX ? INT64_MAX : av_rescale_q(durationUs, AV_TIME_BASE_Q, tb);
-    }
-    void report(double seconds) const {
-        if (totalSeconds > 0)
-            *progress = static_cast<float>(std::clamp(seconds / totalSeconds, double(progress->load()), 0.99));
-    }
-};
-
-// Mux: moves what an encoder has ready into the output. The video's encoder drains from a thread of its own.
-class Muxer {
-public:
-    Muxer(AVFormatContext* output, bool& wroteAny) : output_(output), wroteAny_(wroteAny) {}
-
-    void drain(AVCodecContext* enc, AVStream* ost) {
-        std::lock_guard lock(mutex_);
-        while (true) {
-            const int rc = avcodec_receive_packet(enc, packet_.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            check(rc, MediaError::Kind::encodeFailed, "Encoding failed");
-            packet_->stream_index = ost->index;
-            av_packet_rescale_ts(packet_.get(), enc->time_base, ost->time_base);
-            check(av_interleaved_write_frame(output_, packet_.get()), MediaError::Kind::writeFailed,
-                  "Cannot write the output");
-            wroteAny_ = true;
-        }
-    }
-    // Sends the encoder's end and writes what it still holds.
-    void finish(AVCodecContext* enc, AVStream* ost) {
-        check(avcodec_send_frame(enc, nullptr), MediaError::Kind::encodeFailed, "Encoding failed");
-        drain(enc, ost);
-    }
-
-private:
-    std::mutex mutex_;
-    AVFormatContext* output_;
-    bool& wroteAny_;
-    ff::PacketPtr packet_ = ff::makePacket();
-};
 
 // Encode: hands pictures to an encoder and writes what it makes, on a worker of its own, so that the next
 // pictures are decoded and drawn while the encoder takes this one (it waits for its own threads when they are
@@ -390,22 +378,6 @@ private:
     std::optional<SerialExecutor> worker_;  // last: it ends before what its loop uses goes
 };
 
-// Decode: hands a packet to a decoder and every picture or sound it then has to `handle`.
-template <typename Handle>
-void decodePacket(AVCodecContext* dec, const AVPacket* packet, AVFrame* frame, const Handle& handle) {
-    // A damaged packet costs its own pictures or samples, not the export.
-    const int sent = avcodec_send_packet(dec, packet);
-    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA && sent != AVERROR_EOF)
-        check(sent, MediaError::Kind::decodeFailed, "Decoding failed");
-    while (true) {
-        const int rc = avcodec_receive_frame(dec, frame);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-        check(rc, MediaError::Kind::decodeFailed, "Decoding failed");
-        handle(frame);
-        av_frame_unref(frame);
-    }
-}
-
 // Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High, at the source's own times or
 // sampled at a constant rate.
 class VideoLane {
@@ -415,12 +387,14 @@ public:
         : window_(window), mux_(mux), rate_(std::max(0, encoding.frameRate)) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
+        fields_.emplace(ist_, threads);
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) throw MediaError(MediaError::Kind::encodeFailed, "The H.264 encoder is not available.");
         enc_.reset(avcodec_alloc_context3(codec));
         offset_ = window.offsetIn(ist_->time_base);
         end_ = window.endIn(ist_->time_base);
-        start_ = av_rescale_q(window.startUs, AV_TIME_BASE_Q, ist_->time_base);
+        // The recipe's times are the player's, counted from the picture's start.
+        start_ = offset_ - (ist_->start_time != AV_NOPTS_VALUE ? ist_->start_time : 0);
         const auto [w, h] = recipe.plan(dec_->width, dec_->height, sourceTime(0)).turnedSize();
         enc_->width = w;
         enc_->height = h;
@@ -428,11 +402,15 @@ public:
         enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
         enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
-        enc_->color_primaries = dec_->color_primaries;
-        enc_->color_trc = dec_->color_trc;
-        enc_->colorspace = dec_->colorspace;
+        // A graded picture is Rec.709, the grade's own encoding; any other keeps the source's colours.
+        const bool graded = static_cast<bool>(recipe.grade);
+        enc_->color_primaries = graded ? AVCOL_PRI_BT709 : dec_->color_primaries;
+        enc_->color_trc = graded ? AVCOL_TRC_BT709 : dec_->color_trc;
+        enc_->colorspace = graded ? AVCOL_SPC_BT709 : dec_->colorspace;
         enc_->color_range = dec_->color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         enc_->thread_count = threads;
+        // Interlaced pictures are made whole before they are drawn: what is encoded is progressive.
+        enc_->field_order = AV_FIELD_PROGRESSIVE;
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "preset", "medium", 0);
@@ -461,6 +439,33 @@ public:
 
     void handle(AVFrame* frame) {
         if (done_) return;
+        fields_->push(frame);
+        while (ff::FramePtr whole = fields_->take()) place(whole.get());
+    }
+
+    void finish(AVFrame* frame) {
+        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
+        if (!done_) {
+            fields_->finish();
+            while (ff::FramePtr whole = fields_->take()) place(whole.get());
+        }
+        if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
+        if (held_) {
+            // The last picture lasts to the out point, or for its own length when the range runs to the end.
+            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
+            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
+            if (!emitted_) encodeTick();
+        }
+        encoder_->finish();
+        mux_.finish(enc_.get(), ost_);
+    }
+
+private:
+    MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
+
+    // A whole picture, in presentation order.
+    void place(AVFrame* frame) {
+        if (done_) return;
         const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         const int64_t rel = ts - offset_;
         if (rel < 0) {
@@ -476,22 +481,6 @@ public:
         pending_.reset();
         show(frame, rel);
     }
-
-    void finish(AVFrame* frame) {
-        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
-        if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
-        if (held_) {
-            // The last picture lasts to the out point, or for its own length when the range runs to the end.
-            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
-            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
-            if (!emitted_) encodeTick();
-        }
-        encoder_->finish();
-        mux_.finish(enc_.get(), ost_);
-    }
-
-private:
-    MediaTime sourceTime(int64_t pts) const { return ff::toMediaTime(pts + start_, ist_->time_base); }
 
     // A picture of the range at `rel` (source stream time from the in point).
     void show(AVFrame* frame, int64_t rel) {
@@ -522,6 +511,8 @@ private:
         if (!send) throw MediaError(MediaError::Kind::encodeFailed, "Out of memory.");
         send->pts = pts;
         send->pict_type = AV_PICTURE_TYPE_NONE;
+        send->interlaced_frame = 0;
+        send->top_field_first = 0;
         encoder_->push(std::move(send));
         emitted_ = true;
         window_.report(time.seconds());
@@ -532,6 +523,7 @@ private:
     AVStream* ist_ = nullptr;
     AVStream* ost_ = nullptr;
     ff::CodecPtr dec_, enc_;
+    std::optional<Deinterlacer> fields_;
     std::optional<TranscodePicture> picture_;
     // After the encoder and the picture stage, so that it stops before they go.
     std::optional<EncoderFeed> encoder_;
@@ -544,154 +536,15 @@ private:
     int64_t heldAt_ = 0, heldLength_ = 0, tick_ = 0;
 };
 
-// Audio: decoded sound trimmed to the sample, resampled to planar float, encoded to AAC in whole frames.
-class AudioLane {
-public:
-    AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, const TranscodeEncoding& encoding, int threads,
-              const TranscodeWindow& window, Muxer& mux)
-        : window_(window), mux_(mux) {
-        ist_ = ic->streams[index];
-        dec_ = ff::openDecoder(ist_, threads);
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec) throw MediaError(MediaError::Kind::encodeFailed, "The AAC encoder is not available.");
-        enc_.reset(avcodec_alloc_context3(codec));
-        int rate = dec_->sample_rate;
-        bool supported = false;
-        for (const int* r = codec->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
-        if (!supported) rate = 48000;
-        if (encoding.audioSampleRate > 0) rate = encoding.audioSampleRate;
-        enc_->sample_rate = rate;
-        enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        if (encoding.audioChannels > 0)
-            av_channel_layout_default(&enc_->ch_layout, encoding.audioChannels);
-        else if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&enc_->ch_layout, std::max(1, dec_->ch_layout.nb_channels));
-        else
-            av_channel_layout_copy(&enc_->ch_layout, &dec_->ch_layout);
-        enc_->bit_rate = encoding.audioBitRate > 0 ? encoding.audioBitRate : 96000LL * enc_->ch_layout.nb_channels;
-        enc_->time_base = AVRational{1, rate};
-        enc_->thread_count = threads;
-        if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(enc_.get(), codec, nullptr), MediaError::Kind::encodeFailed, "Cannot open the AAC encoder");
-        ost_ = avformat_new_stream(oc, nullptr);
-        check(avcodec_parameters_from_context(ost_->codecpar, enc_.get()), MediaError::Kind::encodeFailed,
-              "Cannot set up the audio stream");
-        ost_->time_base = enc_->time_base;
-        copyStreamInfo(ist_, ost_, SideData::rotation);
-        AVChannelLayout inLayout{};
-        if (dec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, std::max(1, dec_->ch_layout.nb_channels));
-        else
-            av_channel_layout_copy(&inLayout, &dec_->ch_layout);
-        SwrContext* swr = nullptr;
-        const int src = swr_alloc_set_opts2(&swr, &enc_->ch_layout, enc_->sample_fmt, rate, &inLayout, dec_->sample_fmt,
-                                            dec_->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        swr_.reset(swr);
-        check(src < 0 ? src : swr_init(swr), MediaError::Kind::encodeFailed, "Cannot set up the audio conversion");
-        fifo_.reset(av_audio_fifo_alloc(enc_->sample_fmt, enc_->ch_layout.nb_channels, 4096));
-        const AVRational srcRate{1, dec_->sample_rate};
-        startSample_ = av_rescale_q(window.baseUs + window.startUs, AV_TIME_BASE_Q, srcRate);
-        endSample_ =
-            window.durationUs == INT64_MAX ? INT64_MAX : av_rescale_q(window.durationUs, AV_TIME_BASE_Q, srcRate);
-    }
-
-    AVCodecContext* decoder() const { return dec_.get(); }
-    bool done() const { return done_; }
-
-    void handle(AVFrame* frame) {
-        if (done_) return;
-        const int rate = dec_->sample_rate;
-        const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        const int64_t first =
-            ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, ist_->time_base, AVRational{1, rate}) - startSample_;
-        const int64_t skip = std::max<int64_t>(0, -first);
-        const int64_t keep =
-            std::min<int64_t>(frame->nb_samples, endSample_ == INT64_MAX ? frame->nb_samples : endSample_ - first);
-        if (keep <= skip) {
-            if (first >= endSample_) done_ = true;
-            return;
-        }
-        const int channels = frame->ch_layout.nb_channels;
-        const auto fmt = static_cast<AVSampleFormat>(frame->format);
-        const int bps = av_get_bytes_per_sample(fmt);
-        const bool planar = av_sample_fmt_is_planar(fmt);
-        std::vector<const uint8_t*> in(planar ? channels : 1);
-        for (size_t c = 0; c < in.size(); ++c) in[c] = frame->extended_data[c] + skip * bps * (planar ? 1 : channels);
-        resample(in.data(), static_cast<int>(keep - skip));
-        encodeFromFifo(false);
-        window_.report((first + keep) / double(rate));
-        if (first + frame->nb_samples >= endSample_) done_ = true;
-    }
-
-    void finish(AVFrame* frame) {
-        if (!done_) decodePacket(dec_.get(), nullptr, frame, [this](AVFrame* f) { handle(f); });
-        resample(nullptr, 0);  // what the resampler still holds
-        encodeFromFifo(true);
-        mux_.finish(enc_.get(), ost_);
-    }
-
-private:
-    void resample(const uint8_t** in, int count) {
-        const int outMax = swr_get_out_samples(swr_.get(), count);
-        if (outMax <= 0) return;
-        uint8_t** planes = nullptr;
-        int lines = 0;
-        check(av_samples_alloc_array_and_samples(&planes, &lines, enc_->ch_layout.nb_channels, outMax, enc_->sample_fmt,
-                                                 0),
-              MediaError::Kind::encodeFailed, "Out of memory");
-        const int got = swr_convert(swr_.get(), planes, outMax, in, count);
-        if (got > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), got);
-        av_freep(&planes[0]);
-        av_freep(&planes);
-        check(got, MediaError::Kind::encodeFailed, "Audio conversion failed");
-    }
-
-    void encodeFromFifo(bool flush) {
-        const int frameSize = enc_->frame_size > 0 ? enc_->frame_size : 1024;
-        while (av_audio_fifo_size(fifo_.get()) >= frameSize || (flush && av_audio_fifo_size(fifo_.get()) > 0)) {
-            const int n = std::min(frameSize, av_audio_fifo_size(fifo_.get()));
-            ff::FramePtr out = ff::makeFrame();
-            out->nb_samples = n;
-            out->format = enc_->sample_fmt;
-            out->sample_rate = enc_->sample_rate;
-            av_channel_layout_copy(&out->ch_layout, &enc_->ch_layout);
-            check(av_frame_get_buffer(out.get(), 0), MediaError::Kind::encodeFailed, "Out of memory");
-            av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(out->data), n);
-            out->pts = nextPts_;
-            nextPts_ += n;
-            check(avcodec_send_frame(enc_.get(), out.get()), MediaError::Kind::encodeFailed, "Encoding failed");
-            mux_.drain(enc_.get(), ost_);
-        }
-    }
-
-    const TranscodeWindow& window_;
-    Muxer& mux_;
-    AVStream* ist_ = nullptr;
-    AVStream* ost_ = nullptr;
-    ff::CodecPtr dec_, enc_;
-    ff::SwrPtr swr_;
-    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
-    int64_t startSample_ = 0, endSample_ = INT64_MAX, nextPts_ = 0;
-    bool done_ = false;
-};
-
 }  // namespace
 
 void MediaExportSession::runTranscode() {
     AVFormatContext* ic = impl_->input.get();
     AVFormatContext* oc = impl_->output.get();
     const std::string file = source_.filename().string();
-    const TranscodeStreams streams = chooseStreams(ic, file, encoding_.audio);
+    const TranscodeStreams streams = chooseStreams(ic, file, encoding_);
 
-    TranscodeWindow window;
-    window.baseUs = impl_->baseUs;
-    window.startUs = impl_->rangeStartUs;
-    window.durationUs = impl_->rangeDurationUs;
-    window.totalSeconds = impl_->rangeDurationUs != INT64_MAX
-                              ? impl_->rangeDurationUs / double(AV_TIME_BASE)
-                              : std::max(ic->duration, int64_t(1)) / double(AV_TIME_BASE);
-    window.progress = &progress_;
+    const TranscodeWindow window = impl_->window(&progress_);
     Muxer mux(oc, impl_->wroteAny);
 
     // The preset sizes the picture unless the recipe gives its own box.
@@ -701,32 +554,35 @@ void MediaExportSession::runTranscode() {
     else
         picture.fit.even = true;
     std::optional<VideoLane> video;
-    std::optional<AudioLane> audio;
+    std::vector<std::unique_ptr<AudioLane>> audio;
+    std::vector<AudioLane*> laneOf(ic->nb_streams, nullptr);
     if (streams.video >= 0) video.emplace(ic, oc, streams.video, picture, encoding_, threads_, window, mux);
-    if (streams.audio >= 0) audio.emplace(ic, oc, streams.audio, encoding_, threads_, window, mux);
+    for (const int index : streams.audio) {
+        audio.push_back(std::make_unique<AudioLane>(ic, oc, index, AudioLane::Codec::aac, encoding_, threads_, window, mux));
+        laneOf[static_cast<size_t>(index)] = audio.back().get();
+    }
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
-
-    if (impl_->rangeStartUs > 0) av_seek_frame(ic, -1, impl_->baseUs + impl_->rangeStartUs, AVSEEK_FLAG_BACKWARD);
 
     ff::PacketPtr pkt = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
     const auto toVideo = [&](AVFrame* f) { video->handle(f); };
-    const auto toAudio = [&](AVFrame* f) { audio->handle(f); };
-    while ((!video || video->done()) ? !(!audio || audio->done()) : true) {
+    while ((video && !video->done()) || anyOpen(audio)) {
         stop_->throwIfStopRequested();
-        const int rc = av_read_frame(ic, pkt.get());
+        const int rc = impl_->reader->read(pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
+        const auto index = static_cast<size_t>(pkt->stream_index);
+        AudioLane* lane = index < laneOf.size() ? laneOf[index] : nullptr;
         if (pkt->stream_index == streams.video && !video->done())
             decodePacket(video->decoder(), pkt.get(), frame.get(), toVideo);
-        else if (pkt->stream_index == streams.audio && !audio->done())
-            decodePacket(audio->decoder(), pkt.get(), frame.get(), toAudio);
+        else if (lane && !lane->done())
+            decodePacket(lane->decoder(), pkt.get(), frame.get(), [lane](AVFrame* f) { lane->handle(f); });
         av_packet_unref(pkt.get());
     }
     stop_->throwIfStopRequested();
 
     if (video) video->finish(frame.get());
-    if (audio) audio->finish(frame.get());
+    for (const auto& sound : audio) sound->finish(frame.get());
 }
 
 }  // namespace dorvik

@@ -1,12 +1,17 @@
 #pragma once
 // Writes a source's audio and video into a new MP4 file: copied unchanged (passthrough) or re-encoded to
 // H.264 High and AAC, at the source's size or fitted inside 1920×1080, optionally over a time range and with
-// the pictures drawn by a picture recipe. Progress is a fraction that other threads poll; cancel() stops the run.
+// the pictures drawn by a picture recipe. Every audio track goes into a track of its own. Progress is a fraction
+// that other threads poll; cancel() stops the run.
+//
+// Interlaced pictures are deinterlaced before they are drawn and re-encoded; passthrough keeps the fields as they are.
 //
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
-// edit list so that playback begins at the in point and ends at the out point. Streams that MP4 cannot carry unchanged
-// fail the run before anything is written. Rotation, creation time and container metadata are carried over.
+// edit list so that playback begins at the in point and ends at the out point. Sound that MP4 cannot carry unchanged
+// (PCM) is written as ALAC, which decodes to the same samples; other streams that MP4 cannot carry unchanged fail the
+// run before anything is written. Rotation, creation time, container metadata and the timecode (moved on to the
+// in point) are carried over; a graded picture is tagged as the Rec.709 it is.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
@@ -33,6 +38,8 @@ struct TranscodeEncoding {
     int frameRate = 0;
     // Whether the source's sound is written at all.
     bool audio = true;
+    // Every audio track of the source, each as its own track; otherwise only the first.
+    bool everyAudioTrack = true;
     // AAC sample rate, channel count and bits per second; 0 keeps the source's rate and layout, at 96 kb/s a channel.
     int audioSampleRate = 0;
     int audioChannels = 0;
@@ -57,7 +64,9 @@ public:
     MediaExportSession& operator=(const MediaExportSession&) = delete;
 
     void setOutputPath(std::filesystem::path path) { output_ = std::move(path); }
-    // The part of the source to write; absent writes the whole source.
+    // The part of the source to write; absent writes the whole source. Its times count from the start of the
+    // picture, as the player's do, and it takes whole pictures: from the one the player shows at its start to the
+    // one before the picture the player shows at its end.
     void setTimeRange(std::optional<MediaTimeRange> range) { range_ = range; }
     // How every picture is drawn before it is encoded; ignored by passthrough. A recipe without a box of its own
     // is sized by the preset. A recipe with a turn writes the turned picture and drops the file's rotation.

@@ -49,6 +49,7 @@ struct MediaPlayer::Impl {
     MediaTime duration = MediaTime::zero();
     MediaTime held = MediaTime::zero();  // the time while paused
     std::optional<MediaTime> seeking;    // a seek not yet carried out
+    std::optional<PlayerSession::Steps> steps;  // from the picture the last seek carried out showed
     bool hasAudio = false;
     VideoOutput output;
     Statistics statistics;
@@ -125,6 +126,7 @@ struct MediaPlayer::Impl {
         e.seeked = [this, gen](MediaTime requested, MediaTime landed) {
             post(gen, [this, requested, landed] { onSeeked(requested, landed); });
         };
+        e.steps = [this, gen](PlayerSession::Steps s) { post(gen, [this, s] { steps = s; }); };
         e.reachedEnd = [this, gen] { post(gen, [this] { onReachedEnd(); }); };
         e.dropped = [this, gen] { post(gen, [this] { ++statistics.framesDropped; }); };
         return e;
@@ -268,6 +270,7 @@ void MediaPlayer::replaceCurrentItem(std::shared_ptr<MediaPlayerItem> item) {
     d.duration = MediaTime::zero();
     d.held = MediaTime::zero();
     d.seeking.reset();
+    d.steps.reset();
     d.error.clear();
     d.hasAudio = false;
     d.statistics = {};
@@ -321,6 +324,12 @@ void MediaPlayer::seek(MediaTime time) {
     if (d.status == Status::ready && target > d.duration) target = d.duration;
     d.seeking = target;
     d.session->seek(target);
+}
+
+std::optional<MediaPlayer::FrameSteps> MediaPlayer::frameSteps() const {
+    const Impl& d = *impl_;
+    if (d.rate != 0 || d.seeking || !d.steps || d.steps->at != d.held) return std::nullopt;
+    return FrameSteps{d.steps->back, d.steps->forward};
 }
 
 MediaPlayer::ObserverToken MediaPlayer::addPeriodicTimeObserver(MediaTime interval, std::function<void(MediaTime)> callback) {

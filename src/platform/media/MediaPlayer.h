@@ -65,6 +65,13 @@ public:
 
     using ObserverToken = int64_t;
 
+    // Where single frame steps from the picture on screen go: the first times (in 1/600 s steps) that show the
+    // picture before it and the one after it, invalid where there is none or the player does not know.
+    struct FrameSteps {
+        MediaTime back = MediaTime::invalid();
+        MediaTime forward = MediaTime::invalid();
+    };
+
     explicit MediaPlayer(QObject* parent = nullptr);
     MediaPlayer(Options options, QObject* parent = nullptr);
     ~MediaPlayer() override;
@@ -91,6 +98,10 @@ public:
     // Moves to the frame shown at `time` exactly (the frame whose span holds it), clamped to the item.
     // Seeks issued while one is under way replace it; only the last is carried out.
     void seek(MediaTime time);
+
+    // Known while paused on the picture a seek showed, once it is on screen; absent otherwise (playing, a seek
+    // under way, paused where playback stopped).
+    std::optional<FrameSteps> frameSteps() const;
 
     // Calls `callback` with the current time every `interval` while the time moves, and once after each seek.
     ObserverToken addPeriodicTimeObserver(MediaTime interval, std::function<void(MediaTime)> callback);

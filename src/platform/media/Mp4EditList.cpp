@@ -148,34 +148,53 @@ void limitVideoPresentation(const std::filesystem::path& file, int64_t microseco
     const uint64_t limit = static_cast<uint64_t>(
         av_rescale_rnd(std::max<int64_t>(microseconds, 0), static_cast<int64_t>(timescale), 1'000'000, AV_ROUND_UP));
 
-    uint64_t longest = 0;
+    // Video tracks first; a timecode track then lasts as long as the longest picture shown.
+    struct Track {
+        Field tkhdDuration;
+        uint64_t duration = 0;
+        std::optional<Box> elst = {};
+        bool video = false, timecode = false;
+    };
+    std::vector<Track> tracks;
     for (const Box& trak : movie) {
         if (trak.type != "trak") continue;
         const std::vector<Box> track = children(moov, trak.body, trak.end, file);
         const Box* tkhd = find(track, "tkhd");
         if (!tkhd) malformed(file, "a track has no header");
-        const Field tkhdDuration = durationField(moov, *tkhd, 8, file);
-        uint64_t duration = readBig(moov, tkhdDuration.at, tkhdDuration.bytes);
-
-        bool video = false;
+        Track t{durationField(moov, *tkhd, 8, file)};
+        t.duration = readBig(moov, t.tkhdDuration.at, t.tkhdDuration.bytes);
         if (const Box* mdia = find(track, "mdia")) {
             const std::vector<Box> media = children(moov, mdia->body, mdia->end, file);
             if (const Box* hdlr = find(media, "hdlr")) {
                 need(*hdlr, 12, file);
-                video = moov.compare(hdlr->body + 8, 4, "vide") == 0;
+                t.video = moov.compare(hdlr->body + 8, 4, "vide") == 0;
+                t.timecode = moov.compare(hdlr->body + 8, 4, "tmcd") == 0;
             }
         }
-        const Box* edts = find(track, "edts");
-        const std::vector<Box> edits = edts ? children(moov, edts->body, edts->end, file) : std::vector<Box>{};
-        const Box* elst = find(edits, "elst");
-        if (video && elst) {
-            const uint64_t presented = cutEdits(moov, *elst, limit, file);
-            if (presented < duration) {
-                duration = presented;
-                writeBig(moov, tkhdDuration.at, tkhdDuration.bytes, duration);
-            }
+        if (const Box* edts = find(track, "edts")) {
+            const std::vector<Box> edits = children(moov, edts->body, edts->end, file);
+            if (const Box* elst = find(edits, "elst")) t.elst = *elst;
         }
-        longest = std::max(longest, duration);
+        tracks.push_back(std::move(t));
+    }
+    const auto cut = [&](Track& t, uint64_t to) {
+        if (!t.elst) return;
+        const uint64_t presented = cutEdits(moov, *t.elst, to, file);
+        if (presented < t.duration) {
+            t.duration = presented;
+            writeBig(moov, t.tkhdDuration.at, t.tkhdDuration.bytes, t.duration);
+        }
+    };
+    uint64_t pictures = 0;
+    for (Track& t : tracks) {
+        if (!t.video) continue;
+        cut(t, limit);
+        pictures = std::max(pictures, t.duration);
+    }
+    uint64_t longest = 0;
+    for (Track& t : tracks) {
+        if (t.timecode) cut(t, std::min(limit, pictures));
+        longest = std::max(longest, t.duration);
     }
     const Field mvhdDuration = durationField(moov, *mvhd, 4, file);
     if (longest < readBig(moov, mvhdDuration.at, mvhdDuration.bytes))

@@ -1,9 +1,11 @@
 #include "platform/media/PlayerSession.h"
 
 #include "platform/media/BlockingQueue.h"
+#include "platform/media/ClipLength.h"
 #include "platform/media/FfmpegVideoDecoder.h"
 #include "platform/media/FilePacketSource.h"
 #include "platform/media/PictureStage.h"
+#include "platform/media/ShownFrame.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +76,8 @@ struct PlayerSession::Media {
     // The quarter turn the file asks for, drawn when the item brings no composition of its own.
     std::optional<VideoComposition> stored;
     DecodedPicture last;
-    double duration = 0;
+    MediaTime length = MediaTime::zero();
+    double duration = 0;  // the length in seconds
     double position = 0;  // where the last seek or run left the file, seconds
     bool positioned = false;  // the file and the video decoder still stand where the last seek left them
 };
@@ -181,13 +184,20 @@ void PlayerSession::openMedia() {
     if (media->audio >= 0) {
         try {
             media->audioDecoder = std::make_unique<FfmpegAudioDecoder>(in->streams[media->audio], nullptr, audioFormat_);
+            // The picture's start is time zero, for the sound too: a camera's sound often begins before its picture.
+            if (media->video >= 0) {
+                const AVStream* v = in->streams[media->video];
+                const int64_t start = v->start_time != AV_NOPTS_VALUE ? v->start_time : 0;
+                media->audioDecoder->countFrom(av_rescale_q(start, v->time_base, in->streams[media->audio]->time_base));
+            }
         } catch (const MediaError&) {
             if (media->video < 0) throw;
             media->audio = -1;  // a picture with sound we cannot decode plays silent
             media->file->keepPacketsOf(-1);
         }
     }
-    if (in->duration > 0) media->duration = static_cast<double>(in->duration) / AV_TIME_BASE;
+    media->length = clip_length::of(in);
+    media->duration = media->length.seconds();
     media_ = std::move(media);
 }
 
@@ -209,7 +219,7 @@ void PlayerSession::control() {
     Facts facts;
     facts.hasVideo = media_->video >= 0;
     facts.hasAudio = media_->audio >= 0;
-    facts.duration = media_->input->duration > 0 ? MediaTime(media_->input->duration, AV_TIME_BASE) : MediaTime::zero();
+    facts.duration = media_->length;
     events_.opened(facts);
     try {
         exactSeek(MediaTime::zero(), false);
@@ -260,9 +270,23 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
     const MediaTime target = time.isValid() && time.seconds() == seconds ? time : MediaTime::fromSeconds(seconds, 90000);
     clock_.start(seconds, 0, nullptr, false);
     clock_.stop();
+    Steps steps{target};
     if (media_->videoDecoder) {
-        const DecodedPicture picture = media_->videoDecoder->frameAt(target, halt_);
-        if (picture.frame) render(picture);
+        FfmpegVideoDecoder& decoder = *media_->videoDecoder;
+        const DecodedPicture picture = decoder.frameAt(target, halt_);
+        if (picture.frame) {
+            render(picture);
+            // Frame steps go to the neighbouring pictures' own starts, which a variable frame rate does not
+            // place one nominal frame apart.
+            const auto [before, after] = decoder.neighbours(halt_);
+            const AVRational tb = decoder.timeBase();
+            const int64_t shown = FfmpegVideoDecoder::pts(picture.frame.get()) - decoder.start();
+            if (before != AV_NOPTS_VALUE)
+                steps.back = shown_frame::firstTimeShowing(before - decoder.start(), tb);
+            else if (shown > 0)
+                steps.back = shown_frame::lastTimeBefore(shown, tb);  // inside the picture before, wherever it starts
+            if (after != AV_NOPTS_VALUE) steps.forward = shown_frame::firstTimeShowing(after - decoder.start(), tb);
+        }
     } else {
         const AVStream* st = media_->input->streams[media_->audio];
         const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
@@ -270,6 +294,7 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
     }
     media_->position = seconds;
     media_->positioned = true;
+    events_.steps(steps);
     if (report) events_.seeked(time, target);
 }
 

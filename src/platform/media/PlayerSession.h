@@ -35,12 +35,20 @@ public:
         MediaTime duration = MediaTime::zero();
         bool hasVideo = false, hasAudio = false;
     };
+    // Where single frame steps from the picture a seek landed on go: the first times of the player's 1/600 s steps
+    // that show the picture before it and the one after it; invalid where there is none or it is not known.
+    struct Steps {
+        MediaTime at = MediaTime::invalid();  // the time the seek went to
+        MediaTime back = MediaTime::invalid();
+        MediaTime forward = MediaTime::invalid();
+    };
     struct Events {
         std::function<void(Facts)> opened;
         std::function<void(std::string)> failed;
         // A picture for the screen, with the time of the frame it shows.
         std::function<void(QImage, MediaTime)> picture;
         std::function<void(MediaTime requested, MediaTime landed)> seeked;  // landed: clamped to the item
+        std::function<void(Steps)> steps;  // after every seek, reported or not, before `seeked`
         std::function<void()> reachedEnd;       // playback ran out (forwards or backwards); the clock holds
         std::function<void()> dropped;          // a late picture was skipped
     };

@@ -79,8 +79,9 @@ const AVFrame* TranscodePicture::draw(const AVFrame* source, MediaTime sourceTim
         vf.time = time;
         recipe_.grade(vf);
     }
-    // The conversion back takes the source's matrix and range.
-    out->colorspace = source->colorspace;
+    // The conversion back takes the source's range, and its matrix unless the picture was graded: a grade
+    // gives Rec.709.
+    out->colorspace = recipe_.grade ? AVCOL_SPC_BT709 : source->colorspace;
     out->color_range = source->color_range;
     return out;
 }

@@ -3,6 +3,7 @@
 #include "platform/media/FrameGrabber.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaAsset.h"
+#include "support/CardFixtures.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One value that ffprobe reports for the first stream of a type ("v" or "a"), or for the format.
 std::string probe(const fs::path& file, const QString& entries, const QString& stream = {}) {
-    QStringList args{"-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1"};
-    if (!stream.isEmpty()) args << "-select_streams" << stream;
-    args << QString::fromStdString(file.string());
-    QString out;
-    EXPECT_EQ(runProgram("ffprobe", args, &out), 0) << out.toStdString();
-    return out.trimmed().section('\n', 0, 0).toStdString();
+    return probeValue(file, entries, stream);
 }
 
 double meanDifference(const QImage& a, const QImage& b) {
@@ -34,6 +29,47 @@ double meanDifference(const QImage& a, const QImage& b) {
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
+}
+
+// Every decoded sample of the file's audio track `track` (counted from 0), as 32-bit integers.
+std::string decodedSamples(const fs::path& file, int track) {
+    const auto raw = file.parent_path() / (".samples-" + file.filename().string() + "-" + std::to_string(track));
+    generateMedia(raw, {"-i", QString::fromStdString(file.string()), "-map", QString("0:a:%1").arg(track), "-f", "s32le"});
+    std::string bytes = readFile(raw);
+    fs::remove(raw);
+    return bytes;
+}
+
+// The MD5 of every picture the file shows, decoded, in order.
+QStringList decodedPictures(const fs::path& file) {
+    const auto list = file.parent_path() / (".pictures-" + file.filename().string());
+    generateMedia(list, {"-i", QString::fromStdString(file.string()), "-map", "0:v", "-f", "framemd5"});
+    QStringList md5s;
+    for (const QString& line : QString::fromStdString(readFile(list)).split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty()) md5s << line.section(',', -1).trimmed();
+    fs::remove(list);
+    return md5s;
+}
+
+// The MD5 of every video packet, in decoding order.
+QStringList videoPackets(const fs::path& file) {
+    QString out;
+    EXPECT_EQ(runProgram("ffprobe", {"-v", "error", "-select_streams", "v", "-show_data_hash", "MD5", "-show_entries",
+                                     "packet=data_hash", "-of", "csv=p=0", QString::fromStdString(file.string())},
+                         &out),
+              0);
+    return out.trimmed().split('\n');
+}
+
+// Each stream's codec, codec tag and (sound) channels, in the file's order: "h264/avc1", "alac/alac/1",
+// "unknown/tmcd".
+QStringList streamsOf(const fs::path& file) {
+    QString out;
+    EXPECT_EQ(runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_tag_string,channels",
+                                     "-of", "compact=p=0:nk=1:s=/", QString::fromStdString(file.string())},
+                         &out),
+              0);
+    return out.trimmed().split('\n');
 }
 
 MediaTimeRange range(double in, double out) {
@@ -187,23 +223,176 @@ TEST(MediaExportSessionTest, FilterSeesPackedRgbInOrderAndChangesThePicture) {
     EXPECT_GT(qBlue(picture.pixel(10, 10)), 245);
 }
 
+// Pictures MP4 cannot hold, and sound that ALAC cannot keep sample for sample (floating point, 32 bits), refuse a
+// pass-through and say which export writes such a clip.
 TEST(MediaExportSessionTest, StreamsMp4CannotCarryFailBeforeWriting) {
-    TempDir dir;
-    const auto prores = dir / "prores.mov";
-    generateMedia(prores, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.5", "-c:v", "prores_ks",
-                           "-profile:v", "2"});
-    EXPECT_EQ(fourCCString(MediaAsset::open(prores).firstVideoTrack()->mediaSubtype), "apcn");
-    const auto out = dir / "out.mp4";
-    try {
-        exportTo(prores, out, ExportPreset::passthrough);
-        ADD_FAILURE();
-    } catch (const MediaError& e) {
-        EXPECT_EQ(e.kind(), MediaError::Kind::unsupportedStream);
-        EXPECT_EQ(std::string(e.what()), "The prores video of prores.mov cannot be carried in an MP4 file without re-encoding.");
+    struct Case {
+        std::string name;
+        QStringList codec;
+        std::string fourCC, text;
+    };
+    const Case cases[]{
+        {"prores.mov", {"-c:v", "prores_ks", "-profile:v", "2", "-s", "160x120", "-c:a", "pcm_s24le"}, "apcn",
+         "The prores video of prores.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+        {"A001.MXF", {"-c:v", "dnxhd", "-b:v", "36M", "-pix_fmt", "yuv422p", "-s", "1920x1080", "-c:a", "pcm_s24le"},
+         "AVdn",
+         "The dnxhd video of A001.MXF cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+        {"float.mov", {"-c:v", "libx264", "-s", "160x120", "-c:a", "pcm_f32le"}, "avc1",
+         "The pcm_f32le audio of float.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+        {"int32.mov", {"-c:v", "libx264", "-s", "160x120", "-c:a", "pcm_s32le"}, "avc1",
+         "The pcm_s32le audio of int32.mov cannot be carried in an MP4 file without re-encoding. Export Processed "
+         "(Accurate transcode in a hand-off) writes such a clip."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto source = dir / c.name;
+        generateMedia(source, QStringList{"-f", "lavfi", "-i", "testsrc2=rate=25:duration=0.2", "-f", "lavfi", "-i",
+                                          "anoisesrc=d=0.2:r=48000"}
+                                  << c.codec);
+        EXPECT_EQ(fourCCString(MediaAsset::open(source).firstVideoTrack()->mediaSubtype), c.fourCC);
+        const auto out = dir / "out.mp4";
+        try {
+            exportTo(source, out, ExportPreset::passthrough);
+            ADD_FAILURE();
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.kind(), MediaError::Kind::unsupportedStream);
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+        EXPECT_FALSE(fs::exists(out));
+        exportTo(source, out, ExportPreset::highestQuality);  // re-encoding carries it
+        EXPECT_EQ(streamsOf(out).mid(0, 2), (QStringList{"h264/avc1", "aac/mp4a/1"}));
     }
-    EXPECT_FALSE(fs::exists(out));
-    exportTo(prores, out, ExportPreset::highestQuality);  // re-encoding carries it
-    EXPECT_EQ(probe(out, "stream=codec_name", "v"), "h264");
+}
+
+// Cameras record linear PCM, which this MP4 writer cannot hold: a pass-through keeps every picture packet as it
+// is and writes the sound as ALAC, which decodes to exactly the source's samples of the range.
+TEST(MediaExportSessionTest, PassthroughOfPcmKeepsPicturePacketsAndEverySample) {
+    struct Case {
+        std::string name;
+        QString codec;
+        int bits;
+        bool mp4Framing;  // MXF frames H.264 with start codes, which MP4 writes as lengths
+    };
+    for (const Case& c : {Case{"C0001.MP4", "pcm_s24le", 24, true}, Case{"clip.mov", "pcm_s16le", 16, true},
+                          Case{"A001.MXF", "pcm_s24le", 24, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto source = makeCardClip(dir, c.name, {.audioCodec = c.codec});
+        const auto out = dir / "sub.mp4";
+        exportTo(source, out, ExportPreset::passthrough, range(0.52, 1.52));
+
+        EXPECT_EQ(streamsOf(out).mid(0, 2), (QStringList{"h264/avc1", "alac/alac/1"}));
+        EXPECT_EQ(probe(out, "stream=bits_per_raw_sample", "a"), std::to_string(c.bits));
+        // The keyframe at 0 s up to the last picture before 1.52 s, unchanged; the pictures 0.52 s to 1.52 s shown.
+        if (c.mp4Framing) {
+            EXPECT_EQ(videoPackets(out), videoPackets(source).mid(0, 38));
+        }
+        EXPECT_EQ(decodedPictures(out), decodedPictures(source).mid(13, 25));
+
+        const std::string samples = decodedSamples(out, 0);
+        EXPECT_EQ(samples.size(), 48000u * 4);
+        EXPECT_TRUE(samples == decodedSamples(source, 0).substr(24960 * 4, 48000 * 4));
+        EXPECT_NEAR(MediaAsset::open(out).duration().seconds(), 1.0, 1e-3);
+    }
+}
+
+// A lavalier and a shotgun microphone on tracks of their own stay apart, in both modes.
+TEST(MediaExportSessionTest, EveryAudioTrackIsKeptAsItsOwnTrack) {
+    TempDir dir;
+    const auto source = makeCardClip(dir, "C0002.MOV", {.tracks = 4});
+    const QStringList alac(4, "alac/alac/1"), aac(4, "aac/mp4a/1");
+
+    const auto original = dir / "original.mp4";
+    exportTo(source, original, ExportPreset::passthrough, range(0.52, 1.52));
+    EXPECT_EQ(streamsOf(original), QStringList{"h264/avc1"} + alac);
+    for (int track = 0; track < 4; ++track)
+        EXPECT_TRUE(decodedSamples(original, track) == decodedSamples(source, track).substr(24960 * 4, 48000 * 4))
+            << track;
+
+    for (auto preset : {ExportPreset::highestQuality, ExportPreset::hd1920x1080}) {
+        const auto out = dir / ("processed-" + std::string(exportPresetName(preset)) + ".mp4");
+        exportTo(source, out, preset, range(0.52, 1.52));
+        EXPECT_EQ(streamsOf(out), QStringList{"h264/avc1"} + aac) << exportPresetName(preset);
+        for (int track = 0; track < 4; ++track)
+            EXPECT_NEAR(decodedSamples(out, track).size() / 4.0, 48000, 1024) << track;
+    }
+
+    // A caller that asks for the first track gets that one alone.
+    const auto first = dir / "first.mp4";
+    MediaExportSession session(source, ExportPreset::highestQuality);
+    session.setOutputPath(first);
+    TranscodeEncoding encoding;
+    encoding.everyAudioTrack = false;
+    session.setEncoding(encoding);
+    session.run();
+    EXPECT_EQ(streamsOf(first), (QStringList{"h264/avc1", "aac/mp4a/1"}));
+}
+
+// A grade writes Rec.709 pictures, so its output says so; an ungraded re-encode shows the source's picture and
+// keeps the source's colour tags.
+TEST(MediaExportSessionTest, ColourTagsSayWhatThePictureIs) {
+    TempDir dir;
+    const auto hlg = makeHlgClip(dir);
+    const auto graded = dir / "graded.mp4", plain = dir / "plain.mp4";
+    exportTo(hlg, graded, ExportPreset::highestQuality, std::nullopt, [](VideoFrame&) {});
+    exportTo(hlg, plain, ExportPreset::hd1920x1080);
+    const auto colours = [](const fs::path& file) {
+        return probe(file, "stream=color_primaries", "v") + " " + probe(file, "stream=color_transfer", "v") + " " +
+               probe(file, "stream=color_space", "v");
+    };
+    EXPECT_EQ(colours(graded), "bt709 bt709 bt709");
+    EXPECT_EQ(colours(plain), "bt2020 arib-std-b67 bt2020nc");
+    // Written with the matrix it is tagged with: both decode to the source's picture.
+    // Averaged over blocks of 8×8 pixels, so that the chroma of 4:2:0 at the pattern's edges counts for little.
+    const auto blocks = [](const fs::path& file) {
+        return FrameGrabber(file).imageAt(MediaTime::fromSeconds(0.5)).scaled(20, 15, Qt::IgnoreAspectRatio,
+                                                                              Qt::SmoothTransformation);
+    };
+    for (const auto& out : {graded, plain}) EXPECT_LT(meanDifference(blocks(out), blocks(hlg)), 2.0) << out;
+}
+
+// A trim's timecode names its own first picture; a whole clip keeps the source's. The MP4 carries it in a
+// timecode track.
+TEST(MediaExportSessionTest, TrimsCarryTheTimecodeMovedByTheirInPoint) {
+    struct Case {
+        std::string name;
+        CardClip shape;
+        ExportPreset preset;
+        std::optional<MediaTimeRange> range;
+        std::string expected;
+    };
+    const CardClip tc25{.timecode = "10:00:00:00"};
+    const CardClip dropFrame{.audioCodec = "pcm_s16le", .timecode = "10:00:00;00", .rate = "30000/1001", .seconds = 61};
+    const CardClip mxf{.timecode = "01:00:00:00"};
+    const double frame2997 = 1001.0 / 30000;
+    const Case cases[]{
+        {"C0001.MOV", tc25, ExportPreset::passthrough, range(0.52, 1.52), "10:00:00:13"},
+        {"C0001.MOV", tc25, ExportPreset::highestQuality, range(0.52, 1.52), "10:00:00:13"},
+        {"C0001.MOV", tc25, ExportPreset::passthrough, std::nullopt, "10:00:00:00"},
+        {"C0001.MOV", tc25, ExportPreset::hd1920x1080, std::nullopt, "10:00:00:00"},
+        {"A001.MXF", mxf, ExportPreset::passthrough, range(0.52, 1.52), "01:00:00:13"},
+        {"A001.MXF", mxf, ExportPreset::highestQuality, range(1.2, 1.5), "01:00:01:05"},
+        // Drop-frame: the labels ;00 and ;01 of minute 1 are skipped, so picture 1800 is 10:01:00;02.
+        {"C0002.MOV", dropFrame, ExportPreset::passthrough, range(1800 * frame2997, 1830 * frame2997), "10:01:00;02"},
+        // In points are kept in 1/600 s steps: 261/600 s is the first step that shows picture 13.
+        {"C0002.MOV", dropFrame, ExportPreset::highestQuality, range(261.0 / 600, 30 * frame2997), "10:00:00;13"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::string(exportPresetName(c.preset)) + " " + c.expected);
+        const auto source = fs::exists(dir / c.name) ? dir / c.name : makeCardClip(dir, c.name, c.shape);
+        const auto out = dir / "out.mp4";
+        exportTo(source, out, c.preset, c.range);
+        EXPECT_EQ(probe(out, "stream=codec_tag_string", "d"), "tmcd");
+        EXPECT_EQ(probe(out, "stream_tags=timecode", "d"), c.expected);
+        EXPECT_EQ(probe(out, "stream_tags=timecode", "v"), c.expected);
+        // The timecode runs as long as the picture shown, not over the pictures a pass-through writes before it.
+        EXPECT_NEAR(std::stod(probe(out, "stream=duration", "d")), std::stod(probe(out, "stream=duration", "v")), 1e-3);
+    }
 }
 
 TEST(MediaExportSessionTest, CancellationAndBadRangesLeaveNoFile) {

@@ -1,0 +1,154 @@
+#include "support/CardFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorvik::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBlocks = 10, kBlock = 16;
+
+// The raw pictures the ffmpeg command decodes from `file`, scaled to `width` × `height`, one byte a pixel.
+QByteArray decodeGray(const fs::path& file, int width, int height) {
+    const fs::path raw = fs::path(file.string() + ".gray");
+    QString output;
+    const int code = runProgram("ffmpeg", {"-y", "-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()),
+                                           "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+                                           QString("scale=%1:%2,format=gray").arg(width).arg(height), "-f", "rawvideo",
+                                           QString::fromStdString(raw.string())},
+                                &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    QFile in(QString::fromStdString(raw.string()));
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = in.readAll();
+    in.close();
+    fs::remove(raw);
+    return bytes;
+}
+
+}  // namespace
+
+fs::path makeNumberedClip(const TempDir& dir, const std::string& name, const NumberedClip& shape) {
+    const fs::path out = dir / name;
+    const QString numbers = "format=yuv420p,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
+    // The picture begins 0.1 s after the sound; a variable rate keeps its own times to the 1/90000 s.
+    const QString timing =
+        shape.variable ? "settb=1/90000,setpts='(0.1+N*0.04+0.015*eq(mod(N\\,4)\\,1)-0.01*eq(mod(N\\,4)\\,2)+"
+                         "0.005*eq(mod(N\\,4)\\,3))/TB'"
+                       : "setpts=PTS+0.1/TB";
+    const QString seconds = QString::number(shape.seconds);
+    QStringList args{"-f", "lavfi", "-i",
+                     QString("color=gray:s=160x16:r=%1:d=%2,%3,%4").arg(shape.rate, seconds, numbers, timing), "-f",
+                     "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(shape.seconds + 0.1),
+                     "-copyts"};
+    if (shape.variable)
+        args << "-fps_mode:v" << "passthrough" << "-enc_time_base:v" << "1/90000" << "-video_track_timescale" << "90000";
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-g" << "25" << "-c:a" << "aac";
+    generateMedia(out, args);
+    return out;
+}
+
+int pictureNumber(const QImage& picture) {
+    if (picture.isNull()) return -1;
+    int number = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+        const int x = (kBlock * i + kBlock / 2) * picture.width() / (kBlocks * kBlock);
+        if (qGray(picture.pixel(x, picture.height() / 2)) > 128) number |= 1 << i;
+    }
+    return number;
+}
+
+std::vector<int> pictureNumbers(const fs::path& file) {
+    constexpr int width = kBlocks * kBlock, height = kBlock;
+    const QByteArray bytes = decodeGray(file, width, height);
+    std::vector<int> numbers;
+    for (qsizetype at = 0; at + width * height <= bytes.size(); at += width * height) {
+        int number = 0;
+        for (int i = 0; i < kBlocks; ++i)
+            if (static_cast<unsigned char>(bytes[at + height / 2 * width + kBlock * i + kBlock / 2]) > 128) number |= 1 << i;
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+fs::path makeInterlacedClip(const TempDir& dir, const std::string& name, bool transportStream, double seconds) {
+    const fs::path out = dir / name;
+    // 50 pictures a second with the bar moving 6 pixels each, woven in pairs into 25 interlaced ones.
+    QString video = QString("color=black:s=320x240:r=50:d=%1,format=yuv420p,"
+                            "geq=lum='if(between(X\\,mod(N*6\\,300)\\,mod(N*6\\,300)+11)\\,235\\,16)':cb=128:cr=128,"
+                            "interlace=scan=tff:lowpass=off")
+                        .arg(seconds);
+    QStringList args;
+    if (transportStream) {
+        args << "-f" << "lavfi" << "-i" << video + ",setpts=PTS+0.485/TB" << "-f" << "lavfi" << "-i"
+             << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds + 0.485) << "-copyts";
+    } else {
+        args << "-f" << "lavfi" << "-i" << video;
+    }
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-flags" << "+ildct+ilme" << "-top" << "1" << "-g" << "12";
+    if (transportStream) args << "-c:a" << "ac3" << "-f" << "mpegts" << "-mpegts_m2ts_mode" << "1";
+    generateMedia(out, args);
+    return out;
+}
+
+std::vector<int> barColumns(const QImage& picture) {
+    std::vector<int> columns;
+    for (int y = 0; y < picture.height(); ++y) {
+        int column = -1;
+        for (int x = 0; x < picture.width() && column < 0; ++x)
+            if (qGray(picture.pixel(x, y)) > 128) column = x;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::optional<int> wholePictureNumber(const QImage& picture, int slack) {
+    std::vector<int> seen;
+    for (const int column : barColumns(picture))
+        if (column >= 0) seen.push_back(column);
+    if (seen.empty()) return std::nullopt;
+    const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+    if (*high - *low > slack) return std::nullopt;
+    std::nth_element(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seen.size() / 2), seen.end());
+    return static_cast<int>(std::lround(seen[seen.size() / 2] * 320.0 / picture.width() / 12.0));
+}
+
+int topFieldNumber(const QImage& picture) {
+    std::vector<int> seen;
+    const std::vector<int> columns = barColumns(picture);
+    for (size_t y = 0; y < columns.size(); y += 2)
+        if (columns[y] >= 0) seen.push_back(columns[y]);
+    if (seen.empty()) return -1;
+    std::nth_element(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seen.size() / 2), seen.end());
+    return static_cast<int>(std::lround(seen[seen.size() / 2] * 320.0 / picture.width() / 12.0));
+}
+
+std::vector<QImage> decodedPictures(const fs::path& file, int width, int height) {
+    const QByteArray bytes = decodeGray(file, width, height);
+    std::vector<QImage> pictures;
+    for (qsizetype at = 0; at + width * height <= bytes.size(); at += width * height) {
+        QImage picture(width, height, QImage::Format_Grayscale8);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(bytes.constData() + at + y * width, width, reinterpret_cast<char*>(picture.scanLine(y)));
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+std::string probeValue(const fs::path& file, const QString& entries, const QString& stream) {
+    QStringList args{"-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1"};
+    if (!stream.isEmpty()) args << "-select_streams" << stream;
+    args << QString::fromStdString(file.string());
+    QString out;
+    EXPECT_EQ(runProgram("ffprobe", args, &out), 0) << out.toStdString();
+    return out.trimmed().section('\n', 0, 0).toStdString();
+}
+
+}  // namespace dorvik::test

@@ -1,0 +1,52 @@
+#pragma once
+// Clips shaped the way camera cards hold them, for the tests of timing and interlace: pictures that tell which
+// picture they are, interlaced transport streams, variable frame rates, sound that begins before the picture.
+#include "support/Fixtures.h"
+
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorvik::test {
+
+// Pictures 160×16 that carry their number: ten 16×16 blocks across, block i white when bit i of the number is
+// set. H.264 with a keyframe every 25 pictures, `seconds` long, at `rate` ("25", "60000/1001"), or at a variable
+// rate of 25 a second on average whose pictures last 55, 15, 55 and 35 ms in turn. The sound (AAC, 48 kHz)
+// starts at zero and the picture about 0.1 s later.
+struct NumberedClip {
+    QString rate = "25";
+    bool variable = false;
+    double seconds = 4;
+};
+std::filesystem::path makeNumberedClip(const TempDir& dir, const std::string& name, const NumberedClip& shape);
+// The number a picture of such a clip carries (at any size it was scaled to); -1 when it carries none.
+int pictureNumber(const QImage& picture);
+// The numbers of every picture the file shows, in order, as the ffmpeg command decodes it (edit lists applied).
+std::vector<int> pictureNumbers(const std::filesystem::path& file);
+
+// A 1080i-style card, kept small: 320×240, 25 pictures a second, each woven top field first from two fields
+// 1/50 s apart. A bar 12 pixels wide crosses the black picture, 6 pixels further every field, so a woven
+// picture shows it at two places, one on the even rows and one on the odd; the top field of picture k shows
+// it at x = 12k (mod 300). H.264 coded interlaced, with a keyframe every 12 pictures; `transportStream` writes an
+// AVCHD-like .MTS (M2TS packets, AC-3 sound beginning 0.485 s before the picture), else an MP4 without sound.
+std::filesystem::path makeInterlacedClip(const TempDir& dir, const std::string& name, bool transportStream,
+                                         double seconds = 3.4);
+// Where the bar of such a clip (or of a copy scaled to another width) begins on each row of a picture (-1 on a row
+// without it).
+std::vector<int> barColumns(const QImage& picture);
+// The picture's number if its rows all show the bar at one place (within `slack` pixels), absent when the rows
+// disagree: two fields of different times woven into one picture.
+std::optional<int> wholePictureNumber(const QImage& picture, int slack = 3);
+// The number of the picture a woven picture's top field comes from: where the bar lies on its even rows.
+int topFieldNumber(const QImage& picture);
+// Every picture the file shows, as the ffmpeg command decodes it, at the given size.
+std::vector<QImage> decodedPictures(const std::filesystem::path& file, int width, int height);
+
+// One value ffprobe reports for the first stream of a type ("v" or "a"), or for the format.
+std::string probeValue(const std::filesystem::path& file, const QString& entries, const QString& stream = {});
+
+}  // namespace dorvik::test
