@@ -3,6 +3,7 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/FolderBelow.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,18 +79,6 @@ bool removable(const Classified& c, Reach reach) {
     return false;
 }
 
-// Opens `relative` below the open folder `root` one name at a time, never through a link.
-FileDescriptor openBelow(int root, const fs::path& relative) {
-    FileDescriptor current(::dup(root));
-    for (const fs::path& part : relative) {
-        if (!current) return {};
-        const std::string name = part.string();
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return {};
-        current = FileDescriptor(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    return current;
-}
-
 void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative,
                  std::string_view projectFileName, Reach reach, std::vector<Leftover>& removed) {
     // The listing reads through its own descriptor; removals go through the folder's.
@@ -144,11 +133,11 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     std::vector<Leftover> removed;
     if (reach == Reach::nothing) return removed;
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
-    const FileDescriptor root(::open(projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor root = folder_below::openFolder(projectFolder);
     if (!root) return removed;
     const std::string projectFileName = projectFile.filename().string();
     for (const fs::path& relative : folders(clipIds)) {
-        const FileDescriptor folder = openBelow(root.get(), relative);
+        const FileDescriptor folder = folder_below::open(root.get(), relative);
         if (folder) sweepFolder(folder.get(), projectFolder, relative, projectFileName, reach, removed);
     }
     return removed;
