@@ -231,6 +231,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
     result.droppedSidecars = std::move(state.droppedSidecars);
+    result.droppedCacheFiles = state.droppedCacheFiles();
     try {
         writeProject(finalProject(state), state.projectFile);
         result.projectFilePath = state.projectFile;
