@@ -35,6 +35,8 @@ bool ProjectStoreShell::lastErrorIsSaveFailure() const {
     return error && error->kind() == ProjectStoreError::Kind::saveFailed;
 }
 
+bool ProjectStoreShell::editsKeptAside() const { return store_.editsKeptIn().has_value(); }
+
 void ProjectStoreShell::clearLastError() { store_.setLastError(std::nullopt); }
 
 void ProjectStoreShell::setCreateFailed(const QString& reason) {

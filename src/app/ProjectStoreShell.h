@@ -19,6 +19,7 @@ public:
     std::uint64_t session() const override;
     std::optional<QString> lastErrorText() const override;
     bool lastErrorIsSaveFailure() const override;
+    bool editsKeptAside() const override;
     void clearLastError() override;
     void setCreateFailed(const QString& reason) override;
     void setPendingImportOnLoad(bool pending) override;

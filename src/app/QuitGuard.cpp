@@ -6,7 +6,7 @@ QCoro::Task<bool> shouldQuit(QuitHooks hooks) {
     if (!hooks.isDirty || !hooks.isDirty()) co_return true;
     co_await hooks.flushAndSave();
     const std::optional<QString> error = hooks.saveError ? hooks.saveError() : std::nullopt;
-    if (!error && !hooks.isDirty()) co_return true;
+    if (!error && (!hooks.isDirty() || (hooks.editsKeptAside && hooks.editsKeptAside()))) co_return true;
     const QString message =
         (error ? *error : QStringLiteral("The latest changes are not saved.")) +
         QStringLiteral("\n\nIf you quit now, the project file keeps what it held at its last successful save.");

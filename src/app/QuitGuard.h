@@ -1,7 +1,7 @@
 #pragma once
 // Holds a quit back while the open project has unsaved changes until the store has saved. A save
 // that fails does not end the application silently: the user sees why and chooses to quit anyway
-// or to stay.
+// or to stay. Edits already safe in a copy, whose report the user has seen, hold nothing back.
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -17,6 +17,8 @@ struct QuitHooks {
     std::function<std::optional<QString>()> saveError;
     // Shows the failure; true when the user chooses to quit anyway.
     std::function<bool(const QString& message)> confirmQuitAfterFailure;
+    // Whether the edits that the save could not write into the project file are safe in a copy reported before.
+    std::function<bool()> editsKeptAside;
 };
 
 namespace quit_guard {

@@ -38,6 +38,8 @@ public:
     // The full sentence of the store's last error, if any, and whether it is a failed save.
     virtual std::optional<QString> lastErrorText() const = 0;
     virtual bool lastErrorIsSaveFailure() const = 0;
+    // Whether the unsaved edits are safe in a copy that the last save wrote instead of the project file.
+    virtual bool editsKeptAside() const { return false; }
     virtual void clearLastError() = 0;
     // Records a creation that failed before the store was asked to write anything.
     virtual void setCreateFailed(const QString& reason) = 0;

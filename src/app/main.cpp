@@ -1,5 +1,5 @@
-#include "app/LockedProjectPrompt.h"
 #include "app/ProjectStoreShell.h"
+#include "app/views/LockedProjectQuestion.h"
 #include "app/views/MainWindow.h"
 #include "app/views/QtFilePanels.h"
 #include "color/engine/ColorPresetStore.h"
@@ -54,7 +54,6 @@
 #include "store/ProjectStore.h"
 #include "store/SampleProjectService.h"
 #include "transcript_ui/TextToSubclipPadding.h"
-#include "workspace/views/MessageBoxAlertPresenter.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include <QApplication>
@@ -94,7 +93,8 @@ int main(int argc, char** argv) {
     dorvik::LUTStore luts(supportFolder / "LUTs");
     dorvik::ColorRenderService colorRender(workers, luts);
     dorvik::ProjectStoreServices services;
-    services.io = std::make_shared<dorvik::ProjectFileIO>();
+    // Edits that a save cannot put into the project file, nor beside it, are kept in the data folder.
+    services.io = std::make_shared<dorvik::ProjectFileIO>(supportFolder / "Conflict Copies");
     services.registry = std::make_shared<dorvik::ProjectRegistry>(supportFolder / "registry.json");
     services.backups = std::make_shared<dorvik::BackupService>();
     services.approvedMediaRoots =
@@ -126,10 +126,8 @@ int main(int argc, char** argv) {
     panels.setParent(&window);
     // A project another running instance has open opens only when the user chooses to.
     dorvik::project_lock::setOpenQuestion([&window](const std::filesystem::path& file, const dorvik::ProjectLockInspection& found) {
-        const dorvik::LockedProjectPrompt prompt = dorvik::locked_project::prompt(file, found);
         QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : &window;
-        return dorvik::MessageBoxAlertPresenter(parent).confirm(
-            {prompt.messageText, prompt.informativeText, {prompt.openAnyway, prompt.cancel}});
+        return dorvik::locked_project::ask(parent, file, found);
     });
     // Transcription: one service for the process, under the process-wide limits on engine work (one speech
     // engine call and one speaker-labelling call at a time).

@@ -3,9 +3,10 @@
 #include "color/engine/ColorRenderService.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
+#include "platform/base/NameClaim.h"
 #include "platform/Background.h"
 #include "platform/base/NumberFormat.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/media/MediaExportSession.h"
 
 #include <QTimer>
@@ -36,7 +37,7 @@ GradeFilterMaker engineGrade(ColorRenderService& colors) {
     return [&colors](const ColorAdjustment& adjustment) { return colors.makeGradeFilter(adjustment); };
 }
 
-std::string temporaryName() { return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4"; }
+std::string temporaryName() { return temporary_name::forNewFile("mp4"); }
 
 QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
                                                StopFlagPtr cancellation) {
@@ -44,6 +45,7 @@ QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<vo
     // The session fills the writer's temporary file by its path; without a commit the file is removed.
     std::optional<AtomicFileWriter> output;
     try {
+        tryName(request.destination);  // a name the drive cannot hold is refused before the encode, not after it
         output.emplace(request.destination, temporaryName());
     } catch (const FileError& e) {
         throw SessionError::exportFailed(e.what());

@@ -65,7 +65,7 @@ struct Request {
 QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
                                                StopFlagPtr cancellation = {});
 
-// The temporary name: ".tmp." + process id + "." + UUID + ".mp4".
+// The temporary name: temporary_name::forNewFile("mp4").
 std::string temporaryName();
 
 }  // namespace AVExportSession

@@ -3,9 +3,10 @@
 #include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
 #include "model/FileNameSafety.h"
+#include "platform/base/DriveCalls.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,12 +64,13 @@ std::string takenMessage(const fs::path& destination) {
 // copy does. Nothing shows under the destination's name until the file is named.
 PendingFile writePending(FileDescriptor folder, const fs::path& destination, std::string_view content,
                          const struct stat& source) {
-    const std::string temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." +
-                                  std::string(ImportScanner::extension(destination.filename().string()));
+    const std::string temporary =
+        temporary_name::forNewFile(ImportScanner::extension(destination.filename().string()));
     PendingFile file(std::move(folder), temporary, 0600, destination);
     file.write(content);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (::fchmod(file.descriptor(), source.st_mode & 0777) != 0 || ::futimens(file.descriptor(), times) != 0)
+    if (DriveCalls::changeMode(file.descriptor(), source.st_mode & 0777) != 0 ||
+        ::futimens(file.descriptor(), times) != 0)
         throw FileError(FileError::Kind::writeFailed, destination, lastError());
     return file;
 }

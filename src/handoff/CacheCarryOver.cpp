@@ -7,7 +7,7 @@
 #include "model/ProjectCache.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FolderBelow.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,7 +119,7 @@ std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path&
     const std::string name = destination.filename().string();
     if (folder_below::holds(to.get(), name)) return kNameTaken;
     try {
-        PendingFile file(std::move(to), ".tmp." + std::to_string(::getpid()) + "." + newUuidString(),
+        PendingFile file(std::move(to), temporary_name::forNewFile(),
                          facts.st_mode & 0777, destination);
         if (!copyContent(in.get(), file.descriptor(), maxBytes)) return reasonOf(lastError());
         const std::error_code named = file.name(name);
@@ -244,7 +244,7 @@ PreparedSidecar prepareCameraSidecar(const std::optional<std::string>& sidecarPa
     // Never over a link, and an existing file is kept.
     if (linkFacts(target)) return leftOut(kNameTaken);
     try {
-        PendingFile file(target.parent_path(), ".tmp." + std::to_string(::getpid()) + "." + newUuidString(),
+        PendingFile file(target.parent_path(), temporary_name::forNewFile(),
                          sourceFacts->st_mode & 0777, target);
         file.write(content);
         prepared.file = std::move(file);

@@ -1,5 +1,6 @@
 #include "handoff/LutCarryOver.h"
 
+#include "import/ImportCopier.h"
 #include "model/FileNameSafety.h"
 #include "platform/base/AtomicFileWriter.h"
 
@@ -42,8 +43,12 @@ void copyReferencedLUTs(const HandoffPlan& plan,
             source.reset();
         }
         if (!source || !fs::exists(*source, ignored)) continue;
-        // An existing copy stays; a failed copy still counts, so the README may outnumber the files.
-        fs::copy_file(*source, folder / (id + ".cube"), fs::copy_options::none, ignored);
+        // An existing copy stays; a failed copy still counts, so the README may outnumber the files. The copy is
+        // whole or absent, also on a drive that refuses what a plain file copy asks of it (a mode, a hard link).
+        try {
+            ImportCopier::copyBlocking(*source, folder / (id + ".cube"), {}, {}, ImportCopier::Existing::refuse);
+        } catch (const std::exception&) {
+        }
         ++carried;
     }
     if (carried == 0) return;

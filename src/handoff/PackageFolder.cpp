@@ -1,8 +1,10 @@
 #include "handoff/PackageFolder.h"
 
 #include "model/FileNameSafety.h"
+#include "platform/base/DriveNames.h"
 
 #include <cerrno>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -34,9 +36,12 @@ std::optional<fs::path> tryCreatePackageFolder(const std::string& name, const fs
     // mkdir alone, without parents: whoever creates the folder owns the name, and a taken name shows as EEXIST
     // whether a folder or a plain file holds it.
     if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
-    const int error = errno;
-    if (error == EEXIST) return std::nullopt;
-    throw fs::filesystem_error("create package folder", candidate, std::error_code(error, std::generic_category()));
+    const std::error_code error(errno, std::generic_category());
+    if (error == std::errc::file_exists) return std::nullopt;
+    // A drive that cannot hold a character of the name says so in words that do not name it.
+    const std::string refused = drive_names::refusalReason(root, candidate.filename().string(), error);
+    if (!refused.empty()) throw std::runtime_error(candidate.string() + ": " + refused);
+    throw fs::filesystem_error("create package folder", candidate, error);
 }
 
 fs::path reservePackageFolder(const std::string& name, const fs::path& destination, SecondsClock now) {

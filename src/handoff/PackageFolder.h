@@ -14,7 +14,8 @@ using SecondsClock = std::chrono::system_clock::time_point (*)();
 
 // Creates and returns the first free folder among `name`, "name (2)" … "name (999)" and "name (<seconds since
 // 1970>)" in `destination` (standardised: "." and ".." removed, links kept). An existing file or folder counts
-// as taken. Throws ContainmentError (a name that leaves the destination; every name taken) or
+// as taken. Throws ContainmentError (a name that leaves the destination; every name taken), std::runtime_error
+// naming the character and the drive for a name the destination's drive cannot hold, or
 // std::filesystem::filesystem_error for any other creation failure, at the first try that meets it.
 std::filesystem::path reservePackageFolder(const std::string& name, const std::filesystem::path& destination,
                                            SecondsClock now = &std::chrono::system_clock::now);

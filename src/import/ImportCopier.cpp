@@ -3,8 +3,9 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/TaskCancelled.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ CopyError::CopyError(Kind kind, std::filesystem::path path, std::string underlyi
 std::string temporaryName(const std::filesystem::path& destination) {
     std::string ext = destination.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    return ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + "." + ext;
+    return temporary_name::forNewFile(ext);
 }
 
 PendingCopy::PendingCopy(std::unique_ptr<AtomicFileWriter> out) : out_(std::move(out)) {}
@@ -120,6 +121,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
     const std::string name = temporaryName(destination);
     std::unique_ptr<AtomicFileWriter> out;
     try {
+        tryName(destination);  // a name the drive cannot hold is refused before any byte is copied
         out = std::make_unique<AtomicFileWriter>(destination, name);
     } catch (const FileError& e) {
         // The temporary file is ours alone: the user is told of the destination and why its folder refused.

@@ -114,7 +114,7 @@ QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::files
                                         Progress progress, StopFlagPtr stop = {},
                                         Existing existing = Existing::replace, NextName next = {});
 
-// The temporary name: ".tmp." + process id + "." + UUID + "." + the destination's extension (without its dot).
+// The temporary name: temporary_name::forNewFile with the destination's extension (without its dot).
 std::string temporaryName(const std::filesystem::path& destination);
 
 }  // namespace ImportCopier

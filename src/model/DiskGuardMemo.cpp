@@ -54,6 +54,7 @@ const DiskGuardMemo::Version* DiskGuardMemo::version(const std::filesystem::path
 
 void DiskGuardMemo::remember(const std::filesystem::path& file, const Version& version, std::optional<Counts> counts) {
     entry_ = Entry{file, version, counts, false, std::nullopt};
+    keptAside_.reset();
 }
 
 void DiskGuardMemo::reidentify(const std::filesystem::path& file, const FileIdentity& identity) {
@@ -71,6 +72,7 @@ void DiskGuardMemo::learnCounts(const std::filesystem::path& file, const FileIde
 
 void DiskGuardMemo::forget(const std::filesystem::path& file) {
     if (entryFor(file)) entry_.reset();
+    if (keptAside_ && keptAside_->first == file) keptAside_.reset();
 }
 
 const DiskGuardMemo::ConflictCopy* DiskGuardMemo::conflict(const std::filesystem::path& file) const {
@@ -88,6 +90,14 @@ void DiskGuardMemo::enterConflict(const std::filesystem::path& file, std::option
         entry->conflicted = true;
         if (copy) entry->copy = std::move(copy);
     }
+}
+
+const DiskGuardMemo::ConflictCopy* DiskGuardMemo::keptAside(const std::filesystem::path& file) const {
+    return keptAside_ && keptAside_->first == file ? &keptAside_->second : nullptr;
+}
+
+void DiskGuardMemo::keepAside(const std::filesystem::path& file, ConflictCopy copy) {
+    keptAside_.emplace(file, std::move(copy));
 }
 
 }  // namespace dorvik

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace dorvik {
 
@@ -44,6 +46,8 @@ public:
     struct ConflictCopy {
         std::filesystem::path file;
         std::optional<FileIdentity> identity;  // as written; a copy changed since is never replaced
+        // Why the project's folder refused the copy, which then lies in the fallback folder; empty when beside it.
+        std::string besideRefusal;
     };
 
     // The version of `identity` holding `bytes`, judged as ambiguous or not at this moment.
@@ -72,6 +76,11 @@ public:
     // Puts the remembered `file` in conflict; a copy, when given, replaces the one remembered.
     void enterConflict(const std::filesystem::path& file, std::optional<ConflictCopy> copy);
 
+    // The copy of edits that a save could not write into `file` (which did not change elsewhere) was kept in, while
+    // it is the latest such copy; none after a save or a load of the file.
+    const ConflictCopy* keptAside(const std::filesystem::path& file) const;
+    void keepAside(const std::filesystem::path& file, ConflictCopy copy);
+
     // How many times a save read a file because the memo did not know it as it is now: the guard's reads, and
     // the reads that compare a changed or ambiguous file with the remembered digest.
     std::size_t guardReads() const { return guardReads_; }
@@ -89,6 +98,7 @@ private:
     const Entry* entryFor(const std::filesystem::path& file) const;
 
     std::optional<Entry> entry_;
+    std::optional<std::pair<std::filesystem::path, ConflictCopy>> keptAside_;
     std::size_t guardReads_ = 0;
 };
 

@@ -7,11 +7,13 @@
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
+#include "model/ProjectLockFile.h"
 #include "model/ProjectMigration.h"
 #include "model/ProjectValidation.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/LargeBlockMemory.h"
+#include "platform/base/LockFile.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
@@ -271,41 +273,104 @@ DiskState stateOnDisk(const fs::path& path, DiskGuardMemo& memo) {
     return DiskState::unchanged;
 }
 
-// Writes `project` beside its file `path` as a conflict copy, refreshing the copy of an earlier conflict while it is
-// as written, and always ends by throwing the save error that names it.
-[[noreturn]] void writeConflictCopy(const Project& project, const fs::path& path, DiskGuardMemo& memo) {
-    const DiskGuardMemo::ConflictCopy* earlier = memo.conflict(path);
-    const bool refresh = earlier && earlier->identity && FileIdentity::ofPath(earlier->file) == earlier->identity;
-    fs::path copy = refresh ? earlier->file
-                            : path.parent_path() / ProjectFile::conflictCopyName(path, std::chrono::system_clock::now());
-    std::optional<FileIdentity> written;
-    try {
+// Holds every other writer of the project file off from a save's check to its rename: the `writers` byte of the
+// project's lock file. Where no lock can be taken (a folder that refuses the lock file, a file system without locks)
+// the save goes on unguarded, as the saves of other programs do. A lock file that the save made for itself alone
+// (empty: no instance has recorded itself in it) is removed again once the save is done.
+class WriterTurn {
+public:
+    explicit WriterTurn(const fs::path& projectFile) {
+        try {
+            lock_.emplace(LockFile::exclusive(project_lock_file::of(projectFile), project_lock_file::writers));
+        } catch (const FileError&) {
+        }
+    }
+    ~WriterTurn() {
+        if (!lock_) return;
+        try {
+            lock_->alsoLock(project_lock_file::records);
+            if (lock_->size() == 0) lock_->remove();
+        } catch (const FileError&) {
+        }
+    }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+private:
+    std::optional<LockFile> lock_;
+};
+
+// Writes `project` as a copy of its file `path`: over `earlier` while that copy is as written, else as a new conflict
+// copy beside the file, else, when the file's folder refuses it, as one in `fallbackFolder`; never replacing another
+// file. Throws what the last place tried threw.
+DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& path,
+                                      const DiskGuardMemo::ConflictCopy* earlier, const fs::path& fallbackFolder) {
+    const auto write = [&project](const fs::path& copy, bool replace) {
         Project copied = project;
         copied.filePath = copy.string();
         const std::string bytes = encodeProjectJson(copied);
         AtomicFileWriter writer(copy);
         writer.write(bytes);
-        if (refresh) {
+        if (replace) {
             writer.commit();
         } else {
             int attempt = 1;
-            const fs::path first = copy;
             writer.commitWithoutReplacing([&](const fs::path&) {
-                return first.parent_path() /
-                       (first.stem().string() + " " + std::to_string(++attempt) + first.extension().string());
+                return copy.parent_path() /
+                       (copy.stem().string() + " " + std::to_string(++attempt) + copy.extension().string());
             });
-            copy = writer.target();
         }
-        written = writer.committedIdentity();
+        return DiskGuardMemo::ConflictCopy{writer.target(), writer.committedIdentity(), {}};
+    };
+    if (earlier && earlier->identity && FileIdentity::ofPath(earlier->file) == earlier->identity) {
+        DiskGuardMemo::ConflictCopy refreshed = write(earlier->file, true);
+        refreshed.besideRefusal = earlier->besideRefusal;
+        return refreshed;
+    }
+    const std::string name = ProjectFile::conflictCopyName(path, std::chrono::system_clock::now());
+    try {
+        return write(path.parent_path() / name, false);
+    } catch (const FileError& beside) {
+        if (fallbackFolder.empty()) throw;
+        std::error_code ec;
+        fs::create_directories(fallbackFolder, ec);
+        DiskGuardMemo::ConflictCopy elsewhere = write(fallbackFolder / name, false);
+        elsewhere.besideRefusal = beside.reason();
+        return elsewhere;
+    }
+}
+
+// Writes `project` as a conflict copy of its file `path` (writeCopy), refreshing the copy of an earlier conflict
+// while it is as written, and always ends by throwing the save error that names it.
+[[noreturn]] void writeConflictCopy(const Project& project, const fs::path& path, DiskGuardMemo& memo,
+                                    const fs::path& fallbackFolder) {
+    std::optional<DiskGuardMemo::ConflictCopy> placed;
+    try {
+        placed = writeCopy(project, path, memo.conflict(path), fallbackFolder);
     } catch (const FileError& e) {
         memo.enterConflict(path, std::nullopt);
-        throw ProjectSaveError::conflictCopyFailed(path, copy, e.reason());
+        throw ProjectSaveError::conflictCopyFailed(path, e.path(), e.reason());
     } catch (const std::exception& e) {
         memo.enterConflict(path, std::nullopt);
-        throw ProjectSaveError::conflictCopyFailed(path, copy, e.what());
+        throw ProjectSaveError::conflictCopyFailed(
+            path, path.parent_path() / ProjectFile::conflictCopyName(path, std::chrono::system_clock::now()), e.what());
     }
-    memo.enterConflict(path, DiskGuardMemo::ConflictCopy{copy, written});
-    throw ProjectSaveError::changedElsewhere(path, copy);
+    memo.enterConflict(path, *placed);
+    throw ProjectSaveError::changedElsewhere(path, placed->file, placed->besideRefusal);
+}
+
+// After the project file itself could not be written (`failed`): the edits go to a copy (writeCopy, refreshing the
+// one of an earlier such failure), and the save fails naming it; when no copy can be written either, with `failed`.
+[[noreturn]] void keepAside(const Project& project, const fs::path& path, DiskGuardMemo& memo,
+                            const fs::path& fallbackFolder, const ProjectSaveError& failed) {
+    std::optional<DiskGuardMemo::ConflictCopy> placed;
+    try {
+        placed = writeCopy(project, path, memo.keptAside(path), fallbackFolder);
+    } catch (const std::exception&) {
+        throw failed;
+    }
+    memo.keepAside(path, *placed);
+    throw ProjectSaveError::writeFailedKeptAside(path, failed.detail(), placed->file, placed->besideRefusal);
 }
 
 }  // namespace
@@ -401,15 +466,28 @@ void ProjectFile::save(const Project& value, const fs::path& file, bool allowDec
 
 void ProjectFile::save(const Project& value, const fs::path& file, bool allowDecrease, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
+    const WriterTurn turn(path);
     writeGuarded(stampedForSave(value, path), path, allowDecrease, memo);
 }
 
 void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::path& file, bool allowDecrease,
-                                             DiskGuardMemo& memo) {
+                                             DiskGuardMemo& memo, const fs::path& fallbackFolder) {
     const fs::path path = absolutePath(file);
     const Project project = stampedForSave(value, path);
-    if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed) writeConflictCopy(project, path, memo);
-    writeGuarded(project, path, allowDecrease, memo);
+    // From the check to the rename: another writer's save either landed before the check, which then sees it, or
+    // waits until this one has landed and then sees this one.
+    const WriterTurn turn(path);
+    if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed)
+        writeConflictCopy(project, path, memo, fallbackFolder);
+    // Only the edits of a project read or written here before are kept aside: a first write (a new project) that
+    // fails loses nothing.
+    const bool edited = memo.version(path) != nullptr;
+    try {
+        writeGuarded(project, path, allowDecrease, memo);
+    } catch (const ProjectSaveError& e) {
+        if (e.kind() != ProjectSaveError::Kind::writeFailed || !edited) throw;
+        keepAside(project, path, memo, fallbackFolder, e);
+    }
 }
 
 std::string ProjectFile::conflictCopyName(const fs::path& file, std::chrono::system_clock::time_point time) {

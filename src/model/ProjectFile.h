@@ -62,12 +62,16 @@ public:
 
     // As save with a memo, after one more check made with or without `allowDecrease`: a file that changed on disk
     // since the memo last read or wrote it (another writer, a hand edit) is never overwritten. The project goes to
-    // a new conflict copy beside the file instead (conflictCopyName, never replacing a file), and the save throws
-    // ProjectSaveError changedElsewhere naming it. The file then stays in conflict for the memo until it is loaded
-    // again: every later save refreshes that same copy while it is as written. A file the memo does not know, or
-    // finds rewritten with the same bytes, is saved as by save.
+    // a new conflict copy beside the file instead (conflictCopyName, never replacing a file), or in `fallbackFolder`
+    // when the file's folder refuses it, and the save throws ProjectSaveError changedElsewhere naming it. The file then
+    // stays in conflict for the memo until it is loaded again: every later save refreshes that same copy while it is
+    // as written. A file the memo does not know, or finds rewritten with the same bytes, is saved as by save; when
+    // that write fails for a file the memo knows (the edits of an open project), the edits go to such a copy too
+    // (writeFailedKeptAside), and the next save tries the file again. Every save of the file holds its other writers off from the check to the rename (the lock file's
+    // `writers` byte, model/ProjectLockFile), so that of two overlapping saves exactly one lands.
     static void saveUnlessChangedElsewhere(const Project& project, const std::filesystem::path& file,
-                                           bool allowDecrease, DiskGuardMemo& memo);
+                                           bool allowDecrease, DiskGuardMemo& memo,
+                                           const std::filesystem::path& fallbackFolder = {});
     // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time.
     static std::string conflictCopyName(const std::filesystem::path& file, std::chrono::system_clock::time_point time);
 

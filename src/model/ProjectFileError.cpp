@@ -180,11 +180,33 @@ ProjectSaveError ProjectSaveError::writeFailed(fs::path file, std::string errorT
     return {Kind::writeFailed, std::move(file), std::move(errorText), 0, 0, text};
 }
 
-ProjectSaveError ProjectSaveError::changedElsewhere(fs::path file, const fs::path& copy) {
+namespace {
+// Where a copy of unsaved edits lies, after its path: nothing when beside the project.
+std::string placeOfCopy(const std::string& besideRefusal) {
+    if (besideRefusal.empty()) return {};
+    return ", in Quivane Dorvik's data folder, as the project's folder did not take it (" + besideRefusal + ")";
+}
+}  // namespace
+
+ProjectSaveError ProjectSaveError::changedElsewhere(fs::path file, const fs::path& copy,
+                                                    const std::string& besideRefusal) {
     const auto text = changedText(file) + " Your unsaved edits were written to " + copy.string() +
+                      placeOfCopy(besideRefusal) +
                       ". To go on, close the project and open it again to continue from the file on disk; take "
                       "across from that copy what you still need.";
-    return {Kind::changedElsewhere, std::move(file), copy.string(), 0, 0, text};
+    ProjectSaveError error{Kind::changedElsewhere, std::move(file), copy.string(), 0, 0, text};
+    error.copy_ = copy;
+    return error;
+}
+
+ProjectSaveError ProjectSaveError::writeFailedKeptAside(fs::path file, std::string errorText, const fs::path& copy,
+                                                        const std::string& besideRefusal) {
+    const auto text = failedTo("write", file, errorText) + ". Your unsaved edits were written to " + copy.string() +
+                      placeOfCopy(besideRefusal) +
+                      "; the project file keeps what it held at its last save, and the next save tries it again.";
+    ProjectSaveError error{Kind::writeFailedKeptAside, std::move(file), std::move(errorText), 0, 0, text};
+    error.copy_ = copy;
+    return error;
 }
 
 ProjectSaveError ProjectSaveError::conflictCopyFailed(fs::path file, const fs::path& copy, std::string errorText) {

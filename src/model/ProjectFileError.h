@@ -86,6 +86,7 @@ enum class ProjectSaveErrorKind {
     writeFailed,
     changedElsewhere,
     conflictCopyFailed,
+    writeFailedKeptAside,
 };
 
 class ProjectSaveError : public KindedError<ProjectSaveErrorKind> {
@@ -96,12 +97,23 @@ public:
     static ProjectSaveError diskCorruptAbort(std::filesystem::path file, std::string errorText);
     static ProjectSaveError writeFailed(std::filesystem::path file, std::string errorText);
     // The file changed on disk since it was last read or written here, so it was kept; the project went to `copy`.
-    static ProjectSaveError changedElsewhere(std::filesystem::path file, const std::filesystem::path& copy);
+    // `besideRefusal`, when given, is why the project's folder refused the copy, which then lies in the
+    // application's data folder.
+    static ProjectSaveError changedElsewhere(std::filesystem::path file, const std::filesystem::path& copy,
+                                             const std::string& besideRefusal = {});
     // As changedElsewhere, but the copy could not be written either: the edits exist only in memory.
     static ProjectSaveError conflictCopyFailed(std::filesystem::path file, const std::filesystem::path& copy,
                                                std::string errorText);
 
+    // As writeFailed, but the project went to `copy` (besideRefusal as for changedElsewhere); the file keeps what
+    // it held.
+    static ProjectSaveError writeFailedKeptAside(std::filesystem::path file, std::string errorText,
+                                                 const std::filesystem::path& copy,
+                                                 const std::string& besideRefusal = {});
+
     const std::filesystem::path& file() const { return file_; }
+    // Where the unsaved edits were written (changedElsewhere, writeFailedKeptAside); empty for the other kinds.
+    const std::filesystem::path& copy() const { return copy_; }
     // The underlying error's description; the copy's path for changedElsewhere.
     const std::string& detail() const { return detail_; }
     std::int64_t inMemory() const { return inMemory_; }
@@ -115,6 +127,7 @@ private:
     std::string detail_;
     std::int64_t inMemory_;
     std::int64_t onDisk_;
+    std::filesystem::path copy_;
 };
 
 }  // namespace dorvik

@@ -3,7 +3,7 @@
 #include "model/CacheFiles.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -48,7 +48,7 @@ void writeJPEG(const QImage& image, const std::filesystem::path& target, double 
     // Every failure below leaves the writer uncommitted, which removes its temporary file.
     std::optional<AtomicFileWriter> out;
     try {
-        out.emplace(target, ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".jpg");
+        out.emplace(target, temporary_name::forNewFile("jpg"));
     } catch (const FileError&) {
         throw WriteError(WriteError::Kind::destinationCreateFailed, target);
     }

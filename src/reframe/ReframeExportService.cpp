@@ -4,6 +4,7 @@
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaError.h"
@@ -95,6 +96,11 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
     if (!cancelToken) cancelToken = std::make_shared<CancelToken>();
     ProxyInvariant::check(input.source);
     std::filesystem::create_directories(input.destination.parent_path());  // its failure is thrown as it is
+    try {
+        tryName(input.destination);  // a name the drive cannot hold is refused now, not after the render
+    } catch (const FileError& e) {
+        throw ServiceError::writerSetup(e.what());
+    }
 
     QCoro::Task<MediaAsset> loading = MediaAsset::load(input.source);
     const MediaAsset asset = co_await std::move(loading);

@@ -85,8 +85,10 @@ PictureRecipe pictureRecipe(const Input& input, const TrimRange& range, int rota
 // Renders `input`; gives the destination, where the finished file now is. Only a hard stage of `cancelToken`
 // stops it (a graceful one lets it finish), with ServiceError cancelled. `progress` is called on the calling thread
 // (which needs an event loop) with fractions as pictures are written and exactly 1.0 before the file is moved into
-// place. `makeGrade` bakes a non-neutral grade. Throws ServiceError, ProxyInvariant::Violation, MediaError when the
-// source cannot be read, or std::filesystem::filesystem_error when the destination's folder cannot be made.
+// place. `makeGrade` bakes a non-neutral grade. A name the destination's drive cannot hold is refused before
+// anything is rendered (writerSetup, naming the character and the drive). Throws ServiceError,
+// ProxyInvariant::Violation, MediaError when the source cannot be read, or std::filesystem::filesystem_error when
+// the destination's folder cannot be made.
 QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelToken> cancelToken,
                                           std::function<void(double)> progress,
                                           AVExportSession::GradeFilterMaker makeGrade);

@@ -4,13 +4,13 @@
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FolderBelow.h"
+#include "platform/base/TemporaryName.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -21,66 +21,13 @@ namespace {
 
 constexpr const char* kLog = "LeftoverSweep";
 
-bool isDigits(std::string_view s) {
-    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+// The process that wrote `name`, when it is one of the application's temporary files and that process is gone.
+bool leftByGoneProcess(std::string_view name) {
+    const std::optional<std::int64_t> writer = temporary_name::writerOf(name);
+    return writer && !project_lock::processRunning(*writer);
 }
 
-bool isTemplateSuffix(std::string_view s) {
-    if (s.size() != 6) return false;
-    for (const char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return true;
-}
-
-std::int64_t toPid(std::string_view digits) {
-    std::int64_t pid = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    return pid;
-}
-
-enum class NameKind { notOurs, ofProcess, ofProjectFile };
-
-struct Classified {
-    NameKind kind = NameKind::notOurs;
-    std::int64_t pid = 0;
-};
-
-Classified classify(std::string_view name, std::string_view projectFileName, bool inProjectFolder) {
-    // ".tmp.<pid>.<anything>"
-    if (name.starts_with(".tmp.")) {
-        const std::string_view rest = name.substr(5);
-        const std::size_t dot = rest.find('.');
-        if (dot != std::string_view::npos && dot + 1 < rest.size() && isDigits(rest.substr(0, dot)))
-            return {NameKind::ofProcess, toPid(rest.substr(0, dot))};
-        return {};
-    }
-    if (!name.starts_with('.')) return {};
-    const std::size_t marker = name.rfind(".tmp-");
-    if (marker == std::string_view::npos || marker < 2) return {};
-    const std::string_view base = name.substr(1, marker - 1);
-    const std::string_view tail = name.substr(marker + 5);
-    // ".<name>.tmp-<pid>-<six letters>"
-    if (const std::size_t dash = tail.find('-'); dash != std::string_view::npos) {
-        if (isDigits(tail.substr(0, dash)) && isTemplateSuffix(tail.substr(dash + 1)))
-            return {NameKind::ofProcess, toPid(tail.substr(0, dash))};
-        return {};
-    }
-    // ".<project file name>.tmp-<six letters>"
-    if (inProjectFolder && base == projectFileName && isTemplateSuffix(tail)) return {NameKind::ofProjectFile, 0};
-    return {};
-}
-
-bool removable(const Classified& c, Reach reach) {
-    switch (c.kind) {
-        case NameKind::notOurs: return false;
-        case NameKind::ofProcess: return reach != Reach::nothing && !project_lock::processRunning(c.pid);
-        case NameKind::ofProjectFile: return reach == Reach::everything;
-    }
-    return false;
-}
-
-void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative,
-                 std::string_view projectFileName, Reach reach, std::vector<Leftover>& removed) {
+void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, std::vector<Leftover>& removed) {
     // The listing reads through its own descriptor; removals go through the folder's.
     const int listing = ::dup(folder);
     if (listing < 0) return;
@@ -91,8 +38,7 @@ void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& rela
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        const Classified c = classify(name, projectFileName, relative.empty());
-        if (!removable(c, reach)) continue;
+        if (!leftByGoneProcess(name)) continue;
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlinkat(folder, entry->d_name, 0) != 0) continue;
@@ -109,14 +55,7 @@ bool safeComponent(const std::string& id) {
 }  // namespace
 
 Reach reachFor(const ProjectLockInspection& found) {
-    switch (found.state) {
-        case ProjectLockState::otherProcess: return Reach::goneProcessesOnly;
-        case ProjectLockState::otherMachine: return Reach::nothing;
-        case ProjectLockState::free:
-        case ProjectLockState::stale:
-        case ProjectLockState::ours: return Reach::everything;
-    }
-    return Reach::nothing;
+    return found.state == ProjectLockState::otherMachine ? Reach::nothing : Reach::goneProcesses;
 }
 
 std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
@@ -135,10 +74,9 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
     const FileDescriptor root = folder_below::openFolder(projectFolder);
     if (!root) return removed;
-    const std::string projectFileName = projectFile.filename().string();
     for (const fs::path& relative : folders(clipIds)) {
         const FileDescriptor folder = folder_below::open(root.get(), relative);
-        if (folder) sweepFolder(folder.get(), projectFolder, relative, projectFileName, reach, removed);
+        if (folder) sweepFolder(folder.get(), projectFolder, relative, removed);
     }
     return removed;
 }

@@ -1,15 +1,10 @@
 #pragma once
 // What a run that was killed leaves behind: the hidden temporary files of unfinished writes in the project's
 // folder and the folders it writes (media, selects, reframes, the cache folder). Opening a project removes
-// them when no running instance can still be writing them, and logs each file removed. Only names of the
-// application's own temporary patterns, only regular files (never a link, a folder or a device), and no
-// folder reached through a link:
-//   ".tmp.<pid>.<anything>"                   copies, exports, carried cache files, images: removed when the
-//                                             process <pid> is gone
-//   ".<name>.tmp-<pid>-<six letters>"         replaced files: removed when the process <pid> is gone
-//   ".<project file name>.tmp-<six letters>"  the project file's writes of earlier versions, which name no
-//                                             process: removed only when the project's lock showed no other
-//                                             instance, and only in the project's folder
+// them when the process that wrote them is gone, and logs each file removed. Only names of the application's own
+// temporary shapes (temporary_name::writerOf: the writing process and a UUID), only regular files (never a link, a
+// folder or a device), and no folder reached through a link. Names of earlier shapes that a user's own file could
+// also have (any digits for a process, any six letters) are kept.
 #include "store/ProjectLock.h"
 
 #include <QCoro/QCoroTask>
@@ -22,12 +17,11 @@
 namespace dorvik::leftover_sweep {
 
 enum class Reach {
-    everything,         // no other instance has the project open
-    goneProcessesOnly,  // another running instance of this machine has it open: only names of gone processes
-    nothing,            // an instance of another machine has it open: its process ids mean nothing here
+    goneProcesses,  // the files of processes of this machine that have ended
+    nothing,        // an instance of another machine has the project open: its process ids mean nothing here
 };
 
-// How far a sweep may reach, from the project's lock as it was found before this instance took it.
+// How far a sweep may reach, from the project's lock as it was found before this instance recorded itself.
 Reach reachFor(const ProjectLockInspection& found);
 
 struct Leftover {

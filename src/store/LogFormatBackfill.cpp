@@ -98,6 +98,8 @@ LogFormatBackfill::LogFormatBackfill(std::shared_ptr<ProjectStoreServices::LogFo
 void LogFormatBackfill::backfillIfNeeded(ProjectStore& store) {
     const Project* project = store.project();
     if (!project || project->logFormatBackfillCompleted.value_or(false) || running_->contains(project->id)) return;
+    // Its edits could not be saved where the project lies: it runs once the project is opened somewhere writable.
+    if (store.placeIsReadOnly()) return;
     std::vector<Candidate> candidates;
     for (const VideoItem& clip : project->videos)
         if (!clip.detectedLogFormat) candidates.push_back({clip.id, clip.sourcePath});

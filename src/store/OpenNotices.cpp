@@ -36,7 +36,11 @@ std::optional<QString> OpenNotices::cacheLinksText() const {
 
 std::optional<QString> OpenNotices::text() const {
     QStringList sentences;
-    if (migratedReviewedFlags) sentences << QStringLiteral("Migrated reviewed flags on legacy clips.");
+    if (readOnlyProjectFile)
+        sentences << QStringLiteral("\u201C%1\u201D is on a read-only place: edits cannot be saved there.")
+                         .arg(QString::fromStdString(readOnlyProjectFile->filename().string()));
+    else if (migratedReviewedFlags)
+        sentences << QStringLiteral("Migrated reviewed flags on legacy clips.");
     if (mediaFolderLeadsTo)
         sentences << QStringLiteral("The project's media folder is a link to %1, so its clips are not authorized. "
                                     "Import that folder via File > Import to use them.")

@@ -1,7 +1,7 @@
 #pragma once
-// What opening a project tells the user once, in the status line beside the project it shows: what the open changed
-// (reviewed flags of legacy clips) and what of a project file from someone else it does not use or follow (a media
-// folder that is a link, references dropped as unsafe, cache folders that are links).
+// What opening a project tells the user once, in the status line beside the project it shows: where it cannot
+// save, what the open changed (reviewed flags of legacy clips) and what of a project file from someone else it does
+// not use or follow (a media folder that is a link, references dropped as unsafe, cache folders that are links).
 #include "platform/base/FolderBelow.h"
 
 #include <QString>
@@ -16,6 +16,9 @@ namespace dorvik {
 struct Project;
 
 struct OpenNotices {
+    // The project file, when it lies on a place that refuses writes: said instead of the migration, which is not
+    // saved there.
+    std::optional<std::filesystem::path> readOnlyProjectFile;
     bool migratedReviewedFlags = false;
     // Where the project's "media" folder leads when it is a link (or lies outside the project's folder).
     std::optional<std::filesystem::path> mediaFolderLeadsTo;

@@ -12,7 +12,7 @@ QCoro::Task<LoadedProject> ProjectFileIO::loadWithRepairs(std::filesystem::path 
 
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
     return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease] {
-        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_);
+        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_);
     });
 }
 

@@ -21,14 +21,16 @@ public:
     using ImportError = ProjectImportError;
     using SaveError = ProjectSaveError;
 
-    ProjectFileIO() = default;
+    // `keptAsideFolder` takes the copy of edits that a save could not write into the project file, nor beside it
+    // (the application's data folder); none: such edits stay in memory only.
+    explicit ProjectFileIO(std::filesystem::path keptAsideFolder = {}) : keptAsideFolder_(std::move(keptAsideFolder)) {}
 
     // Throws LoadError.
     QCoro::Task<Project> load(std::filesystem::path file) override;
     // Throws LoadError.
     QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file) override;
-    // Throws SaveError; changedElsewhere when the file changed on disk since this instance last loaded or saved it
-    // (ProjectFile::saveUnlessChangedElsewhere).
+    // Throws SaveError; changedElsewhere when the file changed on disk since this instance last loaded or saved it,
+    // writeFailedKeptAside when it could not be written (ProjectFile::saveUnlessChangedElsewhere).
     QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) override;
     // Throws ImportError.
     QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
@@ -39,6 +41,7 @@ public:
     static bool isFileNotFoundError(const std::exception& error) { return ProjectFile::isFileNotFoundError(error); }
 
 private:
+    std::filesystem::path keptAsideFolder_;
     DiskGuardMemo memo_;  // declared first: outlives the executor's worker
     SerialExecutor executor_{"ProjectFileIO"};
 };

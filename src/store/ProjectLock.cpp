@@ -1,7 +1,8 @@
 #include "store/ProjectLock.h"
 
-#include "platform/base/AtomicFileWriter.h"
+#include "model/ProjectLockFile.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/LockFile.h"
 
 #include <pwd.h>
 #include <signal.h>
@@ -20,12 +21,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kHeader = "Quivane Dorvik project lock";
-// A lock is a few short lines; anything larger is not one.
-constexpr std::uint64_t kLockCap = 4096;
+// A lock is a few short lines for each instance that has the project open; anything larger is not one.
+constexpr std::uint64_t kLockCap = 65536;
+// What a process reads of /proc and /etc.
+constexpr std::uint64_t kSmallCap = 4096;
 
 std::string readSmall(const fs::path& file) {
     try {
-        return CappedFileReader::read(file, kLockCap);
+        return CappedFileReader::read(file, kSmallCap);
     } catch (const std::exception&) {
         return {};
     }
@@ -85,9 +88,7 @@ std::optional<std::uint64_t> processStartTicks(std::int64_t pid) {
     return number<std::uint64_t>(field);
 }
 
-fs::path lockFile(const fs::path& projectFile) {
-    return projectFile.parent_path() / ("." + projectFile.filename().string() + ".lock");
-}
+fs::path lockFile(const fs::path& projectFile) { return project_lock_file::of(projectFile); }
 
 ProjectLockHolder thisProcess() {
     static const ProjectLockHolder self = [] {
@@ -103,27 +104,34 @@ ProjectLockHolder thisProcess() {
     return self;
 }
 
-std::string format(const ProjectLockHolder& h) {
+std::string format(const std::vector<ProjectLockHolder>& holders) {
     std::string out(kHeader);
-    out += "\npid=" + std::to_string(h.pid);
-    out += "\nhost=" + oneLine(h.host);
-    out += "\nuser=" + oneLine(h.user);
-    out += "\nmachine=" + oneLine(h.machine);
-    out += "\nboot=" + oneLine(h.boot);
-    out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
+    out += "\n";
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        const ProjectLockHolder& h = holders[i];
+        if (i > 0) out += "\n";
+        out += "pid=" + std::to_string(h.pid);
+        out += "\nhost=" + oneLine(h.host);
+        out += "\nuser=" + oneLine(h.user);
+        out += "\nmachine=" + oneLine(h.machine);
+        out += "\nboot=" + oneLine(h.boot);
+        out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
+        if (!h.token.empty()) out += "token=" + oneLine(h.token) + "\n";
+    }
     return out;
 }
 
-std::optional<ProjectLockHolder> parse(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != kHeader) return std::nullopt;
+std::string format(const ProjectLockHolder& holder) { return format(std::vector<ProjectLockHolder>{holder}); }
+
+namespace {
+
+// One record: its key=value lines.
+std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lines) {
     std::map<std::string, std::string, std::less<>> values;
-    while (std::getline(lines, line)) {
-        if (line.empty()) continue;
+    for (const std::string& line : lines) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) return std::nullopt;
-        // A key given twice leaves the lock's meaning open.
+        // A key given twice leaves the record's meaning open.
         if (!values.emplace(line.substr(0, eq), line.substr(eq + 1)).second) return std::nullopt;
     }
     const auto value = [&](std::string_view key) -> std::optional<std::string> {
@@ -142,7 +150,42 @@ std::optional<ProjectLockHolder> parse(const std::string& text) {
     h.boot = *boot;
     h.host = value("host").value_or("");
     h.user = value("user").value_or("");
+    h.token = value("token").value_or("");
     return h;
+}
+
+}  // namespace
+
+std::optional<std::vector<ProjectLockHolder>> parseAll(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kHeader) return std::nullopt;
+    // Records are separated by an empty line.
+    std::vector<ProjectLockHolder> holders;
+    std::vector<std::string> record;
+    const auto finish = [&] {
+        if (record.empty()) return true;
+        std::optional<ProjectLockHolder> h = parseRecord(record);
+        record.clear();
+        if (!h) return false;
+        holders.push_back(std::move(*h));
+        return true;
+    };
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            record.push_back(line);
+        } else if (!finish()) {
+            return std::nullopt;
+        }
+    }
+    if (!finish()) return std::nullopt;
+    return holders;
+}
+
+std::optional<ProjectLockHolder> parse(const std::string& text) {
+    std::optional<std::vector<ProjectLockHolder>> holders = parseAll(text);
+    if (!holders || holders->empty()) return std::nullopt;
+    return holders->front();
 }
 
 bool processRunning(std::int64_t pid) {
@@ -160,26 +203,108 @@ ProjectLockState judge(const ProjectLockHolder& holder) {
     return started && *started == holder.startTicks ? ProjectLockState::otherProcess : ProjectLockState::stale;
 }
 
+namespace {
+
+// How much a state says that someone else may have the project open: the strongest record decides.
+int weight(ProjectLockState state) {
+    switch (state) {
+        case ProjectLockState::free: return 0;
+        case ProjectLockState::stale: return 1;
+        case ProjectLockState::ours: return 2;
+        case ProjectLockState::otherProcess: return 3;
+        case ProjectLockState::otherMachine: return 4;
+    }
+    return 0;
+}
+
+void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
+    if (weight(state) > weight(found.state)) found = {state, holder};
+}
+
+bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) {
+    return !a.token.empty() && a.token == b.token && a.pid == b.pid && a.startTicks == b.startTicks &&
+           a.machine == b.machine;
+}
+
+// The records other than `me`'s that may still be open, and how they are judged; a store of this process other than
+// `me` counts as another instance.
+std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHolder>& records,
+                                               const ProjectLockHolder& me, ProjectLockInspection& found) {
+    std::vector<ProjectLockHolder> open;
+    for (const ProjectLockHolder& record : records) {
+        if (sameRecord(record, me)) continue;
+        ProjectLockState state = judge(record);
+        if (state == ProjectLockState::ours) state = ProjectLockState::otherProcess;
+        consider(found, state, record);
+        if (state != ProjectLockState::stale) open.push_back(record);
+    }
+    return open;
+}
+
+}  // namespace
+
 ProjectLockInspection inspect(const fs::path& projectFile) {
-    // Locks are written whole (atomically), so a lock that does not parse was left by no instance: it names
-    // nobody to ask about, and it is taken over like a stale one.
-    std::optional<ProjectLockHolder> holder = parse(readSmall(lockFile(projectFile)));
-    if (!holder) return {};
-    const ProjectLockState state = judge(*holder);
-    return {state, std::move(holder)};
+    std::string text;
+    try {
+        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
+    } catch (const std::exception&) {
+    }
+    ProjectLockInspection found;
+    for (const ProjectLockHolder& holder : parseAll(text).value_or(std::vector<ProjectLockHolder>{}))
+        consider(found, judge(holder), holder);
+    return found;
 }
 
-void take(const fs::path& projectFile) {
-    AtomicFileWriter writer(lockFile(projectFile));
-    writer.write(format(thisProcess()));
-    writer.commit();
+JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
+    JoinResult result;
+    try {
+        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
+        // A lock that does not parse was left by no instance (records are written whole under the lock): it names
+        // nobody to ask about, and it is written anew like a stale one.
+        const std::vector<ProjectLockHolder> records =
+            parseAll(lock.read(kLockCap)).value_or(std::vector<ProjectLockHolder>{});
+        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
+        if (result.others.heldElsewhere() && !evenIfHeld) return result;
+        kept.push_back(me);
+        lock.write(format(kept));
+        result.recorded = true;
+    } catch (const std::exception&) {
+        // Nothing can be written here: what can be read still decides whether to ask.
+        result = {};
+        std::string text;
+        try {
+            text = CappedFileReader::read(lockFile(projectFile), kLockCap);
+        } catch (const std::exception&) {
+        }
+        othersStillOpen(parseAll(text).value_or(std::vector<ProjectLockHolder>{}), me, result.others);
+    }
+    return result;
 }
 
-void release(const fs::path& projectFile) {
-    const fs::path file = lockFile(projectFile);
-    if (parse(readSmall(file)) != thisProcess()) return;
+void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
     std::error_code ec;
-    fs::remove(file, ec);
+    if (fs::symlink_status(lockFile(projectFile), ec).type() != fs::file_type::regular) return;
+    try {
+        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
+        const std::optional<std::vector<ProjectLockHolder>> records = parseAll(lock.read(kLockCap));
+        // Not a lock of ours: another program's file, or one cut short, is left as it is.
+        if (!records && lock.size() > 0) return;
+        ProjectLockInspection found;
+        const std::vector<ProjectLockHolder> kept =
+            othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
+        if (!kept.empty()) {
+            if (kept.size() != records->size()) lock.write(format(kept));
+            return;
+        }
+        // The last one out removes the file, unless a writer is saving the project right now: that writer removes
+        // the file, empty by then, when it is done.
+        if (lock.tryAlsoLock(project_lock_file::writers)) {
+            lock.remove();
+        } else {
+            lock.write({});
+        }
+    } catch (const std::exception&) {
+    }
 }
 
 namespace {

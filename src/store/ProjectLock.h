@@ -1,12 +1,16 @@
 #pragma once
-// The lock file beside an open project, ".<project file name>.lock": which process of which machine has the
-// project open, so that a second instance asks before it opens the project too. A lock whose process is gone
-// (by its process id and start time, or by a restart of its machine since) counts as free and is taken over.
+// The lock file beside an open project, ".<project file name>.lock" (model/ProjectLockFile): which instances of which
+// machines have the project open, so that another instance asks before it opens the project too. Each instance
+// records itself when it opens the project and removes its record when it closes it; the last one removes the file.
+// The records change only under the file's lock, so that of two instances opening at once exactly one finds the
+// project free. A record whose process is gone (by its process id and start time, or by a restart of its machine
+// since) counts as free and is dropped.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dorvik {
 
@@ -21,6 +25,8 @@ struct ProjectLockHolder {
     std::string boot;
     // The process's start, in clock ticks since boot (/proc/<pid>/stat): a reused process id has another.
     std::uint64_t startTicks = 0;
+    // Tells the stores of one process apart; empty in records of older versions.
+    std::string token;
 
     friend bool operator==(const ProjectLockHolder&, const ProjectLockHolder&) = default;
 };
@@ -35,7 +41,7 @@ enum class ProjectLockState {
 
 struct ProjectLockInspection {
     ProjectLockState state = ProjectLockState::free;
-    std::optional<ProjectLockHolder> holder;  // for every state but free
+    std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
 
     // Whether another running instance may have the project open.
     bool heldElsewhere() const {
@@ -48,24 +54,36 @@ namespace project_lock {
 // ".<file name>.lock" beside the project file.
 std::filesystem::path lockFile(const std::filesystem::path& projectFile);
 
-// This process as a lock names it.
+// This process as a lock names it (without a token).
 ProjectLockHolder thisProcess();
 
-// The lock's text, and the lock read back from it; none when the text is not a whole lock.
+// The lock's text, and the records read back from it; none when the text is not a whole lock.
+std::string format(const std::vector<ProjectLockHolder>& holders);
 std::string format(const ProjectLockHolder& holder);
+std::optional<std::vector<ProjectLockHolder>> parseAll(const std::string& text);
+// The first record of a lock.
 std::optional<ProjectLockHolder> parse(const std::string& text);
 
-// Whether the process `holder` names is running, judged on this machine.
+// Whether the process `holder` names is running, judged on this machine: ours when it is this process.
 ProjectLockState judge(const ProjectLockHolder& holder);
 
-// Reads the project's lock (under a small cap) and judges it. Never throws: a lock that cannot be read is free.
+// Reads the project's lock (under a small cap) and judges its records. Never throws: a lock that cannot be read is
+// free.
 ProjectLockInspection inspect(const std::filesystem::path& projectFile);
 
-// Writes this process's lock, atomically, over whatever lock is there. Throws FileError when it cannot.
-void take(const std::filesystem::path& projectFile);
+struct JoinResult {
+    // The other records found (all but `me`'s), judged: the strongest of them decides the state.
+    ProjectLockInspection others;
+    // Whether `me` is recorded now.
+    bool recorded = false;
+};
+// Under the lock file's lock: drops records of processes that are gone, then records `me` (the records of one store
+// carry one token) unless another record may still be open and `evenIfHeld` is off. Never throws: a lock file that
+// cannot be written (a read-only place) records nobody and judges what can be read.
+JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld);
 
-// Removes the lock when it is still this process's; another instance's lock stays. Never throws.
-void release(const std::filesystem::path& projectFile);
+// Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
+void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);
 
 // The question asked before opening a project that another running instance may have open (its lock names a live
 // process, or one of another machine); true opens it anyway. The application installs its one question at start,

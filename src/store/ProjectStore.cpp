@@ -8,12 +8,14 @@
 #include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/base/StandardPath.h"
+#include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
 #include "store/LeftoverSweep.h"
 #include "store/OpenNotices.h"
 #include "store/OwnFolder.h"
 #include "store/ProjectLock.h"
 #include "store/OwnMediaFolder.h"
+#include "store/ProjectPlace.h"
 #include "store/ProjectSummary.h"
 
 #include <QCoreApplication>
@@ -36,17 +38,16 @@ void assignNotifying(ProjectStore* store, T& field, T value, Signal signal) {
     emit(store->*signal)();
 }
 
-// Whether a failed save left the unsaved edits in a conflict copy beside a file changed elsewhere: closing then
-// loses nothing.
-bool editsKeptAside(const std::optional<ProjectStoreError>& error) {
-    if (!error || !error->underlying()) return false;
+// The copy that a failed save wrote the unsaved edits to (the file changed elsewhere, or could not be written).
+std::optional<fs::path> copyHoldingEdits(const ProjectStoreError& error) {
+    if (!error.underlying()) return std::nullopt;
     try {
-        std::rethrow_exception(error->underlying());
+        std::rethrow_exception(error.underlying());
     } catch (const ProjectSaveError& e) {
-        return e.kind() == ProjectSaveError::Kind::changedElsewhere;
+        if (!e.copy().empty()) return e.copy();
     } catch (...) {
     }
-    return false;
+    return std::nullopt;
 }
 
 bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<const Project>& b) {
@@ -78,24 +79,36 @@ struct ProjectStore::State {
     // Grows whenever the open project is replaced or closed; background work bound to one project
     // stops when it changes.
     std::uint64_t session = 0;
-    // The project file whose lock this store holds.
+    // How this store names itself in the lock files of the projects it opens.
+    ProjectLockHolder me = [] {
+        ProjectLockHolder h = project_lock::thisProcess();
+        h.token = newUuidString();
+        return h;
+    }();
+    // The project file whose lock records this store.
     std::optional<fs::path> lockedFile;
+    // Where the edits that the last save could not write into the project file went, and the copy whose failure
+    // was last reported: a save into that same copy again reports nothing new.
+    std::optional<fs::path> editsKeptIn;
+    std::optional<fs::path> reportedCopy;
+    bool placeIsReadOnly = false;
 
     ~State() { dropLock(); }
 
-    // A lock that cannot be written (a read-only folder) leaves the project open without one.
-    void holdLock(const fs::path& file) {
-        if (lockedFile && *lockedFile != file) dropLock();
-        try {
-            project_lock::take(file);
-            lockedFile = file;
-        } catch (const std::exception& e) {
-            DORVIK_LOG_WARNING("ProjectLock").noquote() << "The project's lock could not be written:" << e.what();
-        }
+    // `recorded`: whether opening recorded this store in the file's lock. A lock that cannot be written (a
+    // read-only folder) leaves the project open without one.
+    void holdLock(const fs::path& file, bool recorded) {
+        if (lockedFile && *lockedFile == file) return;
+        dropLock();
+        if (recorded) lockedFile = file;
+        else DORVIK_LOG_WARNING("ProjectLock").noquote() << "The project's lock could not be written.";
     }
     void dropLock() {
-        if (lockedFile) project_lock::release(*lockedFile);
+        if (lockedFile) project_lock::leave(*lockedFile, me);
         lockedFile.reset();
+    }
+    bool refusesWrites(const fs::path& folder) const {
+        return services.placeRefusesWrites ? services.placeRefusesWrites(folder) : project_place::refusesWrites(folder);
     }
 
     void assignProject(std::shared_ptr<const Project> value) {
@@ -144,6 +157,9 @@ struct ProjectStore::State {
         undoStack.clear();
         redoStack.clear();
         nextSaveAllowsDecrease = false;
+        editsKeptIn.reset();
+        reportedCopy.reset();
+        placeIsReadOnly = false;
         q->setPendingImportOnLoad(false);
         if (hadHistory) emit q->historyChanged();
     }
@@ -210,9 +226,11 @@ struct ProjectStore::State {
             q->setStatusMessage(notices.cacheLinksText());
     }
 
-    // One save attempt; false when it was tried and failed (or the store went away meanwhile).
-    QCoro::Task<bool> saveOnce() {
-        if (!project || !filePath) co_return true;
+    enum class SaveOutcome { saved, keptAside, failed };
+
+    // One save attempt. Failed also when the store went away meanwhile.
+    QCoro::Task<SaveOutcome> saveOnce() {
+        if (!project || !filePath) co_return SaveOutcome::saved;
         const QPointer<ProjectStore> alive(q);
         setSaving(true);
         const bool allowDecrease = nextSaveAllowsDecrease;
@@ -226,21 +244,36 @@ struct ProjectStore::State {
         } catch (...) {
             failure = ProjectStoreError::fromCurrentException(ErrorKind::saveFailed);
         }
-        if (!alive) co_return false;
+        if (!alive) co_return SaveOutcome::failed;
         if (failure) {
             // The guard was off for this attempt, so the refusal was not the guard's: the permission
             // stays for the next attempt, or nothing that follows a deletion could ever be saved.
             if (allowDecrease) nextSaveAllowsDecrease = true;
-            q->setLastError(std::move(failure));
+            editsKeptIn = copyHoldingEdits(*failure);
             setSaving(false);
-            co_return false;
+            if (!editsKeptIn) {
+                q->setLastError(std::move(failure));
+                co_return SaveOutcome::failed;
+            }
+            // A copy is reported once; saving into it again (every edit until the project is opened again) only
+            // says so in the status line.
+            if (editsKeptIn == reportedCopy) {
+                q->setStatusMessage(QStringLiteral("Edits saved to the copy “%1”.")
+                                        .arg(QString::fromStdString(editsKeptIn->filename().string())));
+            } else {
+                reportedCopy = editsKeptIn;
+                q->setLastError(std::move(failure));
+            }
+            co_return SaveOutcome::keptAside;
         }
+        editsKeptIn.reset();
+        reportedCopy.reset();
         q->setDirty(false);
         setLastSavedAt(Clock::now());
         q->setLastError(std::nullopt);
         setSaving(false);
         co_await updateRecent(*value, file);
-        co_return true;
+        co_return SaveOutcome::saved;
     }
 };
 
@@ -302,14 +335,36 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 
 // Opening, saving, closing.
 
-QCoro::Task<> ProjectStore::open(fs::path file) {
+QCoro::Task<> ProjectStore::open(fs::path requested) {
     const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
-    // A lock is a few hundred bytes beside the project and its owner a line of /proc: read here, so that the
-    // project being replaced stays the open one until the new one is loaded, with no extra hop in between.
-    const ProjectLockInspection found = project_lock::inspect(file);
-    // The question runs a nested event loop, in which the store may go.
-    if (!alive || !project_lock::mayOpen(file, found) || !alive) co_return;
+    // Saves, the lock and the cache follow the file that a link names; the link stays a link.
+    const fs::path file = project_place::resolvedFile(requested);
+    // This store is recorded in the project's lock before the load, so that of two instances opening the project at
+    // once exactly one finds it free; the other asks. The project being replaced stays the open one meanwhile.
+    ProjectLockInspection found;
+    bool recorded = d_->lockedFile == file;
+    if (!recorded) {
+        const ProjectLockHolder me = d_->me;
+        auto join = [file, me] { return project_lock::join(file, me, false); };
+        project_lock::JoinResult joined = co_await background::run(std::move(join));
+        recorded = joined.recorded;
+        found = joined.others;
+        // The question runs a nested event loop, in which the store may go.
+        if (!alive || (!recorded && !project_lock::mayOpen(file, found)) || !alive) {
+            if (recorded) project_lock::leave(file, me);
+            co_return;
+        }
+        if (!recorded && found.heldElsewhere()) {
+            auto joinAnyway = [file, me] { return project_lock::join(file, me, true); };
+            const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
+            recorded = anyway.recorded;
+            if (!alive) {
+                if (recorded) project_lock::leave(file, me);
+                co_return;
+            }
+        }
+    }
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
     LoadedProject loaded;
     std::optional<ProjectStoreError> failure;
@@ -320,10 +375,13 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     }
     if (!alive) co_return;
     if (failure) {
+        if (recorded && d_->lockedFile != file) project_lock::leave(file, d_->me);
         setLastError(std::move(failure));
         clearStatusMessage();
         co_return;
     }
+    // A place that refuses writes (a locked card, a read-only share) gets no save for merely opening the project.
+    const bool readOnly = d_->refusesWrites(file.parent_path());
     // A project moved with its media folder (a hand-off package on another machine) finds its copies there. Like
     // the migration below, the change is no edit: no undo step, no new updatedAt; it is saved so that the next
     // open finds the clips directly. A project file may come from someone else: only a real folder of the project's
@@ -332,7 +390,8 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     const bool repointed = media.real && own_media_folder::repointMovedClips(loaded.project, media.folder);
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
-    d_->holdLock(file);
+    d_->holdLock(file, recorded);
+    d_->placeIsReadOnly = readOnly;
     std::vector<std::string> clipIds;
     clipIds.reserve(d_->project->videos.size());
     for (const VideoItem& v : d_->project->videos) clipIds.push_back(v.id);
@@ -345,12 +404,13 @@ QCoro::Task<> ProjectStore::open(fs::path file) {
     if (roots && media.real && own_media_folder::holdsClipMedia(*d_->project, media.folder))
         roots->approveRoot(media.folder, d_->project->filePath);
     const bool migrated = migrateLegacyReviewedFlags();
-    if (repointed || migrated) {
+    if ((repointed || migrated) && !readOnly) {
         setDirty(true);
         d_->scheduleSave();
     }
     OpenNotices notices;
     notices.migratedReviewedFlags = migrated;
+    if (readOnly) notices.readOnlyProjectFile = file;
     // A media folder that is a link is told of until the user has approved where it leads.
     if (media.leadsTo) {
         const std::vector<std::string> approved =
@@ -389,16 +449,16 @@ QCoro::Task<> ProjectStore::close() {
     const QPointer<ProjectStore> alive(this);
     if (d_->saver) co_await d_->saver->flush();
     if (!alive) co_return;
-    // Edits that could not be written stay open with the error shown rather than vanish; edits kept in a conflict
-    // copy are safe, and the project closes so that it can be opened again from its file. The error, which names
-    // the copy, stays shown.
-    std::optional<ProjectStoreError> keptAside;
+    // Edits that could not be written anywhere stay open with the error shown rather than vanish; edits kept in a
+    // copy are safe, and the project closes in one go (it can be opened again from its file). The report naming the
+    // copy stays shown while it is.
+    bool keptAside = false;
     if (d_->isDirty) {
-        const bool saved = co_await d_->saveOnce();
-        if (!alive) co_return;
-        if (!saved && !editsKeptAside(d_->lastError)) co_return;
-        if (!saved) keptAside = d_->lastError;
+        const State::SaveOutcome outcome = co_await d_->saveOnce();
+        if (!alive || outcome == State::SaveOutcome::failed) co_return;
+        keptAside = outcome == State::SaveOutcome::keptAside;
     }
+    std::optional<ProjectStoreError> report = keptAside ? d_->lastError : std::nullopt;
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
@@ -406,8 +466,12 @@ QCoro::Task<> ProjectStore::close() {
     setFilePath(std::nullopt);
     setDirty(false);
     clearStatusMessage();
-    setLastError(std::move(keptAside));
+    setLastError(std::move(report));
 }
+
+const std::optional<fs::path>& ProjectStore::editsKeptIn() const { return d_->editsKeptIn; }
+
+bool ProjectStore::placeIsReadOnly() const { return d_->placeIsReadOnly; }
 
 QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
     if (!d_->project) co_return std::nullopt;
@@ -438,7 +502,7 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     project.schemaVersion = Project::kCurrentSchemaVersion;
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
-    d_->holdLock(file);
+    d_->holdLock(file, project_lock::join(file, d_->me, true).recorded);
     setFilePath(file);
     setDirty(false);
     // The first write is the project's creation: one instant for createdAt and the last save.

@@ -65,9 +65,14 @@ public:
     QCoro::Task<> open(std::filesystem::path file);
     QCoro::Task<> save();
     QCoro::Task<> flushAndSave();
-    // Saves pending edits first; a project whose save fails stays open, unless its edits went to a conflict copy
-    // (the file changed elsewhere), which the error left in lastError names.
+    // Saves pending edits first; a project whose save fails stays open, unless its edits went to a copy (the file
+    // changed elsewhere, or could not be written), which the error reported names.
     QCoro::Task<> close();
+    // The copy that holds the edits the last save could not write into the project file; none after a save that
+    // landed. Each copy is reported once in lastError; later saves into it only say so in the status line.
+    const std::optional<std::filesystem::path>& editsKeptIn() const;
+    // Whether the open project's place refused writes when it was opened: nothing is saved merely for opening it.
+    bool placeIsReadOnly() const;
     // The failure of this backup, also assigned to lastError; none when it was written or no project is
     // open. Callers that report the backup themselves go by this, not by lastError, which may be older.
     QCoro::Task<std::optional<ProjectStoreError>> backupNow();

@@ -114,6 +114,9 @@ struct ProjectStoreServices {
                                           std::shared_ptr<LogFormatDetection> detection);
     };
 
+    // Whether the folder of a project file refuses writes (project_place::refusesWrites when unset).
+    std::function<bool(const std::filesystem::path& folder)> placeRefusesWrites;
+
     std::shared_ptr<FileIO> io;
     std::shared_ptr<Registry> registry;
     std::shared_ptr<Backups> backups;

@@ -10,6 +10,8 @@ struct ConfirmationAlert {
     QString messageText;
     QString informativeText;
     QStringList buttons;  // the first confirms, the second cancels
+    // Enter cancels instead of confirming: for a choice that risks the user's work.
+    bool cancelIsDefault = false;
 
     friend bool operator==(const ConfirmationAlert&, const ConfirmationAlert&) = default;
 };

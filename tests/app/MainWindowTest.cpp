@@ -15,6 +15,7 @@
 #include "platform/update/UpdaterController.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/FuseDrive.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -447,4 +448,41 @@ TEST(ProjectCreation, CancelAndFailuresLeaveNoProject) {
     EXPECT_EQ(store.calls, std::vector<std::string>{"create " + (dir / "x.qvdorvik").string()});
     EXPECT_FALSE(store.pendingImport);
     EXPECT_EQ(store.project(), nullptr);
+}
+
+// A creation that fails takes back the folders it made, and only those: a folder that was there stays.
+TEST(ProjectCreation, AFailedCreationLeavesNoFolderItMade) {
+    test::FakeShellStore store;
+    ScriptedPanels panels;
+    test::TempDir dir;
+    NewProjectForm form;
+    form.projectName = "Shoot";
+    store.failCreate = true;
+    std::filesystem::create_directories(dir / "Projects");
+    test::writeFile(dir / "Projects" / "Old" / "notes.txt", "the user's");
+    for (const std::filesystem::path& chosen : {dir / "Projects" / "2025" / "Shoot", dir / "Projects" / "Old"}) {
+        SCOPED_TRACE(chosen);
+        panels.answers = {chosen};
+        EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, [](bool) {})));
+        EXPECT_TRUE(store.error->startsWith("Create failed: Failed to write "));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "Projects" / "2025"));
+    EXPECT_EQ(test::readFile(dir / "Projects" / "Old" / "notes.txt"), "the user's");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Projects"));
+}
+
+// A folder name the drive cannot hold is refused before anything is written, naming the character and the drive.
+TEST(DrivesOnFuse, AProjectFolderNameTheDriveRefusesIsReportedUpFront) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, test::FuseDrive::Format::exFAT);
+    test::FakeShellStore store;
+    ScriptedPanels panels;
+    NewProjectForm form;
+    form.projectName = "What?";
+    panels.answers = {*drive / "Shoots" / "What?"};
+    EXPECT_FALSE(test::await(project_creation::createProject(form, panels, store, [](bool) {})));
+    EXPECT_EQ(store.error->toStdString(),
+              "Create failed: The folder " + (*drive / "Shoots" / "What?").string() + " could not be created: the "
+              "drive at " + drive->path().string() + " does not accept the character \u201C?\u201D in file names.");
+    EXPECT_TRUE(store.calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(drive->path()));
 }

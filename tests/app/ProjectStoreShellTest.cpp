@@ -2,6 +2,7 @@
 #include "app/ProjectCreation.h"
 #include "app/ProjectStoreShell.h"
 #include "import/ProjectImporter.h"
+#include "model/ProjectFile.h"
 #include "store/ApprovedMediaRootsStore.h"
 #include "store/BackupService.h"
 #include "store/ProjectFileIO.h"
@@ -9,6 +10,7 @@
 #include "store/ProjectStore.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/FuseDrive.h"
 
 #include <QCoro/QCoroTask>
 #include <QTimeZone>
@@ -24,18 +26,30 @@ struct OnePanel : FilePanels {
     std::vector<std::filesystem::path> chooseItemsToOpen(OpenPanelItems) override { return {}; }
     bool confirmReplace(const std::filesystem::path&) override { return false; }
 };
+
+// The shell over a store with the real file services, its registry and roots in a temporary folder.
+struct ShellRig {
+    test::TempDir dir;
+    ProjectStore store{services(dir)};
+    ProjectImporter importer{store, MetadataRefresh(nullptr, nullptr)};
+    ProjectStoreShell shell{store, importer};
+
+    static ProjectStoreServices services(const test::TempDir& dir) {
+        ProjectStoreServices s;
+        s.io = std::make_shared<ProjectFileIO>();
+        s.registry = std::make_shared<ProjectRegistry>(dir / "registry.json");
+        s.backups = std::make_shared<BackupService>();
+        s.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>(dir / "roots.json");
+        return s;
+    }
+};
 }  // namespace
 
 TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
-    test::TempDir dir;
-    ProjectStoreServices services;
-    services.io = std::make_shared<ProjectFileIO>();
-    services.registry = std::make_shared<ProjectRegistry>(dir / "registry.json");
-    services.backups = std::make_shared<BackupService>();
-    services.approvedMediaRoots = std::make_shared<ApprovedMediaRootsStore>(dir / "roots.json");
-    ProjectStore store(services);
-    ProjectImporter importer(store, MetadataRefresh(nullptr, nullptr));
-    ProjectStoreShell shell(store, importer);
+    ShellRig rig;
+    const test::TempDir& dir = rig.dir;
+    ProjectStore& store = rig.store;
+    ProjectStoreShell& shell = rig.shell;
 
     NewProjectForm form;
     form.projectName = "Summer Shoot";
@@ -71,4 +85,21 @@ TEST(ProjectStoreShell, CreatesWritesAndListsANewProject) {
     EXPECT_TRUE(shell.lastErrorText()->startsWith("Create failed: "));
     EXPECT_EQ(shell.project(), nullptr);
     EXPECT_FALSE(store.pendingImportOnLoad());
+}
+
+// A FAT32 card keeps no file modes, which once failed every write there: a new project is created on it.
+TEST(DrivesOnFuse, ANewProjectIsCreatedOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, test::FuseDrive::Format::fat32);
+    ShellRig rig;
+    ProjectStoreShell& shell = rig.shell;
+
+    NewProjectForm form;
+    form.projectName = "Card Shoot";
+    OnePanel panel;
+    panel.answer = *drive / "Card Shoot";
+    ASSERT_TRUE(test::await(project_creation::createProject(form, panel, shell, [](bool) {})))
+        << shell.lastErrorText().value_or("").toStdString();
+    const auto file = *drive / "Card Shoot" / "Card Shoot.qvdorvik";
+    EXPECT_EQ(ProjectFile::load(file).name, "Card Shoot");
+    test::await(shell.close());
 }

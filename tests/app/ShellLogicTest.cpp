@@ -193,7 +193,8 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
                              ++asked;
                              EXPECT_TRUE(m.startsWith("Save failed: disk full"));
                              return answer;
-                         }};
+                         },
+                         {}};
     };
     dirty = false;
     EXPECT_TRUE(test::await(quit_guard::shouldQuit(hooks())));
@@ -206,6 +207,18 @@ TEST(QuitGuard, QuitsAtOnceSavesFirstOrAsksAfterAFailedSave) {
     EXPECT_FALSE(test::await(quit_guard::shouldQuit(hooks())));
     answer = true;
     EXPECT_TRUE(test::await(quit_guard::shouldQuit(hooks())));
+    EXPECT_EQ(asked, 2);
+
+    // Edits safe in a copy whose report was seen: the project file could not take them, and nothing is asked.
+    answer = false;
+    error.reset();
+    QuitHooks keptAside = hooks();
+    keptAside.flushAndSave = [&]() -> QCoro::Task<void> {
+        ++saves;
+        co_return;
+    };
+    keptAside.editsKeptAside = [] { return true; };
+    EXPECT_TRUE(test::await(quit_guard::shouldQuit(std::move(keptAside))));
     EXPECT_EQ(asked, 2);
 }
 

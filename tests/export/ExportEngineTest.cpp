@@ -7,6 +7,8 @@
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
+#include "support/FuseDrive.h"
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 
@@ -901,4 +903,98 @@ TEST(ExportEngineTest, StandardServicesCopySidecarsAndWriteTheManifest) {
     long brighter = 0;
     for (std::size_t k = 0; k < source.size(); ++k) brighter += uint8_t(graded[k]) > uint8_t(source[k]) ? 1 : 0;
     EXPECT_GT(brighter, static_cast<long>(source.size() / 2));
+}
+
+namespace {
+
+// An export into a folder that already holds the user's files of the planned names, with the application's own
+// services: every row lands beside them under the next free name, its sidecar follows it, the manifest is
+// written, and nothing is replaced or left half-written.
+void exportsBesideTheUsersFiles(Fixture& f, ExportBatch::Mode mode) {
+    writeFile(f.media / "A001M01.xml", "<NonRealTimeMeta><Clip name=\"A001\"/></NonRealTimeMeta>");
+    auto wholeJob = f.whole("1", "Day_001.mp4");
+    wholeJob.sidecarSource = (f.media / "A001M01.xml").string();
+    wholeJob.sidecarDestination = (f.out / "Day_001.xml").string();
+    for (const char* name : {"Day_001.mp4", "Day_002.mp4"}) writeFile(f.out / name, std::string("the user's ") + name);
+
+    WorkerPool pool(2);
+    ColorRenderService colors(pool, [](const std::string&) { return std::optional<fs::path>(); });
+    ExportEngine engine(ExportEngine::standardServices(colors));
+    Recorder recorder;
+    const auto result =
+        runEngine(engine, f.input(mode), {wholeJob, f.sub("2", "Day_002.mp4", 0.4, 1.2)}, f.approved, recorder);
+    for (const auto& failure : result.failed) ADD_FAILURE() << failure.error;
+    ASSERT_EQ(result.succeeded.size(), 2u);
+    EXPECT_EQ(result.succeeded[0].destinationPath, (f.out / "Day_001 (2).mp4").string());
+    EXPECT_EQ(result.succeeded[1].destinationPath, (f.out / "Day_002 (2).mp4").string());
+    for (const char* name : {"Day_001.mp4", "Day_002.mp4"})
+        EXPECT_EQ(readAll(f.out / name), std::string("the user's ") + name);
+    if (mode == ExportBatch::Mode::fastCopy) {
+        EXPECT_EQ(readAll(f.out / "Day_001 (2).mp4"), readAll(f.clip));
+    }
+    EXPECT_NEAR(MediaAsset::open(f.out / "Day_002 (2).mp4").duration().seconds(), 0.8, 0.04);
+    EXPECT_EQ(readAll(f.out / "Day_001 (2).xml"), readAll(f.media / "A001M01.xml"));
+    EXPECT_TRUE(result.manifestSidecarPath && fs::exists(*result.manifestSidecarPath))
+        << result.manifestError.value_or("");
+    EXPECT_TRUE(namesStartingWith(f.out, ".").empty());
+}
+
+constexpr ExportBatch::Mode kBothModes[] = {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode};
+
+}  // namespace
+
+TEST(ExportEngineTest, BothModesLandBesideTheUsersFilesOnEveryDrive) {
+    for (const DriveKind& kind : kDriveKinds) {
+        for (const ExportBatch::Mode mode : kBothModes) {
+            SCOPED_TRACE(std::string(kind.what) + (mode == ExportBatch::Mode::fastCopy ? ", original" : ", processed"));
+            const DriveCalls::ScopedRefusals refusals(kind.refusals);
+            Fixture f;
+            exportsBesideTheUsersFiles(f, mode);
+        }
+    }
+}
+
+TEST(DrivesOnFuse, BothExportModesLandOnAnExFatDrive) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    for (const ExportBatch::Mode mode : kBothModes) {
+        Fixture f;
+        f.out = *drive / (mode == ExportBatch::Mode::fastCopy ? "original" : "processed");
+        exportsBesideTheUsersFiles(f, mode);
+    }
+}
+
+TEST(DrivesOnFuse, AnExportLandsOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    Fixture f;
+    f.out = *drive / "out";
+    exportsBesideTheUsersFiles(f, ExportBatch::Mode::accurateTranscode);
+}
+
+// A label holding characters the drive cannot hold fails its row before any byte is copied or any picture encoded,
+// naming the character and the drive; the other rows go on.
+TEST(DrivesOnFuse, ANameTheDriveRefusesFailsItsRowBeforeTheWork) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    const std::string refusal =
+        "the drive at " + drive->path().string() + " does not accept the character \u201C?\u201D in file names";
+    for (const ExportBatch::Mode mode : kBothModes) {
+        const bool original = mode == ExportBatch::Mode::fastCopy;
+        Fixture f;
+        f.out = *drive / (original ? "original" : "processed");
+        const std::string refused = "Take 1? \"quoted\" star*.mp4";
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        const auto result = runEngine(engine, f.input(mode), {f.whole("1", refused), f.sub("2", "Wave.mp4", 0.4, 1.2)},
+                                      f.approved, recorder);
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].error,
+                  original ? "Cannot write to " + refused + ": " + refusal
+                           : "Export failed: Failed to write " + (f.out / refused).string() + ": " + refusal);
+        for (const ExportProgress& report : recorder.reports)
+            if (report.index == 0) {
+                EXPECT_NE(report.phase, Phase::inProgress) << "the work began";
+            }
+        ASSERT_EQ(result.succeeded.size(), 1u);
+        EXPECT_TRUE(fs::exists(f.out / "Wave.mp4"));
+        EXPECT_TRUE(namesStartingWith(f.out, ".").empty());
+    }
 }

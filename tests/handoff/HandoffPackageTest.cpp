@@ -6,6 +6,8 @@
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
+#include "support/FuseDrive.h"
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 
@@ -208,4 +210,111 @@ TEST(HandoffPackage, AnAccurateTranscodesProjectDescribesTheFilesItShips) {
         EXPECT_NE(shipped.contentHash, clip.video.contentHash);
     }
     EXPECT_EQ(project.videos[0].contentHash, ContentHasher::quickFingerprint(project.videos[0].sourcePath));
+}
+
+namespace {
+
+const std::string kClipId = "00000000-0000-4000-8000-000000000001";
+
+// A clip handed off whole with its cache files and camera sidecar, and a subclip of it extracted, into a
+// destination that already holds a package of the same name.
+HandoffClip clipWithCacheAndSidecar(PackageRig& rig, const std::optional<std::string>& subclipLabel) {
+    const fs::path cache = rig.card / ".qvdorvik-cache";
+    writeFile(cache / "thumbnails" / (kClipId + ".jpg"), "thumbnail");
+    writeFile(cache / "thumbnails" / (kClipId + ".color.jpg"), "graded thumbnail");
+    writeFile(cache / kClipId / "filmstrip" / "frame-00.jpg", "frame");
+    writeFile(rig.card / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+    const fs::path file = rig.card / "C0001.MP4";
+    fs::copy_file(rig.source, file);
+    HandoffClip clip;
+    clip.video.id = kClipId;
+    clip.video.sourcePath = file.string();
+    clip.video.fileName = file.filename().string();
+    clip.video.durationSeconds = 3;
+    clip.video.sidecarPath = (rig.card / "C0001M01.XML").string();
+    clip.video.sidecarType = SidecarType::xml;
+    clip.isWholeClipSelected = true;
+    Subclip subclip;
+    subclip.id = "00000000-0000-4000-8000-0000000000A1";
+    subclip.inSeconds = 1.0;
+    subclip.outSeconds = 1.8;
+    subclip.creationIndex = 1;
+    subclip.label = subclipLabel;
+    clip.standaloneSubclips = {subclip};
+    rig.plan.naming.keepOriginalForWholeVideos = true;
+    rig.plan.naming.includeSubclipLabel = true;
+    return clip;
+}
+
+// Every file of the package lands, the user's own package of that name stays as it was, and nothing is left
+// half-written.
+void handsOffBesideTheUsersPackage(PackageRig& rig) {
+    writeFile(rig.out / "Trip" / "Trip.qvdorvik", "the user's own");
+    rig.plan.clips = {clipWithCacheAndSidecar(rig, "Wave")};
+    SelectsHandoffEngine engine(rig.services);
+    const HandoffResult result = await(engine.run(rig.plan, {rig.card.string()}, {}));
+    for (const auto& failure : result.failed) ADD_FAILURE() << failure.error;
+    EXPECT_EQ(result.droppedSidecars, std::vector<std::string>{});
+    EXPECT_EQ(result.succeeded.size(), 2u);
+    ASSERT_TRUE(result.projectFilePath);
+
+    const fs::path package = rig.out / "Trip (2)";
+    EXPECT_EQ(*result.packageFolder, package);
+    EXPECT_EQ(readFile(rig.out / "Trip" / "Trip.qvdorvik"), "the user's own");
+    const fs::path cache = package / ".qvdorvik-cache";
+    EXPECT_EQ(readFile(cache / "thumbnails" / (kClipId + ".jpg")), "thumbnail");
+    EXPECT_EQ(readFile(cache / "thumbnails" / (kClipId + ".color.jpg")), "graded thumbnail");
+    EXPECT_EQ(readFile(cache / kClipId / "filmstrip" / "frame-00.jpg"), "frame");
+    EXPECT_EQ(readFile(package / "media" / "C0001.XML"), R"(<Clip name="C0001"/>)");
+    const Project project = ProjectFile::load(*result.projectFilePath);
+    ASSERT_EQ(project.videos.size(), 2u);
+    for (const VideoItem& clip : project.videos) EXPECT_TRUE(fs::exists(clip.sourcePath)) << clip.sourcePath;
+    EXPECT_EQ(project.videos[1].fileName, "C0001_Wave.MP4");
+    for (const fs::path& folder : {package, package / "media", cache / "thumbnails"})
+        EXPECT_EQ(namesStartingWith(folder, ".tmp"), std::vector<std::string>{}) << folder;
+}
+
+}  // namespace
+
+TEST(HandoffPackage, APackageWithItsCacheLandsOnEveryDrive) {
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        PackageRig rig;
+        handsOffBesideTheUsersPackage(rig);
+    }
+}
+
+TEST(DrivesOnFuse, AHandOffWithItsCacheLandsOnAnExFatDrive) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    PackageRig rig;
+    rig.out = drive->path();
+    rig.plan.destinationFolder = rig.out;
+    handsOffBesideTheUsersPackage(rig);
+}
+
+// A subclip label the drive cannot hold fails its row before the extract, naming the character and the drive; the
+// rest of the package lands.
+TEST(DrivesOnFuse, ASubclipNameTheDriveRefusesFailsBeforeItsExtract) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    PackageRig rig;
+    rig.plan.destinationFolder = drive->path();
+    rig.plan.clips = {clipWithCacheAndSidecar(rig, "Take 1? \"quoted\" star*")};
+    SelectsHandoffEngine engine(rig.services);
+    std::vector<HandoffProgress> reports;
+    const HandoffResult result =
+        await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) { reports.push_back(p); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(result.failed.size(), 1u);
+    const fs::path refused = drive->path() / "Trip" / "media" / "C0001_Take 1? \"quoted\" star*.MP4";
+    EXPECT_EQ(result.failed[0].error, "Subclip extract: Export failed: Failed to write " + refused.string() +
+                                          ": the drive at " + drive->path().string() +
+                                          " does not accept the character \u201C?\u201D in file names");
+    for (const HandoffProgress& report : reports)
+        if (report.phase == Phase::extractingSubclip) {
+            EXPECT_EQ(report.rowProgress, 0.0) << "the extract began";
+        }
+    EXPECT_EQ(result.succeeded.size(), 1u);
+    ASSERT_TRUE(result.projectFilePath);
+    EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), 1u);
 }

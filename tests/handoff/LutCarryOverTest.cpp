@@ -1,5 +1,6 @@
 #include "handoff/LutCarryOver.h"
 
+#include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ struct LutClip {
 struct Rig {
     TempDir dir;
     fs::path library = dir / "library";
-    fs::path package = dir / "Out" / "Pkg";
+    fs::path out = dir / "Out";
+    fs::path package = out / "Pkg";
     std::map<std::string, fs::path> entries;
 
     Rig() {
@@ -36,7 +38,7 @@ struct Rig {
 
     void carry(const std::vector<LutClip>& clips) const {
         HandoffPlan plan;
-        plan.destinationFolder = dir / "Out";
+        plan.destinationFolder = out;
         plan.projectName = "Pkg";
         for (const auto& spec : clips) {
             HandoffClip clip;
@@ -110,4 +112,17 @@ TEST(LutCarryOverTest, CopiesTheLibraryBytesAndTheReadme) {
               "one or more clips. To make them available in Quivane Dorvik on\n"
               "this machine, open the project, switch to Color mode, and use\n"
               "Import LUT\xE2\x80\xA6 for each `.cube` you want to install.");
+}
+
+// A FAT32 card keeps no file modes, which a plain file copy insists on: each LUT still lands whole.
+TEST(DrivesOnFuse, LutsLandWholeOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    Rig rig;
+    rig.out = drive->path();
+    rig.package = rig.out / "Pkg";
+    fs::create_directories(rig.package);
+    rig.carry({{"A"}, {"B"}});
+    EXPECT_EQ(rig.lutsListing(), (std::vector<std::string>{"A.cube", "B.cube", "README.txt"}));
+    EXPECT_EQ(readFile(rig.package / "luts" / "A.cube"), "cube A");
+    EXPECT_EQ(readFile(rig.package / "luts" / "B.cube"), "cube B");
 }

@@ -1,7 +1,9 @@
 #include "import/ImportCopier.h"
 
 #include "platform/base/TaskCancelled.h"
+#include "platform/base/TemporaryName.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -63,28 +65,33 @@ TEST(ImportCopierTest, ReplacesOrRefusesAnExistingDestination) {
     EXPECT_EQ(readFile(destination), "new");
 }
 
+// On every drive that can rename at all, also those without the no-replace rename or hard links.
 TEST(ImportCopierTest, ANameTakenDuringTheCopyMovesItToTheNextFreeName) {
-    TempDir dir;
-    const auto source = dir / "a.mov";
-    writeFile(source, bytes(3 * ImportCopier::kChunkSize));
-    writeFile(dir / "b (2).mov", "taken before");
-    // Someone writes the destination's name while the copy is under way.
-    ImportCopier::Progress takeName = [&](uint64_t) {
-        if (!fs::exists(dir / "b.mov")) writeFile(dir / "b.mov", "written meanwhile");
-    };
-    std::vector<std::string> offered;
-    ImportCopier::NextName next = [&](const fs::path& taken) {
-        offered.push_back(taken.filename().string());
-        return taken.parent_path() / ("b (" + std::to_string(offered.size() + 1) + ").mov");
-    };
-    const fs::path landed = ImportCopier::copyBlocking(source, dir / "b.mov", takeName, {},
-                                                       ImportCopier::Existing::refuse, next);
-    EXPECT_EQ(landed, dir / "b (3).mov");
-    EXPECT_EQ(offered, (std::vector<std::string>{"b.mov", "b (2).mov"}));
-    EXPECT_EQ(readFile(dir / "b.mov"), "written meanwhile");
-    EXPECT_EQ(readFile(dir / "b (2).mov"), "taken before");
-    EXPECT_EQ(readFile(landed), bytes(3 * ImportCopier::kChunkSize));
-    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        TempDir dir;
+        const auto source = dir / "a.mov";
+        writeFile(source, bytes(3 * ImportCopier::kChunkSize));
+        writeFile(dir / "b (2).mov", "taken before");
+        // Someone writes the destination's name while the copy is under way.
+        ImportCopier::Progress takeName = [&](uint64_t) {
+            if (!fs::exists(dir / "b.mov")) writeFile(dir / "b.mov", "written meanwhile");
+        };
+        std::vector<std::string> offered;
+        ImportCopier::NextName next = [&](const fs::path& taken) {
+            offered.push_back(taken.filename().string());
+            return taken.parent_path() / ("b (" + std::to_string(offered.size() + 1) + ").mov");
+        };
+        const fs::path landed = ImportCopier::copyBlocking(source, dir / "b.mov", takeName, {},
+                                                           ImportCopier::Existing::refuse, next);
+        EXPECT_EQ(landed, dir / "b (3).mov");
+        EXPECT_EQ(offered, (std::vector<std::string>{"b.mov", "b (2).mov"}));
+        EXPECT_EQ(readFile(dir / "b.mov"), "written meanwhile");
+        EXPECT_EQ(readFile(dir / "b (2).mov"), "taken before");
+        EXPECT_EQ(readFile(landed), bytes(3 * ImportCopier::kChunkSize));
+        EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+    }
 }
 
 // A batch is written first and settled afterwards: nothing is in place before the settling, every copy then
@@ -136,8 +143,8 @@ TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
     ASSERT_EQ(seen.size(), 1u);
     const std::string prefix = ".tmp." + std::to_string(::getpid()) + ".";
     EXPECT_TRUE(seen[0].starts_with(prefix)) << seen[0];
-    EXPECT_EQ(seen[0].size(), prefix.size() + 36 + 1);
-    EXPECT_TRUE(seen[0].ends_with("."));
+    EXPECT_EQ(seen[0].size(), prefix.size() + 36) << "no extension to keep";
+    EXPECT_EQ(temporary_name::writerOf(seen[0]), ::getpid()) << "a name a later sweep takes for the application's own";
     EXPECT_EQ(ImportCopier::temporaryName("x/clip.MOV").substr(prefix.size() + 36), ".MOV");
 }
 

@@ -11,6 +11,8 @@
 #include "store/TestProjects.h"
 
 #include "support/Await.h"
+#include "support/DriveKinds.h"
+#include "support/FuseDrive.h"
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 #include "support/TempFiles.h"
@@ -166,6 +168,37 @@ TEST(ImportRunWithoutScreen, ManyRowsLandInOrderWhateverFailsOrCancels) {
         }
         EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
     }
+}
+
+// A copy import into a project's folder: the user's own file keeps its name and the clip lands beside it, whole.
+void importsBesideTheUsersFile(RunRig& t, const fs::path& media) {
+    writeFile(media / "A.MOV", "the user's own");
+    std::vector<ImportPreviewRow> rows{t.row("A.MOV"), t.row("B.MOV")};
+    t.runToEnd(rows, {SourceImportMode::copied, media});
+    for (const ImportRun::Failure& f : t.run->failures()) ADD_FAILURE() << f.filename << ": " << f.message;
+    EXPECT_EQ(t.run->succeededCount(), 2);
+    const Project& p = *t.store.project();
+    ASSERT_EQ(p.videos.size(), 2u);
+    EXPECT_EQ(p.videos[0].sourcePath, (media / "A (2).MOV").string());
+    EXPECT_EQ(readFile(media / "A.MOV"), "the user's own");
+    EXPECT_EQ(readFile(media / "A (2).MOV"), "video A.MOV");
+    EXPECT_EQ(readFile(media / "B.MOV"), "video B.MOV");
+    EXPECT_TRUE(namesStartingWith(media, ".tmp.").empty());
+}
+
+TEST(ImportRunWithoutScreen, ACopyImportLandsBesideTheUsersFilesOnEveryDrive) {
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        RunRig t;
+        importsBesideTheUsersFile(t, t.media);
+    }
+}
+
+TEST(DrivesOnFuse, ACopyImportIntoAProjectOnAnExFatDrive) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    RunRig t;
+    importsBesideTheUsersFile(t, *drive / "media");
 }
 
 // A second run starts from no outcome; a run asked to start while one is going is refused.

@@ -1,6 +1,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileAttributeType.h"
+#include "platform/base/TemporaryName.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST(AtomicFileWriter, MissingFolderFailsAndAbandonedWriteRemovesItsTemporaryFil
         // Hidden, and naming its process, so that a later run can tell a killed writer's file from a live one.
         const std::string name = writer.temporaryPath().filename().string();
         EXPECT_TRUE(name.starts_with(".keep.tmp-" + std::to_string(::getpid()) + "-")) << name;
-        EXPECT_EQ(name.size(), (".keep.tmp-" + std::to_string(::getpid()) + "-").size() + 6) << name;
+        EXPECT_EQ(temporary_name::writerOf(name), ::getpid()) << name;
     }
     EXPECT_EQ(test::readFile(dir / "keep"), "old");
     EXPECT_EQ(entriesIn(dir.path()), 1u);

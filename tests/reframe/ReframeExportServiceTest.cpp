@@ -4,6 +4,7 @@
 #include "export/ProxyInvariant.h"
 #include "platform/media/MediaError.h"
 #include "support/Await.h"
+#include "support/FuseDrive.h"
 #include "support/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -306,4 +307,25 @@ TEST(ReframeRender, AFullDiskLeavesNothingBehind) {
     EXPECT_TRUE(std::string(moved.error->what()).starts_with("Write failed: rename: ")) << moved.error->what();
     EXPECT_TRUE(fs::is_directory(taken / "inside"));
     EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// On an exFAT drive a render lands; a name the drive cannot hold is refused before a single picture is rendered,
+// naming the character and the drive, where it once failed after the render with "No such file or directory".
+TEST(DrivesOnFuse, ReframesOnAnExFatDriveLandOrAreRefusedBeforeTheRender) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const auto landed = renderOnce(small(clip, *drive / "reframes" / "clip_reframe_9x16.mp4"));
+    ASSERT_TRUE(landed.written) << (landed.error ? landed.error->what() : landed.otherError);
+    EXPECT_EQ(probeRender(*landed.written).frames, 30);
+
+    const fs::path refused = *drive / "reframes" / "Take 1? star*.mp4";
+    const auto early = renderOnce(small(clip, refused));
+    ASSERT_TRUE(early.error) << early.otherError;
+    EXPECT_EQ(early.error->kind(), ServiceError::Kind::writerSetup);
+    EXPECT_EQ(std::string(early.error->what()),
+              "Writer setup: Failed to write " + refused.string() + ": the drive at " + drive->path().string() +
+                  " does not accept the character \u201C?\u201D in file names");
+    EXPECT_TRUE(early.progress.empty());
+    EXPECT_EQ(namesStartingWith(*drive / "reframes", ""), std::vector<std::string>{"clip_reframe_9x16.mp4"});
 }

@@ -6,6 +6,7 @@
 #include "support/TempFiles.h"
 
 #include "model/ProjectCache.h"
+#include "platform/base/TemporaryName.h"
 #include "store/LeftoverSweep.h"
 
 #include <unistd.h>
@@ -32,9 +33,8 @@ struct KilledRun {
     fs::path file = dir / "Trip.qvdorvik";
     std::string dead = std::to_string(endedProcess());
     std::string live = std::to_string(::getpid());
-    std::vector<fs::path> deadFiles;   // names of the ended process
-    std::vector<fs::path> kept;        // everything that must stay whatever the reach
-    fs::path oldProjectWrite = dir / ".Trip.qvdorvik.tmp-Ab12Cd";  // names no process
+    std::vector<fs::path> deadFiles;  // the application's own names, of the ended process
+    std::vector<fs::path> kept;       // everything that must stay
     fs::path outside = dir / "elsewhere";
 
     KilledRun() {
@@ -43,21 +43,28 @@ struct KilledRun {
              {fs::path(), fs::path("media"), fs::path("selects"), fs::path("reframes"), cache, cache / "thumbnails",
               cache / "transcripts", cache / project_cache::filmstripFolder("c1")}) {
             deadFiles.push_back(put(folder / (".tmp." + dead + "." + kUuid + ".MP4")));
-            deadFiles.push_back(put(folder / (".clip.json.tmp-" + dead + "-Ab12Cd")));
+            deadFiles.push_back(put(folder / (".tmp." + dead + "." + kUuid)));
+            deadFiles.push_back(put(folder / (".clip.json.tmp-" + dead + "-" + kUuid)));
             kept.push_back(put(folder / (".tmp." + live + "." + kUuid + ".MP4")));
-            kept.push_back(put(folder / (".clip.json.tmp-" + live + "-Ab12Cd")));
+            kept.push_back(put(folder / (".clip.json.tmp-" + live + "-" + kUuid)));
+            // The shape of earlier versions' replacements: any six letters, which a user's name can have too.
+            kept.push_back(put(folder / (".clip.json.tmp-" + dead + "-Ab12Cd")));
         }
-        put(oldProjectWrite);
-        for (const std::string& name : std::vector<std::string>{"clip.tmp." + dead + ".MP4", ".tmp." + dead, ".tmp.x" + dead + ".MP4", ".Trip.qvdorvik.tmp-Ab12Cd",
-              ".clip.tmp-" + dead + "-Ab12C", ".clip.tmp-" + dead + "-Ab12Cd.jpg", "A001.MP4", "sub/.tmp." + dead + ".x.MP4"})
-            kept.push_back(put(fs::path("media") / name));
-        kept.push_back(put(".Other.qvdorvik.tmp-Ab12Cd"));  // another project's write in the same folder
+        // Names a user chose, with any digits where a process id would be and any letters where the UUID is.
+        for (const std::string& name : std::vector<std::string>{
+                 ".notes.tmp-2024-backup", "media/.tmp.2024.mytake.MP4", "media/.rough.tmp-31999-review",
+              ".notes.tmp-" + dead + "-backup", "media/.tmp." + dead + ".mytake.MP4",
+              "media/.tmp." + dead + "." + kUuid + "x.MP4", "media/.tmp." + dead + ".x." + kUuid,
+              "media/.tmp.0" + dead + "." + kUuid, ".Trip.qvdorvik.tmp-Ab12Cd", "media/clip.tmp." + dead + ".MP4",
+              "media/.tmp." + dead, "media/.tmp.x" + dead + "." + kUuid, "media/.clip.tmp-" + dead + "-" + kUuid + ".jpg",
+              "media/A001.MP4", "media/sub/.tmp." + dead + "." + kUuid + ".MP4"})
+            kept.push_back(put(name));
         // A link with a leftover's name, and its target; a folder with one.
         kept.push_back(put("target.MP4"));
-        fs::create_symlink(dir / "target.MP4", dir / "media" / (".tmp." + dead + ".link.MP4"));
-        kept.push_back(dir / "media" / (".tmp." + dead + ".link.MP4"));
-        fs::create_directories(dir / "media" / (".tmp." + dead + ".dir"));
-        kept.push_back(dir / "media" / (".tmp." + dead + ".dir"));
+        fs::create_symlink(dir / "target.MP4", dir / "media" / (".tmp." + dead + "." + kUuid + ".link"));
+        kept.push_back(dir / "media" / (".tmp." + dead + "." + kUuid + ".link"));
+        fs::create_directories(dir / "media" / (".tmp." + dead + "." + kUuid + ".dir"));
+        kept.push_back(dir / "media" / (".tmp." + dead + "." + kUuid + ".dir"));
         // A cache folder reached through a link is not entered.
         writeFile(outside / (".tmp." + dead + "." + kUuid + ".jpg"), "x");
         kept.push_back(outside / (".tmp." + dead + "." + kUuid + ".jpg"));
@@ -80,20 +87,12 @@ struct KilledRun {
     }
 };
 
-TEST(LeftoverSweep, RemovesOnlyTheLeftoversOfEndedRunsInTheProjectsFolders) {
+TEST(LeftoverSweep, RemovesOnlyTheApplicationsOwnLeftoversOfEndedRuns) {
     {
         KilledRun run;
-        std::vector<fs::path> expected = run.deadFiles;
-        expected.push_back(run.oldProjectWrite);
-        EXPECT_EQ(run.sweep(Reach::everything), run.sorted(expected));
-        for (const fs::path& p : expected) EXPECT_FALSE(present(p)) << p;
+        EXPECT_EQ(run.sweep(Reach::goneProcesses), run.sorted(run.deadFiles));
+        for (const fs::path& p : run.deadFiles) EXPECT_FALSE(present(p)) << p;
         for (const fs::path& p : run.kept) EXPECT_TRUE(present(p)) << p;
-    }
-    {
-        // Another running instance has the project open: what names no process may still be its own.
-        KilledRun run;
-        EXPECT_EQ(run.sweep(Reach::goneProcessesOnly), run.sorted(run.deadFiles));
-        EXPECT_TRUE(present(run.oldProjectWrite));
     }
     {
         KilledRun run;
@@ -102,10 +101,21 @@ TEST(LeftoverSweep, RemovesOnlyTheLeftoversOfEndedRunsInTheProjectsFolders) {
     }
 }
 
+// What the application's writers name their temporary files is what the sweep takes for its own.
+TEST(LeftoverSweep, TakesTheWritersOwnShapesForItsOwn) {
+    const std::int64_t self = ::getpid();
+    for (const std::string& name : {temporary_name::forNewFile(), temporary_name::forNewFile("MP4"),
+                                    temporary_name::forReplacing("Trip.qvdorvik"),
+                                    temporary_name::forReplacing(std::string(300, 'n') + ".json")}) {
+        EXPECT_EQ(temporary_name::writerOf(name), self) << name;
+        EXPECT_LE(name.size(), 255u) << name;
+    }
+}
+
 TEST(LeftoverSweep, ReachFollowsTheLockFoundAtOpening) {
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}}), Reach::everything);
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}}), Reach::everything);
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}}), Reach::goneProcessesOnly);
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}}), Reach::goneProcesses);
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}}), Reach::goneProcesses);
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}}), Reach::goneProcesses);
     EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherMachine, {}}), Reach::nothing);
 }
 

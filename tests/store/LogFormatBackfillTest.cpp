@@ -86,6 +86,21 @@ TEST(LogFormatBackfill, NothingToDetectSetsTheFlagAtOnceWithoutHistory) {
     }
 }
 
+// On a read-only place nothing it finds could be saved: the project is left as opened, clean, for a later opening
+// somewhere writable.
+TEST(LogFormatBackfill, WaitsForAWritablePlace) {
+    for (int clips : {0, 2}) {
+        Backfill b;
+        *b.readOnlyPlaces = true;
+        b.open(makeProject(b.clips(clips)));
+        b.backfill.backfillIfNeeded(b.store);
+        EXPECT_FALSE(b.project().logFormatBackfillCompleted) << clips;
+        EXPECT_FALSE(b.store.isDirty());
+        EXPECT_FALSE(b.backfill.isRunning("P1"));
+        EXPECT_TRUE(b.reader->read.empty());
+    }
+}
+
 TEST(LogFormatBackfill, WritesBatchesOfTwentyAsUndoStepsThenTheFlag) {
     Backfill b;
     b.open(makeProject(b.clips(45)));

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace dorvik {
@@ -27,10 +29,27 @@ ProjectLockHolder runningProcess(std::int64_t pid) {
 
 void writeLock(const fs::path& project, const std::string& text) { writeFile(project_lock::lockFile(project), text); }
 
-std::optional<ProjectLockHolder> lockOn(const fs::path& project) {
+// The records of the project's lock, without the tokens that tell one store from another.
+std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project) {
     std::error_code ec;
     if (!fs::exists(project_lock::lockFile(project), ec)) return std::nullopt;
-    return project_lock::parse(readFile(project_lock::lockFile(project)));
+    auto records = project_lock::parseAll(readFile(project_lock::lockFile(project)));
+    if (records)
+        for (ProjectLockHolder& h : *records) h.token.clear();
+    return records;
+}
+
+std::optional<ProjectLockHolder> lockOn(const fs::path& project) {
+    const auto records = recordsOn(project);
+    if (!records || records->size() != 1) return std::nullopt;
+    return records->front();
+}
+
+// This process as one of its stores records itself.
+ProjectLockHolder store(const std::string& token) {
+    ProjectLockHolder h = project_lock::thisProcess();
+    h.token = token;
+    return h;
 }
 
 // A store whose fake file system holds a project in a real folder, where its lock lies; it counts the questions.
@@ -80,7 +99,7 @@ TEST(ProjectLock, AnotherInstancesLockIsNeverReleasedByThisOne) {
     const fs::path file = dir / "Trip.qvdorvik";
     const std::string theirs = project_lock::format(runningProcess(::getppid()));
     writeLock(file, theirs);
-    project_lock::release(file);
+    project_lock::leave(file, store("mine"));
     EXPECT_EQ(readFile(project_lock::lockFile(file)), theirs);
 }
 
@@ -99,7 +118,7 @@ TEST(ProjectLock, ALockNobodyCanStillHoldIsTakenOverWithoutAQuestion) {
         {"garbage", "\x01\x02 not a lock"},
         {"cut short", whole.substr(0, whole.find("\nboot="))},
         {"a key twice", whole + "pid=1\n"},
-        {"too large for a lock", whole + "note=" + std::string(8192, 'x') + "\n"},
+        {"too large for a lock", whole + "note=" + std::string(70000, 'x') + "\n"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -141,7 +160,10 @@ TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
         EXPECT_EQ(r.asked, 2);
         ASSERT_TRUE(r.store.project());
         EXPECT_EQ(r.store.filePath(), r.file);
-        EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+        // Both are recorded: the other instance keeps the project locked after this one closes it.
+        EXPECT_EQ(recordsOn(r.file), (std::vector<ProjectLockHolder>{holder, project_lock::thisProcess()}));
+        await(r.store.close());
+        EXPECT_EQ(readFile(project_lock::lockFile(r.file)), theirs);
     }
 }
 
@@ -150,6 +172,58 @@ TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {
     r.io->files["/no such folder/P.qvdorvik"] = makeProject(1);
     await(r.store.open("/no such folder/P.qvdorvik"));
     EXPECT_TRUE(r.store.project());
+}
+
+// Two instances opening the project at the same moment: exactly one finds it free and records itself, the other
+// finds the first and would ask. Each round ends with both closing, which removes the lock.
+TEST(ProjectLock, OfTwoOpensAtTheSameMomentExactlyOneGoesWithoutAQuestion) {
+    TempDir dir;
+    const fs::path file = dir / "Trip.qvdorvik";
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        const ProjectLockHolder a = store("a" + std::to_string(round)), b = store("b" + std::to_string(round));
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        auto opening = [&](const ProjectLockHolder& me) {
+            return std::async(std::launch::async, [&, me] {
+                started.wait();
+                return project_lock::join(file, me, false);
+            });
+        };
+        auto first = opening(a), second = opening(b);
+        go.set_value();
+        const project_lock::JoinResult ra = first.get(), rb = second.get();
+        EXPECT_NE(ra.recorded, rb.recorded);
+        EXPECT_NE(ra.others.heldElsewhere(), rb.others.heldElsewhere());
+        EXPECT_EQ(ra.recorded, !ra.others.heldElsewhere());
+        ASSERT_EQ(recordsOn(file).value_or(std::vector<ProjectLockHolder>{}).size(), 1u);
+        project_lock::leave(file, a);
+        project_lock::leave(file, b);
+        EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
+    }
+}
+
+// After "Open Anyway" the project is open twice: whichever closes first leaves the lock to the other, and a third
+// instance is asked; the last one to close removes it.
+TEST(ProjectLock, TheLockStaysWhileAnyInstanceHasTheProjectOpen) {
+    LockRig first;
+    first.answer = true;
+    StoreRig second;  // another instance, with its own services
+    second.io->files[first.file] = makeProject(2);
+    await(first.store.open(first.file));
+    await(second.store.open(first.file));
+    EXPECT_EQ(first.asked, 1);
+    ASSERT_TRUE(second.store.project());
+
+    await(first.store.close());
+    ASSERT_TRUE(recordsOn(first.file));
+    EXPECT_EQ(recordsOn(first.file)->size(), 1u);
+    const project_lock::JoinResult third = project_lock::join(first.file, store("third"), false);
+    EXPECT_FALSE(third.recorded);
+    EXPECT_EQ(third.others.state, ProjectLockState::otherProcess);
+
+    await(second.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "support/Await.h"
+#include "support/DriveKinds.h"
+#include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
 #include "store/ClipEdits.h"
+#include "store/ProjectLock.h"
 #include "store/ProjectFileIO.h"
 #include "store/SubclipEdits.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -28,10 +32,14 @@ namespace se = subclip_edits;
 // One running instance: a store with the real file service; it saves when told (save, close).
 struct Instance : StoreRig {
     ProjectStore real;
-    explicit Instance(const fs::path& file) : real(realServices()) { test::await(real.open(file)); }
-    ProjectStoreServices realServices() {
+    // `keptAside`: the data folder that takes the copies the project's folder refuses.
+    explicit Instance(const fs::path& file, const fs::path& keptAside = {}) : real(realServices(keptAside)) {
+        test::await(real.open(file));
+    }
+    ProjectStoreServices realServices(const fs::path& keptAside) {
         ProjectStoreServices s = services();
-        s.io = std::make_shared<ProjectFileIO>();
+        s.io = std::make_shared<ProjectFileIO>(keptAside);
+        s.placeRefusesWrites = {};
         return s;
     }
     const Project& project() const { return *real.project(); }
@@ -51,6 +59,35 @@ std::vector<fs::path> conflictCopies(const fs::path& folder) {
 
 int64_t ratingOf(const Project& p, const std::string& clipId) { return p.videos.find(clipId)->rating; }
 
+// The refusal names the file, says what happened, where the unsaved edits went and how to go on; the file on
+// disk is `onDisk` still and the one copy beside it holds the refused instance's project.
+void keptAside(const Instance& refused, const fs::path& file, const std::string& onDisk) {
+    const std::vector<fs::path> copies = conflictCopies(file.parent_path());
+    ASSERT_EQ(copies.size(), 1u) << refused.error();
+    EXPECT_EQ(refused.error(), "Save failed: Save aborted: " + file.string() +
+                                   " was changed elsewhere since it was opened or last saved here (by another "
+                                   "running copy of Quivane Dorvik, another program or a hand edit), so it was "
+                                   "not overwritten. Your unsaved edits were written to " + copies[0].string() +
+                                   ". To go on, close the project and open it again to continue from the file "
+                                   "on disk; take across from that copy what you still need.");
+    EXPECT_EQ(readFile(file), onDisk);
+    EXPECT_TRUE(refused.real.isDirty());
+    Project kept = ProjectFile::load(copies[0]);
+    kept.filePath = refused.project().filePath;
+    EXPECT_EQ(encodeProjectJson(kept), encodeProjectJson(refused.project()));
+}
+
+// `b` saves, then `a`, still holding the state both opened, saves another edit and is refused. The bytes `b` saved.
+std::string saveFromAnOlderState(Instance& a, Instance& b, const fs::path& file) {
+    b.real.apply(ce::setRating("c1", 5));
+    test::await(b.real.save());
+    EXPECT_EQ(b.error(), "");
+    const std::string saved = readFile(file);
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    return saved;
+}
+
 struct Conflict : ::testing::Test {
     TempDir dir;
     fs::path file = dir.path() / "Shoot.qvdorvik";
@@ -60,34 +97,12 @@ struct Conflict : ::testing::Test {
         ProjectFile::save(makeProject({c1, makeClip("c2")}), file, false);
     }
 
-    // The refusal names the file, says what happened, where the unsaved edits went and how to go on; the file on
-    // disk is `onDisk` still and the one copy holds the refused instance's project.
-    void expectKeptAside(const Instance& refused, const std::string& onDisk) {
-        const std::vector<fs::path> copies = conflictCopies(dir.path());
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(refused.error(), "Save failed: Save aborted: " + file.string() +
-                                       " was changed elsewhere since it was opened or last saved here (by another "
-                                       "running copy of Quivane Dorvik, another program or a hand edit), so it was "
-                                       "not overwritten. Your unsaved edits were written to " + copies[0].string() +
-                                       ". To go on, close the project and open it again to continue from the file "
-                                       "on disk; take across from that copy what you still need.");
-        EXPECT_EQ(readFile(file), onDisk);
-        EXPECT_TRUE(refused.real.isDirty());
-        Project kept = ProjectFile::load(copies[0]);
-        kept.filePath = refused.project().filePath;
-        EXPECT_EQ(encodeProjectJson(kept), encodeProjectJson(refused.project()));
-    }
+    void expectKeptAside(const Instance& refused, const std::string& onDisk) { keptAside(refused, file, onDisk); }
 };
 
 TEST_F(Conflict, AnInstanceHoldingAnOlderStateNeverPutsBackWhatAnotherSaved) {
     Instance a(file), b(file);
-    b.real.apply(ce::setRating("c1", 5));
-    test::await(b.real.save());
-    ASSERT_EQ(b.error(), "");
-    const std::string saved = readFile(file);
-
-    a.real.apply(ce::setRating("c2", 4));
-    test::await(a.real.save());
+    const std::string saved = saveFromAnOlderState(a, b, file);
     expectKeptAside(a, saved);
     EXPECT_EQ(ratingOf(ProjectFile::load(file), "c1"), 5);
 }
@@ -208,6 +223,138 @@ TEST_F(Conflict, TheInstancesOwnSavesAndAnIdenticalRewriteAreNoConflict) {
     EXPECT_EQ(ratingOf(saved, "c1"), 5);
     EXPECT_EQ(ratingOf(saved, "c2"), 2);
     EXPECT_TRUE(conflictCopies(dir.path()).empty());
+}
+
+// Two instances saving at the same moment, each an edit of its own: one lands, the other finds the file changed and
+// keeps its edits in a conflict copy. Never both, so that no edit is lost.
+TEST_F(Conflict, OfTwoSavesAtTheSameMomentExactlyOneLandsAndTheOtherKeepsItsCopy) {
+    const auto noteOn = [](const std::string& clipId, const std::string& text) {
+        return ProjectEdit<>{true, false, [=](Project& p, ProjectEdit<>::Date) {
+                                 p.videos.edit(p.videos.indexOf(clipId).value(), [&](VideoItem& c) { c.notes = text; });
+                             }};
+    };
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& copy : conflictCopies(dir.path())) fs::remove(copy);
+        Instance a(file), b(file);
+        const std::string mine = "a" + std::to_string(round), theirs = "b" + std::to_string(round);
+        a.real.apply(noteOn("c1", mine));
+        b.real.apply(noteOn("c2", theirs));
+        QCoro::Task<> first = a.real.save();
+        QCoro::Task<> second = b.real.save();
+        test::await(std::move(first));
+        test::await(std::move(second));
+        ASSERT_NE(a.error().empty(), b.error().empty()) << a.error() << "\n" << b.error();
+        const Instance& landed = a.error().empty() ? a : b;
+        const Instance& refused = a.error().empty() ? b : a;
+        EXPECT_EQ(encodeProjectJson(ProjectFile::load(file)),
+                  encodeProjectJson([&] {
+                      Project p = landed.project();
+                      p.filePath = file.string();
+                      return p;
+                  }()));
+        expectKeptAside(refused, readFile(file));
+    }
+}
+
+// Every later save after a conflict refreshes the same copy and says so in the status line only; Close then goes
+// in one go.
+TEST_F(Conflict, AConflictIsReportedOnceAndClosingGoesInOneGo) {
+    Instance a(file), b(file);
+    b.real.apply(ce::setRating("c1", 5));
+    test::await(b.real.save());
+    const std::string saved = readFile(file);
+
+    QSignalSpy reports(&a.real, &ProjectStore::lastErrorChanged);
+    for (int rating = 1; rating <= 3; ++rating) {
+        a.real.apply(ce::setRating("c2", rating));
+        test::await(a.real.save());
+    }
+    EXPECT_EQ(reports.count(), 1);
+    expectKeptAside(a, saved);
+    const fs::path copy = conflictCopies(dir.path()).at(0);
+    EXPECT_EQ(a.real.editsKeptIn(), copy);
+    EXPECT_EQ(a.real.statusMessage(),
+              QStringLiteral("Edits saved to the copy “%1”.").arg(QString::fromStdString(copy.filename().string())));
+
+    a.real.setLastError(std::nullopt);  // the alert dismissed
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.close());
+    EXPECT_FALSE(a.real.project());
+    EXPECT_FALSE(a.real.lastError());
+    EXPECT_EQ(reports.count(), 3) << "dismissed, then cleared by the close; never a second report";
+    EXPECT_EQ(ratingOf(ProjectFile::load(copy), "c2"), 4);
+    EXPECT_EQ(readFile(file), saved);
+}
+
+// A project file that can no longer be written, in a folder that takes no copy either (here: gone, as an unplugged
+// drive is): the edits go to the data folder, the message says where, and Close goes in one go.
+TEST_F(Conflict, EditsTheProjectsFolderCannotTakeGoToTheDataFolderAndClosingGoesInOneGo) {
+    TempDir data;
+    const fs::path folder = dir / "card";
+    const fs::path onCard = folder / "Trip.qvdorvik";
+    fs::create_directories(folder);
+    ProjectFile::save(makeProject({makeClip("c1"), makeClip("c2")}), onCard, false);
+    Instance a(onCard, data / "Conflict Copies");
+    a.real.apply(ce::setRating("c2", 4));
+    fs::rename(folder, dir / "card-unplugged");
+    test::await(a.real.save());
+
+    const std::vector<fs::path> copies = conflictCopies(data / "Conflict Copies");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() +
+                             ": No such file or directory. Your unsaved edits were written to " + copies[0].string() +
+                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (No such "
+                             "file or directory); the project file keeps what it held at its last save, and the next "
+                             "save tries it again.");
+    EXPECT_EQ(ratingOf(ProjectFile::load(copies[0]), "c2"), 4);
+    test::await(a.real.close());
+    EXPECT_FALSE(a.real.project());
+    EXPECT_TRUE(a.real.lastError()) << "the report naming the copy stays shown";
+}
+
+// Opened through a link, the project lives at the file the link names: saves, the lock and the cache go there, and
+// the link stays a link.
+TEST_F(Conflict, AProjectOpenedThroughALinkSavesTheFileItNamesAndTheLinkStays) {
+    const fs::path real = fs::canonical(file);
+    const fs::path link = dir / "Link.qvdorvik";
+    fs::create_symlink("Shoot.qvdorvik", link);
+    Instance a(link);
+    EXPECT_EQ(a.real.filePath(), real);
+    EXPECT_EQ(a.project().filePath, real.string());
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    EXPECT_EQ(a.error(), "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ratingOf(ProjectFile::load(real), "c2"), 4);
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(link)));
+    ProjectLockHolder other = project_lock::thisProcess();
+    other.token = "another instance";
+    EXPECT_TRUE(project_lock::join(real, other, false).others.heldElsewhere());
+}
+
+// The conflict copy goes beside the project on any drive that can rename at all: the copy lands under its own
+// name and the file another instance saved stays as it was.
+void keepsTheEditsAsideIn(const fs::path& folder) {
+    const fs::path file = folder / "Shoot.qvdorvik";
+    ProjectFile::save(makeProject({makeClip("c1"), makeClip("c2")}), file, false);
+    Instance a(file), b(file);
+    const std::string saved = saveFromAnOlderState(a, b, file);
+    keptAside(a, file, saved);
+}
+
+TEST(ConflictCopy, LandsBesideTheProjectOnEveryDrive) {
+    for (const DriveKind& kind : kDriveKinds) {
+        SCOPED_TRACE(kind.what);
+        const DriveCalls::ScopedRefusals refusals(kind.refusals);
+        TempDir dir;
+        keepsTheEditsAsideIn(dir.path());
+    }
+}
+
+TEST(DrivesOnFuse, AConflictCopyLandsBesideAProjectOnAnExFatDrive) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    keepsTheEditsAsideIn(drive->path());
 }
 
 }  // namespace

@@ -226,6 +226,36 @@ TEST(ProjectStore, OpenSaysWhatItDroppedAndWhichCacheFoldersAreLinks) {
     }
 }
 
+// A package on a read-only place (a locked card, a read-only share): the re-pointing, redone at every open, is no
+// reason to save, the user is told the place takes no saves, and the project closes in one go.
+TEST(ProjectStore, AReadOnlyPackageWhoseOnlyChangeIsTheRepointingClosesInOneGo) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path file = root / "card" / "Package.qvdorvik";
+    writeFile(root / "card" / "media" / "A.MP4", "media");
+    VideoItem moved = makeClip("moved");
+    moved.sourceImportMode = SourceImportMode::copied;
+    moved.fileName = "A.MP4";
+    moved.sourcePath = (root / "made-here" / "media" / "A.MP4").string();
+    StoreRig r;
+    *r.readOnlyPlaces = true;
+    r.io->failSaves = "Failed to write " + file.string() + ": Read-only file system";
+    r.io->files[file] = makeProject({moved});
+
+    test::await(r.store.open(file));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (root / "card" / "media" / "A.MP4").string());
+    EXPECT_FALSE(r.store.isDirty());
+    EXPECT_TRUE(r.store.placeIsReadOnly());
+    EXPECT_EQ(r.store.statusMessage(),
+              QStringLiteral("“Package.qvdorvik” is on a read-only place: edits cannot be saved there."));
+
+    test::await(r.store.close());
+    EXPECT_FALSE(r.store.project());
+    EXPECT_FALSE(r.store.lastError());
+    EXPECT_TRUE(r.io->saveFlags.empty()) << "nothing was tried";
+}
+
 TEST(ProjectStore, AProjectWithoutClipsInItsOwnMediaFolderApprovesNothing) {
     Opened r;
     EXPECT_TRUE(r.roots->approved.empty());

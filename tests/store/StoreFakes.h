@@ -230,6 +230,8 @@ struct StoreRig {
     std::shared_ptr<SaverLog> saver = std::make_shared<SaverLog>();
     std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
     std::shared_ptr<FakeDetection> detection = std::make_shared<FakeDetection>();
+    // Whether the places of project files refuse writes (a locked card, a read-only share).
+    std::shared_ptr<bool> readOnlyPlaces = std::make_shared<bool>(false);
     TestProjectStore store{services()};
 
     MetadataRefresh refresh() const { return MetadataRefresh(probe, detection); }
@@ -240,6 +242,7 @@ struct StoreRig {
         s.registry = registry;
         s.backups = backups;
         s.approvedMediaRoots = roots;
+        s.placeRefusesWrites = [readOnly = readOnlyPlaces](const fs::path&) { return *readOnly; };
         s.makeSaver = [log = saver](std::function<QCoro::Task<>()> action) {
             ++log->made;
             return std::make_unique<FakeSaver>(log, std::move(action));

@@ -506,6 +506,7 @@ QCoro::Task<bool> MainWindow::requestQuit() {
         hooks.saveError = [this]() -> std::optional<QString> {
             return store_.lastErrorIsSaveFailure() ? store_.lastErrorText() : std::nullopt;
         };
+        hooks.editsKeptAside = [this] { return store_.editsKeptAside(); };
         hooks.confirmQuitAfterFailure = confirmQuitAfterFailure;
     }
     const bool quit = co_await quit_guard::shouldQuit(std::move(hooks));

@@ -1,6 +1,9 @@
 #include "platform/base/AtomicFileWriter.h"
 
+#include "platform/base/DriveCalls.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/NoReplaceRename.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,22 +49,16 @@ void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
     ::fsync(fd.get());
 }
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
-    // Hidden, and short enough to stay a valid name whatever the length of the target's name. The process id
-    // tells a later run whether the file's writer may still be at work or left it behind.
-    const std::string name = target_.filename().string().substr(0, 200);
-    std::string pattern =
-        (folderOf(target_) / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-    const int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
-    adopt(raw, pattern);
-}
+// Hidden, and of the application's own shape: the process id tells a later run whether the file's writer may still
+// be at work or left it behind.
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target)
+    : AtomicFileWriter(target, temporary_name::forReplacing(target)) {}
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const std::string& temporaryName)
     : target_(std::move(target)) {
     const std::filesystem::path temporary = folderOf(target_) / temporaryName;
     const int raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (raw < 0) throw FileError(FileError::Kind::writeFailed, target_, lastError());
+    if (raw < 0) throw creationError(target_, lastError());
     adopt(raw, temporary);
 }
 
@@ -71,7 +68,7 @@ void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
     // The file starts private; give it the mode the target has, or the usual mode of a new file.
     struct stat st {};
     const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd_.get(), mode) != 0) fail(lastError());
+    if (DriveCalls::changeMode(fd_.get(), mode) != 0) fail(lastError());
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -161,12 +158,12 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
     if (replace) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(lastError());
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) failNaming(lastError());
     } else {
         while (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
             std::filesystem::path other;
             if (refused == std::errc::file_exists && next) other = next(target_);
-            if (other.empty()) fail(refused);
+            if (other.empty()) failNaming(refused);
             target_ = std::move(other);
         }
     }
@@ -184,6 +181,11 @@ void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::strin
 void AtomicFileWriter::fail(std::error_code code) {
     discard();
     throw FileError(FileError::Kind::writeFailed, target_, code);
+}
+
+void AtomicFileWriter::failNaming(std::error_code code) {
+    discard();
+    throw creationError(target_, code);
 }
 
 void AtomicFileWriter::discard() noexcept {

@@ -86,6 +86,8 @@ private:
     void adopt(int fd, std::filesystem::path temporary);
     void finish(bool replace, const std::function<std::filesystem::path(const std::filesystem::path&)>& next = {});
     [[noreturn]] void fail(std::error_code code);
+    // As fail, for a failure to give the target its name, which a drive may refuse for a character it cannot hold.
+    [[noreturn]] void failNaming(std::error_code code);
     void discard() noexcept;
 
     std::filesystem::path target_;

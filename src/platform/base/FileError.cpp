@@ -26,4 +26,7 @@ FileError::FileError(Kind kind, std::filesystem::path path, std::error_code code
       code_(code),
       reason_(reasonFor(kind, code)) {}
 
+FileError::FileError(Kind kind, std::filesystem::path path, std::error_code code, std::string reason)
+    : KindedError(kind, sentence(kind, path, reason)), path_(std::move(path)), code_(code), reason_(std::move(reason)) {}
+
 }  // namespace dorvik

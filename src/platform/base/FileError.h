@@ -18,6 +18,9 @@ enum class FileErrorKind {
 class FileError : public KindedError<FileErrorKind> {
 public:
     FileError(Kind kind, std::filesystem::path path, std::error_code code);
+    // With a reason of its own in place of the system's, for a failure the system words in a way a user cannot act
+    // on (a drive that answers a name it cannot hold with "No such file or directory").
+    FileError(Kind kind, std::filesystem::path path, std::error_code code, std::string reason);
 
     const std::filesystem::path& path() const { return path_; }
     // The system error behind the failure; empty for notRegularFile and tooLarge.

@@ -1,6 +1,6 @@
 #include "platform/base/FolderBelow.h"
 
-#include "platform/base/Uuid.h"
+#include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +82,7 @@ std::error_code replaceFile(int folder, const std::string& name, std::string_vie
     if (!isPlainName(name)) return std::make_error_code(std::errc::invalid_argument);
     std::string temporary;
     try {
-        temporary = ".tmp." + std::to_string(::getpid()) + "." + newUuidString();
+        temporary = temporary_name::forNewFile();
     } catch (...) {
         return std::make_error_code(std::errc::not_enough_memory);
     }

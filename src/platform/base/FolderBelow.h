@@ -33,7 +33,7 @@ struct Link {
 // folder (or the walk stops at one that is missing or no folder).
 std::optional<Link> firstLink(const std::filesystem::path& folder, const std::filesystem::path& relative);
 
-// Writes `bytes` as the file `name` in the open folder: into a hidden temporary file there (".tmp.<pid>.<uuid>"),
+// Writes `bytes` as the file `name` in the open folder: into a hidden temporary file there (temporary_name::forNewFile),
 // synced, then renamed over `name`. A file at `name` is replaced; a link there is replaced itself, never followed.
 // Returns the failure; the temporary file is gone again then.
 std::error_code replaceFile(int folder, const std::string& name, std::string_view bytes) noexcept;

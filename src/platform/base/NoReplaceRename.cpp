@@ -1,7 +1,9 @@
 #include "platform/base/NoReplaceRename.h"
 
+#include "platform/base/DriveCalls.h"
+#include "platform/base/NameClaim.h"
+
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +13,18 @@ namespace dorvik {
 namespace {
 
 std::error_code renameAt(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return {};
-    if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
-    // No such flag on this volume: a hard link also refuses an existing name.
-    if (::linkat(fromFolder, from, toFolder, to, 0) != 0) return {errno, std::generic_category()};
-    ::unlinkat(fromFolder, from, 0);
-    return {};
+    if (DriveCalls::renameNoReplace(fromFolder, from, toFolder, to) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return {errno, std::generic_category()};
+    // No such flag on this volume (FUSE mounts, network shares): a hard link also refuses an existing name.
+    if (DriveCalls::hardLink(fromFolder, from, toFolder, to) == 0) {
+        ::unlinkat(fromFolder, from, 0);
+        return {};
+    }
+    if (errno == EEXIST) return {errno, std::generic_category()};
+    // Nor links (FAT, exFAT, many shares): take the name with an empty file of our own, then rename over that.
+    NameClaim claim(toFolder, to);
+    if (claim.error()) return claim.error();
+    return claim.placeOver(fromFolder, from);
 }
 
 }  // namespace

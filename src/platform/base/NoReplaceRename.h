@@ -1,6 +1,6 @@
 #pragma once
-// Renaming that never takes the place of an existing file, also on file systems that lack the kernel's
-// no-replace flag.
+// Renaming that never takes the place of an existing file, also on drives that lack the kernel's no-replace flag
+// (through a hard link) or hard links as well (through a claim of the name, see NameClaim).
 #include <filesystem>
 #include <string>
 #include <system_error>

@@ -16,9 +16,10 @@ bool MessageBoxAlertPresenter::confirm(const ConfirmationAlert& alert) {
             box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         if (i == 0) {
             confirming = button;
-            box.setDefaultButton(button);
+            if (!alert.cancelIsDefault) box.setDefaultButton(button);
         } else {
             box.setEscapeButton(button);
+            if (alert.cancelIsDefault) box.setDefaultButton(button);
         }
     }
     box.exec();

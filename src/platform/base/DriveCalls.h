@@ -1,0 +1,39 @@
+#pragma once
+// The file-system calls that some drives refuse although the usual Linux disks take them: the no-replace rename
+// (FUSE mounts, network shares), the hard link (FAT, exFAT, many shares) and the change of a file's mode (drives
+// without POSIX modes). They are made here and nowhere else, so that a test can play such a drive on any disk.
+#include <sys/types.h>
+
+namespace dorvik {
+
+class DriveCalls {
+public:
+    // renameat2 with RENAME_NOREPLACE, linkat without flags: 0 on success, else -1 with errno set.
+    static int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) noexcept;
+    static int hardLink(int fromFolder, const char* from, int toFolder, const char* to) noexcept;
+    // fchmod of a file the application made. A drive that keeps no POSIX modes refuses it (ENOSYS, EPERM,
+    // ENOTSUP): that counts as done, the file having the mode the drive gives every file. 0 on success, else -1
+    // with errno set.
+    static int changeMode(int fd, mode_t mode) noexcept;
+
+    // The error numbers a drive answers the calls with; 0 makes the call.
+    struct Refusals {
+        int renameNoReplace = 0;
+        int hardLink = 0;
+        int changeMode = 0;
+    };
+
+    // For tests: while it lives, each call with an error number fails with it, on every thread, without being made.
+    class ScopedRefusals {
+    public:
+        explicit ScopedRefusals(Refusals refusals);
+        ~ScopedRefusals();
+        ScopedRefusals(const ScopedRefusals&) = delete;
+        ScopedRefusals& operator=(const ScopedRefusals&) = delete;
+
+    private:
+        Refusals previous_;
+    };
+};
+
+}  // namespace dorvik

@@ -1,0 +1,92 @@
+#include "platform/base/LockFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dorvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// F_OFD_SETLK(W) on one byte; false when `wait` is off and another opening holds it. Throws FileError.
+bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+        if (errno == EINTR) continue;
+        if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
+        throw FileError(FileError::Kind::writeFailed, path, lastError());
+    }
+}
+
+}  // namespace
+
+LockFile LockFile::exclusive(const fs::path& path, Region region) {
+    for (;;) {
+        FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd) throw FileError(FileError::Kind::writeFailed, path, lastError());
+        struct stat facts {};
+        if (::fstat(fd.get(), &facts) != 0) throw FileError(FileError::Kind::writeFailed, path, lastError());
+        if (!S_ISREG(facts.st_mode))
+            throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::invalid_argument));
+        lockByte(fd.get(), region, true, path);
+        LockFile file(path, std::move(fd));
+        // A holder removed the file while this opening waited: the name now leads elsewhere, or nowhere.
+        if (file.stillAtPath()) return file;
+    }
+}
+
+void LockFile::alsoLock(Region region) { lockByte(fd_.get(), region, true, path_); }
+
+bool LockFile::tryAlsoLock(Region region) { return lockByte(fd_.get(), region, false, path_); }
+
+bool LockFile::stillAtPath() const {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd_.get(), &open) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::string LockFile::read(std::size_t cap) const {
+    std::string content(cap + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t n = ::pread(fd_.get(), content.data() + filled, content.size() - filled, off_t(filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += std::size_t(n);
+    }
+    if (filled > cap) return {};
+    content.resize(filled);
+    return content;
+}
+
+void LockFile::write(std::string_view content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::pwrite(fd_.get(), content.data() + done, content.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError(FileError::Kind::writeFailed, path_, lastError());
+        done += std::size_t(n);
+    }
+    if (::ftruncate(fd_.get(), off_t(content.size())) != 0)
+        throw FileError(FileError::Kind::writeFailed, path_, lastError());
+}
+
+std::uint64_t LockFile::size() const {
+    struct stat facts {};
+    return ::fstat(fd_.get(), &facts) == 0 ? std::uint64_t(facts.st_size) : 0;
+}
+
+void LockFile::remove() {
+    if (stillAtPath()) ::unlink(path_.c_str());
+}
+
+}  // namespace dorvik

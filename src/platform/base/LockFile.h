@@ -1,0 +1,60 @@
+#pragma once
+// A small file beside something shared, whose bytes its writers lock to take turns. Each lock belongs to the
+// opening of the file that took it (an open file description lock): two openings in one process exclude each
+// other as two processes do, and the kernel drops the locks of an opening whose process ends, killed or not, so a
+// lock is never left behind. The file is only the place of the locks: it is removed only by a holder of its
+// locks, and whoever locks it checks afterwards that its name still leads to the file locked, trying again when
+// not, so that two holders never hold the same byte of two different files.
+#include "platform/base/FileDescriptor.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dorvik {
+
+class LockFile {
+public:
+    // One byte of the file, locked on its own.
+    using Region = off_t;
+
+    // Opens the file at `path`, creating it empty (never through a link), and locks `region` exclusively, waiting
+    // while another opening holds it. Throws FileError writeFailed when the file cannot be opened or created, or
+    // when the file system refuses locks.
+    static LockFile exclusive(const std::filesystem::path& path, Region region);
+
+    LockFile(LockFile&&) noexcept = default;
+    LockFile& operator=(LockFile&&) noexcept = default;
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // Locks another region of the same opening exclusively: waiting, or, for tryAlsoLock, giving up at once
+    // (false) while another holds it. A failure of the lock itself throws FileError writeFailed.
+    void alsoLock(Region region);
+    bool tryAlsoLock(Region region);
+
+    // The whole content (a lock file is small: beyond `cap` bytes it reads as empty), and its replacement in place.
+    std::string read(std::size_t cap) const;
+    // Throws FileError writeFailed.
+    void write(std::string_view content);
+    // The file's size now.
+    std::uint64_t size() const;
+
+    // Removes the file from its folder while its name still leads to it. The locks go when this opening closes.
+    void remove();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    LockFile(std::filesystem::path path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+    bool stillAtPath() const;
+
+    std::filesystem::path path_;
+    FileDescriptor fd_;
+};
+
+}  // namespace dorvik

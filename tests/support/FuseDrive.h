@@ -1,0 +1,43 @@
+#pragma once
+// A card or drive of the FAT family, mounted through FUSE from an image file the way such drives answer on many
+// machines and shares: no no-replace rename, no hard links, names without " * < > ? |, and (FAT32) no modes.
+// Tests that need one skip, saying why, where the machine cannot mount it.
+#include "support/TempFiles.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace dorvik::test {
+
+class FuseDrive {
+public:
+    // exFAT through exfat-fuse (on a loop device, as it asks for a block device), FAT32 through fusefat.
+    enum class Format { exFAT, fat32 };
+
+    // A fresh, empty drive of 64 MiB; none, with the reason in `whyNot`, where the machine cannot mount one.
+    static std::unique_ptr<FuseDrive> mount(Format format, std::string& whyNot);
+    ~FuseDrive();
+    FuseDrive(const FuseDrive&) = delete;
+    FuseDrive& operator=(const FuseDrive&) = delete;
+
+    // Where the drive is mounted.
+    const std::filesystem::path& path() const { return mountPoint_; }
+    std::filesystem::path operator/(const std::string& name) const { return mountPoint_ / name; }
+
+private:
+    FuseDrive() = default;
+
+    TempDir dir_;
+    std::filesystem::path mountPoint_;
+    std::string loopDevice_;
+    bool mounted_ = false;
+};
+
+}  // namespace dorvik::test
+
+// Declares `drive`, a mounted FuseDrive of the format, or skips the test saying why.
+#define DORVIK_FUSE_DRIVE_OR_SKIP(drive, format)                                          \
+    std::string drive##WhyNot;                                                            \
+    const auto drive = ::dorvik::test::FuseDrive::mount((format), drive##WhyNot);         \
+    if (!drive) GTEST_SKIP() << "needs a FUSE drive: " << drive##WhyNot
