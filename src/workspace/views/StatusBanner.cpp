@@ -28,7 +28,6 @@ StatusBanner::StatusBanner(TextScaler* scaler, QWidget* parent) : QWidget(parent
     connect(close_, &QToolButton::clicked, this, &StatusBanner::dismissRequested);
     row->addWidget(info_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1, Qt::AlignVCenter);
-    row->addStretch(1);
     row->addWidget(close_, 0, Qt::AlignVCenter);
 }
 
