@@ -2,12 +2,14 @@
 
 #include "import/CameraSidecarRule.h"
 #include "import/ImportScanner.h"
+#include "model/CacheFiles.h"
 #include "model/FileNameSafety.h"
 #include "model/ProjectCache.h"
 #include "platform/base/FileDescriptor.h"
-#include "platform/base/NoReplaceRename.h"
+#include "platform/base/FolderBelow.h"
 #include "platform/base/TemporaryName.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <functional>
 #include <string_view>
 
 namespace dorvik::SelectsHandoff {
@@ -30,18 +31,10 @@ fs::path resolved(const fs::path& path) {
     return ec ? path : lexicallyStandardised(real);
 }
 
-// A root as written and with its links resolved, resolved once for all the files carried from or into it.
-struct Root {
-    fs::path path;
-    fs::path real;
-    explicit Root(fs::path root) : path(std::move(root)), real(resolved(path)) {}
-    // Strictly inside, both as written and with links resolved.
-    bool holds(const fs::path& child) const {
-        return isPathInsideRoot(child, path) && isPathInsideRoot(resolved(child), real);
-    }
-};
-
-bool insideAlsoResolved(const fs::path& child, const fs::path& root) { return Root(root).holds(child); }
+// Strictly inside `root`, both as written and with links resolved.
+bool insideAlsoResolved(const fs::path& child, const fs::path& root) {
+    return isPathInsideRoot(child, root) && isPathInsideRoot(resolved(child), resolved(root));
+}
 
 std::optional<struct stat> linkFacts(const fs::path& path) {
     struct stat st {};
@@ -73,80 +66,105 @@ bool copyContent(int in, int out, std::uint64_t limit) {
         }
         if (n == 0) return true;
         done += static_cast<std::uint64_t>(n);
-        if (done > limit) return false;
+        if (done > limit) {
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
-// Makes a new file at `destination` from what `fill` writes into a hidden temporary file beside it, then gives it
-// the name unless something took the name meanwhile: the destination is never replaced and never half written.
-// False when there is no new file.
-bool placeNew(const fs::path& destination, const fs::path& permissionsFrom, const std::function<bool(int)>& fill) {
-    const fs::path temporary = destination.parent_path() / temporary_name::forNewFile();
-    struct stat facts {};
-    const mode_t mode = ::stat(permissionsFrom.c_str(), &facts) == 0 ? (facts.st_mode & 0777) : 0644;
-    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!out) return false;
-    const bool written = fill(out.get()) && out.reset() == 0;
-    if (written && !renameWithoutReplacing(temporary, destination)) return true;
-    ::unlink(temporary.c_str());
-    return false;
-}
+constexpr const char* kNameTaken = "another file already has its name in the package";
+constexpr const char* kNotCopied = "it could not be copied";
 
-void copyCacheFileWithin(const fs::path& source, const fs::path& destination, const Root& sourceRoot,
-                         const Root& destinationRoot, std::uint64_t maxBytes) {
-    if (!sourceRoot.holds(source) || !destinationRoot.holds(destination)) return;
-    const auto facts = linkFacts(source);
-    if (!facts || !S_ISREG(facts->st_mode) || static_cast<std::uint64_t>(facts->st_size) > maxBytes) return;
-    std::error_code ec;
-    fs::create_directories(destination.parent_path(), ec);
-    // The open refuses a link put in place since the check; the descriptor is checked again for what it is.
-    const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (!in || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-    placeNew(destination, source, [&](int out) { return copyContent(in.get(), out, maxBytes); });
+std::string reasonOf(const std::error_code& error) { return error ? error.message() : kNotCopied; }
+
+// The names in an open folder, sorted; hidden ones too, "." and ".." not.
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) return names;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
 
-void copyCacheFile(const fs::path& source, const fs::path& destination, const fs::path& sourceRoot,
-                   const fs::path& destinationRoot, std::uint64_t maxBytes) {
-    copyCacheFileWithin(source, destination, Root(sourceRoot), Root(destinationRoot), maxBytes);
+std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path& destination,
+                                         const fs::path& sourceRoot, const fs::path& destinationRoot,
+                                         std::uint64_t maxBytes) {
+    if (!isPathInsideRoot(source, sourceRoot)) return std::nullopt;
+    if (!isPathInsideRoot(destination, destinationRoot)) return "its place lies outside the package";
+    // Read only from the project's own cache: from the folder that holds it down to the file, nothing is a link.
+    const FileDescriptor from = cache_files::openFolderOf(sourceRoot, source, false);
+    if (!from) return std::nullopt;
+    const FileDescriptor in(
+        ::openat(from.get(), source.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat facts {};
+    if (!in || ::fstat(in.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        static_cast<std::uint64_t>(facts.st_size) > maxBytes)
+        return std::nullopt;
+    // Written only into the package's own cache, the same way, and never over a file there.
+    FileDescriptor to = cache_files::openFolderOf(destinationRoot, destination, true);
+    if (!to) return reasonOf(lastError());
+    const std::string name = destination.filename().string();
+    if (folder_below::holds(to.get(), name)) return kNameTaken;
+    try {
+        PendingFile file(std::move(to), temporary_name::forNewFile(),
+                         facts.st_mode & 0777, destination);
+        if (!copyContent(in.get(), file.descriptor(), maxBytes)) return reasonOf(lastError());
+        const std::error_code named = file.name(name);
+        if (named == std::errc::file_exists) return kNameTaken;
+        if (named) return reasonOf(named);
+    } catch (const FileError& e) {
+        return reasonOf(e.code());
+    }
+    return std::nullopt;
 }
 
 bool isContainedDirectory(const fs::path& path, const fs::path& root) {
-    if (!insideAlsoResolved(path, root)) return false;
-    const auto facts = linkFacts(path);
-    return facts && S_ISDIR(facts->st_mode);
+    if (!isPathInsideRoot(path, root)) return false;
+    const fs::path relative = lexicallyStandardised(path).lexically_relative(lexicallyStandardised(root));
+    return bool(cache_files::openFolder(root, relative, false));
 }
 
-void copyTranscriptSidecar(const std::string& clipId, const fs::path& sourceCacheRoot,
-                           const fs::path& destinationCacheRoot) {
-    if (!isSafeIdentifier(clipId)) return;
+std::optional<std::string> copyTranscriptSidecar(const std::string& clipId, const fs::path& sourceCacheRoot,
+                                                 const fs::path& destinationCacheRoot) {
+    if (!isSafeIdentifier(clipId)) return std::nullopt;
     const fs::path relative = project_cache::transcript(clipId);
-    copyCacheFile(lexicallyStandardised(sourceCacheRoot / relative),
-                  lexicallyStandardised(destinationCacheRoot / relative), lexicallyStandardised(sourceCacheRoot),
-                  lexicallyStandardised(destinationCacheRoot), kTranscriptCap);
+    return copyCacheFile(lexicallyStandardised(sourceCacheRoot / relative),
+                         lexicallyStandardised(destinationCacheRoot / relative), lexicallyStandardised(sourceCacheRoot),
+                         lexicallyStandardised(destinationCacheRoot), kTranscriptCap);
 }
 
-void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
-                        const fs::path& destinationCacheRoot) {
-    if (!isSafeIdentifier(clip.id)) return;
+std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
+                                                  const fs::path& destinationCacheRoot) {
+    std::vector<UnplacedCacheFile> unplaced;
+    if (!isSafeIdentifier(clip.id)) return unplaced;
     const fs::path from = lexicallyStandardised(sourceCacheRoot);
     const fs::path to = lexicallyStandardised(destinationCacheRoot);
-    const Root fromRoot(from);
-    const Root toRoot(to);
+    const auto note = [&unplaced](const fs::path& relative, std::optional<std::string> why) {
+        if (why) unplaced.push_back({relative.generic_string(), std::move(*why)});
+    };
     const auto carry = [&](const fs::path& relative) {
-        copyCacheFileWithin(from / relative, to / relative, fromRoot, toRoot, kCacheFileCap);
+        note(relative, copyCacheFile(from / relative, to / relative, from, to, kCacheFileCap));
     };
     const auto carryFilmstrip = [&] {
         const fs::path filmstrip = project_cache::filmstripFolder(clip.id);
-        if (!isContainedDirectory(from / filmstrip, from)) return;
-        std::error_code ec;
-        fs::create_directories(to / filmstrip, ec);
-        // Hidden entries are listed too; sub-folders are not entered.
-        fs::directory_iterator entries(from / filmstrip, ec);
-        for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-            const std::string name = entries->path().filename().string();
+        const FileDescriptor folder = cache_files::openFolder(from, filmstrip, false);
+        if (!folder) return;
+        cache_files::openFolder(to, filmstrip, true);
+        // Hidden entries are listed too; a sub-folder is no regular file and is not carried.
+        for (const std::string& name : namesIn(folder.get())) {
             std::string extension(ImportScanner::extension(name));
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -171,12 +189,14 @@ void copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
                 break;
             case project_cache::Kind::transcripts:
                 if (clip.transcriptPath && !clip.transcriptPath->empty())
-                    copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot);
+                    note(project_cache::transcript(clip.id),
+                         copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot));
                 break;
             case project_cache::Kind::proxies:
                 break;
         }
     }
+    return unplaced;
 }
 
 std::string carriedSidecarName(const std::string& mediaFileName, const std::string& sidecarPath) {
@@ -187,9 +207,6 @@ std::string carriedSidecarName(const std::string& mediaFileName, const std::stri
 }
 
 namespace {
-
-constexpr const char* kNameTaken = "another file already has its name in the package";
-constexpr const char* kNotCopied = "it could not be copied";
 
 fs::path sidecarTarget(const fs::path& mediaFile, const std::string& sidecarPath) {
     return lexicallyStandardised(mediaFile.parent_path() /

@@ -1,10 +1,12 @@
 #pragma once
 // What a hand-off package takes along besides the media: the cache files a clip already has (thumbnails,
-// filmstrip frames, subclip thumbnails, transcript) and its camera sidecar. All of it is best effort: a file that
-// fails a check or cannot be copied is missing from the package, silently, except a camera sidecar, whose
-// absence the run reports. Paths come from a project
-// file and the package lies in a folder the user chose, so every copy reads only a small plain file inside its
-// source root and writes only inside the package, never through a symbolic link and never over an existing file.
+// filmstrip frames, subclip thumbnails, transcript) and its camera sidecar. Paths come from a project file and the
+// package lies in a folder the user chose, so every copy reads only a small plain file of the project's own cache
+// and writes only inside the package: from the folder that holds each cache down to the file, nothing is reached
+// through a symbolic link, and no existing file is replaced. A file that is missing, a link, too large or reached
+// through a link is not carried, silently; one that qualified but could not be placed is reported, and so is a
+// camera sidecar left out.
+#include "handoff/UnplacedCacheFile.h"
 #include "model/VideoItem.h"
 #include "platform/base/PendingFile.h"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dorvik::SelectsHandoff {
 
@@ -20,23 +23,27 @@ inline constexpr std::uint64_t kCacheFileCap = 16ull * 1024 * 1024;
 inline constexpr std::uint64_t kTranscriptCap = 32ull * 1024 * 1024;
 
 // Copies `source` to `destination` when the source is a regular file (not a link) of at most `maxBytes` strictly
-// inside `sourceRoot`, and the destination is strictly inside `destinationRoot`, both lexically and with links
-// resolved. Creates the destination's folder. An existing destination is kept.
-void copyCacheFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                   const std::filesystem::path& sourceRoot, const std::filesystem::path& destinationRoot,
-                   std::uint64_t maxBytes);
+// inside `sourceRoot`, reached from the folder that holds that root without a link, and the destination lies
+// strictly inside `destinationRoot`, reached the same way; makes the destination's folders. Returns why a source
+// that qualified could not be placed (an existing destination is kept: "another file already has its name in the
+// package"); none when it was carried or there was nothing to carry.
+std::optional<std::string> copyCacheFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                         const std::filesystem::path& sourceRoot,
+                                         const std::filesystem::path& destinationRoot, std::uint64_t maxBytes);
 
-// True for a real folder (not a link) strictly inside `root`, lexically and with links resolved.
+// True for a real folder strictly inside `root`, reached from the folder that holds `root` without a link.
 bool isContainedDirectory(const std::filesystem::path& path, const std::filesystem::path& root);
 
-// "transcripts/<id>.json" from one cache root to the other, up to kTranscriptCap.
-void copyTranscriptSidecar(const std::string& clipId, const std::filesystem::path& sourceCacheRoot,
-                           const std::filesystem::path& destinationCacheRoot);
+// "transcripts/<id>.json" from one cache root to the other, up to kTranscriptCap; as copyCacheFile.
+std::optional<std::string> copyTranscriptSidecar(const std::string& clipId,
+                                                 const std::filesystem::path& sourceCacheRoot,
+                                                 const std::filesystem::path& destinationCacheRoot);
 
 // The clip's files of every kind that project_cache lists as carried (its thumbnail and subclip thumbnails with
 // their colour variants, filmstrip frames, transcript), each to the same place under the destination cache root.
-void copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sourceCacheRoot,
-                        const std::filesystem::path& destinationCacheRoot);
+// Returns the files that could not be placed, in the order tried.
+std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sourceCacheRoot,
+                                                  const std::filesystem::path& destinationCacheRoot);
 
 // The sidecar name beside a media file: the media file's stem, ".", and the sidecar's own extension in its own
 // case; the stem alone when the sidecar has no extension.

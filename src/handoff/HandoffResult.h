@@ -1,5 +1,6 @@
 #pragma once
 // What a hand-off run returns: where the package went, its rows in row order and what ended the run early.
+#include "handoff/DroppedCacheFiles.h"
 #include "handoff/HandoffRowFailure.h"
 #include "handoff/HandoffRowOutcome.h"
 
@@ -22,6 +23,8 @@ struct HandoffResult {
     // The camera sidecars left out of the package, in row order, each as "<sidecar name>: <why>"; the package's
     // project does not name them.
     std::vector<std::string> droppedSidecars = {};
+    // The cache files of handed-off clips that could not be placed in the package, by clip in row order.
+    std::vector<DroppedCacheFiles> droppedCacheFiles = {};
 
     friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
 };

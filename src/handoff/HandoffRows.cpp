@@ -119,6 +119,13 @@ bool copyWaits(const HandoffRunState& state) {
 
 bool hasSidecar(const VideoItem& clip) { return clip.sidecarPath && !clip.sidecarPath->empty(); }
 
+// The slot the clip's cache carry-over reports its unplaced files into, kept by the run in row order.
+std::shared_ptr<std::vector<UnplacedCacheFile>> cacheCarry(HandoffRunState& state, const VideoItem& clip) {
+    auto unplaced = std::make_shared<std::vector<UnplacedCacheFile>>();
+    state.cacheCarries.push_back({clip.fileName, unplaced});
+    return unplaced;
+}
+
 // The clip's camera sidecar checked and written beside `destination`, to land with the row's waiting copy.
 QCoro::Task<SelectsHandoff::PreparedSidecar> prepareSidecar(const HandoffRunState& state, const VideoItem& clip,
                                                             const fs::path& destination) {
@@ -242,8 +249,9 @@ QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const 
         ImportCopier::PendingCopy copy = std::move(*written);
         if (waits) {
             const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
-            std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
-                SelectsHandoff::copyCacheArtifacts(clip, from, to);
+            std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
+                                           unplaced = cacheCarry(state, clip)] {
+                *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
             };
             std::optional<PackageCopies::Follower> follower;
             if (sidecar) follower = sidecarFollower(state, clip, std::move(*sidecar));
@@ -327,8 +335,9 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
     // A waiting copy's cache files follow it when it lands.
     if (!waits) {
-        auto carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder] {
-            SelectsHandoff::copyCacheArtifacts(clip, from, to);
+        auto carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
+                      unplaced = cacheCarry(state, clip)] {
+            *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
         };
         co_await background::run(std::move(carry));
     }

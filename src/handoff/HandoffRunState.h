@@ -3,6 +3,7 @@
 // operations, which read the plan and folders and append their outcome, their package clip and their names.
 #include "platform/base/CancelToken.h"
 #include "export/ExportNaming.h"
+#include "handoff/DroppedCacheFiles.h"
 #include "handoff/HandoffPlan.h"
 #include "handoff/HandoffProgress.h"
 #include "handoff/HandoffRowFailure.h"
@@ -45,6 +46,13 @@ struct HandoffRunState {
     std::vector<HandoffRowFailure> failed;
     std::vector<VideoItem> packageClips;  // the package project's clips, in row order
     std::vector<std::string> droppedSidecars;  // HandoffResult::droppedSidecars
+    // Each handed-off clip's cache files that could not be placed, in row order. A slot is filled by the clip's
+    // carry-over, which may run on a worker thread after its row; the run reads them once every carry-over ended.
+    struct CacheCarry {
+        std::string videoFileName;
+        std::shared_ptr<std::vector<UnplacedCacheFile>> unplaced;
+    };
+    std::vector<CacheCarry> cacheCarries;
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
     // The run's whole-clip byte copies waiting to land together; without it each row lands its own copy.
@@ -55,6 +63,13 @@ struct HandoffRunState {
     bool cancelRequested() const { return token && token->cancelRequested(); }
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
+    }
+    // HandoffResult::droppedCacheFiles, once every carry-over has ended.
+    std::vector<DroppedCacheFiles> droppedCacheFiles() const {
+        std::vector<DroppedCacheFiles> dropped;
+        for (const CacheCarry& carry : cacheCarries)
+            if (carry.unplaced && !carry.unplaced->empty()) dropped.push_back({carry.videoFileName, *carry.unplaced});
+        return dropped;
     }
 };
 

@@ -250,6 +250,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     result.cancelledCount = std::count_if(result.failed.begin(), result.failed.end(),
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
     result.droppedSidecars = std::move(state.droppedSidecars);
+    result.droppedCacheFiles = state.droppedCacheFiles();
     try {
         // The project of a thousand clips is made there too: the run waits for the job and touches nothing of its
         // state meanwhile.

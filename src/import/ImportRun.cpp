@@ -6,6 +6,7 @@
 #include "import/TranscriptionQueue.h"
 #include "jobs/ProgressChannel.h"
 #include "model/Project.h"
+#include "model/CacheFiles.h"
 #include "model/ProjectCache.h"
 #include "model/UnreadableMedia.h"
 #include "platform/Background.h"
@@ -397,8 +398,7 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vec
 QCoro::Task<> ImportRun::readImportedMetadata(Work& work, const std::vector<VideoItem>& clips, StopFlagPtr stop) {
     if (!work.bound()) co_return;
     const fs::path cacheFolder = project_cache::folder(work.owner.projectFile());
-    std::error_code ignored;
-    fs::create_directories(cacheFolder, ignored);
+    cache_files::openFolder(cacheFolder, {}, true);  // never through a link; the probe then writes nothing there
     std::vector<ClipReadings::Clip> wanted;
     for (const VideoItem& clip : clips) wanted.push_back({clip.id, fs::path(clip.sourcePath)});
     // Their facts are recorded in clip order, each as it comes due: the same edits in the same order as

@@ -1,5 +1,6 @@
 #include "import/MetadataProcessor.h"
 
+#include "model/CacheFiles.h"
 #include "model/FileNameSafety.h"
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
@@ -40,11 +41,10 @@ std::optional<ThumbnailTarget> thumbnailTarget(const std::string& clipId, const 
     if (!(durationSeconds > 0) || !isSafeIdentifier(clipId) || clipId.size() > kMaxIdBytes) return std::nullopt;
     const std::filesystem::path relativeFile = project_cache::thumbnail(clipId);
     ThumbnailTarget target{cacheRoot / relativeFile, relativeFile.generic_string(), false};
-    std::error_code ec;
-    std::filesystem::create_directories(target.file.parent_path(), ec);
-    if (ec) return std::nullopt;
+    // Never through a link: a cache or thumbnails folder that is one takes no thumbnail.
+    if (!cache_files::openFolder(cacheRoot, relativeFile.parent_path(), true)) return std::nullopt;
     // Any file there counts, even an empty one: thumbnails are never regenerated.
-    target.exists = std::filesystem::symlink_status(target.file, ec).type() != std::filesystem::file_type::not_found && !ec;
+    target.exists = cache_files::exists(cacheRoot, target.file);
     return target;
 }
 
@@ -82,7 +82,7 @@ std::optional<std::string> makeThumbnail(const MediaAsset& asset, const std::str
     if (target->exists) return target->relative;
     try {
         const QImage image = thumbnailGrabber(asset.path()).imageAt(MediaTime::fromSeconds(thumbnailTime(durationSeconds)));
-        ImageIOHelper::writeJPEG(image, target->file, kThumbnailQuality);
+        ImageIOHelper::writeCacheJPEG(image, cacheRoot, target->file, kThumbnailQuality);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ Outcome processBlocking(const std::string& clipId, const std::filesystem::path& 
     }
     if (!picture || !picture->ok()) return out;
     try {
-        ImageIOHelper::writeJPEG(picture->image, target->file, kThumbnailQuality);
+        ImageIOHelper::writeCacheJPEG(picture->image, cacheRoot, target->file, kThumbnailQuality);
     } catch (const std::exception&) {
         return out;
     }

@@ -147,7 +147,8 @@ CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdent
 // ProjectFile::decode; when `owner` holds the bytes it is emptied once they are parsed, so the text, the
 // tree and the decoded project are never all in memory at once.
 Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
-                       CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens) {
+                       CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens,
+                       std::size_t* droppedCachePaths = nullptr) {
     constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
     std::size_t textMembers = 0;
     switch (jsonPreScan(bytes, maxNestingDepth, maxTokens, &textMembers)) {
@@ -204,7 +205,8 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
     } catch (const ProjectValidationError& e) {
         throw ProjectLoadError::unsafeContent(file, e.what());
     }
-    sanitizeDecodedValues(project);
+    const std::size_t dropped = sanitizeDecodedValues(project);
+    if (droppedCachePaths) *droppedCachePaths = dropped;
     return project;
 }
 
@@ -384,15 +386,21 @@ Project ProjectFile::load(const fs::path& file) {
 }
 
 Project ProjectFile::load(const fs::path& file, DiskGuardMemo& memo) {
+    return std::move(loadWithRepairs(file, memo).project);
+}
+
+LoadedProject ProjectFile::loadWithRepairs(const fs::path& file, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
     memo.forget(path);
     std::optional<FileIdentity> identity;
     auto bytes = readBytes(path, identity);
     std::optional<DiskGuardMemo::Version> version;
     if (identity) version = DiskGuardMemo::versionOf(*identity, bytes.view());
-    Project project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes);
-    if (version) memo.remember(path, *version, countsOf(project));
-    return project;
+    LoadedProject loaded;
+    loaded.project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
+                                    &loaded.droppedCachePaths);
+    if (version) memo.remember(path, *version, countsOf(loaded.project));
+    return loaded;
 }
 
 fs::path ProjectFile::importLegacyProject(const fs::path& source, const fs::path& destination) {

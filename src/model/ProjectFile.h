@@ -20,6 +20,13 @@
 
 namespace dorvik {
 
+// A project as a load read it, with how many of its references the load dropped as unsafe: cache paths
+// (thumbnailPath, filmstripPath, transcriptPath) that would lead out of the cache folder.
+struct LoadedProject {
+    Project project;
+    std::size_t droppedCachePaths = 0;
+};
+
 class ProjectFile {
 public:
     static constexpr std::uint64_t maxFileBytes = 64ull * 1024 * 1024;
@@ -31,6 +38,8 @@ public:
     static Project load(const std::filesystem::path& file);
     // As above, and remembers in `memo` what the file held.
     static Project load(const std::filesystem::path& file, DiskGuardMemo& memo);
+    // As above, with what the repairs dropped.
+    static LoadedProject loadWithRepairs(const std::filesystem::path& file, DiskGuardMemo& memo);
 
     // Converts a legacy project file into a new project file at `destination`, which must not exist, and proves
     // by its SHA-256 before and after that the source was not changed meanwhile. The source is only ever read.

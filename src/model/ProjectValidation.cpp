@@ -113,6 +113,9 @@ std::optional<T> keptIf(const std::optional<T>& value, Keep keep) {
     return value && !keep(*value) ? std::nullopt : value;
 }
 
+// A cache path stays inside the cache folder.
+bool isCachePath(const std::string& path) { return isSafeRelativePath(path); }
+
 bool inRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
 // Calls apply(field, repairedValue) for every field the repairs cover. With a const clip it only looks, so
@@ -132,7 +135,7 @@ void forEachRepair(Clip& clip, Apply&& apply) {
     apply(clip.fileSizeBytes, keptIf(clip.fileSizeBytes, [](int64_t v) { return v >= 0; }));
     apply(clip.bitRateBps, keptIf(clip.bitRateBps, [](int64_t v) { return inRange(v, 0, 10'000'000'000); }));
     apply(clip.rating, std::clamp<int64_t>(clip.rating, 0, 5));
-    const auto insideCache = [](const std::string& path) { return isSafeRelativePath(path); };
+    const auto insideCache = [](const std::string& path) { return isCachePath(path); };
     apply(clip.thumbnailPath, keptIf(clip.thumbnailPath, insideCache));
     apply(clip.filmstripPath, keptIf(clip.filmstripPath, insideCache));
     apply(clip.transcriptPath, keptIf(clip.transcriptPath, insideCache));
@@ -152,6 +155,13 @@ void forEachRepair(Clip& clip, Apply&& apply) {
         apply(subclip.rating, std::clamp<int64_t>(subclip.rating, 0, 5));
         apply(subclip.sourceVideoId, clip.id);
     }
+}
+
+std::size_t unsafeCachePaths(const VideoItem& clip) {
+    std::size_t count = 0;
+    for (const auto* path : {&clip.thumbnailPath, &clip.filmstripPath, &clip.transcriptPath})
+        if (*path && !isCachePath(**path)) ++count;
+    return count;
 }
 
 bool needsRepair(const VideoItem& clip) {
@@ -200,13 +210,16 @@ void validateIdentifiers(const Project& project) {
     }
 }
 
-void sanitizeDecodedValues(Project& project) {
+std::size_t sanitizeDecodedValues(Project& project) {
+    std::size_t dropped = 0;
     for (std::size_t i = 0; i < project.videos.size(); ++i) {
         if (!needsRepair(project.videos[i])) continue;
+        dropped += unsafeCachePaths(project.videos[i]);
         project.videos.edit(i, [](VideoItem& clip) {
             forEachRepair(clip, [](auto& field, auto repaired) { field = std::move(repaired); });
         });
     }
+    return dropped;
 }
 
 }  // namespace dorvik

@@ -49,7 +49,8 @@ void validateIdentifiers(const Project& project);
 
 // Repairs values a hand-edited or damaged file may hold: clamps or drops out-of-range numbers, drops cache
 // paths that would leave the cache folder, and points every subclip at the clip that holds it. Never fails
-// and never drops a clip or subclip. Clips that need no repair stay shared with other copies.
-void sanitizeDecodedValues(Project& project);
+// and never drops a clip or subclip. Clips that need no repair stay shared with other copies. Returns how many
+// cache paths (thumbnailPath, filmstripPath, transcriptPath) it dropped.
+std::size_t sanitizeDecodedValues(Project& project);
 
 }  // namespace dorvik

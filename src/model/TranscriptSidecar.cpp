@@ -1,13 +1,16 @@
 #include "model/TranscriptSidecar.h"
 
+#include "model/CacheFiles.h"
 #include "model/FileNameSafety.h"
 #include "model/JsonPreScan.h"
 #include "model/JsonRead.h"
 #include "model/JsonWriter.h"
 #include "model/ProjectCache.h"
-#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace dorvik {
 
@@ -52,9 +55,14 @@ Transcript decode(std::string_view bytes, const std::filesystem::path& path) {
 
 std::optional<Transcript> read(const std::filesystem::path& projectFile, std::string_view clipId) {
     if (!isUsableClipId(clipId)) return std::nullopt;
-    const auto file = cacheFolder(projectFile) / relativePath(clipId);
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+    const std::filesystem::path cache = cacheFolder(projectFile);
+    const auto file = cache / relativePath(clipId);
+    // A sidecar reached through a link, or that is one, counts as missing.
+    const FileDescriptor folder = cache_files::openFolderOf(cache, file, false);
+    struct stat facts {};
+    if (!folder || ::fstatat(folder.get(), file.filename().c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(facts.st_mode))
+        return std::nullopt;
     std::string bytes;
     try {
         bytes = CappedFileReader::read(file, kMaxBytes);
@@ -74,11 +82,9 @@ std::filesystem::path write(const std::filesystem::path& projectFile, const Tran
                                      "the clip identifier cannot be used as a file name");
     }
     const std::string text = encodeJsonText(transcript);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) throw TranscriptSidecarError(TranscriptSidecarError::Kind::unreadable, file, ec.message());
+    // Never through a link: a cache or transcripts folder that is one takes no sidecar.
     try {
-        AtomicFileWriter::writeFile(file, text);
+        cache_files::replace(cacheFolder(projectFile), file, text);
     } catch (const FileError& e) {
         throw TranscriptSidecarError(TranscriptSidecarError::Kind::unreadable, file, e.what());
     }

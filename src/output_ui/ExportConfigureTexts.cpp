@@ -105,4 +105,10 @@ QString outputFolderText(const std::optional<std::filesystem::path>& folder) {
     return folder ? QString::fromStdString(folder->string()) : kNoFolder;
 }
 
+QString linkedDefaultFolderNotice(const std::filesystem::path& name, const std::filesystem::path& leadsTo) {
+    return QStringLiteral("\u201C%1\u201D in the project's folder is a link to \u201C%2\u201D. Choose a folder for the "
+                          "export.")
+        .arg(QString::fromStdString(name.generic_string()), QString::fromStdString(leadsTo.string()));
+}
+
 }  // namespace dorvik::export_configure

@@ -55,6 +55,9 @@ std::vector<ExportRowJob> previewOrder(std::vector<ExportRowJob> jobs);
 std::vector<OutputPreviewRow> previewRows(const std::vector<ExportRowJob>& jobs);
 
 QString outputFolderText(const std::optional<std::filesystem::path>& folder);
+// Why the project's own default folder is not offered: `name` ("selects", "selects/HD") in the project's folder is a
+// link to `leadsTo`.
+QString linkedDefaultFolderNotice(const std::filesystem::path& name, const std::filesystem::path& leadsTo);
 inline bool startEnabled(std::size_t planned, bool hasFolder) { return planned > 0 && hasFolder; }
 
 }  // namespace export_configure

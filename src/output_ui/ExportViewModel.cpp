@@ -2,9 +2,11 @@
 
 #include "export/OutputFolderNames.h"
 #include "model/Project.h"
+#include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportRunRecord.h"
 #include "platform/Background.h"
 #include "platform/base/Uuid.h"
+#include "store/OwnFolder.h"
 #include "store/ProjectStore.h"
 
 #include <QPointer>
@@ -29,7 +31,28 @@ ExportViewModel::~ExportViewModel() = default;
 Date ExportViewModel::now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
 
 void ExportViewModel::setOutputFolder(std::optional<fs::path> folder) {
+    defaultOf_.reset();
+    if (folder) setOutputFolderNotice(std::nullopt);
     if (assign(outputFolder_, std::move(folder))) emit outputFolderChanged();
+}
+
+void ExportViewModel::setOutputFolderNotice(std::optional<QString> notice) {
+    if (assign(outputFolderNotice_, std::move(notice))) emit outputFolderNoticeChanged();
+}
+
+void ExportViewModel::useDefaultFolder(fs::path projectFile) {
+    // A project may come from someone else: its "selects" (and the "HD" in it) is written into only when it is a
+    // real folder of the project's own, or is yet to be made.
+    for (const fs::path& relative : {fs::path("selects"), fs::path("selects") / "HD"}) {
+        const own_folder::Standing folder = own_folder::inspect(projectFile, relative);
+        if (!folder.usable()) {
+            setOutputFolder(std::nullopt);
+            setOutputFolderNotice(export_configure::linkedDefaultFolderNotice(relative, *folder.leadsTo));
+            return;
+        }
+    }
+    setOutputFolder(projectFile.parent_path() / "selects");
+    defaultOf_ = std::move(projectFile);
 }
 
 void ExportViewModel::setIncludeWholeVideoSelects(bool on) {
@@ -52,7 +75,7 @@ void ExportViewModel::setProjectDisplayName(std::optional<std::string> name) { p
 
 void ExportViewModel::prepare(const Project& project) {
     setStage(Stage::configure);
-    setOutputFolder(fs::path(project.filePath).parent_path() / "selects");
+    useDefaultFolder(project.filePath);
     setMode(ExportBatch::Mode::fastCopy);
     setOutputMode(OutputMode::primaryOnly);
     setIncludeWholeVideoSelects(true);
@@ -87,6 +110,7 @@ std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) cons
 }
 
 void ExportViewModel::start(const Project& project, ProjectStore& store) {
+    if (defaultOf_ && stage() != Stage::running) useDefaultFolder(*defaultOf_);
     if (!outputFolder_ || stage() == Stage::running) return;
     std::vector<ExportRowJob> rows = planJobs(project);
     if (rows.empty()) return;

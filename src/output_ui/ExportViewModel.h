@@ -25,6 +25,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -56,7 +57,11 @@ public:
 
     // Observed settings and state.
     const std::optional<std::filesystem::path>& outputFolder() const { return outputFolder_; }
+    // A folder given here is used as given (the user chose it) and ends the notice below.
     void setOutputFolder(std::optional<std::filesystem::path> folder);
+    // Why no output folder is set after prepare: the project's own "selects" folder (or its "HD") is a link, which
+    // a default never follows; none otherwise.
+    const std::optional<QString>& outputFolderNotice() const { return outputFolderNotice_; }
     bool includeWholeVideoSelects() const { return includeWholeVideoSelects_; }
     void setIncludeWholeVideoSelects(bool on);
     bool includeSubclipSelects() const { return includeSubclipSelects_; }
@@ -72,8 +77,9 @@ public:
     bool isRunning() const { return running_; }
     void setProjectDisplayName(std::optional<std::string> name);
 
-    // Resets the sheet for the open project: its "selects" folder, default settings, the keepOriginal preset,
-    // no progress, result or backup error. Leaves a run in progress alone.
+    // Resets the sheet for the open project: its "selects" folder (none, with a notice, when that or its "HD" folder
+    // is a link), default settings, the keepOriginal preset, no progress, result or backup error. Leaves a run in
+    // progress alone.
     void prepare(const Project& project);
     // Back to the configure stage for another export with the same settings, without the backup error.
     void resetToConfigure();
@@ -83,11 +89,13 @@ public:
     // folder (read afresh, so the run plans around what is there when it starts); changes nothing.
     std::vector<ExportRowJob> planJobs(const Project& project) const;
     // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
-    // while a run is in progress or when no row is planned.
+    // while a run is in progress or when no row is planned. The default folder is looked at once more first: one
+    // that has become a link since is dropped, with its notice, and nothing starts.
     void start(const Project& project, ProjectStore& store);
 
 signals:
     void outputFolderChanged();
+    void outputFolderNoticeChanged();
     void includeWholeVideoSelectsChanged();
     void includeSubclipSelectsChanged();
     void exportNewOnlyChanged();
@@ -106,11 +114,17 @@ private:
     // Records the outcome in the run's own project when that is still the open one, then shows it.
     void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result);
     Date now() const;
+    void setOutputFolderNotice(std::optional<QString> notice);
+    // Sets the project's own default folder, or none with the notice why.
+    void useDefaultFolder(std::filesystem::path projectFile);
 
     EngineFactory makeEngine_;
     Clock clock_;
 
     std::optional<std::filesystem::path> outputFolder_;
+    std::optional<QString> outputFolderNotice_;
+    // The project file whose "selects" folder outputFolder_ holds while it is the default one.
+    std::optional<std::filesystem::path> defaultOf_;
     bool includeWholeVideoSelects_ = true;
     bool includeSubclipSelects_ = true;
     bool exportNewOnly_ = true;

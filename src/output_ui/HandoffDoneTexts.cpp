@@ -1,6 +1,15 @@
 #include "output_ui/HandoffDoneTexts.h"
 
+#include "model/ProjectCache.h"
 #include "output_ui/DoneRow.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dorvik::handoff_done {
 
@@ -31,6 +40,58 @@ std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
     QString text = count == 1 ? QStringLiteral("1 camera sidecar was left out of the package:")
                               : QStringLiteral("%1 camera sidecars were left out of the package:").arg(count);
     for (const std::string& line : result.droppedSidecars) text += QLatin1Char('\n') + QString::fromStdString(line);
+    return text;
+}
+
+namespace {
+
+// What a cache file is, in the words of the warning.
+QString kindOf(std::string_view file) {
+    const bool graded = file.ends_with(".color.jpg");
+    const auto in = [file](project_cache::Kind kind) {
+        return file.starts_with(std::string(project_cache::folderOf(kind)) + "/");
+    };
+    if (in(project_cache::Kind::thumbnails))
+        return graded ? QStringLiteral("graded thumbnail") : QStringLiteral("thumbnail");
+    if (in(project_cache::Kind::subclipThumbnails))
+        return graded ? QStringLiteral("graded subclip thumbnail") : QStringLiteral("subclip thumbnail");
+    if (in(project_cache::Kind::transcripts)) return QStringLiteral("transcript");
+    if (file.find("/filmstrip/") != std::string_view::npos) return QStringLiteral("filmstrip frame");
+    return QStringLiteral("cache file");
+}
+
+// "thumbnail, 15 filmstrip frames: Operation not permitted"
+QString describe(const std::vector<UnplacedCacheFile>& files) {
+    std::vector<std::pair<QString, int>> kinds;  // in the order first met
+    QStringList whys;
+    for (const UnplacedCacheFile& f : files) {
+        const QString kind = kindOf(f.file);
+        auto at = std::find_if(kinds.begin(), kinds.end(), [&kind](const auto& k) { return k.first == kind; });
+        if (at == kinds.end())
+            kinds.emplace_back(kind, 1);
+        else
+            ++at->second;
+        const QString why = QString::fromStdString(f.why);
+        if (!whys.contains(why)) whys << why;
+    }
+    QStringList what;
+    for (const auto& [kind, count] : kinds)
+        what << (count == 1 ? kind : QStringLiteral("%1 %2s").arg(count).arg(kind));
+    return what.join(QStringLiteral(", ")) + QStringLiteral(": ") + whys.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+std::optional<QString> droppedCacheFilesWarning(const HandoffResult& result) {
+    long long count = 0;
+    for (const DroppedCacheFiles& clip : result.droppedCacheFiles) count += static_cast<long long>(clip.files.size());
+    if (count == 0) return std::nullopt;
+    QString text = count == 1 ? QStringLiteral("1 cache file was left out of the package:")
+                              : QStringLiteral("%1 cache files were left out of the package:").arg(count);
+    for (const DroppedCacheFiles& clip : result.droppedCacheFiles)
+        if (!clip.files.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(clip.videoFileName) + QStringLiteral(": ") +
+                    describe(clip.files);
     return text;
 }
 

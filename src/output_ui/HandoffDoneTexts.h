@@ -20,6 +20,9 @@ QString succeededTitle(const HandoffResult& result);
 QString failedTitle(const HandoffResult& result);
 // The warning about camera sidecars left out of the package, one line each; none when every sidecar came along.
 std::optional<QString> droppedSidecarsWarning(const HandoffResult& result);
+// The warning about cache files that could not be placed in the package: their count, then one line per clip,
+// "<clip>: <what, by kind>: <why>"; none when every cache file found came along.
+std::optional<QString> droppedCacheFilesWarning(const HandoffResult& result);
 // The folder that holds the project file: the package row's path, shown only when there is a project file.
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result);
 // The rows of the two lists, in the result's order, by the clip's id; no row has a Reveal button.

@@ -1,5 +1,6 @@
 #include "platform/ImageIOHelper.h"
 
+#include "model/CacheFiles.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
 #include "platform/base/TemporaryName.h"
@@ -25,6 +26,17 @@ std::string describe(WriteError::Kind kind, const std::filesystem::path& target)
     return {};
 }
 
+QByteArray encode(const QImage& image, const std::filesystem::path& target, double quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    // The encoder takes whole percent steps.
+    writer.setQuality(static_cast<int>(std::lround(quality * 100)));
+    if (image.isNull() || !writer.write(image)) throw WriteError(WriteError::Kind::finalizeFailed, target);
+    return bytes;
+}
+
 }  // namespace
 
 WriteError::WriteError(Kind kind, std::filesystem::path target)
@@ -41,13 +53,7 @@ void writeJPEG(const QImage& image, const std::filesystem::path& target, double 
         throw WriteError(WriteError::Kind::destinationCreateFailed, target);
     }
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    // The encoder takes whole percent steps.
-    writer.setQuality(static_cast<int>(std::lround(quality * 100)));
-    if (image.isNull() || !writer.write(image)) throw WriteError(WriteError::Kind::finalizeFailed, target);
+    const QByteArray bytes = encode(image, target, quality);
     try {
         out->write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const FileError&) {
@@ -59,6 +65,16 @@ void writeJPEG(const QImage& image, const std::filesystem::path& target, double 
         out->commit();
     } catch (const FileError& e) {
         throw std::filesystem::filesystem_error("rename", temporary, target, e.code());
+    }
+}
+
+void writeCacheJPEG(const QImage& image, const std::filesystem::path& cache, const std::filesystem::path& file,
+                    double quality) {
+    const QByteArray bytes = encode(image, file, quality);
+    try {
+        cache_files::replace(cache, file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const FileError&) {
+        throw WriteError(WriteError::Kind::destinationCreateFailed, file);
     }
 }
 

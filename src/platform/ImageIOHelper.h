@@ -28,6 +28,11 @@ private:
 // is then removed).
 void writeJPEG(const QImage& image, const std::filesystem::path& target, double quality);
 
+// As writeJPEG, for the file `file` of the cache folder `cache`: written through cache_files, so never through a
+// link on the way below the folder that holds the cache. Throws WriteError.
+void writeCacheJPEG(const QImage& image, const std::filesystem::path& cache, const std::filesystem::path& file,
+                    double quality);
+
 }  // namespace ImageIOHelper
 
 }  // namespace dorvik

@@ -8,6 +8,7 @@
 #include "reframe_ui/ReframeBatch.h"
 #include "reframe_ui/ReframeSidebarModel.h"
 #include "review/ReviewState.h"
+#include "store/OwnFolder.h"
 #include "store/ProjectStore.h"
 
 #include <QPointer>
@@ -224,10 +225,28 @@ void ReframeWorkspaceModel::ensureDefaultFolder() {
     if (vm_.outputDestinationFolder() || !store_.project()) return;
     const std::filesystem::path projectFile = store_.filePath().value_or(store_.project()->filePath);
     if (projectFile.empty()) return;
-    const std::filesystem::path folder = projectFile.parent_path() / "reframes";
-    std::error_code ignored;  // the folder is still the destination when it cannot be made
-    std::filesystem::create_directories(folder, ignored);
-    vm_.outputDestinationFolder.set(folder);
+    // A project may come from someone else: its "reframes" is rendered into only when it is a real folder of the
+    // project's own (or is yet to be made); otherwise the user picks a destination.
+    const own_folder::Standing folder = own_folder::inspect(projectFile, "reframes");
+    if (!folder.usable()) {
+        folderNotice_ = linkedDefaultFolderText(*folder.leadsTo).toStdString();
+        vm_.errorMessage.set(folderNotice_);
+        return;
+    }
+    own_folder::make(projectFile, "reframes");  // the folder is still the destination when it cannot be made
+    vm_.outputDestinationFolder.set(folder.folder);
+}
+
+QString ReframeWorkspaceModel::linkedDefaultFolderText(const std::filesystem::path& leadsTo) {
+    return QStringLiteral("\u201Creframes\u201D in the project's folder is a link to \u201C%1\u201D. Pick a "
+                          "destination.")
+        .arg(QString::fromStdString(leadsTo.string()));
+}
+
+void ReframeWorkspaceModel::chooseDestination(std::filesystem::path folder) {
+    if (folderNotice_ && vm_.errorMessage() == folderNotice_) vm_.errorMessage.set(std::nullopt);
+    folderNotice_.reset();
+    vm_.outputDestinationFolder.set(std::move(folder));
 }
 
 void ReframeWorkspaceModel::loadIntoPlayer(const VideoItem& clip) {

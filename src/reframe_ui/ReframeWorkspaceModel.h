@@ -179,6 +179,11 @@ public:
     QCoro::Task<> enqueue(ReframeQueueService& queue);
     // Output: the batch enqueue of the multi-selection; true when it got past the folder test.
     bool applyToSelection(ReframeQueueService& queue);
+    // A destination the user chose (Pick…, Recent): used as chosen, and it ends the notice that the project's own
+    // default folder is a link.
+    void chooseDestination(std::filesystem::path folder);
+    // The error line when the project's "reframes" folder is a link to `leadsTo`: no default destination is set.
+    static QString linkedDefaultFolderText(const std::filesystem::path& leadsTo);
     // The shown clip has an audio track.
     bool hasAudio() const;
 
@@ -201,6 +206,8 @@ private:
     ReframePlayer& player_;
     std::optional<std::string> loadedVideoId_;
     std::optional<std::string> shownId_;
+    // The error line ensureDefaultFolder set, while it stands.
+    std::optional<std::string> folderNotice_;
     QSizeF hasAutoCenteredForSize_{0, 0};
     bool didApplyDefaultAspect_ = false;
     bool started_ = false;

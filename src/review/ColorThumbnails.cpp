@@ -1,6 +1,7 @@
 #include "review/ColorThumbnails.h"
 
 #include "color/engine/QImageGrading.h"
+#include "model/CacheFiles.h"
 #include "model/ProjectCache.h"
 #include "platform/base/Uuid.h"
 #include "platform/ImageIOHelper.h"
@@ -23,15 +24,13 @@ namespace {
 
 bool stopped(const StopFlagPtr& stop) { return stop && stop->stopRequested(); }
 
-void removeQuietly(const fs::path& file) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-}
+// Both never through a link below the folder that holds the cache.
+void removeQuietly(const fs::path& cache, const fs::path& file) { cache_files::remove(cache, file); }
 
-void writeQuietly(const QImage& image, const fs::path& file) {
+void writeQuietly(const QImage& image, const fs::path& cache, const fs::path& file) {
     if (image.isNull()) return;
     try {
-        ImageIOHelper::writeJPEG(image, file, kJPEGQuality);
+        ImageIOHelper::writeCacheJPEG(image, cache, file, kJPEGQuality);
     } catch (const std::exception&) {
         // The older copy, if any, stays until a later render can write one.
     }
@@ -71,8 +70,12 @@ fs::path rotatedSubclipThumbnail(const fs::path& cache, const std::string& subcl
 std::vector<fs::path> filmstripFrames(const fs::path& cache, const std::string& clipId) {
     std::vector<fs::path> frames;
     if (!isUuidString(clipId)) return frames;
+    // A filmstrip reached through a link counts as none.
+    const fs::path relative = FilmstripService::folder({}, clipId);
+    if (!cache_files::openFolder(cache, relative, false)) return frames;
+    const fs::path folder = cache / relative;
     std::error_code error;
-    for (fs::directory_iterator it(FilmstripService::folder(cache, clipId), error), end; !error && it != end;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with("frame-") && endsWith(name, ".jpg") && !endsWith(name, ".color.jpg"))
@@ -109,15 +112,15 @@ std::vector<fs::path> renderColorVariants(const std::string& clipId, const std::
                                           ColorRenderService& colors, const StopFlagPtr& stop) {
     std::vector<fs::path> frames = filmstripFrames(cache, clipId);
     if (isNeutral(grade)) {
-        removeQuietly(colorThumbnail(cache, clipId));
-        for (const std::string& sub : subclipIds) removeQuietly(colorSubclipThumbnail(cache, sub));
-        for (const fs::path& frame : frames) removeQuietly(FilmstripService::colorCopy(frame));
+        removeQuietly(cache, colorThumbnail(cache, clipId));
+        for (const std::string& sub : subclipIds) removeQuietly(cache, colorSubclipThumbnail(cache, sub));
+        for (const fs::path& frame : frames) removeQuietly(cache, FilmstripService::colorCopy(frame));
         return {};
     }
-    writeQuietly(gradedThumbnail(plainThumbnail(cache, clipId), grade, colors), colorThumbnail(cache, clipId));
+    writeQuietly(gradedThumbnail(plainThumbnail(cache, clipId), grade, colors), cache, colorThumbnail(cache, clipId));
     for (const std::string& sub : subclipIds) {
         if (stopped(stop)) return {};
-        writeQuietly(gradedThumbnail(plainSubclipThumbnail(cache, sub), grade, colors),
+        writeQuietly(gradedThumbnail(plainSubclipThumbnail(cache, sub), grade, colors), cache,
                      colorSubclipThumbnail(cache, sub));
     }
     if (stopped(stop)) return {};
@@ -129,8 +132,8 @@ void renderRotatedVariants(const std::string& clipId, std::optional<int> rotatio
                            const std::vector<std::string>& subclipIds, ColorRenderService& colors,
                            const StopFlagPtr& stop) {
     if (!rotation || *rotation == 0) {
-        removeQuietly(rotatedThumbnail(cache, clipId));
-        for (const std::string& sub : subclipIds) removeQuietly(rotatedSubclipThumbnail(cache, sub));
+        removeQuietly(cache, rotatedThumbnail(cache, clipId));
+        for (const std::string& sub : subclipIds) removeQuietly(cache, rotatedSubclipThumbnail(cache, sub));
         return;
     }
     const auto render = [&](const fs::path& plain) {
@@ -139,10 +142,10 @@ void renderRotatedVariants(const std::string& clipId, std::optional<int> rotatio
     };
     const QImage main = render(plainThumbnail(cache, clipId));
     if (stopped(stop)) return;
-    writeQuietly(main, rotatedThumbnail(cache, clipId));
+    writeQuietly(main, cache, rotatedThumbnail(cache, clipId));
     for (const std::string& sub : subclipIds) {
         if (stopped(stop)) return;
-        writeQuietly(render(plainSubclipThumbnail(cache, sub)), rotatedSubclipThumbnail(cache, sub));
+        writeQuietly(render(plainSubclipThumbnail(cache, sub)), cache, rotatedSubclipThumbnail(cache, sub));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "review/FilmstripService.h"
 
 #include "color/engine/QImageGrading.h"
+#include "model/CacheFiles.h"
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/CappedFileReader.h"
@@ -37,9 +38,18 @@ bool isUsableFrame(const std::filesystem::path& file) {
     return !FilmstripService::readFrame(file).isNull();
 }
 
+// The cache folder of a filmstrip frame: <cache>/<clip id>/filmstrip/<frame>.
+std::filesystem::path cacheOf(const std::filesystem::path& frame) {
+    return frame.parent_path().parent_path().parent_path();
+}
+
 std::vector<std::filesystem::path> generateBlocking(const std::filesystem::path& source,
-                                                    const std::filesystem::path& folder, const StopFlagPtr& stop) {
-    std::filesystem::create_directories(folder);
+                                                    const std::filesystem::path& cacheRoot,
+                                                    const std::filesystem::path& relative, const StopFlagPtr& stop) {
+    const std::filesystem::path folder = cacheRoot / relative;
+    // Made, and then written, never through a link: a cache, clip or filmstrip folder that is one takes no frame.
+    if (!cache_files::openFolder(cacheRoot, relative, true))
+        throw std::filesystem::filesystem_error("create filmstrip folder", folder, lastError());
     const std::vector<std::filesystem::path> files = FilmstripService::frameFiles(folder);
     // Only frames that decode count: an empty or torn file would otherwise stand in for its frame forever.
     std::vector<bool> usable(files.size());
@@ -67,7 +77,7 @@ std::vector<std::filesystem::path> generateBlocking(const std::filesystem::path&
             if (times[i] != result.requestedTime) continue;
             if (usable[i]) return;
             try {
-                ImageIOHelper::writeJPEG(result.image, files[i], FilmstripService::kJPEGQuality);
+                ImageIOHelper::writeCacheJPEG(result.image, cacheRoot, files[i], FilmstripService::kJPEGQuality);
             } catch (const std::exception&) {
                 throw FilmstripError(FilmstripErrorKind::imageWriteFailed, files[i]);
             }
@@ -86,10 +96,7 @@ bool gradeApplies(const std::optional<ColorAdjustment>& grade) {
 void colorizeBlocking(const std::vector<std::filesystem::path>& frames, const std::optional<ColorAdjustment>& grade,
                       ColorRenderService& colors, const StopFlagPtr& stop) {
     if (!gradeApplies(grade)) {
-        for (const auto& frame : frames) {
-            std::error_code ignored;
-            std::filesystem::remove(FilmstripService::colorCopy(frame), ignored);
-        }
+        for (const auto& frame : frames) cache_files::remove(cacheOf(frame), FilmstripService::colorCopy(frame));
         return;
     }
     for (const auto& frame : frames) {
@@ -99,7 +106,8 @@ void colorizeBlocking(const std::vector<std::filesystem::path>& frames, const st
         const QImage graded = decodeGradedImage(*bytes, *grade, colors, "JPEG");
         if (graded.isNull()) continue;
         try {
-            ImageIOHelper::writeJPEG(graded, FilmstripService::colorCopy(frame), FilmstripService::kJPEGQuality);
+            ImageIOHelper::writeCacheJPEG(graded, cacheOf(frame), FilmstripService::colorCopy(frame),
+                                          FilmstripService::kJPEGQuality);
         } catch (const std::exception&) {
             // The frame keeps its older copy, or none; the next frame may still be written.
         }
@@ -168,8 +176,8 @@ std::vector<MediaTime> frameTimes(double durationSeconds) {
 
 QCoro::Task<std::vector<std::filesystem::path>> generateFrames(std::filesystem::path source, std::string clipId,
                                                                std::filesystem::path cacheRoot, StopFlagPtr stop) {
-    auto job = [source = std::move(source), dir = folder(cacheRoot, clipId), stop = std::move(stop)] {
-        return generateBlocking(source, dir, stop);
+    auto job = [source = std::move(source), relative = folder({}, clipId), cacheRoot, stop = std::move(stop)] {
+        return generateBlocking(source, cacheRoot, relative, stop);
     };
     co_return co_await background::run(std::move(job));
 }

@@ -1,6 +1,7 @@
 #include "speech/TranscriptionService.h"
 
 #include "jobs/ProgressChannel.h"
+#include "model/CacheFiles.h"
 #include "model/Project.h"
 #include "model/TranscriptSidecar.h"
 #include "platform/Background.h"
@@ -270,8 +271,7 @@ QCoro::Task<TranscriptionService::Ending> TranscriptionService::steps(QPointer<T
     };
     run->sidecar = co_await background::run(std::move(write));
     if (run->token->cancelRequested()) {
-        std::error_code ignored;
-        fs::remove(run->sidecar, ignored);
+        cache_files::remove(transcript_sidecar::cacheFolder(*run->projectFile), run->sidecar);
         co_return Ending{EndKind::cancelled, {}};
     }
 

@@ -3,6 +3,7 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/FolderBelow.h"
 #include "platform/base/TemporaryName.h"
 
 #include <dirent.h>
@@ -24,18 +25,6 @@ constexpr const char* kLog = "LeftoverSweep";
 bool leftByGoneProcess(std::string_view name) {
     const std::optional<std::int64_t> writer = temporary_name::writerOf(name);
     return writer && !project_lock::processRunning(*writer);
-}
-
-// Opens `relative` below the open folder `root` one name at a time, never through a link.
-FileDescriptor openBelow(int root, const fs::path& relative) {
-    FileDescriptor current(::dup(root));
-    for (const fs::path& part : relative) {
-        if (!current) return {};
-        const std::string name = part.string();
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return {};
-        current = FileDescriptor(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    return current;
 }
 
 void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, std::vector<Leftover>& removed) {
@@ -83,10 +72,10 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     std::vector<Leftover> removed;
     if (reach == Reach::nothing) return removed;
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
-    const FileDescriptor root(::open(projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor root = folder_below::openFolder(projectFolder);
     if (!root) return removed;
     for (const fs::path& relative : folders(clipIds)) {
-        const FileDescriptor folder = openBelow(root.get(), relative);
+        const FileDescriptor folder = folder_below::open(root.get(), relative);
         if (folder) sweepFolder(folder.get(), projectFolder, relative, removed);
     }
     return removed;

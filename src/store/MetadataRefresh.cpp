@@ -1,6 +1,7 @@
 #include "store/MetadataRefresh.h"
 
 #include "model/Project.h"
+#include "model/CacheFiles.h"
 #include "model/ProjectCache.h"
 #include "store/ClipEdits.h"
 #include "store/ClipReadings.h"
@@ -36,8 +37,7 @@ QCoro::Task<> MetadataRefresh::run(ProjectStore& store, QString statusPrefix) co
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!bound()) co_return;
     const fs::path cacheFolder = project_cache::folder(self->project()->filePath);
-    std::error_code ignored;
-    fs::create_directories(cacheFolder, ignored);
+    cache_files::openFolder(cacheFolder, {}, true);  // never through a link; the probe then writes nothing there
 
     std::vector<ClipReadings::Clip> pending;
     for (const VideoItem& clip : self->project()->videos) {

@@ -6,6 +6,10 @@ QCoro::Task<Project> ProjectFileIO::load(std::filesystem::path file) {
     return executor_.run([this, file = std::move(file)] { return ProjectFile::load(file, memo_); });
 }
 
+QCoro::Task<LoadedProject> ProjectFileIO::loadWithRepairs(std::filesystem::path file) {
+    return executor_.run([this, file = std::move(file)] { return ProjectFile::loadWithRepairs(file, memo_); });
+}
+
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
     return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease] {
         ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_);

@@ -27,6 +27,8 @@ public:
 
     // Throws LoadError.
     QCoro::Task<Project> load(std::filesystem::path file) override;
+    // Throws LoadError.
+    QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file) override;
     // Throws SaveError; changedElsewhere when the file changed on disk since this instance last loaded or saved it,
     // writeFailedKeptAside when it could not be written (ProjectFile::saveUnlessChangedElsewhere).
     QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) override;

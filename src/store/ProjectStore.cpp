@@ -1,12 +1,18 @@
 #include "store/ProjectStore.h"
 
+#include "model/CacheFiles.h"
 #include "model/Project.h"
+#include "model/ProjectCache.h"
+#include "model/ProjectFile.h"
 #include "model/ProjectFileError.h"
 #include "platform/Background.h"
 #include "platform/Log.h"
+#include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
 #include "store/LeftoverSweep.h"
+#include "store/OpenNotices.h"
+#include "store/OwnFolder.h"
 #include "store/ProjectLock.h"
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectPlace.h"
@@ -15,6 +21,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <deque>
 
 namespace dorvik {
@@ -41,11 +48,6 @@ std::optional<fs::path> copyHoldingEdits(const ProjectStoreError& error) {
     } catch (...) {
     }
     return std::nullopt;
-}
-
-QString readOnlyNotice(const fs::path& file) {
-    return QStringLiteral("“%1” is on a read-only place: edits cannot be saved there.")
-        .arg(QString::fromStdString(file.filename().string()));
 }
 
 bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<const Project>& b) {
@@ -202,6 +204,28 @@ struct ProjectStore::State {
         if (changed && alive) co_await publishRecents();
     }
 
+    // The links in the project's cache, looked for off the GUI thread once the project is shown, join the open's
+    // notices: `shown` is what the open put in the status line; whatever replaced it meanwhile is kept, and what
+    // has already been shown and cleared is not said again.
+    QCoro::Task<> noticeCacheLinks(fs::path file, std::vector<std::string> clipIds, OpenNotices notices,
+                                   std::optional<QString> shown) {
+        const QPointer<ProjectStore> alive(q);
+        const std::uint64_t opened = session;
+        auto find = [cache = project_cache::folder(file), ids = std::move(clipIds)] {
+            return cache_files::links(cache, ids);
+        };
+        std::vector<folder_below::Link> links = co_await background::run(std::move(find));
+        if (!alive || session != opened || links.empty()) co_return;
+        notices.cacheLinks = std::move(links);
+        const std::optional<QString> now = q->statusMessage();
+        if (now && now == shown)
+            q->setStatusMessage(notices.text());
+        else if (now)
+            q->setStatusMessage(*now + QLatin1Char(' ') + *notices.cacheLinksText());
+        else
+            q->setStatusMessage(notices.cacheLinksText());
+    }
+
     enum class SaveOutcome { saved, keptAside, failed };
 
     // One save attempt. Failed also when the store went away meanwhile.
@@ -342,10 +366,10 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
         }
     }
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
-    Project loaded;
+    LoadedProject loaded;
     std::optional<ProjectStoreError> failure;
     try {
-        loaded = co_await io->load(file);
+        loaded = co_await io->loadWithRepairs(file);
     } catch (...) {
         failure = ProjectStoreError::fromCurrentException(ErrorKind::openFailed);
     }
@@ -360,11 +384,12 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     const bool readOnly = d_->refusesWrites(file.parent_path());
     // A project moved with its media folder (a hand-off package on another machine) finds its copies there. Like
     // the migration below, the change is no edit: no undo step, no new updatedAt; it is saved so that the next
-    // open finds the clips directly.
-    const fs::path ownMedia = own_media_folder::of(file);
-    const bool repointed = own_media_folder::repointMovedClips(loaded, ownMedia);
+    // open finds the clips directly. A project file may come from someone else: only a real folder of the project's
+    // own is re-pointed into and approved, never one that a link in it leads to.
+    const own_folder::Standing media = own_folder::inspect(file, "media");
+    const bool repointed = media.real && own_media_folder::repointMovedClips(loaded.project, media.folder);
     d_->beginSession();
-    d_->assignProject(std::make_shared<const Project>(std::move(loaded)));
+    d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
     d_->holdLock(file, recorded);
     d_->placeIsReadOnly = readOnly;
     std::vector<std::string> clipIds;
@@ -375,20 +400,31 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     d_->setLastSavedAt(std::nullopt);
     installSaver();
     // The clips copied into the project's own media folder may be read by its long runs wherever the project lies.
-    if (d_->services.approvedMediaRoots && own_media_folder::holdsClipMedia(*d_->project, ownMedia))
-        d_->services.approvedMediaRoots->approveRoot(ownMedia, d_->project->filePath);
+    const std::shared_ptr<ProjectStoreServices::MediaRoots> roots = d_->services.approvedMediaRoots;
+    if (roots && media.real && own_media_folder::holdsClipMedia(*d_->project, media.folder))
+        roots->approveRoot(media.folder, d_->project->filePath);
     const bool migrated = migrateLegacyReviewedFlags();
     if ((repointed || migrated) && !readOnly) {
         setDirty(true);
         d_->scheduleSave();
     }
-    if (readOnly)
-        setStatusMessage(readOnlyNotice(file));
-    else if (migrated)
-        setStatusMessage(QStringLiteral("Migrated reviewed flags on legacy clips."));
-    else
-        clearStatusMessage();
+    OpenNotices notices;
+    notices.migratedReviewedFlags = migrated;
+    if (readOnly) notices.readOnlyProjectFile = file;
+    // A media folder that is a link is told of until the user has approved where it leads.
+    if (media.leadsTo) {
+        const std::vector<std::string> approved =
+            roots ? roots->roots(d_->project->filePath) : std::vector<std::string>();
+        const std::string target = paths::standardized(*media.leadsTo).string();
+        if (std::find(approved.begin(), approved.end(), target) == approved.end())
+            notices.mediaFolderLeadsTo = media.leadsTo;
+    }
+    notices.droppedCachePaths = loaded.droppedCachePaths;
+    notices.unsafeLutIds = OpenNotices::countUnsafeLutIds(*d_->project);
+    const std::optional<QString> shown = notices.text();
+    setStatusMessage(shown);
     co_await d_->recordRecent(*d_->project, file);
+    if (alive) co_await d_->noticeCacheLinks(file, clipIds, std::move(notices), shown);
     // Last, with the project already on screen: it touches only files, never the store.
     co_await leftover_sweep::sweepInBackground(file, std::move(clipIds), leftover_sweep::reachFor(found));
 }

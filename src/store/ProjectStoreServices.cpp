@@ -1,8 +1,16 @@
 #include "store/ProjectStoreServices.h"
 
 #include "model/DetectedLogFormat.h"
+#include "model/ProjectFile.h"
 
 namespace dorvik {
+
+QCoro::Task<LoadedProject> ProjectStoreServices::FileIO::loadWithRepairs(std::filesystem::path file) {
+    QCoro::Task<Project> loading = load(std::move(file));
+    LoadedProject loaded;
+    loaded.project = co_await std::move(loading);
+    co_return loaded;
+}
 
 QCoro::Task<ProjectStoreServices::MetadataProbe::Reading> ProjectStoreServices::MetadataProbe::read(
     std::string videoId, std::filesystem::path source, std::filesystem::path cacheFolder,

@@ -18,6 +18,7 @@
 namespace dorvik {
 
 struct Project;
+struct LoadedProject;
 struct ProjectSummary;
 enum class DetectedLogFormat;
 class MediaAsset;
@@ -28,6 +29,8 @@ struct ProjectStoreServices {
     public:
         virtual ~FileIO() = default;
         virtual QCoro::Task<Project> load(std::filesystem::path file) = 0;
+        // load, with what its repairs dropped as unsafe; without an override, nothing counts as dropped.
+        virtual QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file);
         // allowDecrease switches off the guard against overwriting a fuller file for this save.
         virtual QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) = 0;
         // Converts a legacy project into a new file and returns the new file's location.

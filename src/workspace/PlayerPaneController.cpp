@@ -1,5 +1,6 @@
 #include "workspace/PlayerPaneController.h"
 
+#include "model/CacheFiles.h"
 #include "model/TranscriptSidecar.h"
 #include "platform/AppPaths.h"
 #include "platform/Background.h"
@@ -181,9 +182,8 @@ QCoro::Task<> PlayerPaneController::generateFilmstrip(VideoItem clip, std::files
                                                       StopFlagPtr stop) {
     QPointer<PlayerPaneController> self(this);
     const std::filesystem::path root = cacheRoot();
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec || !isUuidString(clip.id)) {
+    // A cache folder that is a link takes no filmstrip.
+    if (!cache_files::openFolder(root, {}, true) || !isUuidString(clip.id)) {
         view_.filmstrip().generating.set(false);
         co_return;
     }

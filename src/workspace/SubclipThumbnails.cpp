@@ -1,5 +1,6 @@
 #include "workspace/SubclipThumbnails.h"
 
+#include "model/CacheFiles.h"
 #include "model/FileNameSafety.h"
 #include "platform/Background.h"
 #include "platform/ImageIOHelper.h"
@@ -19,11 +20,10 @@ std::filesystem::path thumbnailFile(const std::filesystem::path& cacheFolder, co
 std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, const std::filesystem::path& source,
                                                      const std::filesystem::path& cacheFolder, double seconds) {
     if (!isSafeIdentifier(subclip.id) || subclip.id.size() > kMaxIdBytes) return std::nullopt;
-    std::error_code ec;
-    // A folder that cannot be made shows up as a failed write below.
-    std::filesystem::create_directories(subclip_thumbnail::folder(cacheFolder), ec);
     const std::filesystem::path target = thumbnailFile(cacheFolder, subclip.id);
-    if (std::filesystem::exists(target, ec)) return target;
+    // Never through a link: a folder that is one takes no thumbnail.
+    if (!cache_files::openFolderOf(cacheFolder, target, true)) return std::nullopt;
+    if (cache_files::exists(cacheFolder, target)) return target;
 
     FrameGrabber grabber(source);
     grabber.setAppliesPreferredTrackTransform(true);
@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, cons
     }
     if (image.isNull()) return std::nullopt;
     try {
-        ImageIOHelper::writeJPEG(image, target, kJPEGQuality);
+        ImageIOHelper::writeCacheJPEG(image, cacheFolder, target, kJPEGQuality);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -6,6 +6,8 @@
 #include "store/ProjectStore.h"
 #include "workspace/ProjectLoadedView.h"
 
+#include <algorithm>
+
 namespace dorvik {
 
 WorkspaceScreens::WorkspaceScreens(ProjectLoadedView& view, AppPreferences& preferences,
@@ -53,9 +55,17 @@ void WorkspaceScreens::dismissTabTip() {
 
 void WorkspaceScreens::dismissStatusMessage() { store_.setStatusMessage(std::nullopt); }
 
+std::chrono::milliseconds WorkspaceScreens::statusMessageLifetime(const QString& message) {
+    // A line of the banner is read in the usual lifetime; beyond it, at about the pace of a careful reader.
+    constexpr qsizetype oneLine = 80;
+    constexpr std::chrono::milliseconds::rep perCharacter = 60;
+    const qsizetype beyond = std::max<qsizetype>(message.size() - oneLine, 0);
+    return kStatusMessageLifetime + std::chrono::milliseconds(perCharacter * beyond);
+}
+
 void WorkspaceScreens::autoClearStatusMessage(const QString& message) {
     ProjectStore* store = &store_;
-    statusWait_ = clock_->after(kStatusMessageLifetime, [store, message] {
+    statusWait_ = clock_->after(statusMessageLifetime(message), [store, message] {
         if (store->statusMessage() == message) store->clearStatusMessage();
     });
 }

@@ -28,6 +28,9 @@ class WorkspaceScreens : public QObject {
 public:
     enum class Screen { import, output, workspace };
     static constexpr std::chrono::milliseconds kStatusMessageLifetime{2800};
+    // How long a status message stays: kStatusMessageLifetime for a line, longer for a longer one (an open's
+    // notices), so that it can be read to the end.
+    static std::chrono::milliseconds statusMessageLifetime(const QString& message);
 
     WorkspaceScreens(ProjectLoadedView& view, AppPreferences& preferences,
                      std::shared_ptr<DebounceClock> clock = DebounceClock::system(), QObject* parent = nullptr);

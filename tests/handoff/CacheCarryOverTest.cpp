@@ -37,7 +37,7 @@ struct CacheScene {
         fs::resize_file(from / relative, size);
     }
     bool carried(const std::string& relative) const { return fs::exists(fs::symlink_status(to / relative)); }
-    void carry() { copyCacheArtifacts(clip, from, to); }
+    std::vector<UnplacedCacheFile> carry() { return copyCacheArtifacts(clip, from, to); }
 };
 
 }  // namespace
@@ -173,13 +173,35 @@ TEST(CacheCarryOver, UnsafeIdsLoseTheirFilesOnly) {
     }
 }
 
-TEST(CacheCarryOver, AnExistingFileAtTheDestinationStays) {
+TEST(CacheCarryOver, AnExistingFileAtTheDestinationStaysAndIsReported) {
     CacheScene scene;
     scene.put("thumbnails/C1.jpg", "new");
+    scene.put("thumbnails/C1.color.jpg", "graded");
     test::writeFile(scene.to / "thumbnails" / "C1.jpg", "old");
-    scene.carry();
+    EXPECT_EQ(scene.carry(), (std::vector<UnplacedCacheFile>{
+                                 {"thumbnails/C1.jpg", "another file already has its name in the package"}}));
     EXPECT_EQ(test::readFile(scene.to / "thumbnails" / "C1.jpg"), "old");
+    EXPECT_EQ(test::readFile(scene.to / "thumbnails" / "C1.color.jpg"), "graded");
     EXPECT_EQ(test::namesStartingWith(scene.to / "thumbnails", ".tmp").size(), 0u);
+}
+
+// A project from someone else whose cache folder, or a kind or clip folder in it, is a link to a folder of the
+// user's: nothing of what the link leads to is carried, and nothing is reported missing.
+TEST(CacheCarryOver, NothingIsCarriedFromACacheReachedThroughALink) {
+    for (const char* linked : {"", "transcripts", "thumbnails", "C1"}) {
+        SCOPED_TRACE(linked);
+        CacheScene scene;
+        scene.clip.transcriptPath = "transcripts/C1.json";
+        const fs::path link = *linked ? scene.from / linked : scene.from;
+        for (const char* file : {"thumbnails/C1.jpg", "transcripts/C1.json", "C1/filmstrip/frame-00.jpg"})
+            scene.put(file, "the user's");
+        fs::rename(link, scene.outside / "mine");
+        fs::create_directory_symlink(scene.outside / "mine", link);
+        EXPECT_TRUE(scene.carry().empty());
+        for (const char* file : {"thumbnails/C1.jpg", "transcripts/C1.json", "C1/filmstrip/frame-00.jpg"})
+            EXPECT_EQ(scene.carried(file), *linked && !std::string(file).starts_with(std::string(linked) + "/"))
+                << file;
+    }
 }
 
 namespace {

@@ -212,3 +212,30 @@ TEST(PackageBatch, ACancelWithCopiesWaitingStillLandsThem) {
         EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), c.landed.size());
     }
 }
+
+// A cache file that cannot take its place in the package (here something took its name first) is reported with
+// its clip, whether the clip's copy waited to land with others (carried after the landing, on a worker thread) or
+// was in place at once (carried by its row).
+TEST(PackageBatch, CacheFilesThatCouldNotBePlacedAreReportedWithTheirClip) {
+    for (const HandoffOutputMode mode : {HandoffOutputMode::primaryOnly, HandoffOutputMode::primaryAndHd}) {
+        SCOPED_TRACE(int(mode));
+        BatchRig rig;
+        rig.plan.outputMode = mode;
+        for (const char* name : {"A0001.mp4", "B0002.mp4"}) rig.add(name);
+        const HandoffClip& b = rig.plan.clips[1];
+        const fs::path taken = rig.root / "out" / "Trip" / ".qvdorvik-cache" / "thumbnails" / (b.video.id + ".jpg");
+        SelectsHandoffEngine engine(rig.services);
+        const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
+            if (p.index == 0 && !fs::exists(taken)) writeFile(taken, "someone's");
+        }));
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(result.succeeded.size(), 2u);
+        EXPECT_EQ(result.droppedCacheFiles,
+                  (std::vector<DroppedCacheFiles>{{"B0002.mp4",
+                                                   {{"thumbnails/" + b.video.id + ".jpg",
+                                                     "another file already has its name in the package"}}}}));
+        EXPECT_EQ(readFile(taken), "someone's");
+        EXPECT_TRUE(rig.thumbnailCarried(rig.plan.clips[0]));
+    }
+}

@@ -75,6 +75,30 @@ TEST(MetadataProcessorTest, ExistingThumbnailIsKeptAndUnsafeIdsGetNone) {
               "thumbnails/" + std::string(128, 'y') + ".jpg");
 }
 
+// A cache or thumbnails folder that is a link to the user's files: the facts are read, no thumbnail is written
+// there, and a user's file of the thumbnail's name does not pass for one.
+TEST(MetadataProcessorTest, NoThumbnailThroughALink) {
+    TempDir media;
+    const fs::path clip = makeClip(media);
+    for (const fs::path& linked : {fs::path(), fs::path("thumbnails")}) {
+        SCOPED_TRACE(linked.string());
+        TempDir dir;
+        const fs::path cache = dir / ".qvdorvik-cache";
+        const fs::path user = dir / "user files";
+        writeFile(user / (linked.empty() ? "thumbnails/K.jpg" : "K.jpg"), "the user's");
+        const fs::path link = linked.empty() ? cache : cache / linked;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(user, link);
+        const auto before = listing(user);
+        for (const char* id : {"K", "N"}) {
+            const auto outcome = MetadataProcessor::processBlocking(id, clip, cache);
+            EXPECT_EQ(outcome.codec, "avc1");
+            EXPECT_EQ(outcome.thumbnailRelativePath, std::nullopt) << id;
+        }
+        EXPECT_EQ(listing(user), before);
+    }
+}
+
 TEST(MetadataProcessorTest, RangeRuleAndThumbnailTime) {
     using MetadataProcessor::boundedInt;
     EXPECT_EQ(boundedInt(0.5, 100000), std::nullopt);

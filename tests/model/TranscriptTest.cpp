@@ -189,6 +189,35 @@ TEST(TranscriptSidecar, WritesAndReadsBesideTheProject) {
     }
 }
 
+// A cache or transcripts folder that is a link to the user's files, or a sidecar that is a link: nothing is read
+// from or written through it, and the user's file of the sidecar's name stays as it was.
+TEST(TranscriptSidecar, NothingIsReadOrWrittenThroughALink) {
+    const std::string userJson = encodeJsonText(sampleTranscript());
+    for (const std::filesystem::path& linked :
+         {std::filesystem::path(".qvdorvik-cache"), std::filesystem::path(".qvdorvik-cache/transcripts"),
+          std::filesystem::path(".qvdorvik-cache/transcripts/C1.json")}) {
+        SCOPED_TRACE(linked.string());
+        test::TempDir dir;
+        const auto project = dir.path() / "Shoot.qvdorvik";
+        const auto user = dir.path() / "user files";
+        const bool file = linked.filename() == "C1.json";
+        const auto userFile = user / (linked.filename() == "transcripts" || file ? "C1.json" : "transcripts/C1.json");
+        test::writeFile(userFile, userJson);
+        std::filesystem::create_directories((dir.path() / linked).parent_path());
+        if (file)
+            std::filesystem::create_symlink(userFile, dir.path() / linked);
+        else
+            std::filesystem::create_directory_symlink(user, dir.path() / linked);
+        const auto before = test::listing(user);
+        EXPECT_FALSE(transcript_sidecar::read(project, "C1"));
+        if (file)  // the link itself is replaced by the sidecar
+            EXPECT_NO_THROW(transcript_sidecar::write(project, sampleTranscript()));
+        else
+            EXPECT_THROW(transcript_sidecar::write(project, sampleTranscript()), TranscriptSidecarError);
+        EXPECT_EQ(test::listing(user), before);
+    }
+}
+
 // A sidecar may nest as deep as its screen allows; only deeper ones are refused.
 TEST(TranscriptSidecar, NestingUpToOneHundredLevelsIsRead) {
     const std::string text = encodeJsonText(sampleTranscript());

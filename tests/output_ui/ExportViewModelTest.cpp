@@ -380,6 +380,46 @@ TEST(ExportViewModel, NeverReplacesFilesAlreadyInTheOutputFolders) {
     EXPECT_TRUE(fs::exists(result.succeeded[1].destinationPath));
 }
 
+// A received project whose "selects" (or the "HD" in it) is a link to a folder of the user's: the default export
+// has no folder and says where the link leads, so nothing is written there; a folder the user chooses is used as
+// chosen, even that same link. A default folder that turns into a link after the sheet was prepared is dropped at
+// the start, and nothing runs.
+TEST(ExportViewModel, ADefaultFolderThatIsALinkIsNotExportedInto) {
+    for (const fs::path& linked : {fs::path("selects"), fs::path("selects") / "HD"}) {
+        SCOPED_TRACE(linked.string());
+        SheetRig s;
+        const fs::path user = s.root / "user files";
+        test::writeFile(user / "A001.mp4", "the user's own");
+        fs::create_directories((s.root / linked).parent_path());
+        fs::create_directory_symlink(user, s.root / linked);
+        const auto before = test::listing(user);
+        s.vm->prepare(s.open());
+        EXPECT_EQ(s.vm->outputFolder(), std::nullopt);
+        EXPECT_EQ(s.vm->outputFolderNotice(),
+                  QStringLiteral("\u201C%1\u201D in the project's folder is a link to \u201C%2\u201D. Choose a folder "
+                                 "for the export.")
+                      .arg(QString::fromStdString(linked.generic_string()), QString::fromStdString(user.string())));
+        s.vm->start(s.open(), s.rig.store);
+        EXPECT_FALSE(s.vm->isRunning());
+        EXPECT_EQ(test::listing(user), before);
+
+        s.vm->setOutputFolder(s.root / "selects");
+        EXPECT_EQ(s.vm->outputFolder(), s.root / "selects");
+        EXPECT_EQ(s.vm->outputFolderNotice(), std::nullopt);
+    }
+
+    SheetRig s;
+    EXPECT_EQ(s.vm->outputFolder(), s.root / "selects");
+    const fs::path user = s.root / "user files";
+    fs::create_directories(user);
+    fs::create_directory_symlink(user, s.root / "selects");
+    s.vm->start(s.open(), s.rig.store);
+    EXPECT_FALSE(s.vm->isRunning());
+    EXPECT_EQ(s.vm->outputFolder(), std::nullopt);
+    EXPECT_TRUE(s.vm->outputFolderNotice());
+    EXPECT_TRUE(fs::is_empty(user));
+}
+
 // A sidecar the export refuses (one the import used to attach by its name alone) leaves the row failed, but its
 // sentence says the clip's file was written, and the clip counts as exported: "Export new only" does not offer
 // it again.

@@ -239,6 +239,26 @@ TEST(HandoffDoneTexts, DroppedSidecarsAreListedOnePerLine) {
               "clip\nC0003.xml: it could not be copied");
 }
 
+TEST(HandoffDoneTexts, CacheFilesLeftOutAreCountedWithTheirClipNamed) {
+    HandoffResult r;
+    EXPECT_FALSE(handoff_done::droppedCacheFilesWarning(r));
+    const std::string id = "5F0C2A9E-31B4-4C8E-9D2A-7E1B6C3F4A80";
+    const std::string refused = "Operation not permitted";
+    r.droppedCacheFiles = {{"C0001.MP4", {{"thumbnails/" + id + ".jpg", refused}}}};
+    EXPECT_EQ(handoff_done::droppedCacheFilesWarning(r),
+              "1 cache file was left out of the package:\nC0001.MP4: thumbnail: Operation not permitted");
+    DroppedCacheFiles second{"C0002.MP4", {}};
+    for (int frame = 0; frame < 2; ++frame)
+        second.files.push_back({id + "/filmstrip/frame-0" + std::to_string(frame) + ".jpg", refused});
+    second.files.push_back({"thumbnails/" + id + ".color.jpg", refused});
+    second.files.push_back({"transcripts/" + id + ".json", "another file already has its name in the package"});
+    r.droppedCacheFiles.push_back(second);
+    EXPECT_EQ(handoff_done::droppedCacheFilesWarning(r),
+              "5 cache files were left out of the package:\nC0001.MP4: thumbnail: Operation not permitted\nC0002.MP4: "
+              "2 filmstrip frames, graded thumbnail, transcript: Operation not permitted; another file already has its "
+              "name in the package");
+}
+
 TEST(ExportRunningTexts, PercentTextTruncatesAndStaysInRange) {
     const std::pair<double, const char*> cases[] = {{0.999, "99%"}, {1.5, "100%"}, {-0.2, "0%"},
                                                     {std::numeric_limits<double>::quiet_NaN(), "0%"}};

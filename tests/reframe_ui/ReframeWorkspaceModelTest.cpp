@@ -207,6 +207,26 @@ TEST(ReframeWorkspace, FirstAppearanceLoadsMeasuresAndCentres) {
     expectRect(rig.vm.crop(), {0.25, 0, 0.5, 1});
 }
 
+// A received project whose "reframes" is a link to a folder of the user's: no default destination is set, so no
+// render can go there unchosen, and the error line says where the link leads; a destination the user picks is used
+// as picked and ends the notice.
+TEST(ReframeWorkspace, ADefaultFolderThatIsALinkIsNotRenderedInto) {
+    Rig rig({clip("A")});
+    const fs::path user = rig.dir / "user files";
+    fs::create_directories(user);
+    fs::create_directory_symlink(user, rig.dir / "reframes");
+    rig.player.sizes["A"] = {1920, 1080};
+    rig.start();
+    EXPECT_EQ(rig.vm.outputDestinationFolder(), std::nullopt);
+    EXPECT_EQ(rig.vm.errorMessage(), "\u201Creframes\u201D in the project's folder is a link to \u201C" +
+                                         user.string() + "\u201D. Pick a destination.");
+    EXPECT_TRUE(fs::is_empty(user));
+
+    rig.model->chooseDestination(rig.dir / "reframes");
+    EXPECT_EQ(rig.vm.outputDestinationFolder(), rig.dir / "reframes");
+    EXPECT_EQ(rig.vm.errorMessage(), std::nullopt);
+}
+
 TEST(ReframeWorkspace, ALateMeasurementOfAnEarlierClipIsDropped) {
     Rig rig({clip("A"), clip("B")});
     rig.player.sizes["A"] = {1920, 1080};

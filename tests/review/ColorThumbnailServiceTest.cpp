@@ -5,6 +5,7 @@
 #include "review/ColorThumbnails.h"
 #include "review/FilmstripService.h"
 #include "store/ManualClock.h"
+#include "support/Await.h"
 #include "support/TempFiles.h"
 
 #include <QImage>
@@ -161,6 +162,42 @@ TEST_F(Thumbnails, RotatedCopiesAreTurnedClockwiseThenGraded) {
         EXPECT_FALSE(fs::exists(ColorThumbnails::rotatedThumbnail(cache, kClipId)));
         EXPECT_FALSE(fs::exists(ColorThumbnails::rotatedSubclipThumbnail(cache, "s1")));
         EXPECT_TRUE(fs::exists(ColorThumbnails::rotatedSubclipThumbnail(cache, "s2")));  // not named
+    }
+}
+
+// A project from someone else whose cache, thumbnails or filmstrip folder is a link to a folder of the user's that
+// holds images of the names the renders use: a grade or a turn writes nothing there, and taking them back removes
+// nothing there.
+TEST_F(Thumbnails, NothingIsWrittenReplacedOrRemovedThroughALink) {
+    for (const fs::path& linked : {fs::path(), fs::path("thumbnails"), FilmstripService::folder({}, kClipId)}) {
+        SCOPED_TRACE(linked.string());
+        TempDir place;
+        const fs::path linkedCache = place / ".qvdorvik-cache";
+        const fs::path user = place / "user files";
+        const fs::path link = linked.empty() ? linkedCache : linkedCache / linked;
+        const fs::path frame = FilmstripService::folder(linkedCache, kClipId) / "frame-00.jpg";
+        // What the user's folder holds: plain images to grade from, and files of the names of graded and turned copies.
+        writePlain(ColorThumbnails::plainThumbnail(linkedCache, kClipId));
+        writePlain(frame);
+        for (const fs::path& file : {ColorThumbnails::colorThumbnail(linkedCache, kClipId),
+                                     ColorThumbnails::rotatedThumbnail(linkedCache, kClipId),
+                                     FilmstripService::colorCopy(frame)})
+            writeFile(file, "the user's");
+        fs::rename(link, user);
+        fs::create_directory_symlink(user, link);
+        const auto before = listing(user);
+
+        const std::vector<fs::path> frames =
+            ColorThumbnails::renderColorVariants(kClipId, exposure(1), linkedCache, {}, colors);
+        await(FilmstripService::colorizeFrames(frames, exposure(1), colors));
+        await(FilmstripService::colorizeFrames({frame}, exposure(1), colors));
+        ColorThumbnails::renderRotatedVariants(kClipId, 90, exposure(1), linkedCache, {}, colors);
+        EXPECT_EQ(listing(user), before);
+
+        ColorThumbnails::renderColorVariants(kClipId, std::nullopt, linkedCache, {}, colors);
+        await(FilmstripService::colorizeFrames({frame}, std::nullopt, colors));
+        ColorThumbnails::renderRotatedVariants(kClipId, 0, std::nullopt, linkedCache, {}, colors);
+        EXPECT_EQ(listing(user), before);
     }
 }
 

@@ -138,6 +138,25 @@ TEST_F(FilmstripServiceTest, AFrameThatCannotBeWrittenIsNamedInTheError) {
     }
 }
 
+// A cache, clip or filmstrip folder that is a link to the user's files takes no frame: the generation fails before
+// the media is read, and the folder the link leads to is left as it was.
+TEST_F(FilmstripServiceTest, NoFrameIsWrittenThroughALink) {
+    const fs::path source = makeClip(dir);
+    const fs::path strip = FilmstripService::folder({}, kClipId);
+    for (const fs::path& linked : {fs::path(), strip.parent_path(), strip}) {
+        SCOPED_TRACE(linked.string());
+        TempDir place;
+        const fs::path cache = place / ".qvdorvik-cache";
+        const fs::path user = place / "user files";
+        writeFile(user / "frame-00.jpg", "the user's");
+        const fs::path link = linked.empty() ? cache : cache / linked;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(user, link);
+        EXPECT_THROW(await(FilmstripService::generateFrames(source, kClipId, cache)), fs::filesystem_error);
+        EXPECT_EQ(listing(user), (std::map<std::string, std::string>{{"frame-00.jpg", "the user's"}}));
+    }
+}
+
 TEST_F(FilmstripServiceTest, CancelledGenerationThrowsAndWritesNothing) {
     const auto stop = StopFlag::make();
     stop->requestStop();

@@ -4,6 +4,7 @@
 #include "support/Await.h"
 #include "support/Fixtures.h"
 
+#include "model/ProjectFile.h"
 #include "store/ClipEdits.h"
 #include "store/DebounceSaver.h"
 #include "store/ProjectFileIO.h"
@@ -119,6 +120,110 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (media / "A.MP4").string());
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_EQ(r.roots->roots(p.filePath).size(), 1u);
+}
+
+// A package from someone else whose "media" is a link: to a folder beside it (relative), or to a folder above it
+// that holds the user's other files (absolute). The files the link reaches are never re-pointed to or approved;
+// the open says where the link leads, until the user has approved that folder on purpose.
+TEST(ProjectStore, AMediaFolderThatIsALinkIsNeitherRepointedIntoNorApproved) {
+    struct Case {
+        const char* what;
+        bool relative;
+    };
+    for (const Case& c : {Case{"relative link beside the package", true}, Case{"absolute link to a parent", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path root = paths::standardized(dir.path());
+        const fs::path package = root / "Downloads" / "Package";
+        const fs::path file = package / "Package.qvdorvik";
+        const fs::path target = c.relative ? root / "Downloads" / "elsewhere" : root;
+        writeFile(target / "A.MP4", "the user's own video");
+        fs::create_directories(package);
+        fs::create_directory_symlink(c.relative ? fs::path("../elsewhere") : target, package / "media");
+        VideoItem copied = makeClip("copied");
+        copied.sourceImportMode = SourceImportMode::copied;
+        copied.fileName = "A.MP4";
+        copied.sourcePath = "/Volumes/Sender/Package/media/A.MP4";
+
+        StoreRig r;
+        r.io->files[file] = makeProject({copied});
+        test::await(r.store.open(file));
+        ASSERT_TRUE(r.store.project());
+        EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, copied.sourcePath);
+        EXPECT_TRUE(r.roots->approved.empty());
+        EXPECT_FALSE(r.store.isDirty());
+        EXPECT_EQ(r.store.statusMessage(),
+                  QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so its clips are not "
+                                 "authorized. Import that folder via File > Import to use them.")
+                      .arg(QString::fromStdString(target.string())));
+
+        // Approved on purpose (as an import from it does), it is no longer told of; still nothing is re-pointed.
+        test::await(r.store.close());
+        r.roots->approveRoot(target, file.string());
+        test::await(r.store.open(file));
+        EXPECT_FALSE(r.store.statusMessage());
+        EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, copied.sourcePath);
+        EXPECT_EQ(r.roots->approved.size(), 1u);
+    }
+}
+
+// What a project file from someone else holds that the open does not use is said once, in the status line: the
+// cache paths dropped as unsafe and the LUT ids that cannot name a file, then the links in its cache folder.
+TEST(ProjectStore, OpenSaysWhatItDroppedAndWhichCacheFoldersAreLinks) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path file = root / "Package" / "Package.qvdorvik";
+    fs::create_directories(file.parent_path());
+    Project stored = makeProject(3);
+    stored.videos.edit(0, [](VideoItem& c) {
+        c.thumbnailPath = "../../Pictures/holiday.jpg";
+        c.transcriptPath = "/home/someone/notes.json";
+    });
+    stored.videos.edit(1, [](VideoItem& c) {
+        c.colorAdjustment = ColorAdjustment();
+        c.colorAdjustment->lutId = "../luts/look";
+    });
+    stored.videos.edit(2, [](VideoItem& c) { c.transcriptPath = "transcripts/c3.json"; });  // safe: kept
+    ProjectFile::save(stored, file, true);
+
+    StoreRig fakes;
+    ProjectStoreServices services = fakes.services();
+    services.io = std::make_shared<ProjectFileIO>();
+    ProjectStore store(services);
+    const QString dropped = QStringLiteral(
+        "Ignored 3 unsafe references in the project file: 2 cache paths leading outside its cache folder and 1 LUT id "
+        "that cannot name a file.");
+    test::await(store.open(file));
+    ASSERT_TRUE(store.project());
+    EXPECT_EQ(store.statusMessage(), dropped);
+    EXPECT_EQ(clip(*store.project(), 2).transcriptPath, "transcripts/c3.json");
+    test::await(store.close());
+
+    struct Case {
+        fs::path linked;  // in the project's folder
+        QString said;
+    };
+    const fs::path user = root / "user files";
+    fs::create_directories(user);
+    const QString target = QString::fromStdString(user.string());
+    const Case cases[] = {
+        {".qvdorvik-cache",
+         QStringLiteral(" The project's cache folder is a link to \u201C%1\u201D: nothing is cached there.")
+             .arg(target)},
+        {".qvdorvik-cache/thumbnails",
+         QStringLiteral(" \u201Cthumbnails\u201D in the project's cache folder is a link to \u201C%1\u201D: nothing is "
+                        "cached through it.")
+             .arg(target)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linked.string());
+        fs::remove_all(file.parent_path() / ".qvdorvik-cache");
+        fs::create_directories((file.parent_path() / c.linked).parent_path());
+        fs::create_directory_symlink(user, file.parent_path() / c.linked);
+        test::await(store.open(file));
+        EXPECT_EQ(store.statusMessage(), dropped + c.said);
+        test::await(store.close());
+    }
 }
 
 // A package on a read-only place (a locked card, a read-only share): the re-pointing, redone at every open, is no

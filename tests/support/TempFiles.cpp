@@ -40,4 +40,18 @@ std::string readFile(const std::filesystem::path& path) {
     return ss.str();
 }
 
+std::map<std::string, std::string> listing(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[name] = "/";
+        else
+            entries[name] = readFile(entry.path());
+    }
+    return entries;
+}
+
 }  // namespace dorvik::test

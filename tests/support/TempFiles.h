@@ -1,6 +1,7 @@
 #pragma once
 // Qt-free test helpers: a temporary folder per test and whole-file reads and writes.
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace dorvik::test {
@@ -25,5 +26,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Reads a whole file.
 std::string readFile(const std::filesystem::path& path);
+
+// Everything below `folder`, links not followed: each entry's path relative to the folder with its content (a
+// folder's is "/", a link's "-> " and its target). For checking that a folder came through unchanged.
+std::map<std::string, std::string> listing(const std::filesystem::path& folder);
 
 }  // namespace dorvik::test

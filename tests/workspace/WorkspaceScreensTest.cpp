@@ -133,6 +133,15 @@ TEST_F(ScreensFixture, StatusMessageClearsAfterItsOwnLifetimeUnlessReplaced) {
 
     screens.dismissStatusMessage();
     EXPECT_EQ(store().statusMessage(), std::nullopt);
+
+    // A long message (an open's notices) stays until it can have been read.
+    const QString notice(200, QLatin1Char('x'));
+    store().setStatusMessage(notice);
+    screens.autoClearStatusMessage(notice);
+    clock->advanceBy(9s);
+    EXPECT_EQ(store().statusMessage(), notice);
+    clock->advanceBy(1s);
+    EXPECT_EQ(store().statusMessage(), std::nullopt);
 }
 
 TEST(WorkspaceTabs, BuiltWorkspacesAreOfferedInTheTablesOrderAndTextsFollowTheTable) {

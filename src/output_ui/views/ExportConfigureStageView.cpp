@@ -28,17 +28,23 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     namespace ec = export_configure;
     ExportViewModel* model = vm_.get();
 
-    // Output folder.
-    addFolderSection(QStringLiteral("Output folder"), &folder_, nullptr, -1, [model] { return model->outputFolder(); },
-                     [model](std::filesystem::path folder) { model->setOutputFolder(std::move(folder)); });
+    QColor caution = style::cautionColor();
+    caution.setAlphaF(0.85f);
+
+    // Output folder, with why the project's own is not offered.
+    QVBoxLayout* folderSection = addFolderSection(
+        QStringLiteral("Output folder"), &folder_, nullptr, -1, [model] { return model->outputFolder(); },
+        [model](std::filesystem::path folder) { model->setOutputFolder(std::move(folder)); });
+    folderNotice_ = caption(scaler, body_);
+    folderNotice_->setObjectName(QStringLiteral("folderNotice"));
+    view_style::setTextColor(folderNotice_, caution);
+    folderSection->addWidget(folderNotice_);
 
     // Mode, with the warning that it leaves the grade out.
     QVBoxLayout* modeSection = addPickerSection<ExportBatch::Mode>(
         QStringLiteral("Mode"), ec::modeChoices(), &mode_, &modeCaption_,
         [model](ExportBatch::Mode mode) { model->setMode(mode); });
     warning_ = caption(scaler, body_);
-    QColor caution = style::cautionColor();
-    caution.setAlphaF(0.85f);
     view_style::setTextColor(warning_, caution);
     modeSection->addWidget(warning_);
 
@@ -92,7 +98,8 @@ ExportConfigureStageView::ExportConfigureStageView(std::shared_ptr<ExportViewMod
     sections_->addStretch();
 
     using Change = void (ExportViewModel::*)();
-    for (Change change : {Change(&ExportViewModel::outputFolderChanged), Change(&ExportViewModel::modeChanged),
+    for (Change change : {Change(&ExportViewModel::outputFolderChanged),
+                          Change(&ExportViewModel::outputFolderNoticeChanged), Change(&ExportViewModel::modeChanged),
                           Change(&ExportViewModel::outputModeChanged), Change(&ExportViewModel::includeWholeVideoSelectsChanged),
                           Change(&ExportViewModel::includeSubclipSelectsChanged),
                           Change(&ExportViewModel::subclipHandleSecondsChanged), Change(&ExportViewModel::namingPresetChanged),
@@ -110,6 +117,8 @@ void ExportConfigureStageView::refresh() {
     const std::vector<ExportRowJob> jobs = project ? vm_->planJobs(*project) : std::vector<ExportRowJob>{};
 
     folder_->setFullText(ec::outputFolderText(vm_->outputFolder()));
+    folderNotice_->setText(vm_->outputFolderNotice().value_or(QString()));
+    folderNotice_->setVisible(vm_->outputFolderNotice().has_value());
     showCurrent(mode_, ec::modeChoices(), vm_->mode());
     modeCaption_->setText(ec::modeCaption(vm_->mode()));
     const std::optional<QString> warning = ec::colorWarning(vm_->mode(), ec::selectsHaveColorCorrection(project));

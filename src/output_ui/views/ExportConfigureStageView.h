@@ -21,6 +21,7 @@ public:
     void refresh() override;
 
     QLabel* colorWarningLabel() const { return warning_; }
+    QLabel* folderNoticeLabel() const { return folderNotice_; }
     QPushButton* startButton() const { return primary_; }
     InlineListView* previewList() const { return preview_.list; }
     OutputPreviewModel* previewRows() const { return preview_.rows; }
@@ -33,6 +34,7 @@ private:
     std::shared_ptr<ExportViewModel> vm_;
     ElidedLabel* folder_;
     QLabel* warning_;
+    QLabel* folderNotice_;
     QuivaneCheckbox* wholeClips_;
     QuivaneCheckbox* subclips_;
     QuivaneCheckbox* newOnly_;

@@ -43,6 +43,11 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         warning->setObjectName(QStringLiteral("droppedSidecars"));
         items->addWidget(warning);
     }
+    if (const auto dropped = handoff_done::droppedCacheFilesWarning(*result)) {
+        QWidget* warning = warningRow(*dropped, scaler_, content);
+        warning->setObjectName(QStringLiteral("droppedCacheFiles"));
+        items->addWidget(warning);
+    }
 
     if (const auto folder = handoff_done::packageRowFolder(*result)) {
         auto* row = new QWidget(content);

@@ -346,7 +346,7 @@ QWidget* ReframeModeView::buildOutputBar(QWidget* parent) {
         QMenu menu(this);
         for (const std::filesystem::path& folder : parts_.preferences.recentDestinations()) {
             QAction* a = menu.addAction(QString::fromStdString(folder.filename().string()));
-            connect(a, &QAction::triggered, this, [this, folder] { parts_.vm.outputDestinationFolder.set(folder); });
+            connect(a, &QAction::triggered, this, [this, folder] { model_->chooseDestination(folder); });
         }
         menu.exec(recent_->mapToGlobal(QPoint(0, recent_->height())));
     });
@@ -486,7 +486,7 @@ void ReframeModeView::refreshOutput() {
 void ReframeModeView::pickDestination() {
     const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Destination"));
     if (chosen.isEmpty()) return;
-    parts_.vm.outputDestinationFolder.set(std::filesystem::path(chosen.toStdString()));
+    model_->chooseDestination(std::filesystem::path(chosen.toStdString()));
 }
 
 void ReframeModeView::savePreset() {

@@ -57,6 +57,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -521,9 +522,11 @@ void ProjectWorkspaceWindow::placeBanner() {
         buttons.push_back({at.left(), at.width()});
     }
     const status_banner::Span span =
-        status_banner::spanBetween(header_->width(), std::move(buttons), banner_->sizeHint().width(), kBannerGap);
+        status_banner::spanBetween(header_->width(), std::move(buttons), banner_->oneLineWidth(), kBannerGap);
     const QRect bar = header_->geometry();
-    banner_->setGeometry(bar.left() + span.left, bar.top(), span.width, bar.height());
+    // A message longer than that ground (an open's notices) wraps, over what lies below, for the while it shows.
+    const int height = std::max(bar.height(), banner_->heightForWidth(span.width));
+    banner_->setGeometry(bar.left() + span.left, bar.top(), span.width, height);
     banner_->raise();
     if (overlay_) overlay_->raise();
 }

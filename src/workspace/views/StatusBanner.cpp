@@ -15,25 +15,33 @@ StatusBanner::StatusBanner(TextScaler* scaler, QWidget* parent) : QWidget(parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
-    auto* info = new QLabel(this);
+    info_ = new QLabel(this);
     const int side = QFontMetrics(scaler->font(12)).height();
-    info->setPixmap(symbols::icon(QStringLiteral("info.circle")).pixmap(side, side));
+    info_->setPixmap(symbols::icon(QStringLiteral("info.circle")).pixmap(side, side));
     text_ = new QLabel(this);
     scaler->apply(text_, 13);
     text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
     close_ = view_style::symbolButton(QStringLiteral("xmark"), 12, QString(), this);
     close_->setAccessibleName(QStringLiteral("Dismiss"));
     close_->setIcon(symbols::icon(QStringLiteral("xmark"), view_style::secondaryText()));
     connect(close_, &QToolButton::clicked, this, &StatusBanner::dismissRequested);
-    row->addWidget(info, 0, Qt::AlignVCenter);
-    row->addWidget(text_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(info_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 1, Qt::AlignVCenter);
     row->addWidget(close_, 0, Qt::AlignVCenter);
 }
 
 void StatusBanner::setMessage(const QString& text) { text_->setText(text); }
 
 QString StatusBanner::message() const { return text_->text(); }
+
+int StatusBanner::oneLineWidth() const {
+    const auto* row = static_cast<const QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    const int frame = 2 * text_->frameWidth() + 2 * text_->margin() + 1;  // the label's own edges, rounding
+    return margins.left() + info_->sizeHint().width() + text_->fontMetrics().horizontalAdvance(text_->text()) +
+           frame + close_->sizeHint().width() + 2 * row->spacing() + margins.right();
+}
 
 void StatusBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,7 +1,7 @@
 #pragma once
-// The one-line banner that shows the store's status message, with a close button. The window lays it over
-// the header bar's free ground while there is a message and clears the message after a while
-// (WorkspaceScreens).
+// The banner that shows the store's status message, with a close button. The window lays it over the header
+// bar's free ground while there is a message and clears the message after a while (WorkspaceScreens); a message
+// longer than that ground wraps onto more lines.
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +18,8 @@ public:
 
     void setMessage(const QString& text);
     QString message() const;
+    // The width the message takes on one line, with the symbol, the margins and the close button.
+    int oneLineWidth() const;
     QToolButton* closeButton() const { return close_; }
 
 signals:
@@ -27,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* info_;
     QLabel* text_;
     QToolButton* close_;
 };

@@ -19,6 +19,7 @@
 #include "support/MediaFixtures.h"
 #include "workspace/views/WorkspaceFixture.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -262,6 +263,28 @@ TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingOrHidingAnything)
         EXPECT_FALSE(banner->isVisible());
         EXPECT_EQ(review->geometry(), before);
     }
+}
+
+// A message longer than the header bar's free ground (an open's notices) wraps onto as many lines as it needs:
+// every word of it shows, and the close button stays within reach.
+TEST(ProjectWorkspaceWindow, ALongMessageWrapsAndShowsWhole) {
+    WindowRig w;
+    w.show();
+    const QString notice = QStringLiteral(
+        "Migrated reviewed flags on legacy clips. The project's media folder is a link to \u201C/home/someone/Videos/"
+        "Other projects\u201D, so its clips are not authorized. Import that folder via File > Import to use them.");
+    w.rig.store.setStatusMessage(notice);
+    QApplication::processEvents();
+    StatusBanner* banner = w.window->statusBanner();
+    ASSERT_TRUE(banner->isVisible());
+    w.shot("workspace-long-banner");
+    QLabel* text = nullptr;
+    for (QLabel* label : banner->findChildren<QLabel*>())
+        if (label->text() == notice) text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_LT(banner->width(), banner->oneLineWidth()) << "the window is too narrow for one line";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line is cut off";
+    EXPECT_TRUE(banner->rect().contains(banner->closeButton()->geometry()));
 }
 
 // Back to Review from another workspace shows the list as it was left, rebuilding none of its rows, and leaves

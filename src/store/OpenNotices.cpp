@@ -1,0 +1,74 @@
+#include "store/OpenNotices.h"
+
+#include "model/FileNameSafety.h"
+#include "model/Project.h"
+#include "model/ProjectCache.h"
+
+#include <QStringList>
+
+namespace dorvik {
+
+namespace {
+
+QString inQuotes(const std::filesystem::path& path) {
+    return QStringLiteral("\u201C") + QString::fromStdString(path.generic_string()) + QStringLiteral("\u201D");
+}
+
+// "1 LUT id" / "2 LUT ids"
+QString counted(std::size_t count, const QString& one, const QString& many) {
+    return QString::number(static_cast<qulonglong>(count)) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::optional<QString> OpenNotices::cacheLinksText() const {
+    if (cacheLinks.empty()) return std::nullopt;
+    const folder_below::Link& first = cacheLinks.front();
+    if (first.at == project_cache::kFolderName)
+        return QStringLiteral("The project's cache folder is a link to %1: nothing is cached there.")
+            .arg(inQuotes(first.leadsTo));
+    QString text = QStringLiteral("%1 in the project's cache folder is a link to %2")
+                       .arg(inQuotes(first.at), inQuotes(first.leadsTo));
+    if (cacheLinks.size() == 1) return text + QStringLiteral(": nothing is cached through it.");
+    return text + QStringLiteral(" (and %1 more): nothing is cached through them.")
+                      .arg(counted(cacheLinks.size() - 1, QStringLiteral("link"), QStringLiteral("links")));
+}
+
+std::optional<QString> OpenNotices::text() const {
+    QStringList sentences;
+    if (readOnlyProjectFile)
+        sentences << QStringLiteral("\u201C%1\u201D is on a read-only place: edits cannot be saved there.")
+                         .arg(QString::fromStdString(readOnlyProjectFile->filename().string()));
+    else if (migratedReviewedFlags)
+        sentences << QStringLiteral("Migrated reviewed flags on legacy clips.");
+    if (mediaFolderLeadsTo)
+        sentences << QStringLiteral("The project's media folder is a link to %1, so its clips are not authorized. "
+                                    "Import that folder via File > Import to use them.")
+                         .arg(inQuotes(*mediaFolderLeadsTo));
+    if (droppedCachePaths + unsafeLutIds > 0) {
+        QStringList parts;
+        if (droppedCachePaths > 0)
+            parts << counted(droppedCachePaths, QStringLiteral("cache path"), QStringLiteral("cache paths")) +
+                         QStringLiteral(" leading outside its cache folder");
+        if (unsafeLutIds > 0)
+            parts << counted(unsafeLutIds, QStringLiteral("LUT id"), QStringLiteral("LUT ids")) +
+                         QStringLiteral(" that cannot name a file");
+        sentences << QStringLiteral("Ignored %1 in the project file: %2.")
+                         .arg(counted(droppedCachePaths + unsafeLutIds, QStringLiteral("unsafe reference"),
+                                      QStringLiteral("unsafe references")),
+                              parts.join(QStringLiteral(" and ")));
+    }
+    if (const auto links = cacheLinksText()) sentences << *links;
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join(QLatin1Char(' '));
+}
+
+std::size_t OpenNotices::countUnsafeLutIds(const Project& project) {
+    std::size_t count = 0;
+    for (const VideoItem& clip : project.videos)
+        if (clip.colorAdjustment && clip.colorAdjustment->lutId && !isSafeIdentifier(*clip.colorAdjustment->lutId))
+            ++count;
+    return count;
+}
+
+}  // namespace dorvik

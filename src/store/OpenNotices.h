@@ -1,0 +1,42 @@
+#pragma once
+// What opening a project tells the user once, in the status line beside the project it shows: where it cannot
+// save, what the open changed (reviewed flags of legacy clips) and what of a project file from someone else it does
+// not use or follow (a media folder that is a link, references dropped as unsafe, cache folders that are links).
+#include "platform/base/FolderBelow.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace dorvik {
+
+struct Project;
+
+struct OpenNotices {
+    // The project file, when it lies on a place that refuses writes: said instead of the migration, which is not
+    // saved there.
+    std::optional<std::filesystem::path> readOnlyProjectFile;
+    bool migratedReviewedFlags = false;
+    // Where the project's "media" folder leads when it is a link (or lies outside the project's folder).
+    std::optional<std::filesystem::path> mediaFolderLeadsTo;
+    // thumbnailPath, filmstripPath and transcriptPath values dropped because they lead out of the cache folder.
+    std::size_t droppedCachePaths = 0;
+    // Clips whose grade names a LUT by an id that cannot name a file: no LUT is ever found or carried for it.
+    std::size_t unsafeLutIds = 0;
+    // The links met in the project's cache (cache_files::links), named relative to the cache folder: nothing is
+    // written, replaced or removed through them.
+    std::vector<folder_below::Link> cacheLinks;
+
+    // The sentences, one after the other; none when there is nothing to say.
+    std::optional<QString> text() const;
+    // The sentence about cacheLinks alone; none without links.
+    std::optional<QString> cacheLinksText() const;
+
+    // The clips of `project` whose grade names a LUT by an unsafe id (isSafeIdentifier).
+    static std::size_t countUnsafeLutIds(const Project& project);
+};
+
+}  // namespace dorvik
