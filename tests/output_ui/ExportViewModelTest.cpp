@@ -294,6 +294,8 @@ TEST(ExportViewModel, ProgressReachesTheSheetAndCancelGoesThroughTheEngine) {
     QSignalSpy progress(s.vm.get(), &ExportViewModel::progressChanged);
     s.run([&] {
         ASSERT_NE(s.vm->engine(), nullptr);
+        // The output folder is made off the GUI thread first: cancel once the first row has begun.
+        ASSERT_TRUE(progress.count() > 0 || progress.wait(10000));
         s.vm->engine()->cancel();
         EXPECT_EQ(s.vm->cancelStage(), CancelStage::graceful);
     });
