@@ -7,6 +7,7 @@
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
+#include "support/CardFixtures.h"
 #include "support/DriveKinds.h"
 #include "support/FuseDrive.h"
 #include "support/Fixtures.h"
@@ -859,6 +860,35 @@ TEST(ExportEngineTest, RowFailuresKeepTheBatchGoing) {
     EXPECT_EQ(recorder.manifestFailed.size(), 4u);
     EXPECT_EQ(result.manifestError, "manifest write: Couldn't write the manifest");
     EXPECT_FALSE(result.manifestSidecarPath);
+}
+
+// A recording that began mid-stream opens on pictures no decoder can show: a subclip over them cannot hold its
+// range, so its row fails with the sentence that says so, in both modes, and leaves no file; a subclip from the
+// first keyframe on is exported whole.
+TEST(ExportEngineTest, ASubclipThatWouldLosePicturesFailsItsRow) {
+    for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        Fixture f;
+        const fs::path late = f.media / "00007.MTS";
+        fs::rename(makeNumberedStream(f.dir, "00007.MTS", {.gop = 50, .seconds = 3.52, .cutSeconds = 0.48}), late);
+        auto over = f.sub("1", "00007_1.mp4", 0.48, 2.0);
+        over.sourcePath = late.string();
+        auto after = f.sub("2", "00007_2.mp4", 1.36, 1.88);
+        after.sourcePath = late.string();
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        const auto result = runEngine(engine, f.input(mode), {over, after}, f.approved, recorder);
+
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].rowId, "sub:1:s1");
+        EXPECT_EQ(result.failed[0].error,
+                  "Export failed: Only 16 of the 38 pictures of 00007.MTS in this range could be exported: its "
+                  "pictures before the first keyframe cannot be decoded.");
+        EXPECT_FALSE(result.failed[0].cancelled);
+        EXPECT_FALSE(fs::exists(f.out / "00007_1.mp4"));
+        ASSERT_EQ(result.succeeded.size(), 1u);
+        EXPECT_EQ(pictureNumbers(f.out / "00007_2.mp4").size(), 13u);
+        EXPECT_EQ(recorder.manifestFailed.size(), 1u);
+    }
 }
 
 TEST(ExportEngineTest, EmptyBatchesAndUnapprovedSources) {

@@ -4,6 +4,7 @@
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
+#include "support/CardFixtures.h"
 #include "support/Fixtures.h"
 #include "support/MediaFixtures.h"
 
@@ -576,6 +577,27 @@ TEST(SubclipRow, PassesThroughPcmCardClipsWithEveryTrack) {
     EXPECT_EQ(codecs(*outcome.hdPath), (std::vector<std::string>{"aac /1", "aac /1"}));
     ASSERT_EQ(rig.state.packageClips.size(), 1u);
     EXPECT_EQ(rig.state.packageClips[0].audioCodec, "alac");
+}
+
+// A subclip over pictures before a recording's first keyframe cannot be extracted whole: its row fails with the
+// sentence that says so, in both modes, and the package gets no clip for it.
+TEST(SubclipRow, ASubclipThatWouldLosePicturesFailsItsRow) {
+    for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        RowRig rig(mode);
+        makeNumberedStream(rig.cardDir, "00007.MTS", {.gop = 50, .seconds = 3.52, .cutSeconds = 0.48});
+        HandoffClip clip = rig.clip("00007.MTS");
+        clip.video.durationSeconds = 3.52;
+        rig.sub(clip, subclipOf(0.48, 2.0, std::nullopt, 2));
+        ASSERT_EQ(rig.state.failed.size(), 1u);
+        EXPECT_EQ(rig.state.failed[0].videoFileName, "Subclip 2");
+        EXPECT_EQ(rig.state.failed[0].error,
+                  "Subclip extract: Export failed: Only 16 of the 38 pictures of 00007.MTS in this range could be "
+                  "exported: its pictures before the first keyframe cannot be decoded.");
+        EXPECT_FALSE(rig.state.failed[0].cancelled);
+        EXPECT_TRUE(rig.state.succeeded.empty());
+        EXPECT_TRUE(rig.state.packageClips.empty());
+        EXPECT_TRUE(namesStartingWith(rig.state.mediaFolder, "").empty());
+    }
 }
 
 TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {

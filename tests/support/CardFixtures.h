@@ -23,6 +23,21 @@ struct NumberedClip {
     double seconds = 4;
 };
 std::filesystem::path makeNumberedClip(const TempDir& dir, const std::string& name, const NumberedClip& shape);
+// A transport stream of such numbered pictures, shaped as cameras and recorders write them (.MTS: M2TS packets): 25
+// a second, H.264 with three B-frames between references (so each keyframe is decoded before it is shown) and a
+// keyframe every `gop` pictures, optionally coded interlaced, with `audioCodec` sound ("ac3", "aac") beginning with
+// the picture. `cutSeconds` cuts that much off the front of a longer stream, packets as they are, as a recording
+// that began mid-stream: it opens on pictures whose keyframe it lacks, numbered from the first one kept. The ffmpeg
+// command cuts by decoding time, so only some cuts keep every picture after the first: 0.48 s does, keeping pictures
+// 13 on, of which 16, decoded first, is where the stream starts.
+struct NumberedStream {
+    int gop = 12;
+    double seconds = 3;
+    QString audioCodec = "ac3";
+    bool interlaced = false;
+    double cutSeconds = 0;
+};
+std::filesystem::path makeNumberedStream(const TempDir& dir, const std::string& name, const NumberedStream& shape);
 // The number a picture of such a clip carries (at any size it was scaled to); -1 when it carries none.
 int pictureNumber(const QImage& picture);
 // The numbers of every picture the file shows, in order, as the ffmpeg command decodes it (edit lists applied).

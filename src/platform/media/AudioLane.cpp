@@ -7,8 +7,6 @@ namespace dorvik {
 
 namespace {
 
-constexpr int kAlacMaxChannels = 8;
-
 void channelLayoutOf(const AVCodecContext* dec, AVChannelLayout* layout) {
     if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(layout, std::max(1, dec->ch_layout.nb_channels));
@@ -29,11 +27,21 @@ AVSampleFormat losslessFormat(AVSampleFormat decoded, int rawBits) {
     }
 }
 
+// The layout ALAC states for `channels` channels. Its encoder takes one layout for each count up to 8 and no other
+// (5.1 with back surrounds, 7.1 with front centre pairs, …): the channels are carried in their order and labelled
+// with it, so that each decodes to the very samples it was. None for a count it cannot hold.
+const AVChannelLayout* alacLayout(const AVCodec* encoder, int channels) {
+    if (!encoder) return nullptr;
+    for (const AVChannelLayout* layout = encoder->ch_layouts; layout && layout->nb_channels; ++layout)
+        if (layout->nb_channels == channels) return layout;
+    return nullptr;
+}
+
 }  // namespace
 
 bool AudioLane::fitsLossless(const AVStream* stream) {
     const AVCodecParameters* par = stream->codecpar;
-    return par->ch_layout.nb_channels <= kAlacMaxChannels &&
+    return alacLayout(avcodec_find_encoder(AV_CODEC_ID_ALAC), par->ch_layout.nb_channels) &&
            losslessFormat(static_cast<AVSampleFormat>(par->format), par->bits_per_raw_sample) != AV_SAMPLE_FMT_NONE;
 }
 
@@ -55,7 +63,9 @@ AudioLane::AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, Codec 
         if (enc_->sample_fmt == AV_SAMPLE_FMT_NONE)
             throw MediaError(MediaError::Kind::unsupportedStream, "The sound cannot be kept without loss.");
         if (enc_->sample_fmt == AV_SAMPLE_FMT_S32P) enc_->bits_per_raw_sample = 24;
-        channelLayoutOf(dec_.get(), &enc_->ch_layout);
+        const AVChannelLayout* layout = alacLayout(encoder, dec_->ch_layout.nb_channels);
+        if (!layout) throw MediaError(MediaError::Kind::unsupportedStream, "The sound cannot be kept without loss.");
+        av_channel_layout_copy(&enc_->ch_layout, layout);
     } else {
         bool supported = false;
         for (const int* r = encoder->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
@@ -80,8 +90,12 @@ AudioLane::AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, Codec 
               "Cannot set up the audio stream");
     ost_->time_base = enc_->time_base;
     ff::copyStreamInfo(ist_, ost_, ff::SideData::rotation);
+    // ALAC relabels the channels it keeps: the conversion only changes how the samples are laid out, never mixes.
     AVChannelLayout inLayout{};
-    channelLayoutOf(dec_.get(), &inLayout);
+    if (alac)
+        av_channel_layout_copy(&inLayout, &enc_->ch_layout);
+    else
+        channelLayoutOf(dec_.get(), &inLayout);
     SwrContext* swr = nullptr;
     const int src = swr_alloc_set_opts2(&swr, &enc_->ch_layout, enc_->sample_fmt, rate, &inLayout, dec_->sample_fmt,
                                         dec_->sample_rate, 0, nullptr);

@@ -20,11 +20,13 @@ public:
     enum class Codec { aac, alac };
 
     // Adds the track to `oc` for the source's stream `index`. `encoding` sets the AAC's rate, layout and bit
-    // rate; ALAC keeps the source's rate, layout and samples.
+    // rate; ALAC keeps the source's rate and every channel's samples in their order, under the layout ALAC states
+    // for that many channels.
     AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, Codec codec, const TranscodeEncoding& encoding,
               int threads, const TranscodeWindow& window, Muxer& mux);
 
-    // Whether ALAC keeps every decoded sample of the stream exactly: integers of at most 24 bits, at most 8 channels.
+    // Whether ALAC keeps every decoded sample of the stream exactly: integers of at most 24 bits, in as many channels
+    // as it has a layout for (up to 8).
     static bool fitsLossless(const AVStream* stream);
 
     AVCodecContext* decoder() const { return dec_.get(); }

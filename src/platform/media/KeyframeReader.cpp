@@ -33,6 +33,10 @@ KeyframeReader::KeyframeReader(AVFormatContext* input, int stream, int64_t targe
 }
 
 void KeyframeReader::seekToStart(int stream, int64_t start) {
+    // A second before the first picture is before the first keyframe's decoding time too, B-frames or not: a seek by
+    // decoding time lands on the stream's first packet.
+    const int64_t lead = av_rescale_q(1, AVRational{1, 1}, input_->streams[stream]->time_base);
+    if (av_seek_frame(input_, stream, start - lead, AVSEEK_FLAG_BACKWARD) >= 0) return;
     if (av_seek_frame(input_, stream, start, AVSEEK_FLAG_BACKWARD) >= 0) return;
     av_seek_frame(input_, -1, 0, AVSEEK_FLAG_BYTE);
 }
@@ -42,6 +46,7 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
     endCode_ = 0;
     shownStart_ = shownEnd_ = AV_NOPTS_VALUE;
     continuesAfter_ = false;
+    undecodable_.clear();
     const AVStream* st = input_->streams[stream];
     const bool pictures = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     const int64_t warmUp = av_rescale_q(1, AVRational{1, 1}, st->time_base);
@@ -50,6 +55,8 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
     while (true) {
         if (const int rc = av_read_frame(input_, packet.get()); rc < 0) {
             endCode_ = rc;
+            // The file ended before a keyframe: the landing lay in the last group of pictures, after its keyframe.
+            if (!keyed && !fromStart && rc == AVERROR_EOF) return Landing::after;
             return Landing::atOrBefore;
         }
         if (packet->stream_index != stream) {
@@ -76,7 +83,9 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
             keyed = true;
         }
         if (!keyed) {
-            av_packet_unref(packet.get());  // cannot be decoded without the keyframe before it
+            // Cannot be decoded without the keyframe before it; at the stream's start there is none.
+            if (fromStart && shown != AV_NOPTS_VALUE && shown >= target) undecodable_.push_back(shown);
+            av_packet_unref(packet.get());
             continue;
         }
         if (shown != AV_NOPTS_VALUE) {

@@ -4,13 +4,16 @@
 // A backward seek is only as good as the container's index. MPEG transport streams (.MTS, .ts) have none: the
 // demuxer searches by timestamps, which every packet carries, and lands on the packet before the time, keyframe
 // or not, so the next keyframe can lie after the time. Here the landing is checked: packets are read up to the
-// first keyframe, and a keyframe after the time means seeking again further back, until one at or before it is
-// found (or the stream's start is reached). Reading then goes on to the time itself, keeping the packets from
-// that keyframe on, so that nothing read while checking is lost.
+// first keyframe, and a keyframe after the time, or the end of the file before any keyframe (a landing inside the
+// last group of pictures), means seeking again further back, until one at or before it is found (or the stream's
+// start is reached). Such a demuxer also seeks by decoding time, which B-frames put before a keyframe's
+// presentation time, so the stream's start is sought well before its first picture. Reading then goes on to the
+// time itself, keeping the packets from that keyframe on, so that nothing read while checking is lost.
 #include "platform/media/FFmpeg.h"
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace dorvik {
 
@@ -33,6 +36,9 @@ public:
     int64_t shownStart() const { return shownStart_; }
     int64_t shownEnd() const { return shownEnd_; }
     bool continuesAfter() const { return continuesAfter_; }
+    // Where the pictures of `stream` start that it shows at or after the target but that had to be left out, as they
+    // come before its first keyframe (a stream cut from a longer one) and cannot be decoded.
+    const std::vector<int64_t>& undecodable() const { return undecodable_; }
 
 private:
     enum class Landing { atOrBefore, after };
@@ -44,6 +50,7 @@ private:
     int endCode_ = 0;                  // what ended the file while checking; 0 while it goes on
     int64_t shownStart_ = AV_NOPTS_VALUE, shownEnd_ = AV_NOPTS_VALUE;
     bool continuesAfter_ = false;
+    std::vector<int64_t> undecodable_;
 };
 
 }  // namespace dorvik

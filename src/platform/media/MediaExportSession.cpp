@@ -8,6 +8,7 @@
 #include "platform/media/KeyframeReader.h"
 #include "platform/media/Mp4EditList.h"
 #include "platform/media/Muxer.h"
+#include "platform/media/PictureTally.h"
 #include "platform/media/ShownFrame.h"
 #include "platform/media/Timecode.h"
 #include "platform/media/TranscodePicture.h"
@@ -100,6 +101,8 @@ struct MediaExportSession::Impl {
     int64_t baseUs = 0;           // the file's own start time
     bool wroteAny = false;
     bool videoPastEnd = false;  // pictures shown after the out point were written and must be cut from the edit
+    int pictureStream = -1;     // the source's picture, when it has one
+    std::optional<PictureTally> pictures;
 
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + rangeStartUs, AV_TIME_BASE_Q, tb); }
     int64_t endIn(AVRational tb) const {
@@ -115,6 +118,19 @@ struct MediaExportSession::Impl {
                                                       : std::max(input->duration, int64_t(1)) / double(AV_TIME_BASE);
         w.progress = progress;
         return w;
+    }
+    // Starts the tally of the range's pictures, those the reader had to leave out among them.
+    void tallyPictures() {
+        const int stream = shown_frame::timingStream(input.get());
+        if (stream < 0 || input->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
+        const AVStream* st = input->streams[stream];
+        const int64_t first = offsetIn(st->time_base), length = endIn(st->time_base);
+        pictureStream = stream;
+        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length);
+        for (const int64_t start : reader->undecodable()) pictures->heldUndecodable(start);
+    }
+    void held(const AVPacket* packet) {
+        if (packet->stream_index == pictureStream) pictures->held(packet);
     }
 };
 
@@ -150,6 +166,7 @@ void MediaExportSession::run() {
         impl_->rangeDurationUs = INT64_MAX;
         impl_->reader.emplace(ic);
     }
+    impl_->tallyPictures();
     progress_ = 0;
     try {
         impl_->output = openOutput(output_);
@@ -162,6 +179,14 @@ void MediaExportSession::run() {
         else
             runTranscode();
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
+        if (impl_->pictures) {
+            // An output of a clip with a picture is whole or it is not written.
+            const std::string file = source_.filename().string();
+            impl_->pictures->check(file, !range_);
+            if (range_ && impl_->reader->shownStart() == AV_NOPTS_VALUE && impl_->reader->undecodable().empty())
+                throw MediaError(MediaError::Kind::decodeFailed,
+                                 "The picture at the in point of " + file + " cannot be read.");
+        }
         // A pass-through's timecode track runs over the pictures written before the in point too.
         const bool timecodeTrack = range_ && preset_ == ExportPreset::passthrough &&
                                    av_dict_get(impl_->output->metadata, "timecode", nullptr, 0);
@@ -245,6 +270,7 @@ void MediaExportSession::runPassthrough() {
             av_packet_unref(pkt.get());
             continue;
         }
+        impl_->held(pkt.get());
         if (AudioLane* lane = laneOf[index]; lane && !lane->done())
             decodePacket(lane->decoder(), pkt.get(), frame.get(), [lane](AVFrame* f) { lane->handle(f); });
         Map& m = map[pkt->stream_index];
@@ -280,6 +306,7 @@ void MediaExportSession::runPassthrough() {
         }
         if (dts != AV_NOPTS_VALUE && total > 0)
             progress_ = static_cast<float>(std::clamp(dts * av_q2d(tb) / total, 0.0, 0.99));
+        if (pkt->stream_index == impl_->pictureStream && pts != AV_NOPTS_VALUE) impl_->pictures->got(pts + m.offset);
         pkt->pts = pts;
         pkt->dts = dts;
         pkt->pos = -1;
@@ -383,8 +410,9 @@ private:
 class VideoLane {
 public:
     VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe,
-              const TranscodeEncoding& encoding, int threads, const TranscodeWindow& window, Muxer& mux)
-        : window_(window), mux_(mux), rate_(std::max(0, encoding.frameRate)) {
+              const TranscodeEncoding& encoding, int threads, const TranscodeWindow& window, Muxer& mux,
+              PictureTally* pictures)
+        : window_(window), mux_(mux), pictures_(pictures), rate_(std::max(0, encoding.frameRate)) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
         fields_.emplace(ist_, threads);
@@ -477,6 +505,7 @@ private:
             done_ = true;
             return;
         }
+        if (pictures_) pictures_->got(ts);
         if (pending_ && rel > 0) show(pending_.get(), 0);
         pending_.reset();
         show(frame, rel);
@@ -520,6 +549,7 @@ private:
 
     const TranscodeWindow& window_;
     Muxer& mux_;
+    PictureTally* pictures_;  // the pictures of the range it got
     AVStream* ist_ = nullptr;
     AVStream* ost_ = nullptr;
     ff::CodecPtr dec_, enc_;
@@ -556,7 +586,9 @@ void MediaExportSession::runTranscode() {
     std::optional<VideoLane> video;
     std::vector<std::unique_ptr<AudioLane>> audio;
     std::vector<AudioLane*> laneOf(ic->nb_streams, nullptr);
-    if (streams.video >= 0) video.emplace(ic, oc, streams.video, picture, encoding_, threads_, window, mux);
+    if (streams.video >= 0)
+        video.emplace(ic, oc, streams.video, picture, encoding_, threads_, window, mux,
+                      impl_->pictures ? &*impl_->pictures : nullptr);
     for (const int index : streams.audio) {
         audio.push_back(std::make_unique<AudioLane>(ic, oc, index, AudioLane::Codec::aac, encoding_, threads_, window, mux));
         laneOf[static_cast<size_t>(index)] = audio.back().get();
@@ -571,6 +603,7 @@ void MediaExportSession::runTranscode() {
         const int rc = impl_->reader->read(pkt.get());
         if (rc == AVERROR_EOF) break;
         check(rc, MediaError::Kind::decodeFailed, ("Cannot read " + file).c_str());
+        impl_->held(pkt.get());
         const auto index = static_cast<size_t>(pkt->stream_index);
         AudioLane* lane = index < laneOf.size() ? laneOf[index] : nullptr;
         if (pkt->stream_index == streams.video && !video->done())

@@ -12,6 +12,9 @@
 // (PCM) is written as ALAC, which decodes to the same samples; other streams that MP4 cannot carry unchanged fail the
 // run before anything is written. Rotation, creation time, container metadata and the timecode (moved on to the
 // in point) are carried over; a graded picture is tagged as the Rec.709 it is.
+//
+// An output of a source with a picture holds every picture of its range, or the run fails and writes nothing: the
+// pictures of a stream that opens before its first keyframe cannot be decoded, nor can a damaged picture.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"

@@ -1,5 +1,6 @@
 #include "platform/media/Timecode.h"
 
+#include "platform/Log.h"
 #include "platform/media/FFmpeg.h"
 
 extern "C" {
@@ -31,7 +32,28 @@ const char* tag(const AVDictionary* metadata) {
     return entry ? entry->value : nullptr;
 }
 
+std::optional<AVTimecode> parsed(const std::string& text, AVRational rate) {
+    AVTimecode tc{};
+    if (av_timecode_init_from_string(&tc, rate, text.c_str(), nullptr) < 0) return std::nullopt;
+    return tc;
+}
+
 }  // namespace
+
+std::optional<std::string> heldAt(std::string_view timecode, int rateNum, int rateDen) {
+    if (rateNum <= 0 || rateDen <= 0) return std::nullopt;
+    const AVRational rate{rateNum, rateDen};
+    std::string text(timecode);
+    if (parsed(text, rate)) return text;
+    // Only 29.97 and 59.94 (and their multiples) drop labels: elsewhere the frames' separator says nothing.
+    const std::size_t separator = text.find_last_of(";.,");
+    if (separator == std::string::npos || separator + 1 >= text.size()) return std::nullopt;
+    text[separator] = ':';
+    std::optional<AVTimecode> tc = parsed(text, rate);
+    if (!tc) return std::nullopt;
+    char buf[AV_TIMECODE_STR_SIZE];
+    return std::string(av_timecode_make_string(&*tc, buf, 0));
+}
 
 std::optional<std::string> advanced(std::string_view timecode, int rateNum, int rateDen, int64_t frames) {
     if (rateNum <= 0 || rateDen <= 0) return std::nullopt;
@@ -60,17 +82,23 @@ void carryOver(const AVFormatContext* source, AVFormatContext* output, std::opti
     if (!valid(rate) && video) rate = valid(video->avg_frame_rate) ? video->avg_frame_rate : video->r_frame_rate;
 
     std::optional<std::string> stamped;
-    if (value && !inPointUs) {
+    const std::optional<std::string> held = value && valid(rate) ? heldAt(value, rate.num, rate.den) : std::nullopt;
+    if (value && !valid(rate) && !inPointUs) {
         stamped = value;
-    } else if (value && valid(rate)) {
+    } else if (held && !inPointUs) {
+        stamped = held;
+    } else if (held) {
         // The timecode names the first picture; the output starts at the picture showing at the in point.
         int64_t startUs = source->start_time != AV_NOPTS_VALUE ? source->start_time : 0;
         if (video && video->start_time != AV_NOPTS_VALUE)
             startUs = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
         const int64_t offsetUs = std::max<int64_t>(0, *inPointUs - startUs) + kInPointToleranceUs;
         const int64_t frames = av_rescale_rnd(offsetUs, rate.num, int64_t(rate.den) * AV_TIME_BASE, AV_ROUND_DOWN);
-        stamped = advanced(value, rate.num, rate.den, frames);
+        stamped = advanced(*held, rate.num, rate.den, frames);
     }
+    if (value && !held && valid(rate))
+        DORVIK_LOG_WARNING("Timecode") << "The source's timecode" << value << "is no timecode at" << rate.num << "/"
+                                       << rate.den << "pictures a second; the output carries none.";
     av_dict_set(&output->metadata, "timecode", stamped ? stamped->c_str() : nullptr, 0);
 }
 

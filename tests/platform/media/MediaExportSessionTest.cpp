@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace dorvik;
@@ -300,6 +301,47 @@ TEST(MediaExportSessionTest, PassthroughOfPcmKeepsPicturePacketsAndEverySample) 
     }
 }
 
+// Multichannel PCM in the layouts cameras and recorders write, and eight or seven channels whose layout MXF does not
+// state: ALAC holds one layout for each count, so a pass-through carries every channel's samples in their order
+// under that layout, and decodes to the very samples of the source. Re-encoding carries them too.
+TEST(MediaExportSessionTest, PassthroughCarriesEveryPcmLayoutSampleForSample) {
+    struct Case {
+        std::string name;
+        QString layout;
+        int channels;
+        std::string stated;  // the layout ALAC states for that many channels
+    };
+    const Case cases[]{
+        {"side.mov", "5.1(side)", 6, "5.1"}, {"seven.mov", "7.1", 8, "7.1(wide)"}, {"lfe.mov", "2.1", 3, "3.0"},
+        {"quad.mov", "quad", 4, "4.0"},      {"A001.MXF", "8c", 8, "7.1(wide)"},   {"A002.MXF", "7c", 7, "6.1(back)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.layout.toStdString());
+        TempDir dir;
+        // White noise of its own in every channel, so that channels in another order would differ.
+        QStringList noise;
+        for (int k = 0; k < c.channels; ++k) noise << QString("0.3*(2*random(%1)-1)").arg(k);
+        const auto source = dir / c.name;
+        generateMedia(source,
+                      {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-guess_layout_max", "0", "-f",
+                       "lavfi", "-i", QString("aevalsrc=exprs='%1':c=%2:s=48000:d=2").arg(noise.join('|'), c.layout),
+                       "-c:v", "libx264", "-preset", "veryfast", "-c:a", "pcm_s24le"});
+        const auto out = dir / "sub.mp4";
+        exportTo(source, out, ExportPreset::passthrough, range(0.52, 1.52));
+        EXPECT_EQ(streamsOf(out).mid(0, 2), (QStringList{"h264/avc1", QString("alac/alac/%1").arg(c.channels)}));
+        EXPECT_EQ(probe(out, "stream=channel_layout", "a"), c.stated);
+        EXPECT_EQ(probe(out, "stream=bits_per_raw_sample", "a"), "24");
+        const std::size_t frameBytes = 4u * c.channels;
+        const std::string samples = decodedSamples(out, 0);
+        EXPECT_EQ(samples.size(), 48000u * frameBytes);
+        EXPECT_TRUE(samples == decodedSamples(source, 0).substr(24960 * frameBytes, 48000 * frameBytes));
+
+        const auto processed = dir / "processed.mp4";
+        exportTo(source, processed, ExportPreset::highestQuality, range(0.52, 1.52));
+        EXPECT_EQ(streamsOf(processed).mid(0, 2), (QStringList{"h264/avc1", QString("aac/mp4a/%1").arg(c.channels)}));
+    }
+}
+
 // A lavalier and a shotgun microphone on tracks of their own stay apart, in both modes.
 TEST(MediaExportSessionTest, EveryAudioTrackIsKeptAsItsOwnTrack) {
     TempDir dir;
@@ -392,6 +434,49 @@ TEST(MediaExportSessionTest, TrimsCarryTheTimecodeMovedByTheirInPoint) {
         EXPECT_EQ(probe(out, "stream_tags=timecode", "v"), c.expected);
         // The timecode runs as long as the picture shown, not over the pictures a pass-through writes before it.
         EXPECT_NEAR(std::stod(probe(out, "stream=duration", "d")), std::stod(probe(out, "stream=duration", "v")), 1e-3);
+    }
+}
+
+// A 23.976 clip tagged with a drop-frame label, which no timecode at that rate can be: every trim, in both modes and
+// the HD copy, carries it counted at 24 without dropping, moved by its in point; the whole clip carries it as it is.
+TEST(MediaExportSessionTest, ADropFrameTagAt23976IsCarriedCountedAt24) {
+    TempDir dir;
+    struct Source {
+        std::string name;
+        QStringList format;
+    };
+    const Source sources[]{
+        {"C0003.MOV", {"-c:a", "pcm_s24le", "-movflags", "use_metadata_tags"}},  // the container's own tag
+        {"C0004.MKV", {"-c:a", "pcm_s24le"}},
+    };
+    // In points are kept in 1/600 s steps: the first step that shows picture k.
+    const auto at = [](int k) { return std::ceil(k * 1001.0 / 24000 * 600) / 600; };
+    for (const Source& s : sources) {
+        const auto source = dir / s.name;
+        generateMedia(source, QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=24000/1001:duration=2", "-f",
+                                          "lavfi", "-i", "anoisesrc=d=2:r=48000", "-c:v", "libx264", "-preset",
+                                          "veryfast", "-metadata", "timecode=01:00:00;00"}
+                                  << s.format);
+        ASSERT_EQ(probe(source, "format_tags=timecode"), "01:00:00;00") << s.name;
+        struct Case {
+            ExportPreset preset;
+            std::optional<MediaTimeRange> range;
+            std::string expected;
+        };
+        const Case cases[]{
+            {ExportPreset::passthrough, range(at(13), at(37)), "01:00:00:13"},
+            {ExportPreset::highestQuality, range(at(30), at(40)), "01:00:01:06"},
+            {ExportPreset::hd1920x1080, range(at(25), at(30)), "01:00:01:01"},
+            {ExportPreset::passthrough, std::nullopt, "01:00:00:00"},
+            {ExportPreset::highestQuality, std::nullopt, "01:00:00:00"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(s.name + " " + std::string(exportPresetName(c.preset)) + " " + c.expected);
+            const auto out = dir / "out.mp4";
+            exportTo(source, out, c.preset, c.range);
+            EXPECT_EQ(probe(out, "stream=codec_tag_string", "d"), "tmcd");
+            EXPECT_EQ(probe(out, "stream_tags=timecode", "v"), c.expected);
+        }
     }
 }
 

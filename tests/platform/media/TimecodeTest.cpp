@@ -38,3 +38,26 @@ TEST(TimecodeTest, TextThatIsNoTimecodeAtTheRateGivesNone) {
     EXPECT_EQ(timecode::advanced("10:00:00:00", 0, 1, 1), std::nullopt);
     EXPECT_EQ(timecode::advanced("", 25, 1, 0), std::nullopt);
 }
+
+// A drop-frame label where the rate drops none (a card may tag 23.976 footage so) is the same label counted at the
+// nominal rate without dropping; labels the rate can count are kept as they are.
+TEST(TimecodeTest, ALabelIsHeldInTheFormItsRateCounts) {
+    struct Case {
+        const char* label;
+        int num, den;
+        std::optional<std::string> held;
+    };
+    const Case cases[]{
+        {"01:00:00;00", 24000, 1001, "01:00:00:00"},
+        {"01:02:03;04", 24000, 1001, "01:02:03:04"},
+        {"10:00:00.12", 25, 1, "10:00:00:12"},
+        {"10:00:00;00", 30000, 1001, "10:00:00;00"},  // 29.97 drops labels: kept
+        {"10:00:00:00", 30000, 1001, "10:00:00:00"},
+        {"01:00:00:00", 24000, 1001, "01:00:00:00"},
+        {"not a timecode", 24000, 1001, std::nullopt},
+        {"01:00:00;", 24000, 1001, std::nullopt},
+        {"01:00:00;00", 0, 1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timecode::heldAt(c.label, c.num, c.den), c.held) << c.label << " at " << c.num << "/" << c.den;
+}
