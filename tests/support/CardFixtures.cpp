@@ -57,21 +57,27 @@ fs::path makeNumberedClip(const TempDir& dir, const std::string& name, const Num
 
 fs::path makeNumberedStream(const TempDir& dir, const std::string& name, const NumberedStream& shape) {
     const fs::path out = dir / name;
-    const fs::path whole = shape.cutSeconds > 0 ? dir / (name + ".whole.ts") : out;
+    const QString extension = QString::fromStdString(fs::path(name).extension().string()).toLower();
+    const bool transport = extension != ".mp4" && extension != ".mov" && extension != ".mxf";
+    const fs::path whole = shape.cutSeconds > 0 || !transport ? dir / (name + ".whole.ts") : out;
     const QString seconds = QString::number(shape.seconds + shape.cutSeconds);
     // x264 left to itself puts few B-frames among pictures this different; b-adapt=0 puts three everywhere, each
     // decoded right after the reference it precedes (I P B B B P B B B …), as cameras code them.
     const QString numbers = "format=yuv420p,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
     QStringList args{"-f", "lavfi", "-i", QString("color=gray:s=160x16:r=25:d=%1,%2").arg(seconds, numbers),
                      "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
-    args << "-c:v" << "libx264" << "-preset" << "veryfast" << "-bf" << "3" << "-x264-params"
-         << QString("b-adapt=0:b-pyramid=none:keyint=%1:min-keyint=%1:scenecut=0").arg(shape.gop);
+    args << "-c:v" << "libx264" << "-preset" << "veryfast" << "-bf" << (extension == ".mxf" ? "0" : "3");
+    args << "-x264-params" << QString("b-adapt=0:b-pyramid=none:keyint=%1:min-keyint=%1:scenecut=0").arg(shape.gop);
     if (shape.interlaced) args << "-flags" << "+ildct+ilme" << "-top" << "1";
     args << "-c:a" << shape.audioCodec << "-f" << "mpegts" << "-mpegts_m2ts_mode" << "1";
     generateMedia(whole, args);
     if (shape.cutSeconds > 0) {
         generateMedia(out, {"-i", QString::fromStdString(whole.string()), "-ss", QString::number(shape.cutSeconds),
                             "-map", "0", "-c", "copy", "-copyinkf", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+        fs::remove(whole);
+    } else if (!transport) {
+        generateMedia(out, {"-i", QString::fromStdString(whole.string()), "-map", "0", "-c:v", "copy", "-c:a",
+                            extension == ".mxf" ? "pcm_s24le" : "copy", "-f", extension == ".mxf" ? "mxf" : "mov"});
         fs::remove(whole);
     }
     return out;

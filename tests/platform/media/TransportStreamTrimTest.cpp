@@ -71,7 +71,7 @@ std::vector<int> picturesFrom(int first, int end) {
 // With B-frames a keyframe is decoded before it is shown, and a transport stream is sought by decoding time: a seek
 // to the first group's pictures landed past its keyframe, and one into the last group met the end of the file
 // without a keyframe. Every trim holds exactly its range's pictures, first and last those the decoder shows there,
-// in the first group, the last (out at the clip's end) and between.
+// in the first group, the last (out at the clip's end) and between, in a transport stream as in MP4, MOV and MXF.
 TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTheirRange) {
     TempDir dir;
     struct Shape {
@@ -84,11 +84,17 @@ TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTh
         {"00001.MTS", {.gop = 12}, {{0, 5}, {3, 8}, {8, 13}, {30, 40}, {60, 75}, {73, 75}}},
         {"00002.MTS", {.gop = 25, .audioCodec = "aac"}, {{5, 10}, {24, 29}, {50, 75}, {62, 70}, {74, 75}}},
         {"00003.MTS", {.gop = 12, .interlaced = true}, {{0, 4}, {70, 75}}},
+        // The same pictures in containers with an index stay right.
+        {"C0004.MP4", {.gop = 25, .audioCodec = "aac"}, {{0, 5}, {24, 29}, {62, 70}, {70, 75}}},
+        {"C0005.MOV", {.gop = 12}, {{3, 8}, {73, 75}}},
+        {"A001.MXF", {.gop = 12}, {{0, 5}, {30, 40}, {60, 75}}},
     };
     for (const Shape& shape : shapes) {
         const fs::path source = makeNumberedStream(dir, shape.name, shape.stream);
         // Really B-frames: the keyframe is decoded before it is shown.
-        ASSERT_NE(probeValue(source, "packet=pts", "v"), probeValue(source, "packet=dts", "v")) << shape.name;
+        if (!std::string(shape.name).ends_with(".MXF")) {
+            ASSERT_NE(probeValue(source, "packet=pts", "v"), probeValue(source, "packet=dts", "v")) << shape.name;
+        }
         const std::vector<int> decoded = pictureNumbers(source);
         ASSERT_EQ(decoded, picturesFrom(0, 75)) << shape.name;
         for (const auto& [in, out] : shape.ranges) {
@@ -140,4 +146,16 @@ TEST(TransportStreamTrimTest, ARangeOverPicturesBeforeTheFirstKeyframeFailsAndWr
             EXPECT_FALSE(fs::exists(out));
         }
     }
+    // Re-encoded whole, it would lose the same pictures, and fails alike.
+    try {
+        MediaExportSession session(source, ExportPreset::highestQuality);
+        session.setOutputPath(dir / "all.mp4");
+        session.run();
+        ADD_FAILURE() << "the whole clip passed";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Only 50 of the 87 pictures of late.MTS could be exported: its pictures before the first keyframe "
+                  "cannot be decoded.");
+    }
+    EXPECT_FALSE(fs::exists(dir / "all.mp4"));
 }
