@@ -203,7 +203,8 @@ bool backwards(const std::string& label, const fs::path& clip, QSize view, int s
 }
 
 // For each picture of the clip's video (by its time), how many packets decoding must read to show it: from the
-// last keyframe whose picture is at or before it, through its own, in decoding order.
+// last keyframe whose picture is at or before it, in decoding order, through its own and those of the pictures
+// before it.
 std::map<int64_t, int> fewestPackets(const fs::path& clip) {
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts,flags", "-of", "csv=p=0",
@@ -216,9 +217,14 @@ std::map<int64_t, int> fewestPackets(const fs::path& clip) {
     }
     std::map<int64_t, int> fewest;
     for (size_t i = 0; i < packets.size(); ++i) {
+        const int64_t shown = packets[i].first;
         size_t key = i;
-        while (key > 0 && !(packets[key].second && packets[key].first <= packets[i].first)) --key;
-        fewest[packets[i].first] = static_cast<int>(i - key + 1);
+        while (key > 0 && !(packets[key].second && packets[key].first <= shown)) --key;
+        // Pictures come out in order: every one before it must be decoded too, B-frames that follow it included.
+        size_t last = i;
+        for (size_t j = i + 1; j < packets.size() && j < i + 16; ++j)
+            if (packets[j].first < shown) last = j;
+        fewest[shown] = static_cast<int>(last - key + 1);
     }
     return fewest;
 }
@@ -254,8 +260,9 @@ bool stepsBack(const std::string& label, const fs::path& clip, QSize view, int s
         settle(expected);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         decoded += static_cast<double>(player.statistics().picturesDecoded - before);
-        const auto it = fewest.find(start + ff::fromMediaTime(player.currentTime(), video->time_base));
-        needed += it != fewest.end() ? it->second : 0;
+        // The picture shown: the last to start at or before the time.
+        auto it = fewest.upper_bound(start + ff::fromMediaTime(player.currentTime(), video->time_base));
+        if (it != fewest.begin()) needed += std::prev(it)->second;
         bareMs.push_back(bare.seekMs(player.currentTime()));  // right after, under the same load
     }
     const double steps = static_cast<double>(ms.size());
