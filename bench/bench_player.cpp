@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -200,6 +202,84 @@ bool backwards(const std::string& label, const fs::path& clip, QSize view, int s
     return ok;
 }
 
+// For each picture of the clip's video (by its time), how many packets decoding must read to show it: from the
+// last keyframe whose picture is at or before it, in decoding order, through its own and those of the pictures
+// before it.
+std::map<int64_t, int> fewestPackets(const fs::path& clip) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts,flags", "-of", "csv=p=0",
+                            QString::fromStdString(clip.string())});
+    if (!probe.waitForFinished(600000)) throw std::runtime_error("ffprobe did not finish");
+    std::vector<std::pair<int64_t, bool>> packets;  // in decoding order: picture time, keyframe
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2 && !fields[0].isEmpty()) packets.emplace_back(fields[0].toLongLong(), fields[1].startsWith('K'));
+    }
+    std::map<int64_t, int> fewest;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const int64_t shown = packets[i].first;
+        size_t key = i;
+        while (key > 0 && !(packets[key].second && packets[key].first <= shown)) --key;
+        // Pictures come out in order: every one before it must be decoded too, B-frames that follow it included.
+        size_t last = i;
+        for (size_t j = i + 1; j < packets.size() && j < i + 16; ++j)
+            if (packets[j].first < shown) last = j;
+        fewest[shown] = static_cast<int>(last - key + 1);
+    }
+    return fewest;
+}
+
+bool stepsBack(const std::string& label, const fs::path& clip, QSize view, int seconds, int count) {
+    MediaPlayer player({false, kThreads});
+    player.videoOutput()->setViewSize(view);
+    load(player, clip, std::nullopt);
+    const std::map<int64_t, int> fewest = fewestPackets(clip);
+    ff::InputPtr probe = ff::openInput(clip, nullptr);
+    const AVStream* video = probe->streams[av_find_best_stream(probe.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)];
+    const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+    BareDecoder bare(clip);
+    int landed = 0;
+    player.addPeriodicTimeObserver(MediaTime(20, 600), [&](MediaTime) { ++landed; });
+    const auto settle = [&](int expected) {
+        if (!waitFor([&] { return landed >= expected && player.frameSteps().has_value(); }, 60000))
+            throw std::runtime_error("a step did not finish");
+    };
+    // From a few pictures after the second keyframe (picture 250) over it into the group before.
+    player.seek(MediaTime(seconds * 30 > 260 ? 255 : seconds * 30 / 2, 30));
+    settle(landed + 1);
+    std::vector<double> ms, bareMs;
+    double decoded = 0, needed = 0;
+    for (int i = 0; i < count; ++i) {
+        const MediaTime back = player.frameSteps()->back;
+        if (!back.isValid()) break;
+        const int64_t before = player.statistics().picturesDecoded;
+        const int expected = landed + 1;
+        QElapsedTimer timer;
+        timer.start();
+        player.seek(back);
+        settle(expected);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        decoded += static_cast<double>(player.statistics().picturesDecoded - before);
+        // The picture shown: the last to start at or before the time.
+        auto it = fewest.upper_bound(start + ff::fromMediaTime(player.currentTime(), video->time_base));
+        if (it != fewest.begin()) needed += std::prev(it)->second;
+        bareMs.push_back(bare.seekMs(player.currentTime()));  // right after, under the same load
+    }
+    const double steps = static_cast<double>(ms.size());
+    // What the codec holds back to reorder B-frames and spread pictures over its threads, and the picture after
+    // the one shown, which the next step forward needs.
+    const double slack = video->codecpar->video_delay + kThreads + 1;
+    const bool fewOk = steps > 0 && decoded / steps <= needed / steps + slack;
+    const double ratio = percentile(ms, 0.95) / percentile(bareMs, 0.95);
+    const bool ok = fewOk && ratio <= 1.2;
+    std::printf("%-26s %6.0f %9.1f %9.1f %7.0f   %9.1f %9.1f   %9.1f %9.1f   %6.2fx (targets: decoded <= fewest + %.0f, p95 <= "
+                "1.20x) %s\n",
+                label.c_str(), steps, decoded / steps, needed / steps, slack, percentile(ms, 0.5), percentile(ms, 0.95),
+                percentile(bareMs, 0.5), percentile(bareMs, 0.95), ratio, slack, ok ? "ok" : "ABOVE TARGET");
+    std::fflush(stdout);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +288,7 @@ int main(int argc, char** argv) {
     std::vector<int> heights;
     std::stringstream list(argc > 2 ? argv[2] : "1080,2160");
     for (std::string item; std::getline(list, item, ',');) heights.push_back(std::stoi(item));
-    const std::string parts = argc > 3 ? argv[3] : "play,seek,back";
+    const std::string parts = argc > 3 ? argv[3] : "play,seek,back,step";
     const auto part = [&](const char* name) { return parts.find(name) != std::string::npos; };
 
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-player-" + std::to_string(::getpid()));
@@ -264,6 +344,22 @@ int main(int argc, char** argv) {
                         "target/s", "", "held at most");
             for (const auto& [h, clip] : clips)
                 if (!backwards(std::to_string(h) + "p, GOP 250", clip, hd, seconds)) status = 1;
+        }
+        if (part("step")) {
+            std::printf("\nframe steps backwards, paused, on long-GOP transport streams with B-frames, beside decoding alone "
+                        "from the keyframe (load %s)\n",
+                        bench::loadAverage().c_str());
+            std::printf("%-26s %6s %9s %9s %7s   %9s %9s   %9s %9s   %s\n", "clip", "steps", "decoded", "fewest", "slack",
+                        "p50 ms", "p95 ms", "dec p50", "dec p95", "p95 ratio");
+            for (const int h : heights) {
+                const fs::path ts = folder / ("clip-" + std::to_string(h) + ".ts");
+                shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(h * 16 / 9) +
+                      "x" + std::to_string(h) + ":rate=30:duration=" + std::to_string(seconds) +
+                      " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) +
+                      " -c:v libx264 -preset veryfast -bf 3 -g 250 -pix_fmt yuv420p -c:a ac3 -shortest -f mpegts " +
+                      quoted(ts));
+                if (!stepsBack(std::to_string(h) + "p .ts, GOP 250", ts, hd, seconds, 12)) status = 1;
+            }
         }
         std::printf("load %s\n", bench::loadAverage().c_str());
     } catch (const std::exception& e) {

@@ -5,8 +5,27 @@
 namespace dorvik {
 
 namespace {
+
 std::shared_ptr<AVFrame> shareFrame(ff::FramePtr frame) { return {frame.release(), ff::FrameDeleter()}; }
+
+// The packets a seek holds to hand the codec at once; past this it finds its keyframe again instead (a long group
+// of pictures of 4K).
+constexpr size_t kAheadBytes = size_t{64} << 20;
+// How far past the time a seek from the file's start reads for the stream's first keyframe before it gives up on
+// keyframes and decodes what there is.
+constexpr int kFirstKeyframePackets = 4096;
+
+int64_t decodingTime(const AVPacket* p) { return p->dts != AV_NOPTS_VALUE ? p->dts : p->pts; }
+int64_t pictureTime(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
+bool isKeyframe(const AVPacket* p) { return (p->flags & AV_PKT_FLAG_KEY) && pictureTime(p) != AV_NOPTS_VALUE; }
+
 }  // namespace
+
+struct FfmpegVideoDecoder::Scan {
+    std::optional<KeyframeMap::Keyframe> key;  // where the codec reads from; none found
+    std::optional<int64_t> landed;             // the decoding time of the first packet read
+    bool overflowed = false;                   // the packets from the key on did not all fit
+};
 
 FfmpegVideoDecoder::FfmpegVideoDecoder(const AVStream* stream, PacketSource* source, int threads, bool frameThreads,
                                        bool sharedPictures)
@@ -52,9 +71,9 @@ DecodedPicture FfmpegVideoDecoder::frameWithin(int64_t ts, int64_t lo, int64_t h
     };
     if (!cur_ || pts(cur_.get()) > hi) {
         if (cur_ && prev_ && pts(prev_.get()) <= ts) return give(prev_);  // sparse frames: the one showing at ts
-        if (cur_) seek(ts);  // behind us: start over from the keyframe before
+        if (cur_) seek(ts, stop);  // behind us: start over from the keyframe before
     }
-    if (!cur_ || pts(cur_.get()) < lo) maybeSeekForward(ts);
+    if (!cur_ || pts(cur_.get()) < lo) maybeSeekForward(ts, stop);
     while (true) {
         if (cur_) {
             const int64_t p = pts(cur_.get());
@@ -66,12 +85,16 @@ DecodedPicture FfmpegVideoDecoder::frameWithin(int64_t ts, int64_t lo, int64_t h
 }
 
 DecodedPicture FfmpegVideoDecoder::fromKeyframeBefore(MediaTime time, const StopFlag& stop) {
-    seek(std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1));
+    seek(std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1), stop);
     return next(stop);
 }
 
 MediaTime FfmpegVideoDecoder::keyframeBefore(MediaTime time) const {
-    const int64_t key = source_->keyframeBefore(std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1));
+    const int64_t ts = std::max(start_, start_ + ff::fromMediaTime(time, tb_) - 1);
+    bool sure = false;
+    const std::optional<KeyframeMap::Keyframe> met = keys_.before(ts, &sure);
+    int64_t key = source_->keyframeBefore(ts);
+    if (met && (sure || key == AV_NOPTS_VALUE || met->dts >= key)) key = met->pts;
     return key == AV_NOPTS_VALUE ? MediaTime::invalid() : ff::toMediaTime(std::max(start_, key) - start_, tb_);
 }
 
@@ -86,6 +109,8 @@ DecodedPicture FfmpegVideoDecoder::next(const StopFlag& stop) {
 }
 
 void FfmpegVideoDecoder::flush() {
+    ahead_.clear();
+    lastKey_.reset();
     avcodec_flush_buffers(dec_.get());
     fields_.reset();
     fieldsFinished_ = false;
@@ -97,20 +122,150 @@ void FfmpegVideoDecoder::flush() {
     sawAny_ = false;  // the source's position is unknown: the next frameAt seeks
 }
 
-void FfmpegVideoDecoder::maybeSeekForward(int64_t ts) {
+void FfmpegVideoDecoder::maybeSeekForward(int64_t ts, const StopFlag& stop) {
     if (!sawAny_) {
-        seek(ts);
+        seek(ts, stop);
         return;
     }
     if (!cur_) return;  // just sought: decode on
-    const int64_t key = source_->keyframeBefore(ts);
-    if (key != AV_NOPTS_VALUE && key > pts(cur_.get())) seek(ts);
+    const int64_t now = pts(cur_.get());
+    bool sure = false;
+    const std::optional<KeyframeMap::Keyframe> met = keys_.before(ts, &sure);
+    if (met && met->pts > now) {
+        seek(ts, stop);  // a keyframe lies between: start from it
+        return;
+    }
+    if (met && sure) return;  // the keyframe for `ts` is behind the current picture: decode on
+    const int64_t indexed = source_->keyframeBefore(ts);
+    if (indexed != AV_NOPTS_VALUE) {
+        if (indexed > now) seek(ts, stop);
+        return;
+    }
+    // No index to ask (a transport stream): a target this far on is sooner reached from its own keyframe.
+    if (ts - now > reach()) seek(ts, stop);
 }
 
-void FfmpegVideoDecoder::seek(int64_t ts) {
+int64_t FfmpegVideoDecoder::reach() const {
+    return std::max(2 * keys_.longestGroup(), av_rescale_q(2, AVRational{1, 1}, tb_));
+}
+
+void FfmpegVideoDecoder::moveSource(int64_t ts) {
     source_->seek(ts);
+    lastKey_.reset();
+}
+
+void FfmpegVideoDecoder::met(const AVPacket* packet) {
+    if (!isKeyframe(packet)) return;
+    const int64_t at = pictureTime(packet);
+    const int64_t dts = decodingTime(packet);
+    keys_.note({at, dts}, lastKey_);
+    lastKey_ = at;
+}
+
+FfmpegVideoDecoder::Scan FfmpegVideoDecoder::scanFrom(int64_t at, int64_t ts, bool fromStart, const StopFlag& stop) {
+    // Reads from where the file's seek to `at` lands up to the first packet decoded after `ts` (every picture
+    // shown at or before `ts` is decoded by then), keeping the packets from the last keyframe whose picture starts
+    // at or before `ts`. From the file's start, the first keyframe serves whatever its picture's time.
+    moveSource(at);
+    ahead_.clear();
+    Scan scan;
+    size_t bytes = 0;
+    int pastTime = 0;
+    ff::PacketPtr packet = ff::makePacket();
+    while (source_->read(packet.get(), stop)) {
+        const int64_t dts = decodingTime(packet.get());
+        if (!scan.landed && dts != AV_NOPTS_VALUE) scan.landed = dts;
+        if (isKeyframe(packet.get())) {
+            const int64_t shows = pictureTime(packet.get());
+            if (fromStart && !keys_.first() && !lastKey_) keys_.noteFirst(shows);
+            met(packet.get());
+            if (shows <= ts || (fromStart && !scan.key)) {
+                scan.key = KeyframeMap::Keyframe{shows, dts};
+                ahead_.clear();
+                bytes = 0;
+                scan.overflowed = false;
+            }
+        }
+        const bool past = dts != AV_NOPTS_VALUE && dts > ts;
+        if (scan.key && !scan.overflowed) {
+            bytes += static_cast<size_t>(std::max(packet->size, 0));
+            ahead_.push_back(std::exchange(packet, ff::makePacket()));
+            if (bytes > kAheadBytes) {
+                ahead_.clear();
+                scan.overflowed = true;
+            }
+        } else {
+            av_packet_unref(packet.get());
+        }
+        if (past && (scan.key || !fromStart || ++pastTime > kFirstKeyframePackets)) return scan;
+    }
+    if (lastKey_) keys_.noteEnd(*lastKey_);
+    return scan;
+}
+
+bool FfmpegVideoDecoder::rereadFrom(const KeyframeMap::Keyframe& key, const StopFlag& stop) {
+    // Sought by its own decoding time the keyframe is the last packet at or before it, or close after a packet
+    // or two before it.
+    moveSource(key.dts);
+    ahead_.clear();
+    ff::PacketPtr packet = ff::makePacket();
+    while (source_->read(packet.get(), stop)) {
+        met(packet.get());
+        if (isKeyframe(packet.get()) && pictureTime(packet.get()) == key.pts) {
+            ahead_.push_back(std::move(packet));
+            return true;
+        }
+        const int64_t dts = decodingTime(packet.get());
+        av_packet_unref(packet.get());
+        if (dts != AV_NOPTS_VALUE && dts > key.dts) break;
+    }
+    return false;
+}
+
+void FfmpegVideoDecoder::seek(int64_t ts, const StopFlag& stop) {
     flush();
     sawAny_ = true;
+    // Start from a keyframe met before when no other can lie between it and `ts`, or it is near; else from the
+    // time itself, where an index finds the keyframe and a transport stream lands just before the time.
+    bool sure = false;
+    std::optional<KeyframeMap::Keyframe> met = keys_.before(ts, &sure);
+    int64_t at = met && (sure || ts - met->pts <= reach()) ? met->dts : ts;
+    // The file's start: far enough back that every seek lands on the first packet.
+    const int64_t origin = start_ - av_rescale_q(60, AVRational{1, 1}, tb_);
+    int64_t step = std::max(keys_.longestGroup(), av_rescale_q(1, AVRational{1, 1}, tb_));
+    while (true) {
+        const bool fromStart = at <= origin;
+        const Scan scan = scanFrom(fromStart ? origin : at, ts, fromStart, stop);
+        if (scan.key) {
+            // Not met again where its decoding time leads: the codec drops what comes before it.
+            if (scan.overflowed && !rereadFrom(*scan.key, stop)) moveSource(scan.key->dts);
+            return;
+        }
+        if (fromStart) break;
+        // Landed after the keyframe: back to the one met before, else a step further back each time.
+        met = keys_.before(ts, &sure);
+        const int64_t landed = scan.landed ? std::min(at, *scan.landed) : at;
+        at = met && met->dts < landed ? met->dts : landed - step;
+        step *= 2;
+    }
+    // No keyframe to be found: decode what the file holds from its start.
+    moveSource(origin);
+    ahead_.clear();
+}
+
+bool FfmpegVideoDecoder::Reader::read(AVPacket* packet, const StopFlag& stop) {
+    FfmpegVideoDecoder& d = decoder_;
+    if (!d.ahead_.empty()) {
+        av_packet_move_ref(packet, d.ahead_.front().get());
+        d.ahead_.pop_front();
+        return true;
+    }
+    if (!d.source_->read(packet, stop)) {
+        if (d.lastKey_) d.keys_.noteEnd(*d.lastKey_);
+        return false;
+    }
+    d.met(packet);
+    return true;
 }
 
 bool FfmpegVideoDecoder::decodeNext(const StopFlag& stop) {
@@ -126,9 +281,10 @@ bool FfmpegVideoDecoder::decodeNext(const StopFlag& stop) {
         if (fieldsFinished_) return false;
         const int rc = avcodec_receive_frame(dec_.get(), decoded_.get());
         if (rc == 0) {
+            if (counted_) counted_->fetch_add(1, std::memory_order_relaxed);
             fields_.push(decoded_.get());
             av_frame_unref(decoded_.get());
-        } else if (!feed_.refill(rc, dec_.get(), *source_, stop)) {
+        } else if (!feed_.refill(rc, dec_.get(), reader_, stop)) {
             fields_.finish();
             fieldsFinished_ = true;
         }

@@ -1,9 +1,18 @@
 #pragma once
 // Private to the media layer: the video decoder on FFmpeg. Decodes one stream forward, seeking only when a
 // keyframe lies between the current picture and the target. Interlaced pictures come out deinterlaced.
+//
+// A seek starts at the last keyframe whose picture is at or before the time, found by reading packets, not by
+// trusting where the file's seek lands: a transport stream has no index and is sought by decoding time, so its
+// seek lands on whatever packet comes last before the time, and B-frames put a keyframe's decoding time before its
+// picture's. The keyframes met are learnt (KeyframeMap), so the next seek nearby goes straight to its keyframe.
 #include "platform/media/Deinterlacer.h"
+#include "platform/media/KeyframeMap.h"
 #include "platform/media/MediaDecoder.h"
 
+#include <atomic>
+#include <deque>
+#include <optional>
 #include <utility>
 
 namespace dorvik {
@@ -29,12 +38,16 @@ public:
     // last picture stands. Null when nothing could be decoded.
     DecodedPicture frameWithin(int64_t ts, int64_t lo, int64_t hi, const StopFlag& stop);
     // Seeks to the keyframe before `time` (at the stream's start, the first) and returns the first picture
-    // decoded from it: where decoding forward from that keyframe begins. The index's keyframe times are decode
-    // times, which B-frames put before the pictures' own; the seek finds the keyframe itself.
+    // decoded from it: where decoding forward from that keyframe begins.
     DecodedPicture fromKeyframeBefore(MediaTime time, const StopFlag& stop);
-    // The index's time of the keyframe `fromKeyframeBefore(time)` starts at, without decoding: its decode time,
-    // a picture or two early with B-frames. Invalid when the index does not know.
+    // The time of the keyframe `fromKeyframeBefore(time)` starts at, without decoding: its picture's when it was
+    // met before, else the index's decode time, a picture or two early with B-frames. Invalid when neither knows.
     MediaTime keyframeBefore(MediaTime time) const;
+    // Whether the picture starting at stream time `ts` is the first the stream can show: nothing before it can be
+    // decoded (a file picked up in mid-stream holds pictures before its first keyframe). False when not known.
+    bool isFirstPicture(int64_t ts) const { return keys_.first() == ts; }
+    // Counts every picture the codec decodes into `counter` (not owned; null: none), for measurements.
+    void countPicturesInto(std::atomic<int64_t>* counter) { counted_ = counter; }
 
     int64_t start() const { return start_; }
     AVRational timeBase() const { return tb_; }
@@ -46,12 +59,38 @@ public:
     }
 
 private:
+    // What the codec reads: the packets a seek read ahead, then the source's, noting each keyframe met.
+    class Reader final : public PacketSource {
+    public:
+        explicit Reader(FfmpegVideoDecoder& decoder) : decoder_(decoder) {}
+        bool read(AVPacket* packet, const StopFlag& stop) override;
+        void seek(int64_t ts) override { decoder_.source_->seek(ts); }
+        int64_t keyframeBefore(int64_t ts) const override { return decoder_.source_->keyframeBefore(ts); }
+
+    private:
+        FfmpegVideoDecoder& decoder_;
+    };
+    struct Scan;
+
     DecodedPicture picture(const std::shared_ptr<AVFrame>& frame, const std::shared_ptr<AVFrame>& after) const;
-    void maybeSeekForward(int64_t ts);
-    void seek(int64_t ts);
+    void maybeSeekForward(int64_t ts, const StopFlag& stop);
+    // Leaves the codec to read from the last keyframe whose picture starts at or before `ts`; before the first
+    // keyframe, from the first.
+    void seek(int64_t ts, const StopFlag& stop);
+    Scan scanFrom(int64_t at, int64_t ts, bool fromStart, const StopFlag& stop);
+    bool rereadFrom(const KeyframeMap::Keyframe& key, const StopFlag& stop);
+    void moveSource(int64_t ts);
+    void met(const AVPacket* packet);
+    // The distance past which a known keyframe is too far back to read on from, in stream ticks.
+    int64_t reach() const;
     bool decodeNext(const StopFlag& stop);
 
     PacketSource* source_;
+    Reader reader_{*this};
+    KeyframeMap keys_;
+    std::deque<ff::PacketPtr> ahead_;  // read by the last seek and not yet given to the codec
+    std::optional<int64_t> lastKey_;   // the picture time of the last keyframe read since the source last moved
+    std::atomic<int64_t>* counted_ = nullptr;
     ff::CodecPtr dec_;
     PacketFeed feed_;
     ff::FramePtr decoded_ = ff::makeFrame();

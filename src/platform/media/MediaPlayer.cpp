@@ -352,7 +352,10 @@ void MediaPlayer::removeTimeObserver(ObserverToken token) {
 VideoOutput* MediaPlayer::videoOutput() const { return &impl_->output; }
 MediaPlayer::Statistics MediaPlayer::statistics() const {
     Statistics s = impl_->statistics;
-    if (impl_->session) s.backwardBytesPeak = impl_->session->backwardPeak();
+    if (impl_->session) {
+        s.backwardBytesPeak = impl_->session->backwardPeak();
+        s.picturesDecoded = impl_->session->picturesDecoded();
+    }
     return s;
 }
 

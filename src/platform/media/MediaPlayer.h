@@ -61,6 +61,7 @@ public:
         int64_t framesShown = 0;
         int64_t framesDropped = 0;  // decoded but late for their time, so never shown
         size_t backwardBytesPeak = 0;  // the most bytes of pictures backwards playback held at once
+        int64_t picturesDecoded = 0;   // by the video codec: seeks, frame steps and playback
     };
 
     using ObserverToken = int64_t;

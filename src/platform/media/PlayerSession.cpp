@@ -177,6 +177,7 @@ void PlayerSession::openMedia() {
     media->file = std::make_unique<FilePacketSource>(in, media->video >= 0 ? media->video : media->audio);
     if (media->video >= 0) {
         media->videoDecoder = std::make_unique<FfmpegVideoDecoder>(in->streams[media->video], media->file.get(), decodeThreads_);
+        media->videoDecoder->countPicturesInto(&picturesDecoded_);
         if (const auto turn = ff::displayTransform(in->streams[media->video]).quarterTurnDegrees(); turn && *turn != 0)
             media->stored.emplace().picture.rotationDegrees = turn;
         media->file->keepPacketsOf(media->audio);
@@ -268,9 +269,10 @@ void PlayerSession::control() {
 void PlayerSession::exactSeek(MediaTime time, bool report) {
     const double seconds = std::clamp(time.isValid() ? time.seconds() : 0.0, 0.0, media_->duration);
     const MediaTime target = time.isValid() && time.seconds() == seconds ? time : MediaTime::fromSeconds(seconds, 90000);
+    MediaTime landed = target;
     clock_.start(seconds, 0, nullptr, false);
     clock_.stop();
-    Steps steps{target};
+    Steps steps;
     if (media_->videoDecoder) {
         FfmpegVideoDecoder& decoder = *media_->videoDecoder;
         const DecodedPicture picture = decoder.frameAt(target, halt_);
@@ -281,9 +283,12 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
             const auto [before, after] = decoder.neighbours(halt_);
             const AVRational tb = decoder.timeBase();
             const int64_t shown = FfmpegVideoDecoder::pts(picture.frame.get()) - decoder.start();
+            // Before the first picture the stream can show (a file picked up in mid-stream), that picture stands,
+            // and the time is its own: the time kept, marked or played from is that of the picture on screen.
+            if (picture.time > target) landed = shown_frame::firstTimeShowing(shown, tb);
             if (before != AV_NOPTS_VALUE)
                 steps.back = shown_frame::firstTimeShowing(before - decoder.start(), tb);
-            else if (shown > 0)
+            else if (shown > 0 && !decoder.isFirstPicture(shown + decoder.start()))
                 steps.back = shown_frame::lastTimeBefore(shown, tb);  // inside the picture before, wherever it starts
             if (after != AV_NOPTS_VALUE) steps.forward = shown_frame::firstTimeShowing(after - decoder.start(), tb);
         }
@@ -292,10 +297,15 @@ void PlayerSession::exactSeek(MediaTime time, bool report) {
         const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
         media_->file->seek(start + ff::fromMediaTime(target, st->time_base));
     }
-    media_->position = seconds;
+    if (landed != target) {
+        clock_.start(landed.seconds(), 0, nullptr, false);
+        clock_.stop();
+    }
+    media_->position = landed.seconds();
     media_->positioned = true;
+    steps.at = landed;
     events_.steps(steps);
-    if (report) events_.seeked(time, target);
+    if (report || landed != target) events_.seeked(time, landed);
 }
 
 void PlayerSession::render(const DecodedPicture& picture) {

@@ -76,6 +76,8 @@ public:
     PlaybackClock& clock() { return clock_; }
     // The most bytes of decoded pictures backwards playback held at once so far.
     size_t backwardPeak() const { return backwardPeak_; }
+    // The pictures the video codec decoded so far: seeks, steps and playback.
+    int64_t picturesDecoded() const { return picturesDecoded_; }
     const std::shared_ptr<AudioRing>& audio() const { return ring_; }
 
 private:
@@ -128,6 +130,7 @@ private:
     std::mutex renderMutex_;  // held across reading, drawing and handing out a picture, so none goes back
     std::atomic<bool> presentWaiting_{false};  // the present loop waits for renderMutex_ with a picture due
     std::atomic<size_t> backwardPeak_{0};
+    std::atomic<int64_t> picturesDecoded_{0};
     std::thread control_;
 };
 
