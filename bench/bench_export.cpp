@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         ExportEngine::Services services;
         services.makeGrade = [&colors](const ColorAdjustment& grade) { return colors.makeGradeFilter(grade); };
         services.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
-                                    std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
+                                    std::vector<ExportRowFailure>, OpenFolder) -> QCoro::Task<fs::path> {
             co_return fs::path(input.batch.outputFolder) / "manifest.json";
         };
         ExportEngine engine(services);

@@ -39,16 +39,42 @@ GradeFilterMaker engineGrade(ColorRenderService& colors) {
 
 std::string temporaryName() { return temporary_name::forNewFile("mp4"); }
 
+namespace {
+
+// The sentence of a failed encode: where the output could not be written because its folder went away, its drive
+// is full or the file grew larger than the drive holds, that reason, else the media layer's own.
+std::string failureText(const std::exception& error, const std::filesystem::path& destination,
+                        const AtomicFileWriter& output) {
+    const auto* media = dynamic_cast<const MediaError*>(&error);
+    if (media && media->kind() == MediaError::Kind::writeFailed) {
+        const std::string why = output.whyFailed(std::nullopt);
+        if (!why.empty()) return "Cannot write " + destination.filename().string() + ": " + why;
+    }
+    return error.what();
+}
+
+}  // namespace
+
 QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
                                                StopFlagPtr cancellation) {
-    std::filesystem::create_directories(request.destination.parent_path());  // its failure is thrown as it is
+    const bool throughFolder = bool(request.folder);
+    if (!throughFolder) std::filesystem::create_directories(request.destination.parent_path());  // thrown as it is
     // The session fills the writer's temporary file by its path; without a commit the file is removed.
     std::optional<AtomicFileWriter> output;
     try {
-        tryName(request.destination);  // a name the drive cannot hold is refused before the encode, not after it
-        output.emplace(request.destination, temporaryName());
+        // A name the drive cannot hold is refused before the encode, not after it.
+        if (throughFolder) {
+            const std::string name = request.destination.filename().string();
+            tryName(request.folder.fd(), name, request.destination);
+            output.emplace(request.folder, name, temporaryName());
+        } else {
+            tryName(request.destination);
+            output.emplace(request.destination, temporaryName());
+        }
     } catch (const FileError& e) {
-        throw SessionError::exportFailed(e.what());
+        const std::string why = throughFolder ? request.folder.whyWriteFailed(-1, e.code()) : std::string();
+        if (why.empty()) throw SessionError::exportFailed(e.what());
+        throw SessionError::exportFailed(FileError(FileError::Kind::writeFailed, request.destination, e.code(), why).what());
     }
 
     const ExportPreset preset = request.preset;
@@ -83,12 +109,18 @@ QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<vo
     poll.start();
 
     auto work = [session] { session->run(); };
+    std::optional<std::string> failed;
     try {
         co_await background::run(std::move(work));
     } catch (const std::exception& e) {
-        poll.stop();  // the writer removes its temporary file when it goes away uncommitted
+        poll.stop();
+        failed = failureText(e, request.destination, *output);
+    }
+    if (failed) {
+        // The temporary file goes now; one that cannot (its drive gone) is named.
+        if (!output->abandon()) *failed += "; " + AtomicFileWriter::leftBehind(output->temporaryName());
         if (cancellation) cancellation->throwIfStopRequested();
-        throw SessionError::exportFailed(e.what());
+        throw SessionError::exportFailed(*failed);
     }
     poll.stop();
     if (progress) progress(1.0);

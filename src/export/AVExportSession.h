@@ -5,6 +5,7 @@
 // replacing what is there.
 #include "model/ColorAdjustment.h"
 #include "platform/base/KindedError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaExportSession.h"
 #include "platform/media/VideoFrame.h"
@@ -47,7 +48,9 @@ GradeFilterMaker engineGrade(ColorRenderService& colors);
 
 struct Request {
     std::filesystem::path source;
-    std::filesystem::path destination;  // its folder is created; an existing file is replaced unless nextIfTaken
+    // Its folder is created; an existing file is replaced unless nextIfTaken. With `folder`, its name is written
+    // through that open folder instead, and the path only names it.
+    std::filesystem::path destination;
     ExportPreset preset = ExportPreset::highestQuality;
     std::optional<std::pair<double, double>> timeRange;  // in and out, seconds
     std::optional<ColorAdjustment> colorAdjustment;
@@ -55,13 +58,17 @@ struct Request {
     // When set, nothing at the destination is replaced: a taken name moves the file on to the name this gives
     // for the one found taken (an empty path gives up with an exportFailed error).
     std::function<std::filesystem::path(const std::filesystem::path& taken)> nextIfTaken = {};
+    // The open folder a run writes into (see OpenFolder): the file is created, renamed and removed through it
+    // alone, and a failure says when the folder went away, its drive is full or the file grew larger than the
+    // drive holds.
+    OpenFolder folder = {};
 };
 
 // Runs the export on the background pool while the calling thread (which needs an event loop: the GUI
 // thread) receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is
 // moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled. Gives the
 // path the file took. Throws SessionError, or std::filesystem::filesystem_error when the destination's folder
-// cannot be made.
+// cannot be made. A temporary file that cannot be removed after a failure (its folder gone) is named in the error.
 QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
                                                StopFlagPtr cancellation = {});
 

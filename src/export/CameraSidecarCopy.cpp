@@ -88,7 +88,7 @@ void requireContained(const fs::path& child, const fs::path& parent, const std::
 
 PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
                            const std::string& clipSource, const std::string& outputFolder,
-                           const std::optional<std::string>& clipOriginal) {
+                           const std::optional<std::string>& clipOriginal, const OpenFolder& openFolder) {
     const fs::path source = lexicallyStandardised(sidecarSource);
     const fs::path destination = lexicallyStandardised(sidecarDestination);
     const fs::path clipFolder = lexicallyStandardised(fs::path(clipSource).parent_path());
@@ -127,8 +127,13 @@ PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& 
                       source.string());
 
     // The destination is written through its open folder, so a folder swapped after this check cannot redirect
-    // the write.
-    FileDescriptor folder(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // the write. A run's folder that has gone says so, not that it leads elsewhere.
+    if (openFolder && !openFolder.reachable())
+        throw FileError(FileError::Kind::writeFailed, destination, std::make_error_code(std::errc::no_such_device),
+                        openFolder.unreachableReason());
+    FileDescriptor folder = openFolder ? openFolder.duplicate()
+                                       : FileDescriptor(::open(destination.parent_path().c_str(),
+                                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::error_code folderError = folder ? std::error_code() : lastError();
     const std::optional<fs::path> folderLocation = folder ? locationOf(folder) : std::nullopt;
     if (!isInsideAlsoResolved(destination, exportFolder) ||

@@ -5,6 +5,7 @@
 // inside the export folder, never through a symbolic link and never over anything already there. Each refusal is
 // a SidecarCopyError with its code and sentence.
 #include "platform/base/KindedError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/PendingFile.h"
 
 #include <filesystem>
@@ -32,11 +33,13 @@ void requireContained(const std::filesystem::path& child, const std::filesystem:
                       const std::string& label);
 
 // Passes every refusal of the copy of the sidecar at `sidecarSource` to `sidecarDestination` (as copySidecar) and
-// writes it into a temporary file in the destination's folder, unsynced, for landSidecar to name. Throws as
+// writes it into a temporary file in the destination's folder, unsynced, for landSidecar to name. The folder is
+// `folder` when it is open (a run's own, see OpenFolder), else opened by the destination's path. Throws as
 // copySidecar does.
 PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& sidecarDestination,
                            const std::string& clipSource, const std::string& outputFolder,
-                           const std::optional<std::string>& clipOriginal = std::nullopt);
+                           const std::optional<std::string>& clipOriginal = std::nullopt,
+                           const OpenFolder& folder = {});
 
 // Names a prepared sidecar `destination`, a name in the folder it was written into, unless something has taken
 // that name by then: that is kept and the copy refused (code 7). Returns `destination`. Does not sync.

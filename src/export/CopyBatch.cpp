@@ -1,10 +1,10 @@
 #include "export/CopyBatch.h"
 
 #include "platform/Background.h"
-#include "platform/base/AtomicFileWriter.h"
 
 #include <algorithm>
-#include <set>
+#include <functional>
+#include <map>
 
 namespace dorvik {
 
@@ -51,7 +51,8 @@ QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Exis
             }
         }
         std::vector<Landed> out;
-        std::set<std::filesystem::path> folders;
+        // One file named in each folder, through which the folder is synced.
+        std::map<std::filesystem::path, std::function<void()>> folders;
         for (Waiting& w : batch) {
             Landed landed{w.key, std::nullopt, {}, std::nullopt};
             try {
@@ -60,13 +61,15 @@ QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Exis
                 landed.error = e.what();
             }
             const auto follower = followers.find(w.key);
-            if (landed.path) folders.insert(landed.path->parent_path());
+            if (landed.path) folders.try_emplace(landed.path->parent_path(), [&copy = w.copy] { copy.syncFolder(); });
             if (landed.path && follower != followers.end()) {
                 if (const auto failed = unsynced.find(w.key); failed != unsynced.end()) {
                     landed.followerError = failed->second;
                 } else {
                     try {
-                        folders.insert(follower->second.name(follower->second.file, *landed.path).parent_path());
+                        PendingFile& file = follower->second.file;
+                        folders.try_emplace(follower->second.name(file, *landed.path).parent_path(),
+                                            [&file] { file.syncFolder(); });
                     } catch (const std::exception& e) {
                         landed.followerError = e.what();
                     }
@@ -75,7 +78,7 @@ QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Exis
             out.push_back(std::move(landed));
         }
         // The new names are durable only once their folders are.
-        for (const auto& folder : folders) AtomicFileWriter::syncFolder(folder);
+        for (const auto& [folder, sync] : folders) sync();
         return out;
     };
     co_return co_await background::run(std::move(job));

@@ -10,8 +10,13 @@
 #include "jobs/ProgressChannel.h"
 #include "platform/Background.h"
 #include "platform/media/MediaType.h"
+#include "model/FileNameSafety.h"
+#include "platform/Log.h"
+#include "platform/base/FileError.h"
+#include "store/LeftoverSweep.h"
 #include "store/MediaSourceGuard.h"
 
+#include <cctype>
 #include <chrono>
 #include <system_error>
 
@@ -91,6 +96,30 @@ bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, const s
            input.batch.outputMode != OutputMode::hdOnly && MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved);
 }
 
+// The folders of a run, made and opened at its start, or why they could not be.
+struct OutputFolders {
+    OpenFolder output;
+    OpenFolder hd;
+    std::optional<std::string> error;
+};
+
+// The row's sentence once the output folder has gone.
+std::string goneSentence(const OpenFolder& output) {
+    std::string text = output.unreachableReason() + ".";
+    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// Removes the temporary files that runs which have ended left in the folder (a drive pulled out from under them),
+// each logged.
+void sweepLeftovers(const OpenFolder& folder) {
+    for (const leftover_sweep::Leftover& file : leftover_sweep::sweepFolder(folder.fd(), folder.path()))
+        DORVIK_LOG_INFO("ExportEngine").noquote()
+            << QStringLiteral("Removed %1 (%2 bytes), left by an export that ended before it finished writing")
+                   .arg(QString::fromStdString(file.path.string()))
+                   .arg(file.bytes);
+}
+
 // Every row failed with the same sentence, for the two exits before any row runs.
 ExportBatchResult abortedBatch(const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
                                const std::string& error, std::string manifestError) {
@@ -146,6 +175,19 @@ struct ExportEngine::Rows {
     std::vector<std::optional<Ahead>> ahead;                   // copies under way, by row
     std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
     std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
+    // The output folder and its "HD" folder, opened at the start: every file of the run goes through them.
+    OpenFolder output;
+    OpenFolder hd;
+
+    // The open folder `destination` lies in. Throws FileError writeFailed for any other place: the run writes
+    // nowhere but its own folders.
+    const OpenFolder& folderFor(const std::string& destination) const {
+        const fs::path folder = lexicallyStandardised(fs::path(destination).parent_path());
+        if (folder == lexicallyStandardised(output.path())) return output;
+        if (hd && folder == lexicallyStandardised(hd.path())) return hd;
+        throw FileError(FileError::Kind::writeFailed, destination, std::make_error_code(std::errc::invalid_argument),
+                        "it lies outside the export's output folder");
+    }
 };
 
 struct ExportEngine::RowContext {
@@ -192,17 +234,27 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         }
     }
 
-    // Made off the GUI thread, like every file and folder of the run: on a busy disk a folder can take a while.
-    auto makeFolders = [folder = fs::path(input.batch.outputFolder), hd = input.batch.outputMode == OutputMode::primaryAndHd] {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (!error && hd) fs::create_directories(folder / "HD", error);
-        return error;
+    // Made and opened once, off the GUI thread like every file and folder of the run: on a busy disk a folder can
+    // take a while. Nothing of the run makes a folder by its path again.
+    auto makeFolders = [folder = fs::path(input.batch.outputFolder), hd = input.batch.outputMode == OutputMode::primaryAndHd,
+                        limitOf = services_.fileSizeLimit] {
+        OutputFolders made;
+        try {
+            made.output = OpenFolder::make(folder);
+            if (limitOf) made.output.setFileSizeLimit(limitOf(made.output.fd()));
+            if (hd) made.hd = made.output.below("HD", true);
+        } catch (const FileError& e) {
+            made.error = e.reason();
+            return made;
+        }
+        sweepLeftovers(made.output);
+        if (made.hd) sweepLeftovers(made.hd);
+        return made;
     };
-    const std::error_code folderError = co_await background::run(std::move(makeFolders));
-    if (folderError) {
+    OutputFolders folders = co_await background::run(std::move(makeFolders));
+    if (folders.error) {
         endRun(true);
-        co_return abortedBatch(input, jobs, "create output folder: " + folderError.message(),
+        co_return abortedBatch(input, jobs, "create output folder: " + *folders.error,
                                "skipped manifest — output folder unwritable");
     }
 
@@ -217,12 +269,16 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
               std::vector<std::optional<PreparedSidecar>>(jobs.size()),
               std::vector<std::optional<Ahead>>(jobs.size()),
               std::vector<std::optional<std::string>>(jobs.size()),
-              {}};
+              {},
+              std::move(folders.output),
+              std::move(folders.hd)};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
         const RowContext row{job, input, *token, i, total, approvedFolders, progress, rows};
-        if (row.cancelRequested()) {
+        // Once the output folder has gone (its drive unmounted), no row starts: nothing is written elsewhere.
+        const bool gone = !row.cancelRequested() && !rows.output.reachable();
+        if (row.cancelRequested() || gone) {
             // A copy started ahead is let finish and dropped, with its temporary files.
             if (auto& ahead = rows.ahead[static_cast<std::size_t>(i)]) {
                 QCoro::Task<CopyGroup> dropped = std::move(ahead->group);
@@ -230,7 +286,8 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
                 co_await std::move(dropped);
             }
             rows.results[static_cast<std::size_t>(i)] =
-                failureOf(job, kCancelled, true, hdOnly ? std::nullopt : job.hdDestinationPath);
+                failureOf(job, gone ? goneSentence(rows.output) : kCancelled, !gone,
+                          hdOnly ? std::nullopt : job.hdDestinationPath);
             continue;
         }
         row.report(runMode, firstPhase, 0, 0);
@@ -259,7 +316,9 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     input.batch.completedAt = std::chrono::system_clock::now();
     try {
         if (!services_.writeManifest) throw std::runtime_error("no manifest writer");
-        fs::path written = co_await services_.writeManifest(input, succeeded, failed);
+        if (!rows.output.reachable()) throw std::runtime_error(goneSentence(rows.output));
+        QCoro::Task<fs::path> writing = services_.writeManifest(input, succeeded, failed, rows.output);
+        fs::path written = co_await std::move(writing);
         manifestPath = written.string();
     } catch (const std::exception& e) {
         manifestError = std::string("manifest write: ") + e.what();
@@ -352,13 +411,15 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
 // The 1080p file, graded.
 QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, const std::string& destination) {
     const auto& job = row.job;
-    AVExportSession::Request request{job.sourcePath, destination, ExportPreset::hd1920x1080,
-                                     job.kind == ExportRowKind::subclip ? rangeOf(job) : std::nullopt,
-                                     job.colorAdjustment, services_.makeGrade, OutputFolderNames::nextFreeName()};
     std::function<void(double)> onProgress = [&row](double fraction) {
         row.report("hd", ExportProgress::Phase::hdEncoding, 0, fraction);
     };
     try {
+        const OpenFolder& folder = row.rows.folderFor(destination);
+        AVExportSession::Request request{job.sourcePath, destination, ExportPreset::hd1920x1080,
+                                         job.kind == ExportRowKind::subclip ? rangeOf(job) : std::nullopt,
+                                         job.colorAdjustment, services_.makeGrade,
+                                         OutputFolderNames::nextFreeName(folder), folder};
         QCoro::Task<fs::path> exporting =
             AVExportSession::exportMedia(std::move(request), std::move(onProgress), row.token.hardStopFlag());
         const fs::path written = co_await std::move(exporting);
@@ -375,9 +436,11 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
 QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowContext& row, const std::string& primary) {
     const ExportRowJob& job = row.job;
     if (!services_.prepareSidecar) co_return std::string("no sidecar copier");
-    auto copy = [prepare = services_.prepareSidecar, job, primary, folder = row.input.batch.outputFolder] {
+    auto copy = [prepare = services_.prepareSidecar, job, primary, folder = row.input.batch.outputFolder,
+                 &rows = row.rows] {
         const std::string destination = sidecarBeside(job, primary);
-        PendingFile file = prepare(*job.sidecarSource, destination, job.sourcePath, folder, job.originalSourcePath);
+        PendingFile file = prepare(*job.sidecarSource, destination, job.sourcePath, folder, job.originalSourcePath,
+                                   rows.folderFor(destination));
         file.sync();
         CameraSidecarCopy::landSidecar(file, destination);
         file.syncFolder();
@@ -393,12 +456,13 @@ QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowConte
 
 // A waiting copy's sidecar, written while the copy runs (transferPrimary), to land right after it.
 QCoro::Task<ExportEngine::PreparedSidecar> ExportEngine::prepareSidecarAhead(const ExportRowJob& job,
-                                                                            std::string folder) {
+                                                                            std::string folder, OpenFolder open) {
     if (!services_.prepareSidecar) co_return std::string("no sidecar copier");
-    auto prepare = [prepare = services_.prepareSidecar, job, folder = std::move(folder)]() -> PreparedSidecar {
+    auto prepare = [prepare = services_.prepareSidecar, job, folder = std::move(folder),
+                    open = std::move(open)]() -> PreparedSidecar {
         try {
             return prepare(*job.sidecarSource, *job.sidecarDestination, job.sourcePath, folder,
-                           job.originalSourcePath);
+                           job.originalSourcePath, open);
         } catch (const std::exception& e) {
             return std::string(e.what());
         }
@@ -436,14 +500,22 @@ void ExportEngine::startCopiesAhead(const RowContext& row) {
             };
         const std::optional<std::string> sidecarFolder =
             sidecarWaitsFor(job, row.input) ? std::optional(row.input.batch.outputFolder) : std::nullopt;
-        rows.ahead[i].emplace(Ahead{copyWithCheck(job, sidecarFolder, std::move(onBytes)), std::move(gate), bytes});
+        rows.ahead[i].emplace(
+            Ahead{copyWithCheck(job, rows.output, sidecarFolder, std::move(onBytes)), std::move(gate), bytes});
     }
 }
 
-QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRowJob& job,
+QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRowJob& job, OpenFolder folder,
                                                                  std::optional<std::string> sidecarFolder,
                                                                  ImportCopier::Progress onBytes) {
     CopyGroup group;
+    const fs::path destination = job.destinationPath;
+    if (lexicallyStandardised(destination.parent_path()) != lexicallyStandardised(folder.path())) {
+        group.error = std::make_exception_ptr(
+            FileError(FileError::Kind::writeFailed, destination, std::make_error_code(std::errc::invalid_argument),
+                      "it lies outside the export's output folder"));
+        co_return group;
+    }
     // A source the cheap tests refuse is never read.
     if (!MediaSourceGuard::isRegularFile(job.sourcePath) || !media_type::isVideoFile(job.sourcePath)) {
         try {
@@ -457,10 +529,10 @@ QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRow
     // The playability check opens the media, which takes about as long as copying a small clip or checking its
     // sidecar does: the three run at once, the copy and the sidecar each into a hidden temporary file, kept only
     // once the source has passed.
-    QCoro::Task<ImportCopier::PendingCopy> copying =
-        ImportCopier::copyPendingAsync(job.sourcePath, job.destinationPath, std::move(onBytes));
+    QCoro::Task<ImportCopier::PendingCopy> copying = ImportCopier::copyPendingAsync(
+        job.sourcePath, folder, destination.filename().string(), std::move(onBytes));
     std::optional<QCoro::Task<PreparedSidecar>> preparing;
-    if (sidecarFolder) preparing.emplace(prepareSidecarAhead(job, *sidecarFolder));
+    if (sidecarFolder) preparing.emplace(prepareSidecarAhead(job, *sidecarFolder, folder));
     try {
         QCoro::Task<> checking = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
         co_await std::move(checking);
@@ -493,8 +565,8 @@ void ExportEngine::followCopy(const RowContext& row, PendingFile file) {
 
 QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
     if (rows.copies.empty()) co_return;
-    QCoro::Task<std::vector<CopyBatch::Landed>> settling =
-        rows.copies.settle(ImportCopier::Existing::refuse, &OutputFolderNames::nextFreeName);
+    std::function<ImportCopier::NextName()> next = [&rows] { return OutputFolderNames::nextFreeName(rows.output); };
+    QCoro::Task<std::vector<CopyBatch::Landed>> settling = rows.copies.settle(ImportCopier::Existing::refuse, next);
     const std::vector<CopyBatch::Landed> settled = co_await std::move(settling);
     for (const CopyBatch::Landed& landed : settled) {
         if (landed.path) {
@@ -533,13 +605,15 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
             row.rows.sidecarAhead[key] = std::move(done.sidecar);
         } else {
             co_await settleCopies(row.rows);  // files appear in row order
+            const OpenFolder& folder = row.rows.folderFor(job.destinationPath);
             AVExportSession::Request request{job.sourcePath,
                                              job.destinationPath,
                                              transcode ? ExportPreset::highestQuality : ExportPreset::passthrough,
                                              subclip ? rangeOf(job) : std::nullopt,
                                              transcode ? job.colorAdjustment : std::nullopt,
                                              services_.makeGrade,
-                                             OutputFolderNames::nextFreeName()};
+                                             OutputFolderNames::nextFreeName(folder),
+                                             folder};
             std::function<void(double)> onProgress = [&row, mode](double fraction) {
                 row.report(mode, ExportProgress::Phase::inProgress, 0, fraction);
             };

@@ -5,6 +5,11 @@
 // stops the batch. No file of the run replaces one already there: a name found taken moves the file on to the next
 // free name, and the row's outcome (and so the manifest) names the file written. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
 // the batch afterwards.
+// The output folder (and its "HD" folder) is made and opened once, at the start, and every file of the run is written
+// through it: when it goes away mid-run (its drive unmounted) nothing is written anywhere else, and the rows say the
+// destination is no longer reachable. A whole clip too large for the output drive's file system is refused before
+// its copy starts. The output folder's temporary files left by runs that ended (a drive pulled out from under them)
+// go at the start.
 // Whole clips copied byte for byte land together (CopyBatch): their copies wait, and are synced with one flush and
 // named as one batch before a row writes a file any other way, before a copy's HD copy, every 64 copies and after
 // the last row. A waiting copy's source check, its bytes and its camera sidecar are done at once; the sidecar lands
@@ -18,6 +23,7 @@
 #include "export/ExportRunner.h"
 #include "import/ImportCopier.h"
 #include "platform/base/FileSystemFlush.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/PendingFile.h"
 
 #include <QCoro/QCoroTask>
@@ -41,16 +47,19 @@ public:
     // camera-sidecar copy up to its naming (CameraSidecarCopy::prepareSidecar: throws an exception whose what() is
     // the refusal; CameraSidecarCopy::landSidecar names it), the manifest writer and the flush of a file system
     // (flushFileSystem when empty).
+    // The sidecar and the manifest are written through the run's open output folder, passed last.
     struct Services {
         AVExportSession::GradeFilterMaker makeGrade;
         std::function<PendingFile(const std::string& sidecarSource, const std::string& sidecarDestination,
                                   const std::string& clipSource, const std::string& outputFolder,
-                                  const std::optional<std::string>& clipOriginal)>
+                                  const std::optional<std::string>& clipOriginal, const OpenFolder& folder)>
             prepareSidecar;
         std::function<QCoro::Task<std::filesystem::path>(ExportBatchInput, std::vector<ExportRowOutcome>,
-                                                         std::vector<ExportRowFailure>)>
+                                                         std::vector<ExportRowFailure>, OpenFolder)>
             writeManifest;
         FileSystemFlush flush;
+        // The largest file the output folder's drive holds (drive_limits::fileSizeLimitOf when empty).
+        std::function<std::optional<FileSizeLimit>(int folder)> fileSizeLimit;
     };
 
     // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
@@ -76,14 +85,14 @@ private:
     QCoro::Task<std::optional<std::string>> copySidecar(const RowContext& row, const std::string& primary);
     // A sidecar checked and written into its temporary file in `folder`, or the refusal's sentence.
     using PreparedSidecar = std::variant<PendingFile, std::string>;
-    QCoro::Task<PreparedSidecar> prepareSidecarAhead(const ExportRowJob& job, std::string folder);
+    QCoro::Task<PreparedSidecar> prepareSidecarAhead(const ExportRowJob& job, std::string folder, OpenFolder open);
     struct CopyGroup;
     struct ReportGate;
     struct Ahead;
     // Starts the whole-clip copies of the row at hand and of the next rows (see kCopiesAhead) not yet started.
     void startCopiesAhead(const RowContext& row);
     // The copy with its check and, given the output folder, its sidecar.
-    QCoro::Task<CopyGroup> copyWithCheck(const ExportRowJob& job, std::optional<std::string> sidecarFolder,
+    QCoro::Task<CopyGroup> copyWithCheck(const ExportRowJob& job, OpenFolder folder, std::optional<std::string> sidecarFolder,
                                          ImportCopier::Progress onBytes);
     // Lands `file` right after the row's waiting copy, beside it.
     static void followCopy(const RowContext& row, PendingFile file);

@@ -3,6 +3,7 @@
 #include "model/JsonWriter.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/base/FileError.h"
 #include "model/JsonError.h"
 
@@ -130,13 +131,21 @@ std::string encode(const ExportBatchInput& input, const std::vector<ExportRowOut
 }
 
 QCoro::Task<std::filesystem::path> write(ExportBatchInput input, std::vector<ExportRowOutcome> succeeded,
-                                         std::vector<ExportRowFailure> failed) {
-    auto job = [input = std::move(input), succeeded = std::move(succeeded), failed = std::move(failed)] {
+                                         std::vector<ExportRowFailure> failed, OpenFolder folder) {
+    auto job = [input = std::move(input), succeeded = std::move(succeeded), failed = std::move(failed),
+                folder = std::move(folder)] {
         const std::string text = encode(input, succeeded, failed);
-        const std::filesystem::path file =
-            std::filesystem::path(input.batch.outputFolder) / ("manifest-" + input.batch.id + ".json");
+        const std::string name = "manifest-" + input.batch.id + ".json";
+        std::filesystem::path file = std::filesystem::path(input.batch.outputFolder) / name;
         try {
-            AtomicFileWriter::writeFile(file, text);
+            if (folder) {
+                AtomicFileWriter writer(folder, name, temporary_name::forReplacing(name));
+                file = writer.target();
+                writer.write(text);
+                writer.commit();
+            } else {
+                AtomicFileWriter::writeFile(file, text);
+            }
         } catch (const FileError& e) {
             throw WriteError::ioFailed(file, e.reason());
         }

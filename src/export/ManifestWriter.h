@@ -6,6 +6,7 @@
 #include "export/ExportRowFailure.h"
 #include "export/ExportRowOutcome.h"
 #include "platform/base/KindedError.h"
+#include "platform/base/OpenFolder.h"
 
 #include <QCoro/QCoroTask>
 
@@ -39,9 +40,10 @@ std::string encode(const ExportBatchInput& input, const std::vector<ExportRowOut
                    const std::vector<ExportRowFailure>& failed);
 
 // Writes "manifest-" + batch id + ".json" into the output folder on the background pool, replacing a manifest
-// of that name whole, and gives its path. Throws WriteError.
+// of that name whole, and gives its path. Written through `folder` when it is open (the run's output folder, see
+// OpenFolder), else into the folder the batch names. Throws WriteError.
 QCoro::Task<std::filesystem::path> write(ExportBatchInput input, std::vector<ExportRowOutcome> succeeded,
-                                         std::vector<ExportRowFailure> failed);
+                                         std::vector<ExportRowFailure> failed, OpenFolder folder = {});
 
 }  // namespace ManifestWriter
 

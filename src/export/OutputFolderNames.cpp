@@ -1,5 +1,6 @@
 #include "export/OutputFolderNames.h"
 
+#include "platform/base/FolderBelow.h"
 #include "platform/base/Text.h"
 
 #include <memory>
@@ -18,14 +19,42 @@ ExportNaming::Names of(const fs::path& folder) {
     return names;
 }
 
-NextName nextFreeName() {
-    auto first = std::make_shared<std::optional<std::string>>();
-    return [first](const fs::path& taken) {
-        if (!*first) *first = taken.filename().string();
-        ExportNaming::Names names = of(taken.parent_path());
-        names.insert(text::lowered(taken.filename().string()));
-        return taken.parent_path() / ExportNaming::uniqueFileName(**first, names, {});
+namespace {
+
+// The names offered so far, and the first name found taken, shared by the calls of one NextName.
+struct Offered {
+    std::optional<std::string> first;
+    ExportNaming::Names names;
+};
+
+NextName nextFree(std::function<ExportNaming::Names(const fs::path& folder)> list) {
+    auto offered = std::make_shared<Offered>();
+    return [offered, list = std::move(list)](const fs::path& taken) {
+        if (!offered->first) offered->first = taken.filename().string();
+        offered->names.insert(text::lowered(taken.filename().string()));
+        ExportNaming::Names names = list(taken.parent_path());
+        names.insert(offered->names.begin(), offered->names.end());
+        const std::string next = ExportNaming::uniqueFileName(*offered->first, names, {});
+        offered->names.insert(text::lowered(next));
+        return taken.parent_path() / next;
     };
+}
+
+}  // namespace
+
+ExportNaming::Names of(const OpenFolder& folder) {
+    ExportNaming::Names names;
+    if (!folder) return names;
+    for (const std::string& name : folder_below::names(folder.fd())) names.insert(text::lowered(name));
+    return names;
+}
+
+NextName nextFreeName() {
+    return nextFree([](const fs::path& folder) { return of(folder); });
+}
+
+NextName nextFreeName(const OpenFolder& folder) {
+    return nextFree([folder](const fs::path&) { return of(folder); });
 }
 
 }  // namespace dorvik::OutputFolderNames

@@ -9,7 +9,6 @@
 #include "platform/base/FolderBelow.h"
 #include "platform/base/TemporaryName.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,25 +77,6 @@ constexpr const char* kNotCopied = "it could not be copied";
 
 std::string reasonOf(const std::error_code& error) { return error ? error.message() : kNotCopied; }
 
-// The names in an open folder, sorted; hidden ones too, "." and ".." not.
-std::vector<std::string> namesIn(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path& destination,
@@ -164,7 +144,7 @@ std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const f
         if (!folder) return;
         cache_files::openFolder(to, filmstrip, true);
         // Hidden entries are listed too; a sub-folder is no regular file and is not carried.
-        for (const std::string& name : namesIn(folder.get())) {
+        for (const std::string& name : folder_below::names(folder.get())) {
             std::string extension(ImportScanner::extension(name));
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

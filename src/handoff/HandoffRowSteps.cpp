@@ -49,8 +49,10 @@ bool makesHdCopy(const HandoffRunState& state) {
 QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip, fs::path source,
                                                std::string hdName, std::optional<std::pair<double, double>> range) {
     const fs::path destination = state.hdFolder / hdName;
-    AVExportSession::Request request{std::move(source), destination,     ExportPreset::hd1920x1080,
-                                     range,             gradeFor(state, clip), state.services->makeGrade};
+    AVExportSession::Request request{std::move(source),    destination,
+                                     ExportPreset::hd1920x1080, range,
+                                     gradeFor(state, clip), state.services->makeGrade,
+                                     replaceNothing(),      state.hd};
     std::function<void(double)> ignore = [](double) {};
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     try {
@@ -60,6 +62,10 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
         co_return std::nullopt;
     }
     co_return destination.string();
+}
+
+std::function<fs::path(const fs::path&)> replaceNothing() {
+    return [](const fs::path&) { return fs::path(); };
 }
 
 QCoro::Task<> landWaitingCopies(HandoffRunState& state) {

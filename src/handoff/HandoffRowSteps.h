@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,10 @@ bool makesHdCopy(const HandoffRunState& state);
 QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip,
                                                std::filesystem::path source, std::string hdName,
                                                std::optional<std::pair<double, double>> range);
+
+// For a media file of the package: a name found taken is never replaced, and the file is not made (the names
+// were free when the rows took them, so whatever holds one now was put there by someone else).
+std::function<std::filesystem::path(const std::filesystem::path&)> replaceNothing();
 
 // Lands the run's waiting copies (see PackageCopies::land): before a row writes a file another way, so that the
 // media folder's files appear in row order, and after the last row. Nothing without waiting copies.

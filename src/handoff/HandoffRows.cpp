@@ -9,7 +9,6 @@
 #include "jobs/ProgressChannel.h"
 #include "model/ContentHasher.h"
 #include "platform/Background.h"
-#include "platform/base/AtomicFileWriter.h"
 #include "platform/media/MediaType.h"
 #include "platform/base/TaskCancelled.h"
 #include "store/MediaSourceGuard.h"
@@ -129,8 +128,10 @@ std::shared_ptr<std::vector<UnplacedCacheFile>> cacheCarry(HandoffRunState& stat
 // The clip's camera sidecar checked and written beside `destination`, to land with the row's waiting copy.
 QCoro::Task<SelectsHandoff::PreparedSidecar> prepareSidecar(const HandoffRunState& state, const VideoItem& clip,
                                                             const fs::path& destination) {
-    auto prepare = [clip, destination, packageFolder = state.packageFolder] {
-        return SelectsHandoff::prepareCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, packageFolder,
+    // Written through the media folder's descriptor (the carry-over takes paths), kept open by the copy.
+    auto prepare = [clip, name = destination.filename(), media = state.media] {
+        const fs::path through = media.throughDescriptor();
+        return SelectsHandoff::prepareCameraSidecar(clip.sidecarPath, clip.sourcePath, through / name, through,
                                                     clip.originalSourcePath);
     };
     co_return co_await background::run(std::move(prepare));
@@ -196,7 +197,7 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
         channel.post(report);
     };
     QCoro::Task<ImportCopier::PendingCopy> copying =
-        ImportCopier::copyPendingAsync(source, destination, std::move(onBytes), stop);
+        ImportCopier::copyPendingAsync(source, state.media, name, std::move(onBytes), stop);
 
     std::exception_ptr refusal;
     try {
@@ -260,16 +261,22 @@ QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const 
             co_return;
         }
         auto settle = [copy = std::move(copy)]() mutable {
-            const fs::path landed = copy.settle();
-            AtomicFileWriter::syncFolder(landed.parent_path());
+            copy.settle(ImportCopier::Existing::refuse);
+            copy.syncFolder();
         };
         co_await background::run(std::move(settle));
         co_return;
     }
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
-    AVExportSession::Request request{source,       destination,           ExportPreset::highestQuality,
-                                     std::nullopt, gradeFor(state, clip), state.services->makeGrade};
+    AVExportSession::Request request{source,
+                                     destination,
+                                     ExportPreset::highestQuality,
+                                     std::nullopt,
+                                     gradeFor(state, clip),
+                                     state.services->makeGrade,
+                                     replaceNothing(),
+                                     state.media};
     std::function<void(double)> onProgress = [&state, name](double fraction) {
         state.report(reportOf(state, name, Phase::copyingMedia, fraction));
     };
@@ -323,8 +330,9 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     // A re-encode's last report (1.0) came from the export itself, before its file took the name.
 
     if (!preparing && hasSidecar(clip)) {
-        auto copySidecar = [clip, destination, packageFolder = state.packageFolder] {
-            return SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, destination, packageFolder,
+        auto copySidecar = [clip, name = destination.filename(), media = state.media] {
+            const fs::path through = media.throughDescriptor();
+            return SelectsHandoff::copyCameraSidecar(clip.sidecarPath, clip.sourcePath, through / name, through,
                                                      clip.originalSourcePath);
         };
         sidecarLeftOut = co_await background::run(std::move(copySidecar));

@@ -31,7 +31,14 @@ struct HandoffRunState {
     std::filesystem::path projectFile;    // P/<package name>.qvdorvik
     std::filesystem::path mediaFolder;    // P/media
     std::filesystem::path hdFolder;       // P/media/HD, made only in primary-and-HD mode
-    std::filesystem::path cacheFolder;    // P/.qvdorvik-cache
+    // P/.qvdorvik-cache, for the cache writes, which take paths: reached through P's descriptor, so they land in
+    // the package whatever has become of its name.
+    std::filesystem::path cacheFolder;
+    // P, P/media and P/media/HD, opened once as the skeleton is made: every file of the package is written through
+    // them (see OpenFolder), so a link planted in the package leads nothing out of it.
+    OpenFolder package;
+    OpenFolder media;
+    OpenFolder hd;
 
     std::shared_ptr<CancelToken> token;
     std::vector<std::string> approvedRoots;  // the source project's approved media folders

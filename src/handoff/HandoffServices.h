@@ -5,6 +5,7 @@
 #include "export/ExportNaming.h"
 #include "handoff/HandoffClip.h"
 #include "platform/base/FileSystemFlush.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
@@ -36,11 +37,16 @@ struct HandoffServices {
         extractSubclipRow;
     // The flush of a file system that lands a batch of copies (flushFileSystem when empty).
     FileSystemFlush flush;
-    // Writes the package's project file whole, atomically (AtomicFileWriter::writeFile when empty). Called on the
+    // Writes the package's project file whole, atomically (through the package folder when empty). Called on the
     // background pool, never on the thread the run belongs to.
     std::function<void(const std::filesystem::path& file, std::string_view bytes)> writeProjectFile;
     // The time of the project files' dates.
     ExportNaming::Clock now = &std::chrono::system_clock::now;
+    // The largest file the destination's drive holds (drive_limits::fileSizeLimitOf when empty).
+    std::function<std::optional<FileSizeLimit>(int folder)> fileSizeLimit;
+    // Called with the package folder the moment it is made, before the run opens it or writes anything into it:
+    // the one place a test plants what someone else could put there meanwhile.
+    std::function<void(const std::filesystem::path& packageFolder)> packageFolderMade;
 };
 
 }  // namespace dorvik

@@ -115,10 +115,14 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
     std::optional<HandoffRowFailure> failure;
     try {
         // The export never grades through the pass-through preset, so a fast-copy subclip keeps its pixels.
-        AVExportSession::Request request{source, destination,
+        AVExportSession::Request request{source,
+                                         destination,
                                          transcode ? ExportPreset::highestQuality : ExportPreset::passthrough,
-                                         range,  gradeFor(state, parent),
-                                         state.services->makeGrade};
+                                         range,
+                                         gradeFor(state, parent),
+                                         state.services->makeGrade,
+                                         replaceNothing(),
+                                         state.media};
         std::function<void(double)> onProgress = [&state, name](double fraction) {
             state.report(reportOf(state, name, Phase::extractingSubclip, 0.6 * fraction));
         };

@@ -3,6 +3,7 @@
 #include "import/ImportCopier.h"
 #include "model/FileNameSafety.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/TemporaryName.h"
 
 #include <set>
 #include <system_error>
@@ -20,7 +21,8 @@ const std::string_view kLutReadme =
     "Import LUT\u2026 for each `.cube` you want to install.";
 
 void copyReferencedLUTs(const HandoffPlan& plan,
-                        const std::function<std::optional<fs::path>(const std::string&)>& resolveLut) {
+                        const std::function<std::optional<fs::path>(const std::string&)>& resolveLut,
+                        const OpenFolder& package) {
     // Every clip counts, whatever became of its rows; the grade's on/off switch does not matter. An id that
     // could not serve as a file name would place its copy outside "luts", so it is never carried.
     std::set<std::string> ids;
@@ -30,9 +32,13 @@ void copyReferencedLUTs(const HandoffPlan& plan,
     }
     if (ids.empty()) return;
 
-    const fs::path folder = plan.destinationFolder / plan.projectName / "luts";
+    // A "luts" that is a link is not written through: the LUTs are left out, as when the folder cannot be made.
+    OpenFolder folder;
+    try {
+        folder = package.below("luts", true);
+    } catch (const std::exception&) {
+    }
     std::error_code ignored;
-    fs::create_directories(folder, ignored);
 
     int carried = 0;
     for (const auto& id : ids) {
@@ -46,14 +52,16 @@ void copyReferencedLUTs(const HandoffPlan& plan,
         // An existing copy stays; a failed copy still counts, so the README may outnumber the files. The copy is
         // whole or absent, also on a drive that refuses what a plain file copy asks of it (a mode, a hard link).
         try {
-            ImportCopier::copyBlocking(*source, folder / (id + ".cube"), {}, {}, ImportCopier::Existing::refuse);
+            if (folder) ImportCopier::copyBlocking(*source, folder, id + ".cube", {}, {}, ImportCopier::Existing::refuse);
         } catch (const std::exception&) {
         }
         ++carried;
     }
-    if (carried == 0) return;
+    if (carried == 0 || !folder) return;
     try {
-        AtomicFileWriter::writeFile(folder / "README.txt", kLutReadme);
+        AtomicFileWriter readme(folder, "README.txt", temporary_name::forReplacing("README.txt"));
+        readme.write(kLutReadme);
+        readme.commitWithoutReplacing();
     } catch (const std::exception&) {
         // The LUTs stay without their README.
     }

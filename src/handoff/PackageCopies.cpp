@@ -47,7 +47,7 @@ QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std
                                   std::vector<HandoffRowFailure>& failed) {
     std::vector<Row> rows = std::move(rows_);
     rows_.clear();
-    QCoro::Task<std::vector<CopyBatch::Landed>> settling = batch_.settle();
+    QCoro::Task<std::vector<CopyBatch::Landed>> settling = batch_.settle(ImportCopier::Existing::refuse);
     const std::vector<CopyBatch::Landed> landed = co_await std::move(settling);
     std::vector<Row*> unlanded;  // in row order, as the copies were kept
     std::vector<std::function<void()>> follow;

@@ -10,11 +10,9 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
-#include "platform/base/FileDescriptor.h"
 #include "platform/base/FileSystemFlush.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/base/Uuid.h"
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <system_error>
@@ -65,28 +63,36 @@ Project finalProject(HandoffRunState& state) {
     return project;
 }
 
-// Encodes and writes the package's project file, the stub or the final one. On the background pool only: at a
-// thousand clips the encoding, the write and the syncs of the file and its folder held the window for a second
-// on a busy disk.
-void writeProject(const HandoffServices& services, const Project& project, const fs::path& file) {
+// Encodes and writes the package's project file, the stub or the final one, through the package folder: the stub
+// takes a free name, the final file replaces the stub. On the background pool only: at a thousand clips the
+// encoding, the write and the syncs of the file and its folder held the window for a second on a busy disk.
+void writeProject(const HandoffRunState& state, const Project& project, bool stub) {
     const std::string bytes = encodeProjectJson(project);
-    if (services.writeProjectFile)
-        services.writeProjectFile(file, bytes);
+    if (state.services->writeProjectFile) {
+        state.services->writeProjectFile(state.projectFile, bytes);
+        return;
+    }
+    const std::string name = state.projectFile.filename().string();
+    AtomicFileWriter writer(state.package, name, temporary_name::forReplacing(name));
+    writer.write(bytes);
+    if (stub)
+        writer.commitWithoutReplacing();
     else
-        AtomicFileWriter::writeFile(file, bytes);
+        writer.commit();
 }
 
-// The package's folders, in order; the first failure throws.
-void makeSkeleton(const HandoffRunState& state) {
-    std::vector<fs::path> folders{state.mediaFolder, state.cacheFolder,
-                                  state.cacheFolder / project_cache::folderOf(project_cache::Kind::thumbnails),
-                                  state.cacheFolder / project_cache::folderOf(project_cache::Kind::subclipThumbnails)};
-    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) folders.push_back(state.hdFolder);
-    for (const auto& folder : folders) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) throw fs::filesystem_error("create package folder", folder, error);
-    }
+// Opens the package folder from the folder that holds it, never through a link, and makes and opens its folders
+// below it in order, each never through a link; the first failure throws, naming a link met.
+void makeSkeleton(HandoffRunState& state) {
+    state.package =
+        OpenFolder::open(state.packageFolder.parent_path()).below(state.packageFolder.filename().string(), false);
+    if (state.services->fileSizeLimit) state.package.setFileSizeLimit(state.services->fileSizeLimit(state.package.fd()));
+    state.media = state.package.below("media", true);
+    const OpenFolder cache = state.package.below(std::string(project_cache::kFolderName), true);
+    for (const auto kind : {project_cache::Kind::thumbnails, project_cache::Kind::subclipThumbnails})
+        cache.below(std::string(project_cache::folderOf(kind)), true);
+    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.below("HD", true);
+    state.cacheFolder = state.package.throughDescriptor() / project_cache::kFolderName;
 }
 
 // The sentence of an error: for a file-system error the path and the system's reason, without the library's
@@ -124,15 +130,14 @@ QCoro::Task<> awaitRow(HandoffRunState& state, std::function<QCoro::Task<>()> ro
 // The carried cache files and LUTs reach the disk with one flush of the package's file system, before the project
 // file that names them: a package is often carried away on its drive as soon as the run says it is done. They are
 // the package's conveniences (a missing thumbnail is made again), so a flush that fails does not fail the run.
-QCoro::Task<> flushPackage(fs::path folder, FileSystemFlush flush) {
+QCoro::Task<> flushPackage(OpenFolder folder, FileSystemFlush flush) {
     auto job = [folder = std::move(folder), flush = std::move(flush)] {
-        const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!opened) return;
+        if (!folder) return;
         try {
             if (flush)
-                flush(opened.get());
+                flush(folder.fd());
             else
-                flushFileSystem(opened.get());
+                flushFileSystem(folder.fd());
         } catch (const std::exception&) {
         }
     };
@@ -167,8 +172,11 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     // Every file and folder of the run is made off the GUI thread, from the reservation on.
     std::optional<std::string> reserveError;
     try {
-        auto reserve = [name = plan.projectName, destination = plan.destinationFolder] {
-            return SelectsHandoff::reservePackageFolder(name, destination);
+        auto reserve = [name = plan.projectName, destination = plan.destinationFolder,
+                        made = services_.packageFolderMade] {
+            fs::path folder = SelectsHandoff::reservePackageFolder(name, destination);
+            if (made) made(folder);
+            return folder;
         };
         state.packageFolder = co_await background::run(std::move(reserve));
     } catch (const std::exception& e) {
@@ -183,7 +191,6 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     state.projectFile = state.packageFolder / (state.plan.projectName + ".qvdorvik");
     state.mediaFolder = state.packageFolder / "media";
     state.hdFolder = state.mediaFolder / "HD";
-    state.cacheFolder = state.packageFolder / project_cache::kFolderName;
     state.approvedRoots = std::move(approvedRoots);
     state.progress = std::move(progress);
     state.services = &services_;
@@ -194,7 +201,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     try {
         auto skeleton = [&state, stub = stubProject(state)] {
             makeSkeleton(state);
-            writeProject(*state.services, stub, state.projectFile);
+            writeProject(state, stub, true);
         };
         co_await background::run(std::move(skeleton));
     } catch (const std::exception& e) {
@@ -236,9 +243,11 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         QCoro::Task<> carrying = state.copies->carriedOver();
         co_await std::move(carrying);
     }
-    auto carryLuts = [&state, resolve = services_.resolveLut] { SelectsHandoff::copyReferencedLUTs(state.plan, resolve); };
+    auto carryLuts = [&state, resolve = services_.resolveLut] {
+        SelectsHandoff::copyReferencedLUTs(state.plan, resolve, state.package);
+    };
     co_await background::run(std::move(carryLuts));
-    co_await flushPackage(state.packageFolder, services_.flush);
+    co_await flushPackage(state.package, services_.flush);
 
     const std::string projectFileName = state.projectFile.filename().string();
     state.report({state.total, state.total, projectFileName, HandoffProgress::Phase::writingProject, 0, 0, 0.0});
@@ -254,7 +263,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     try {
         // The project of a thousand clips is made there too: the run waits for the job and touches nothing of its
         // state meanwhile.
-        auto write = [&state] { writeProject(*state.services, finalProject(state), state.projectFile); };
+        auto write = [&state] { writeProject(state, finalProject(state), false); };
         co_await background::run(std::move(write));
         result.projectFilePath = state.projectFile;
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +63,10 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
     return out_->target();
 }
 
+void PendingCopy::syncFolder() const noexcept {
+    if (out_) out_->syncFolder();
+}
+
 std::vector<std::uint64_t> PendingCopy::syncAll(const std::vector<PendingCopy*>& copies,
                                                 const FileSystemFlush& flush) {
     // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an
@@ -106,26 +111,39 @@ std::vector<PendingCopy::Landed> PendingCopy::settleAll(std::vector<PendingCopy*
 
 PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
                         const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
-    const auto folder = destination.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw CopyError(CopyError::Kind::destinationUnwritable, destination, ec.message());
+    OpenFolder folder;
+    try {
+        folder = OpenFolder::make(destination.parent_path());
+    } catch (const FileError& e) {
+        throw CopyError(CopyError::Kind::destinationUnwritable, destination, e.reason());
+    }
+    return copyPending(source, folder, destination.filename().string(), progress, stop, writeback);
+}
 
+PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& folder, const std::string& name,
+                        const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
+    const std::filesystem::path destination = folder / name;
     FileDescriptor in;
     try {
         in = FileDescriptor::openRegularForReading(source);
     } catch (const FileError& e) {
         throw CopyError(CopyError::Kind::sourceUnreadable, source, e.reason());
     }
+    // A file its drive cannot hold is refused before the work, not when the drive refuses its last bytes.
+    struct stat facts {};
+    if (const auto& limit = folder.fileSizeLimit();
+        limit && ::fstat(in.get(), &facts) == 0 && std::uint64_t(facts.st_size) > limit->largest)
+        throw CopyError(CopyError::Kind::destinationUnwritable, destination,
+                        drive_limits::tooLargeReason(std::uint64_t(facts.st_size), *limit));
     // Every failure below leaves the writer uncommitted, which removes its temporary file.
-    const std::string name = temporaryName(destination);
     std::unique_ptr<AtomicFileWriter> out;
     try {
-        tryName(destination);  // a name the drive cannot hold is refused before any byte is copied
-        out = std::make_unique<AtomicFileWriter>(destination, name);
+        tryName(folder.fd(), name, destination);  // a name the drive cannot hold is refused before any byte is copied
+        out = std::make_unique<AtomicFileWriter>(folder, name, temporaryName(destination));
     } catch (const FileError& e) {
         // The temporary file is ours alone: the user is told of the destination and why its folder refused.
-        throw CopyError(CopyError::Kind::destinationUnwritable, destination, e.reason());
+        const std::string why = folder.whyWriteFailed(-1, e.code());
+        throw CopyError(CopyError::Kind::destinationUnwritable, destination, why.empty() ? e.reason() : why);
     }
     const auto checkStop = [&] {
         if (stop && stop->stopRequested()) throw TaskCancelled();
@@ -155,13 +173,28 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const st
                                    const NextName& next) {
     PendingCopy copy = copyPending(source, destination, progress, stop);
     const std::filesystem::path landed = copy.settle(existing, next);
-    AtomicFileWriter::syncFolder(landed.parent_path());
+    copy.syncFolder();
+    return landed;
+}
+
+std::filesystem::path copyBlocking(const std::filesystem::path& source, const OpenFolder& folder,
+                                   const std::string& name, const Progress& progress, const StopFlagPtr& stop,
+                                   Existing existing, const NextName& next) {
+    PendingCopy copy = copyPending(source, folder, name, progress, stop);
+    const std::filesystem::path landed = copy.settle(existing, next);
+    copy.syncFolder();
     return landed;
 }
 
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
                                           Progress progress, StopFlagPtr stop, Writeback writeback) {
     auto job = [=] { return copyPending(source, destination, progress, stop, writeback); };
+    co_return co_await background::run(std::move(job));
+}
+
+QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, OpenFolder folder, std::string name,
+                                          Progress progress, StopFlagPtr stop, Writeback writeback) {
+    auto job = [=] { return copyPending(source, folder, name, progress, stop, writeback); };
     co_return co_await background::run(std::move(job));
 }
 

@@ -5,6 +5,7 @@
 // written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/KindedError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/StopFlag.h"
 
 #include <QCoro/QCoroTask>
@@ -56,6 +57,10 @@ using NextName = std::function<std::filesystem::path(const std::filesystem::path
 std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
                                    const Progress& progress, const StopFlagPtr& stop = {},
                                    Existing existing = Existing::replace, const NextName& next = {});
+// The same into the open `folder` as `name`, written through it (see copyPending).
+std::filesystem::path copyBlocking(const std::filesystem::path& source, const OpenFolder& folder,
+                                   const std::string& name, const Progress& progress, const StopFlagPtr& stop = {},
+                                   Existing existing = Existing::replace, const NextName& next = {});
 
 // When a pending copy's bytes start towards the disk. `eachChunk` starts each chunk as it is written, so that a
 // settle soon after finds little left; the start waits for room in the disk's queue, so it stalls the copy.
@@ -71,7 +76,7 @@ public:
     ~PendingCopy();
 
     // Syncs the copy to stable storage and then gives it its name, as copyBlocking does, except that the folder
-    // is not synced: the caller syncs each folder once (AtomicFileWriter::syncFolder) after settling into it.
+    // is not synced: the caller syncs each folder once (syncFolder) after settling into it.
     // Returns where the copy landed. Throws CopyError renameFailed; the temporary file is then removed.
     std::filesystem::path settle(Existing existing = Existing::replace, const NextName& next = {});
 
@@ -92,20 +97,33 @@ public:
     static std::vector<Landed> settleAll(std::vector<PendingCopy*> copies, Existing existing,
                                          const std::function<NextName(std::size_t)>& nextName);
 
+    // Makes the names in the copy's folder durable, through the folder it was written through.
+    void syncFolder() const noexcept;
+
 private:
-    friend PendingCopy copyPending(const std::filesystem::path&, const std::filesystem::path&, const Progress&,
-                                   const StopFlagPtr&, Writeback);
+    friend PendingCopy copyPending(const std::filesystem::path&, const OpenFolder&, const std::string&,
+                                   const Progress&, const StopFlagPtr&, Writeback);
     explicit PendingCopy(std::unique_ptr<AtomicFileWriter> out);
     std::unique_ptr<AtomicFileWriter> out_;
     std::string syncError_;  // why syncAll could not sync it
 };
 
-// The copy up to its settling, on the calling thread: progress, cancellation and errors as copyBlocking.
+// The copy up to its settling, on the calling thread: progress, cancellation and errors as copyBlocking. The
+// destination's folder is made when missing and opened, and the copy written through it as below.
 PendingCopy copyPending(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const Progress& progress, const StopFlagPtr& stop = {},
+                        Writeback writeback = Writeback::eachChunk);
+// The copy into the open `folder` as `name`, written, named and removed through the folder's descriptor (see
+// AtomicFileWriter): a folder renamed, swapped or gone mid-copy fails it, saying so. A source larger than the
+// folder's drive holds (OpenFolder::fileSizeLimit) is refused before a byte is read.
+PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& folder, const std::string& name,
                         const Progress& progress, const StopFlagPtr& stop = {},
                         Writeback writeback = Writeback::eachChunk);
 // The same on the background pool.
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
+                                          Progress progress, StopFlagPtr stop = {},
+                                          Writeback writeback = Writeback::eachChunk);
+QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, OpenFolder folder, std::string name,
                                           Progress progress, StopFlagPtr stop = {},
                                           Writeback writeback = Writeback::eachChunk);
 

@@ -11,7 +11,8 @@
 #include "model/UnreadableMedia.h"
 #include "platform/Background.h"
 #include "platform/ObservedAssign.h"
-#include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
@@ -47,6 +48,8 @@ struct ImportRun::Work {
     ProjectBinding owner;
     SourceImportMode mode = SourceImportMode::copied;
     std::optional<fs::path> destination;
+    // The destination, opened once from the folder that holds it: every copy is written through it.
+    OpenFolder folder;
     ImportTargetNames names;
     // The copies started and not yet finished, in row order.
     struct InFlight {
@@ -155,15 +158,33 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
     work.owner = store->binding();
     work.mode = settings.mode;
     work.destination = std::move(settings.destination);
+    std::optional<std::string> refusal;
     if (work.mode == SourceImportMode::copied && work.destination) {
-        store->approvedMediaRoots().approveRoot(*work.destination, work.owner.projectFile());
-        work.names = ImportTargetNames::ofFolder(*work.destination);
+        // Made where it is missing and opened from the folder that holds it, never through a link: a destination
+        // that is a link (a project's "media" leading elsewhere) receives nothing, and its root is not approved.
+        auto open = [destination = *work.destination] {
+            return OpenFolder::make(destination.parent_path()).below(destination.filename().string(), true);
+        };
+        try {
+            work.folder = co_await background::run(std::move(open));
+        } catch (const FileError& e) {
+            refusal = e.what();
+        }
+        if (work.folder) {
+            store->approvedMediaRoots().approveRoot(*work.destination, work.owner.projectFile());
+            work.names = ImportTargetNames::ofFolder(*work.destination);
+        }
+    }
+    if (refusal) {
+        for (const ImportPreviewRow& row : rows) addFailure(row.proposedName, *refusal);
+        setCount(failedCount_, int(rows.size()), &ImportRun::failedCountChanged);
+        co_return;
     }
     co_await store->backupNow();
     co_await leaveOutRefusedSidecars(rows);
 
     const int total = int(rows.size());
-    const bool copying = work.mode == SourceImportMode::copied && work.destination;
+    const bool copying = work.mode == SourceImportMode::copied && work.folder;
     std::vector<VideoItem> clips;
     const auto keep = [&clips](const std::vector<VideoItem>& landed) { clips.insert(clips.end(), landed.begin(), landed.end()); };
     int started = 0;
@@ -246,7 +267,6 @@ QCoro::Task<> ImportRun::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& 
 }
 
 void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, const StopFlagPtr& stop) {
-    const fs::path folder = *work.destination;
     const std::string ownName = row.source.path.filename().string();
     const std::optional<fs::path> sidecar =
         row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
@@ -260,11 +280,10 @@ void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, co
         guard->setProgress(next);
     });
     ImportCopier::Progress report = [channel](uint64_t bytes) { channel.post(bytes); };
-    const fs::path target = folder / claim.name;
     // The batch before is synced while this one copies, which keeps the disk busy; writing back each chunk as
     // well would only make the copies wait for the disk's queue.
     QCoro::Task<ImportCopier::PendingCopy> copying = ImportCopier::copyPendingAsync(
-        row.source.path, target, std::move(report), stop, ImportCopier::Writeback::atSync);
+        row.source.path, work.folder, claim.name, std::move(report), stop, ImportCopier::Writeback::atSync);
     work.inFlight.push_back({&row, std::move(claim), std::move(copying)});
 }
 
@@ -307,7 +326,7 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::landSynced(Work& work) {
 }
 
 QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vector<Copied> batch) {
-    if (batch.empty() || !work.destination) co_return std::vector<VideoItem>{};
+    if (batch.empty() || !work.folder) co_return std::vector<VideoItem>{};
     struct Settled {
         std::optional<fs::path> video, sidecar;
         std::string videoError, sidecarError;
@@ -347,7 +366,7 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vec
                 continue;
             try {
                 sidecars.push_back(
-                    ImportCopier::copyPending(*c.row.source.sidecarPath, folder / *c.claim.sidecarName, {}));
+                    ImportCopier::copyPending(*c.row.source.sidecarPath, work.folder, *c.claim.sidecarName, {}));
                 sidecarRows.push_back(i);
             } catch (const std::exception& e) {
                 settled[i].sidecarError = e.what();
@@ -368,7 +387,7 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vec
             settled[sidecarRows[k]].sidecar = landedSidecars[k].path;
             settled[sidecarRows[k]].sidecarError = landedSidecars[k].error;
         }
-        AtomicFileWriter::syncFolder(folder);
+        work.folder.sync();
     };
     co_await background::run(std::move(job));
 

@@ -9,6 +9,7 @@
 #include "platform/ObservedAssign.h"
 #include "platform/WorkerPool.h"
 #include "platform/base/FileNameOrder.h"
+#include "store/OwnFolder.h"
 #include "store/ProjectStore.h"
 
 #include <algorithm>
@@ -95,6 +96,21 @@ void ImportViewModel::setPreviewRows(std::vector<ImportPreviewRow> rows) {
 void ImportViewModel::setDestinationFolder(std::optional<fs::path> folder) {
     if (assign(destinationFolder_, std::move(folder))) emit destinationFolderChanged();
 }
+void ImportViewModel::inspectDestination() {
+    std::optional<std::string> refusal;
+    if (store_ && store_->project() && destinationFolder_) {
+        const own_folder::Standing media = own_folder::inspect(store_->project()->filePath, "media");
+        if (!media.usable()) refusal = linkedMediaFolderText(*media.leadsTo);
+    }
+    if (assign(destinationRefusal_, std::move(refusal))) emit destinationRefusalChanged();
+}
+
+std::string ImportViewModel::linkedMediaFolderText(const fs::path& leadsTo) {
+    return "\u201Cmedia\u201D in the project's folder is a link to \u201C" + leadsTo.string() +
+           "\u201D. Nothing is copied there: use the files in place, or make \u201Cmedia\u201D a folder of the "
+           "project's own.";
+}
+
 void ImportViewModel::setSkippedCount(int count) {
     if (assign(skippedCount_, count)) emit skippedCountChanged();
 }
@@ -147,6 +163,7 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
             self->setDestinationFolder(fs::path(store->project()->filePath).parent_path() / "media");
         else
             self->setDestinationFolder(std::nullopt);
+        self->inspectDestination();
         self->setPreviewRows(self->buildPreviewRows());
         self->setStage(Stage::results);
     }
@@ -259,6 +276,9 @@ void ImportViewModel::beginImport() {
             rows.push_back(row);
     }
     if (rows.empty() || run_->isRunning()) return;
+    // The folder is looked at again: a link may have taken its place since the scan.
+    if (mode_ == SourceImportMode::copied) inspectDestination();
+    if (copyRefused()) return;
     setStage(Stage::importing);
     setSkippedCount(int(previewRows_.size() - rows.size()));
     run_->start(std::move(rows), ImportRun::Settings{mode_, destinationFolder_});

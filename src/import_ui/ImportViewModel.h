@@ -67,6 +67,13 @@ public:
     void setPreviewRows(std::vector<ImportPreviewRow> rows);
     const std::optional<std::filesystem::path>& destinationFolder() const { return destinationFolder_; }
     void setDestinationFolder(std::optional<std::filesystem::path> folder);
+    // Why a copy cannot go into the project's "media" folder (it is a link, naming where it leads); none when it
+    // can. While there is one, a copy import does not begin.
+    const std::optional<std::string>& destinationRefusal() const { return destinationRefusal_; }
+    // The copy mode is chosen and its destination refused: Begin Import stays off.
+    bool copyRefused() const { return mode_ == SourceImportMode::copied && destinationRefusal_.has_value(); }
+    // The refusal's sentence for a "media" folder that is a link to `leadsTo`.
+    static std::string linkedMediaFolderText(const std::filesystem::path& leadsTo);
     // The run's progress and outcome (see ImportRun), and the rows the model left out of it.
     const std::optional<ImportProgress>& progress() const { return run_->progress(); }
     int succeededCount() const { return run_->succeededCount(); }
@@ -107,6 +114,7 @@ signals:
     void scannedVideosChanged();
     void previewRowsChanged();
     void destinationFolderChanged();
+    void destinationRefusalChanged();
     void progressChanged();
     void succeededCountChanged();
     void skippedCountChanged();
@@ -121,6 +129,8 @@ signals:
 private:
     static QCoro::Task<> scanTask(std::shared_ptr<ImportViewModel> self, StopFlagPtr stop);
     void setSkippedCount(int count);
+    // Looks again at the open project's "media" folder and sets or clears the refusal.
+    void inspectDestination();
     void runFinished();
     template <class F>
     void editRow(const std::string& rowId, F change);
@@ -136,6 +146,7 @@ private:
     std::vector<ScannedVideo> scannedVideos_;
     std::vector<ImportPreviewRow> previewRows_;
     std::optional<std::filesystem::path> destinationFolder_;
+    std::optional<std::string> destinationRefusal_;
     int skippedCount_ = 0;
     // The scanned files' keys by video id (the same file reached twice has one key), read during the scan.
     std::unordered_map<std::string, std::string> fileKeys_;

@@ -81,6 +81,15 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     return removed;
 }
 
+std::vector<Leftover> sweepFolder(int folder, const fs::path& shown) {
+    std::vector<Leftover> removed;
+    try {
+        sweepFolder(folder, shown, {}, removed);
+    } catch (const std::exception&) {
+    }
+    return removed;
+}
+
 QCoro::Task<> sweepInBackground(fs::path projectFile, std::vector<std::string> clipIds, Reach reach) {
     if (reach == Reach::nothing) {
         DORVIK_LOG_INFO(kLog) << "Temporary files left by other runs are kept: an instance of another machine has "

@@ -38,6 +38,11 @@ std::vector<std::filesystem::path> folders(const std::vector<std::string>& clipI
 std::vector<Leftover> sweep(const std::filesystem::path& projectFile, const std::vector<std::string>& clipIds,
                             Reach reach);
 
+// Removes the leftovers of processes of this machine that have ended from the open folder `folder` (named
+// `shown` in the paths returned): a run's own output folder outside the project, which no project's sweep reaches.
+// Never throws. Blocking.
+std::vector<Leftover> sweepFolder(int folder, const std::filesystem::path& shown);
+
 // sweep on the worker pool; each removed file is logged.
 QCoro::Task<> sweepInBackground(std::filesystem::path projectFile, std::vector<std::string> clipIds, Reach reach);
 

@@ -2,9 +2,12 @@
 
 #include "color/engine/ColorRenderService.h"
 #include "export/CameraSidecarCopy.h"
+#include "export/ManifestWriter.h"
 #include "platform/WorkerPool.h"
 
+#include "platform/base/NumberFormat.h"
 #include "platform/base/StandardPath.h"
+#include "platform/base/Uuid.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
 #include "support/CardFixtures.h"
@@ -18,7 +21,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -157,14 +163,14 @@ struct Recorder {
         ExportEngine::Services s;
         if (grade) s.makeGrade = [grade](const ColorAdjustment&) { return grade; };
         s.prepareSidecar = [this](const std::string& from, const std::string& to, const std::string&,
-                                  const std::string&, const std::optional<std::string>&) {
+                                  const std::string&, const std::optional<std::string>&, const OpenFolder&) {
             std::lock_guard guard(sidecarLock);
             sidecarCalls.push_back(from);
             if (sidecarFailure) throw std::runtime_error(*sidecarFailure);
             return pendingCopy(from, to);
         };
         s.writeManifest = [this](ExportBatchInput input, std::vector<ExportRowOutcome> ok,
-                                 std::vector<ExportRowFailure> failed) -> QCoro::Task<fs::path> {
+                                 std::vector<ExportRowFailure> failed, OpenFolder) -> QCoro::Task<fs::path> {
             ++manifestWrites;
             manifestInput = input;
             manifestSucceeded = ok;
@@ -669,8 +675,9 @@ TEST(ExportEngineTest, ABatchWithSidecarsFlushesOnce) {
     Recorder recorder;
     auto services = recorder.services();
     services.prepareSidecar = [&f](const std::string& from, const std::string& to, const std::string& clip,
-                                   const std::string& folder, const std::optional<std::string>& original) {
-        PendingFile file = CameraSidecarCopy::prepareSidecar(from, to, clip, folder, original);
+                                   const std::string& folder, const std::optional<std::string>& original,
+                                   const OpenFolder& open) {
+        PendingFile file = CameraSidecarCopy::prepareSidecar(from, to, clip, folder, original, open);
         if (fs::path(to).filename() == "R5.xml") writeFile(f.out / "R5.xml", "the user's own");
         return file;
     };
@@ -738,7 +745,7 @@ TEST(ExportEngineTest, AFileFoundAtADestinationIsKeptAndTheRowTakesTheNextFreeNa
     auto services = recorder.services();
     std::vector<std::string> sidecarTargets;
     services.prepareSidecar = [&](const std::string& from, const std::string& to, const std::string&,
-                                  const std::string&, const std::optional<std::string>&) {
+                                  const std::string&, const std::optional<std::string>&, const OpenFolder&) {
         sidecarTargets.push_back(to);
         return pendingCopy(from, to);
     };
@@ -1063,4 +1070,152 @@ TEST(DrivesOnFuse, ANameTheDriveRefusesFailsItsRowBeforeTheWork) {
         EXPECT_TRUE(fs::exists(f.out / "Wave.mp4"));
         EXPECT_TRUE(namesStartingWith(f.out, ".").empty());
     }
+}
+
+namespace {
+
+// The names in a folder, hidden ones included.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool says(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// An output folder that goes away mid-run (removed, as a drive's folders go when it is pulled out) is not made again:
+// nothing of the run is written anywhere else, no manifest is written, and the rows from then on say the
+// destination is no longer reachable.
+TEST(ExportEngineTest, AnOutputFolderThatGoesAwayIsNotMadeAgain) {
+    for (const ExportBatch::Mode mode : kBothModes) {
+        SCOPED_TRACE(mode == ExportBatch::Mode::fastCopy ? "original" : "processed");
+        Fixture f;
+        Recorder recorder;
+        auto services = recorder.services();
+        services.writeManifest = &ManifestWriter::write;
+        ExportEngine engine(services);
+        const std::vector<ExportRowJob> jobs{f.whole("1", "A.mp4"), f.whole("2", "B.mp4"),
+                                             f.sub("3", "C.mp4", 0.4, 1.2)};
+        const auto result = runEngine(engine, f.input(mode), jobs, f.approved, recorder, [&](const ExportProgress& p) {
+            if (p.index == 1 && p.phase == Phase::starting) fs::remove_all(f.out);
+        });
+
+        EXPECT_FALSE(fs::exists(f.out)) << "the output folder was made again";
+        const std::string gone = "\u201C" + f.out.string() + "\u201D is no longer reachable";
+        ASSERT_GE(result.failed.size(), 2u);
+        for (const ExportRowFailure& failure : result.failed) {
+            EXPECT_TRUE(says(failure.error, gone)) << failure.error;
+            EXPECT_FALSE(failure.cancelled);
+        }
+        EXPECT_EQ(result.failed.back().error, "The destination folder " + gone + ".");
+        EXPECT_FALSE(result.manifestSidecarPath);
+        EXPECT_EQ(result.manifestError, "manifest write: The destination folder " + gone + ".");
+    }
+}
+
+// A drive pulled out mid-encode leaves its mount point the empty folder of the disk below: the export makes nothing
+// there, and the row says the destination has gone, naming the unfinished file it could not remove from the drive.
+TEST(DrivesOnFuse, ADrivePulledOutMidExportLeavesTheDiskBelowAlone) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    Fixture f;
+    f.out = *drive / "out";
+    Recorder recorder;
+    auto services = recorder.services();
+    services.writeManifest = &ManifestWriter::write;
+    ExportEngine engine(services);
+    bool pulled = false;
+    const auto result = runEngine(
+        engine, f.input(ExportBatch::Mode::accurateTranscode),
+        {f.whole("1", "A.mp4"), f.whole("2", "B.mp4"), f.whole("3", "C.mp4")}, f.approved, recorder,
+        [&](const ExportProgress& p) {
+            if (p.index == 1 && p.phase == Phase::inProgress && !pulled) pulled = drive->pullOut();
+        });
+    ASSERT_TRUE(pulled);
+
+    EXPECT_EQ(entriesOf(drive->path()), std::vector<std::string>{}) << "written onto the disk below";
+    const std::string gone = "the destination folder \u201C" + f.out.string() + "\u201D is no longer reachable";
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    EXPECT_EQ(result.succeeded[0].destinationPath, (f.out / "A.mp4").string());
+    ASSERT_EQ(result.failed.size(), 2u);
+    EXPECT_TRUE(says(result.failed[0].error, "Export failed: Cannot write B.mp4: " + gone + "; the unfinished file "
+                                             "\u201C.tmp.")) << result.failed[0].error;
+    EXPECT_TRUE(says(result.failed[0].error, ".mp4\u201D could not be removed from the folder"))
+        << result.failed[0].error;
+    EXPECT_EQ(result.failed[1].error, "The destination folder \u201C" + f.out.string() + "\u201D is no longer reachable.");
+    EXPECT_FALSE(result.manifestSidecarPath);
+}
+
+// A whole clip larger than the output drive holds (FAT32 holds files below 4 GiB; the test's drive much less) is
+// refused before a byte of it is copied, saying so; the other rows go on.
+TEST(ExportEngineTest, AnOriginalLargerThanTheDriveHoldsIsRefusedBeforeItsCopy) {
+    Fixture f;
+    Recorder recorder;
+    auto services = recorder.services();
+    services.fileSizeLimit = [](int) { return std::optional(FileSizeLimit{1000, "FAT32"}); };
+    ExportEngine engine(services);
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy),
+                                  {f.whole("1", "A.mp4"), f.sub("2", "B.mp4", 0.4, 1.2)}, f.approved, recorder);
+
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].error, "Cannot write to A.mp4: at " + numfmt::byteCount(fs::file_size(f.clip)) +
+                                          " it is larger than the destination drive holds: its file system (FAT32) "
+                                          "holds files of up to 1 KB");
+    for (const ExportProgress& report : recorder.reports) {
+        if (report.index == 0) {
+            EXPECT_EQ(report.bytesDone, 0u) << "the copy began";
+        }
+    }
+    EXPECT_EQ(entriesOf(f.out), std::vector<std::string>{"B.mp4"});
+    ASSERT_EQ(result.succeeded.size(), 1u);
+}
+
+// A card that fills up during an export says so, in both modes, rather than "Operation not permitted" (which a
+// FAT card through FUSE answers a full disk with).
+TEST(DrivesOnFuse, AnExportOntoAFullCardSaysTheCardIsFull) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    Fixture f;
+    f.out = *drive / "out";
+    fs::create_directories(f.out);
+    {
+        std::ofstream filler(*drive / "filler.bin", std::ios::binary);
+        const std::string chunk(1 << 16, 'x');
+        while (filler.write(chunk.data(), std::streamsize(chunk.size())) && filler.flush()) {
+        }
+    }
+    for (const ExportBatch::Mode mode : kBothModes) {
+        const bool original = mode == ExportBatch::Mode::fastCopy;
+        SCOPED_TRACE(original ? "original" : "processed");
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        const std::string name = original ? "A.mp4" : "B.mp4";
+        const auto result = runEngine(engine, f.input(mode), {f.whole("1", name)}, f.approved, recorder);
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].error, original ? "Write failed for A.mp4: the destination drive is full"
+                                                   : "Export failed: Cannot write B.mp4: the destination drive is full");
+        EXPECT_TRUE(namesStartingWith(f.out, ".").empty());
+    }
+}
+
+// What an export that ended mid-write left in its output folder (a drive pulled out from under it, the application
+// quit) goes at the next export into that folder, once the process that wrote it has ended. Only names of the
+// application's own temporary shape go; the files of a process still running, and every other name, stay.
+TEST(ExportEngineTest, TheNextExportIntoTheFolderRemovesWhatAnEndedOneLeft) {
+    Fixture f;
+    fs::create_directories(f.out);
+    pid_t ended = 4'194'000;
+    while (::kill(ended, 0) == 0 || errno != ESRCH) --ended;
+    const std::string left = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".mp4";
+    const std::string running = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4";
+    const std::string usersOwn = ".tmp." + std::to_string(ended) + ".ABCDEF.mp4";
+    for (const std::string& name : {left, running, usersOwn}) writeFile(f.out / name, "bytes");
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    const auto result = runEngine(engine, f.input(), {f.whole("1", "A.mp4")}, f.approved, recorder);
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    std::vector<std::string> expected{running, usersOwn, "A.mp4"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf(f.out), expected);
 }

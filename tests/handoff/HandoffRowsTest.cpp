@@ -1,4 +1,5 @@
 #include "handoff/HandoffRows.h"
+#include "platform/base/NumberFormat.h"
 
 #include "model/ContentHasher.h"
 #include "platform/base/StandardPath.h"
@@ -86,6 +87,9 @@ struct RowRig {
         state.cacheFolder = state.packageFolder / ".qvdorvik-cache";
         fs::create_directories(state.cacheFolder / "thumbnails");
         fs::create_directories(outputMode == HandoffOutputMode::primaryAndHd ? state.hdFolder : state.mediaFolder);
+        state.package = OpenFolder::open(state.packageFolder);
+        state.media = state.package.below("media", false);
+        if (outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.below("HD", false);
         state.token = std::make_shared<CancelToken>();
         state.approvedRoots = {card.string()};
         state.progress = [this](const HandoffProgress& p) { reports.push_back(p); };
@@ -191,6 +195,24 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     EXPECT_EQ(*last, (HandoffProgress{2, 9, "C0001.MP4", Phase::copyingMedia, size, size, 0.0}));
     EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{{Phase::copyingHD, 0.7}, {Phase::done, 1.0}}));
     EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
+}
+
+// An original copy larger than the package's drive holds (FAT32 holds files below 4 GiB; the test's drive much
+// less) fails its row before a byte is copied, saying so, and leaves nothing in the package.
+TEST(WholeClipRow, AClipLargerThanThePackagesDriveHoldsIsRefusedBeforeItsCopy) {
+    RowRig rig;
+    rig.state.media.setFileSizeLimit(FileSizeLimit{1000, "FAT32"});
+    const HandoffClip c = rig.clip("C0001.MP4");
+    rig.state.plan.naming.keepOriginalForWholeVideos = true;
+    rig.whole(c);
+
+    ASSERT_EQ(rig.state.failed.size(), 1u);
+    EXPECT_EQ(rig.state.failed[0].error, "Cannot write to C0001.MP4: at " +
+                                             numfmt::byteCount(uint64_t(*c.video.fileSizeBytes)) +
+                                             " it is larger than the destination drive holds: its file system "
+                                             "(FAT32) holds files of up to 1 KB");
+    EXPECT_TRUE(fs::is_empty(rig.state.mediaFolder));
+    for (const HandoffProgress& report : rig.reports) EXPECT_EQ(report.bytesDone, 0u) << "the copy began";
 }
 
 // A sidecar the carry-over leaves out is not named by the package's project, and the run lists it.

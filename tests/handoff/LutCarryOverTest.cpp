@@ -52,11 +52,12 @@ struct Rig {
             }
             plan.clips.push_back(clip);
         }
-        SelectsHandoff::copyReferencedLUTs(plan, [this](const std::string& id) -> std::optional<fs::path> {
+        const auto resolve = [this](const std::string& id) -> std::optional<fs::path> {
             auto found = entries.find(id);
             if (found == entries.end()) return std::nullopt;
             return found->second;
-        });
+        };
+        SelectsHandoff::copyReferencedLUTs(plan, resolve, OpenFolder::open(package));
     }
 
     std::vector<std::string> lutsListing() const {

@@ -157,7 +157,7 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     EXPECT_EQ(ids, (std::vector<std::string>{clips[0].video.id, clips[1].video.id, clips[3].video.id, subclip.id,
                                              clips[4].video.id}));
     EXPECT_EQ(result.failed, (std::vector<HandoffRowFailure>{
-                                 {clips[2].video.id, "D0003.mp4", "Rename failed for D0003.mp4: Is a directory", false}}));
+                                 {clips[2].video.id, "D0003.mp4", "Rename failed for D0003.mp4: File exists", false}}));
     EXPECT_EQ(result.cancelledCount, 0);
     // A copy's cache files follow it only when it lands.
     EXPECT_TRUE(rig.thumbnailCarried(clips[0]));

@@ -70,8 +70,8 @@ TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
     EXPECT_EQ(clips, (std::vector<VideoItem>{clipNamed("a"), clipNamed("d")}));
     EXPECT_EQ(failed, (std::vector<HandoffRowFailure>{
                           {"b", "b.mov", "Refused", false},
-                          {"c", "c.mov", "Rename failed for c.mov: Is a directory", false},
-                          {"e", "e.mov", "Rename failed for e.mov: Is a directory", false},
+                          {"c", "c.mov", "Rename failed for c.mov: File exists", false},
+                          {"e", "e.mov", "Rename failed for e.mov: File exists", false},
                       }));
 
     // Landing again with nothing waiting changes nothing.

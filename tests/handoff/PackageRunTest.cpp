@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <map>
+
 using namespace dorvik;
 using namespace dorvik::test;
 namespace fs = std::filesystem;
@@ -131,5 +133,65 @@ TEST(PackageRun, ACancelMidRunLeavesOneEntryPerRowAndAProjectOfWhatWasDone) {
         for (const auto& failure : result.failed) EXPECT_EQ(failure.error, "Cancelled") << c.what;
         ASSERT_TRUE(result.projectFilePath) << c.what;
         EXPECT_EQ(ProjectFile::load(*result.projectFilePath).videos.size(), c.succeeded) << c.what;
+    }
+}
+
+// Whoever can write into the destination (a shared drive, a card that keeps no permissions) can add entries to the
+// package folder the moment it appears. A "media", "luts" or cache folder planted there as a link to a folder of
+// the user's receives nothing, and the user's files behind it, named as the package's files would be, stay as they
+// were; a refused skeleton names the link.
+TEST(PackageRun, LinksPlantedInTheNewPackageFolderReceiveNothing) {
+    struct Case {
+        const char* link;
+        ExportBatch::Mode mode;
+        bool refusesTheRun;
+    };
+    const Case cases[] = {
+        {"media", ExportBatch::Mode::fastCopy, true},
+        {"media", ExportBatch::Mode::accurateTranscode, true},
+        {".qvdorvik-cache", ExportBatch::Mode::fastCopy, true},
+        {"luts", ExportBatch::Mode::fastCopy, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + (c.mode == ExportBatch::Mode::fastCopy ? ", copied" : ", transcoded"));
+        Rig rig;
+        const fs::path theirs = rig.root / "theirs";
+        const std::map<std::string, std::string> usersFiles{{"A001.mp4", "the user's A001"},
+                                                            {"A001.mov", "the user's A001 (mov)"},
+                                                            {"README.txt", "the user's notes"},
+                                                            {"Warm.cube", "the user's look"}};
+        for (const auto& [name, bytes] : usersFiles) writeFile(theirs / name, bytes);
+        const fs::path cube = rig.root / "library" / "Warm.cube";
+        writeFile(cube, "LUT_3D_SIZE 2");
+
+        HandoffServices services = SelectsHandoffEngine::standardServices(rig.colors, rig.luts, {});
+        services.resolveLut = [cube](const std::string&) { return std::optional<fs::path>(cube); };
+        services.packageFolderMade = [&](const fs::path& package) { fs::create_directory_symlink(theirs, package / c.link); };
+        SelectsHandoffEngine engine(services);
+        HandoffPlan plan = rig.plan(c.mode);
+        ColorAdjustment look;
+        look.lutId = "Warm";
+        plan.clips[0].video.colorAdjustment = look;
+        const auto result = await(engine.run(plan, {rig.card.string()}, {}));
+        QCoreApplication::processEvents();
+
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(theirs))
+            found[entry.path().filename()] = entry.is_regular_file() ? readFile(entry.path()) : "(no file)";
+        EXPECT_EQ(found, usersFiles) << "the link's folder was written into";
+        const fs::path package = rig.out / "Trip";
+        EXPECT_TRUE(fs::is_symlink(package / c.link));
+        if (c.refusesTheRun) {
+            ASSERT_TRUE(result.generalError);
+            EXPECT_NE(result.generalError->find("Could not create package skeleton: "), std::string::npos)
+                << *result.generalError;
+            EXPECT_NE(result.generalError->find("is a link to " + theirs.string()), std::string::npos)
+                << *result.generalError;
+            EXPECT_TRUE(result.succeeded.empty());
+        } else {
+            EXPECT_EQ(result.generalError, std::nullopt);
+            EXPECT_EQ(result.failed, std::vector<HandoffRowFailure>{});
+            EXPECT_EQ(int64_t(result.succeeded.size()), plan.rowCount());
+        }
     }
 }

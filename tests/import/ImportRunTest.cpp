@@ -202,6 +202,28 @@ TEST(DrivesOnFuse, ACopyImportIntoAProjectOnAnExFatDrive) {
 }
 
 // A second run starts from no outcome; a run asked to start while one is going is refused.
+// A destination that is a link (a project's "media" leading to a folder of someone's) is opened never through the
+// link: it receives nothing, its root is not approved, nothing is committed, and every row says why.
+TEST(ImportRunWithoutScreen, ADestinationThatIsALinkReceivesNothing) {
+    RunRig t;
+    TempDir elsewhere;
+    writeFile(elsewhere / "A.MOV", "someone's own");
+    fs::create_directory_symlink(elsewhere.path(), t.media);
+    std::vector<ImportPreviewRow> rows{t.row("A.MOV"), t.row("B.MOV")};
+    t.runToEnd(rows, {SourceImportMode::copied, t.media});
+
+    EXPECT_EQ(t.run->succeededCount(), 0);
+    EXPECT_EQ(t.run->failedCount(), 2);
+    const std::string why = "Failed to write " + t.media.string() + ": it is a link to " + elsewhere.path().string();
+    EXPECT_EQ(t.run->failures(), (std::vector<ImportRun::Failure>{{"A.MOV", why}, {"B.MOV", why}}));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(elsewhere.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"A.MOV"});
+    EXPECT_EQ(readFile(elsewhere / "A.MOV"), "someone's own");
+    EXPECT_TRUE(t.store.project()->videos.empty());
+    EXPECT_TRUE(t.roots->approved.empty());
+}
+
 TEST(ImportRunWithoutScreen, EachRunStartsAfreshAndOneRunsAtATime) {
     RunRig t;
     std::vector<ImportPreviewRow> first{t.row("A.MOV"), t.row("gone.MOV")};

@@ -1,6 +1,7 @@
 #include "import_ui/ImportRig.h"
 
 #include "import/MetadataProbeService.h"
+#include "import_ui/ImportPreviewTexts.h"
 #include "model/ContentHasher.h"
 #include "model/UnreadableMedia.h"
 #include "store/ClipEdits.h"
@@ -344,6 +345,44 @@ TEST(ImportRun, NeverReplacesAFileThatAppearedAfterThePreview) {
     EXPECT_EQ(clip.sidecarPath, (t.media / "C0001 (3)M01.XML").string());
     EXPECT_EQ(readFile(t.media / "c0001.mp4"), "someone else's");
     EXPECT_EQ(readFile(t.media / "C0001 (2)M01.xml"), "someone else's sidecar");
+}
+
+// A project may come from someone else: a "media" folder that is a link takes no copy. The results stage names where
+// it leads and Begin Import starts nothing, also when the link took the folder's place after the scan; nothing is
+// written through it. Using the files in place still imports them.
+TEST(ImportRun, ACopyIntoALinkedMediaFolderIsRefusedWithNothingWritten) {
+    for (const bool afterTheScan : {false, true}) {
+        SCOPED_TRACE(afterTheScan ? "linked after the scan" : "linked before the scan");
+        ImportRig t;
+        TempDir elsewhere;
+        const auto link = [&] { fs::create_directory_symlink(elsewhere.path(), t.media); };
+        if (!afterTheScan) link();
+        t.preview({realVideo(t, "C0001.MP4")});
+        if (afterTheScan) {
+            EXPECT_FALSE(t.vm->destinationRefusal());
+            link();
+        }
+        t.vm->beginImport();
+
+        ASSERT_TRUE(t.vm->destinationRefusal());
+        EXPECT_EQ(*t.vm->destinationRefusal(), "\u201Cmedia\u201D in the project's folder is a link to \u201C" +
+                                                   fs::weakly_canonical(elsewhere.path()).string() +
+                                                   "\u201D. Nothing is copied there: use the files in place, or make "
+                                                   "\u201Cmedia\u201D a folder of the project's own.");
+        EXPECT_TRUE(t.vm->copyRefused());
+        EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::results);
+        EXPECT_FALSE(t.vm->isImporting());
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+        EXPECT_TRUE(t.store.project()->videos.empty());
+        EXPECT_TRUE(t.roots->approved.empty());
+
+        import_stage::chooseMode(*t.vm, SourceImportMode::inPlace);
+        EXPECT_FALSE(t.vm->copyRefused());
+        t.runImport();
+        ASSERT_EQ(t.store.project()->videos.size(), 1u);
+        EXPECT_EQ(t.store.project()->videos[0].sourcePath, (t.footage / "C0001.MP4").string());
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    }
 }
 
 TEST(ImportRun, AFileListedTwiceIsImportedOnce) {

@@ -69,11 +69,11 @@ struct SheetRig {
     static ExportEngine::Services engineServices() {
         ExportEngine::Services s;
         s.prepareSidecar = [](const std::string&, const std::string& to, const std::string&, const std::string&,
-                              const std::optional<std::string>&) {
+                              const std::optional<std::string>&, const OpenFolder&) {
             return PendingFile(fs::path(to).parent_path(), ".tmp." + fs::path(to).filename().string(), 0644, to);
         };
         s.writeManifest = [](ExportBatchInput input, std::vector<ExportRowOutcome>,
-                             std::vector<ExportRowFailure>) -> QCoro::Task<fs::path> {
+                             std::vector<ExportRowFailure>, OpenFolder) -> QCoro::Task<fs::path> {
             co_return fs::path(input.batch.outputFolder) / "manifest.json";
         };
         return s;

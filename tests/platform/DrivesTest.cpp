@@ -1,11 +1,14 @@
 // Writing to the drives editors use: FAT and exFAT cards and drives, and shares and FUSE mounts, which refuse the
-// no-replace rename, hard links, permission changes and some characters in names.
+// no-replace rename, hard links, permission changes and some characters in names, fill up, cap a file's size or go
+// away mid-run; and the folder a run writes into, opened once.
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/DriveCalls.h"
+#include "platform/base/DriveLimits.h"
 #include "platform/base/DriveNames.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/NameClaim.h"
 #include "platform/base/NoReplaceRename.h"
+#include "platform/base/OpenFolder.h"
 #include "support/DriveKinds.h"
 #include "support/FuseDrive.h"
 #include "support/TempFiles.h"
@@ -33,6 +36,17 @@ std::vector<std::string> entries(const fs::path& folder) {
 }
 
 using Names = std::vector<std::string>;
+
+// The reason of the FileError `write` throws; empty when it throws none.
+template <class F>
+std::string refusalOf(F write) {
+    try {
+        write();
+    } catch (const FileError& e) {
+        return e.reason();
+    }
+    return {};
+}
 
 fs::path secondName(const fs::path& taken) {
     return taken.parent_path() / (taken.stem().string() + " (2)" + taken.extension().string());
@@ -226,4 +240,100 @@ TEST(DrivesOnFuse, AnExFatDriveTakesEveryWriteAndRefusesNamesUpFront) {
 TEST(DrivesOnFuse, AFat32CardTakesEveryWriteAndRefusesNamesUpFront) {
     DORVIK_FUSE_DRIVE_OR_SKIP(drive, test::FuseDrive::Format::fat32);
     writesOn(*drive, "the FAT drive at " + drive->path().string());
+}
+
+// A folder renamed and another made in its place while a file is written: the file lands in the folder it was
+// begun in, and the new folder under the old name receives nothing.
+TEST(OpenFolder, WhatIsWrittenThroughItStaysInItWhateverBecomesOfItsName) {
+    test::TempDir dir;
+    const OpenFolder folder = OpenFolder::make(dir / "out");
+    AtomicFileWriter writer(folder, "A.mp4", ".tmp.test.A.mp4");
+    writer.write("new");
+    fs::rename(dir / "out", dir / "moved");
+    fs::create_directory(dir / "out");
+    writer.commitWithoutReplacing();
+
+    EXPECT_EQ(test::readFile(dir / "moved" / "A.mp4"), "new");
+    EXPECT_EQ(entries(dir / "out"), Names{});
+    EXPECT_EQ(writer.target(), dir / "out" / "A.mp4") << "named by the path it was opened by";
+    EXPECT_FALSE(folder.reachable()) << "its path names another folder now";
+}
+
+// A folder below is made and opened one name at a time and never through a link: a link planted there is refused,
+// naming where it leads, and its target receives nothing.
+TEST(OpenFolder, AFolderBelowIsNeverALink) {
+    test::TempDir dir;
+    fs::create_directory(dir / "theirs");
+    const OpenFolder folder = OpenFolder::make(dir / "package");
+    fs::create_directory_symlink(dir / "theirs", dir / "package" / "media");
+
+    EXPECT_EQ(refusalOf([&] { folder.below("media", true); }), "it is a link to " + (dir / "theirs").string());
+    EXPECT_EQ(entries(dir / "theirs"), Names{});
+    const OpenFolder made = folder.below("luts", true);
+    EXPECT_EQ(made.path(), dir / "package" / "luts");
+    EXPECT_TRUE(fs::is_directory(dir / "package" / "luts"));
+    EXPECT_FALSE(refusalOf([&] { folder.below("../escape", true); }).empty());
+    EXPECT_FALSE(fs::exists(dir / "escape"));
+}
+
+// Once the folder has gone, a write into it fails saying so, and nothing is made again by its path.
+TEST(OpenFolder, AWriteIntoAFolderThatHasGoneSaysSo) {
+    test::TempDir dir;
+    const OpenFolder folder = OpenFolder::make(dir / "out");
+    fs::remove_all(dir / "out");
+
+    const std::string gone = "the destination folder \u201C" + (dir / "out").string() + "\u201D is no longer reachable";
+    EXPECT_FALSE(folder.reachable());
+    EXPECT_EQ(folder.whyWriteFailed(-1, std::make_error_code(std::errc::no_such_file_or_directory)), gone);
+    EXPECT_EQ(refusalOf([&] { AtomicFileWriter(folder, "A.mp4", ".tmp.test.A.mp4"); }), gone);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Which failed writes the drive is why of: it is full, or the file reached the largest its file system holds.
+TEST(DriveLimits, AFailedWriteSaysWhenTheDriveIsWhy) {
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    const FileSizeLimit fat{kGiB, "FAT32"};
+    struct Case {
+        const char* what;
+        std::errc code;
+        std::uint64_t fileSize;
+        std::optional<FileSizeLimit> limit;
+        std::string reason;
+    };
+    const std::string reached =
+        "it grew larger than the destination drive holds: its file system (FAT32) holds files of up to 1.07 GB";
+    const Case cases[] = {
+        {"no room left", std::errc::no_space_on_device, 10, std::nullopt, "the destination drive is full"},
+        {"the file system's largest file", std::errc::file_too_large, 10, fat, reached},
+        {"too large without a known limit", std::errc::file_too_large, 10, std::nullopt,
+         "the file grew larger than the destination drive holds"},
+        {"a drive that answers its limit otherwise", std::errc::operation_not_permitted, kGiB - (1 << 20), fat, reached},
+        {"a failure the drive is not why of", std::errc::operation_not_permitted, 10, fat, ""},
+        {"a failure that names another cause", std::errc::no_such_file_or_directory, kGiB - (1 << 20), fat, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const OpenFolder folder = OpenFolder::open(dir.path());
+        const FileDescriptor file(::open((dir / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::ftruncate(file.get(), off_t(c.fileSize)), 0);  // sparse: no room taken
+        EXPECT_EQ(drive_limits::driveReason(folder.fd(), file.get(), std::make_error_code(c.code), c.limit), c.reason);
+    }
+    EXPECT_EQ(drive_limits::tooLargeReason(5'200'000'000, {drive_limits::kFatLargestFile, "FAT32"}),
+              "at 5.2 GB it is larger than the destination drive holds: its file system (FAT32) holds files of up to "
+              "4.29 GB");
+}
+
+// A FAT card holds files below 4 GiB; an exFAT drive and the disks of Linux have no such limit.
+TEST(DrivesOnFuse, AFatCardHoldsFilesBelowFourGiB) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(fat, test::FuseDrive::Format::fat32);
+    DORVIK_FUSE_DRIVE_OR_SKIP(exfat, test::FuseDrive::Format::exFAT);
+    test::TempDir disk;
+    EXPECT_EQ(OpenFolder::open(fat->path()).fileSizeLimit(),
+              (FileSizeLimit{drive_limits::kFatLargestFile, "FAT32"}));
+    fs::create_directory(*fat / "DCIM");
+    EXPECT_EQ(OpenFolder::open(*fat / "DCIM").below("100", true).fileSizeLimit()->largest,
+              drive_limits::kFatLargestFile);
+    EXPECT_EQ(OpenFolder::open(exfat->path()).fileSizeLimit(), std::nullopt);
+    EXPECT_EQ(OpenFolder::open(disk.path()).fileSizeLimit(), std::nullopt);
 }

@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 extern char** environ;
@@ -99,8 +103,37 @@ std::unique_ptr<FuseDrive> FuseDrive::mount(Format format, std::string& whyNot) 
     return drive;
 }
 
+namespace {
+
+// The process whose command line names `mountPoint`: the drive's daemon; 0 when none is found.
+pid_t daemonOf(const fs::path& mountPoint) {
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(it->path() / "cmdline", std::ios::binary);
+        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+        if (arguments.find(mountPoint.string()) != std::string::npos && std::stoi(pid) != ::getpid())
+            return pid_t(std::stoi(pid));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool FuseDrive::pullOut() {
+    if (!mounted_ || pulledOut_) return false;
+    const pid_t daemon = daemonOf(mountPoint_);
+    if (daemon == 0 || ::kill(daemon, SIGKILL) != 0) return false;
+    for (int attempt = 0; attempt < 50 && ::kill(daemon, 0) == 0; ++attempt) ::usleep(20'000);
+    pulledOut_ = run({"fusermount", "-u", "-z", mountPoint_.string()}) == 0 ||
+                 run({"umount", "-l", mountPoint_.string()}) == 0;
+    return pulledOut_;
+}
+
 FuseDrive::~FuseDrive() {
-    if (mounted_) {
+    if (mounted_ && !pulledOut_) {
         // The drive's daemon may still be settling the last write: try a few times.
         for (int attempt = 0; attempt < 50 && run({"fusermount", "-u", mountPoint_.string()}) != 0; ++attempt)
             ::usleep(100'000);

@@ -21,6 +21,11 @@ public:
     FuseDrive(const FuseDrive&) = delete;
     FuseDrive& operator=(const FuseDrive&) = delete;
 
+    // Pulls the drive out from under whoever has it open, as a card taken out without ejecting it: its daemon is
+    // killed, so every call on what was open there fails, and the mount is lazily undone, so that its path is the
+    // empty folder of the disk below again. False when it could not be done.
+    bool pullOut();
+
     // Where the drive is mounted.
     const std::filesystem::path& path() const { return mountPoint_; }
     std::filesystem::path operator/(const std::string& name) const { return mountPoint_ / name; }
@@ -32,6 +37,7 @@ private:
     std::filesystem::path mountPoint_;
     std::string loopDevice_;
     bool mounted_ = false;
+    bool pulledOut_ = false;
 };
 
 }  // namespace dorvik::test

@@ -113,6 +113,15 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     destinationRow->addWidget(destinationPath_, 1);
     destinationRow->addWidget(quiet(QStringLiteral("(created on import)"), 13, scaler, destination_));
     mode->addWidget(destination_);
+    // Why the copy cannot go into the project's "media" folder, in place of the folder.
+    destinationRefusal_ = quiet(QString(), 13, scaler, holder);
+    destinationRefusal_->setObjectName(QStringLiteral("destinationRefusal"));
+    destinationRefusal_->setWordWrap(true);
+    destinationRefusal_->setContentsMargins(22, 0, 0, 0);
+    QColor caution = style::cautionColor();
+    caution.setAlphaF(0.85f);
+    view_style::setTextColor(destinationRefusal_, caution);
+    mode->addWidget(destinationRefusal_);
     content->addLayout(mode);
     content->addWidget(view_style::divider(holder));
 
@@ -204,6 +213,7 @@ ResultsStageView::ResultsStageView(ImportViewModel& vm, std::function<void()> on
     connect(&vm_, &ImportViewModel::previewRowsChanged, this, &ResultsStageView::refreshRows);
     connect(&vm_, &ImportViewModel::modeChanged, this, &ResultsStageView::refreshMode);
     connect(&vm_, &ImportViewModel::destinationFolderChanged, this, &ResultsStageView::refreshMode);
+    connect(&vm_, &ImportViewModel::destinationRefusalChanged, this, &ResultsStageView::refreshMode);
     refreshMode();
     refreshRows();
 }
@@ -212,8 +222,11 @@ void ResultsStageView::refreshMode() {
     const bool copied = vm_.mode() == SourceImportMode::copied;
     (copied ? copied_ : inPlace_)->setChecked(true);
     const auto& folder = vm_.destinationFolder();
-    destination_->setVisible(copied && folder.has_value());
+    destination_->setVisible(copied && folder.has_value() && !vm_.copyRefused());
     destinationPath_->setFullText(folder ? QString::fromStdString(folder->string()) : QString());
+    destinationRefusal_->setText(QString::fromStdString(vm_.destinationRefusal().value_or(std::string())));
+    destinationRefusal_->setVisible(vm_.copyRefused());
+    refreshCounts();
 }
 
 void ResultsStageView::refreshCounts() {
@@ -224,7 +237,7 @@ void ResultsStageView::refreshCounts() {
     bulkAuto_->setChecked(counts.bulkAutoTranscribe);
     bulkAuto_->setEnabled(counts.anyIncludedSpeech);
     bulkAuto_->setToolTip(QString::fromStdString(import_stage::bulkAutoTranscribeToolTip(counts)));
-    begin_->setEnabled(import_stage::beginImportEnabled(counts));
+    begin_->setEnabled(import_stage::beginImportEnabled(counts) && !vm_.copyRefused());
 }
 
 void ResultsStageView::refreshRows() {

@@ -52,6 +52,7 @@ private:
     QRadioButton* copied_;
     QWidget* destination_;
     ElidedLabel* destinationPath_;
+    QLabel* destinationRefusal_;
     QAbstractButton* bulkSpeech_;
     QAbstractButton* bulkAuto_;
     QLabel* includedCount_;

@@ -62,12 +62,37 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const std::stri
     adopt(raw, temporary);
 }
 
+AtomicFileWriter::AtomicFileWriter(OpenFolder folder, const std::string& name, const std::string& temporaryName)
+    : folder_(std::move(folder)), target_(folder_.path() / name) {
+    const int raw =
+        ::openat(folder_.fd(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0) {
+        const std::error_code code = lastError();
+        const std::string why = whyFailed(code);
+        if (!why.empty()) throw FileError(FileError::Kind::writeFailed, target_, code, why);
+        throw creationError(target_, code);
+    }
+    adopt(raw, temporaryName);
+}
+
+int AtomicFileWriter::folderFd() const noexcept { return folder_ ? folder_.fd() : AT_FDCWD; }
+
+std::string AtomicFileWriter::targetName() const { return folder_ ? target_.filename().string() : target_.string(); }
+
+std::filesystem::path AtomicFileWriter::temporaryPath() const {
+    if (folder_ && fd_) return std::filesystem::path("/proc/self/fd") / std::to_string(fd_.get());
+    return folder_ ? folder_.path() / temporary_ : temporary_;
+}
+
 void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
     fd_ = FileDescriptor(fd);
     temporary_ = std::move(temporary);
-    // The file starts private; give it the mode the target has, or the usual mode of a new file.
+    // The file starts private; give it the mode the target has, or the usual mode of a new file. A link at the
+    // target of an open folder lends it nothing.
     struct stat st {};
-    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    const bool found = ::fstatat(folderFd(), targetName().c_str(), &st, folder_ ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+                       S_ISREG(st.st_mode);
+    const mode_t mode = found ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     if (DriveCalls::changeMode(fd_.get(), mode) != 0) fail(lastError());
 }
 
@@ -157,19 +182,29 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     // A rename keeps the inode, size and modification time.
     const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
+    const std::string temporary = temporary_.string();
     if (replace) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) failNaming(lastError());
+        if (::renameat(folderFd(), temporary.c_str(), folderFd(), targetName().c_str()) != 0) failNaming(lastError());
     } else {
-        while (const std::error_code refused = renameWithoutReplacing(temporary_, target_)) {
+        while (const std::error_code refused = folder_ ? renameWithoutReplacing(folder_.fd(), temporary, targetName())
+                                                       : renameWithoutReplacing(temporary_, target_)) {
             std::filesystem::path other;
             if (refused == std::errc::file_exists && next) other = next(target_);
             if (other.empty()) failNaming(refused);
-            target_ = std::move(other);
+            // Another name in the same open folder.
+            target_ = folder_ ? folder_.path() / other.filename() : std::move(other);
         }
     }
     temporary_.clear();
     committed_ = written;
-    if (folderSync_ == FolderSync::now) syncFolder(folderOf(target_));
+    if (folderSync_ == FolderSync::now) syncFolder();
+}
+
+void AtomicFileWriter::syncFolder() const noexcept {
+    if (folder_)
+        folder_.sync();
+    else
+        syncFolder(folderOf(target_));
 }
 
 void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::string_view bytes) {
@@ -178,22 +213,41 @@ void AtomicFileWriter::writeFile(const std::filesystem::path& target, std::strin
     writer.commit();
 }
 
+std::string AtomicFileWriter::whyFailed(std::optional<std::error_code> code) const {
+    return folder_ ? folder_.whyWriteFailed(fd_ ? fd_.get() : -1, code) : std::string();
+}
+
 void AtomicFileWriter::fail(std::error_code code) {
-    discard();
-    throw FileError(FileError::Kind::writeFailed, target_, code);
+    std::string why = whyFailed(code);
+    const std::string temporary = temporaryName();
+    if (!abandon()) why = (why.empty() ? code.message() : why) + "; " + leftBehind(temporary);
+    if (why.empty()) throw FileError(FileError::Kind::writeFailed, target_, code);
+    throw FileError(FileError::Kind::writeFailed, target_, code, std::move(why));
 }
 
 void AtomicFileWriter::failNaming(std::error_code code) {
-    discard();
-    throw creationError(target_, code);
+    std::string why = whyFailed(code);
+    const std::string temporary = temporaryName();
+    if (!abandon()) why = (why.empty() ? code.message() : why) + "; " + leftBehind(temporary);
+    if (why.empty()) throw creationError(target_, code);
+    throw FileError(FileError::Kind::writeFailed, target_, code, std::move(why));
+}
+
+std::string AtomicFileWriter::leftBehind(const std::string& temporaryName) {
+    return "the unfinished file \u201C" + temporaryName + "\u201D could not be removed from the folder";
+}
+
+bool AtomicFileWriter::abandon() noexcept {
+    fd_.reset();
+    if (temporary_.empty()) return true;
+    const bool removed = ::unlinkat(folderFd(), temporary_.c_str(), 0) == 0 || errno == ENOENT;
+    if (removed) temporary_.clear();
+    return removed;
 }
 
 void AtomicFileWriter::discard() noexcept {
-    fd_.reset();
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    abandon();
+    temporary_.clear();
 }
 
 }  // namespace dorvik

@@ -1,9 +1,14 @@
 #pragma once
 // Replaces a file all at once: the new content goes to a temporary file beside the target, is synced, and is
 // then renamed over the target, so a crash or failure leaves either the old file or the new one, never a mix.
+// Given an open folder, it works through the folder's descriptor alone: the temporary file is created there
+// without following a link, and renamed and removed there, so a folder renamed, swapped for a link or gone with
+// its drive fails the write instead of leading it elsewhere; a failure then says why in words a user can act on
+// (the folder no longer reachable, the drive full, a file larger than the drive holds).
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FileIdentity.h"
 #include "platform/base/FileSystemFlush.h"
+#include "platform/base/OpenFolder.h"
 
 #include <filesystem>
 #include <cstdint>
@@ -20,12 +25,15 @@ public:
     explicit AtomicFileWriter(std::filesystem::path target);
     // As above, under the given name in the target's folder; fails when that name is taken.
     AtomicFileWriter(std::filesystem::path target, const std::string& temporaryName);
+    // The file `name` in the open `folder`, written through it under `temporaryName` (see the top); target() is
+    // the folder's path joined with the name. Throws FileError writeFailed.
+    AtomicFileWriter(OpenFolder folder, const std::string& name, const std::string& temporaryName);
     // Without a commit the temporary file is removed and the target is left as it was.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // The temporary file may also be filled through its path by another writer, before the commit.
+    // The temporary file may also be filled through temporaryPath() by another writer, before the commit.
 
     // Appends bytes to the temporary file. Throws FileError writeFailed.
     void write(std::string_view bytes);
@@ -64,12 +72,24 @@ public:
     // and tries that; an empty path from `next` gives up with file_exists. target() is then the name used.
     void commitWithoutReplacing(const std::function<std::filesystem::path(const std::filesystem::path& taken)>& next);
 
+    // Removes the temporary file now, without a commit. False when it stays (its folder or drive gone): its name
+    // is then temporaryName().
+    bool abandon() noexcept;
+    // Why the writing failed with `code` (absent when the writer does not know it), when the open folder or its
+    // drive is why (see OpenFolder::whyWriteFailed); empty otherwise, and always for a writer without an open folder.
+    std::string whyFailed(std::optional<std::error_code> code) const;
+
     // Whether a commit syncs the folder after the rename. `byCaller` is for many files committed into one folder:
     // the caller syncs it once with syncFolder before it relies on any of the new names.
     enum class FolderSync { now, byCaller };
     void setFolderSync(FolderSync sync) { folderSync_ = sync; }
     // Makes the names in `folder` durable (fsync of the folder); a folder that cannot be opened is skipped.
     static void syncFolder(const std::filesystem::path& folder);
+    // The same for the target's folder, through the open folder where there is one.
+    void syncFolder() const noexcept;
+    // The words naming a temporary file that stayed behind: "the unfinished file “.tmp.…” could not be removed
+    // from the folder".
+    static std::string leftBehind(const std::string& temporaryName);
 
     // Writes `bytes` as the whole new content of `target`. Throws FileError writeFailed.
     static void writeFile(const std::filesystem::path& target, std::string_view bytes);
@@ -80,18 +100,26 @@ public:
     const std::optional<FileIdentity>& committedIdentity() const { return committed_; }
 
     const std::filesystem::path& target() const { return target_; }
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    // The path by which another writer fills the temporary file before the commit: beside the target, or with an
+    // open folder the open file itself ("/proc/self/fd/<n>"), so that no name is looked up again.
+    std::filesystem::path temporaryPath() const;
+    // The temporary file's name in its folder.
+    std::string temporaryName() const { return temporary_.filename().string(); }
 
 private:
     void adopt(int fd, std::filesystem::path temporary);
+    // The folder the calls are made in (AT_FDCWD without an open folder) and the names they use there.
+    int folderFd() const noexcept;
+    std::string targetName() const;
     void finish(bool replace, const std::function<std::filesystem::path(const std::filesystem::path&)>& next = {});
     [[noreturn]] void fail(std::error_code code);
     // As fail, for a failure to give the target its name, which a drive may refuse for a character it cannot hold.
     [[noreturn]] void failNaming(std::error_code code);
     void discard() noexcept;
 
+    OpenFolder folder_;               // empty: paths are used as they are named
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path temporary_;  // the name in folder_, or the whole path
     FileDescriptor fd_;
     std::optional<FileIdentity> committed_;
     FolderSync folderSync_ = FolderSync::now;

@@ -2,11 +2,14 @@
 
 #include "platform/base/TemporaryName.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace dorvik::folder_below {
 
@@ -108,6 +111,24 @@ bool removeFile(int folder, const std::string& name) noexcept {
 bool holds(int folder, const std::string& name) noexcept {
     struct stat facts {};
     return isPlainName(name) && ::fstatat(folder, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::vector<std::string> names(int folder) {
+    std::vector<std::string> found;
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) return found;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") found.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace dorvik::folder_below

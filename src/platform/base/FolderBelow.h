@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace dorvik::folder_below {
 
@@ -41,5 +42,7 @@ std::error_code replaceFile(int folder, const std::string& name, std::string_vie
 bool removeFile(int folder, const std::string& name) noexcept;
 // Whether anything is at `name` in the open folder, without following a link.
 bool holds(int folder, const std::string& name) noexcept;
+// The names in the open folder, sorted; hidden ones too, "." and ".." not. None when it cannot be listed.
+std::vector<std::string> names(int folder);
 
 }  // namespace dorvik::folder_below

@@ -63,9 +63,11 @@ FileError creationError(const std::filesystem::path& path, std::error_code code)
     return FileError(FileError::Kind::writeFailed, path, code, std::move(reason));
 }
 
-void tryName(const std::filesystem::path& path) {
-    const NameClaim claim(AT_FDCWD, path.string());
-    if (claim.error() && claim.error() != std::errc::file_exists) throw creationError(path, claim.error());
+void tryName(const std::filesystem::path& path) { tryName(AT_FDCWD, path.string(), path); }
+
+void tryName(int folder, const std::string& name, const std::filesystem::path& shown) {
+    const NameClaim claim(folder, name);
+    if (claim.error() && claim.error() != std::errc::file_exists) throw creationError(shown, claim.error());
 }
 
 }  // namespace dorvik

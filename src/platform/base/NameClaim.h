@@ -47,6 +47,8 @@ private:
 // fills the file, not at its end. A name already taken passes: what to do about it is the placement's choice.
 // Throws FileError writeFailed naming `path`, with the reason a user can act on where the drive refused the name.
 void tryName(const std::filesystem::path& path);
+// The same for `name` in the open folder `folder`, named `shown` in the error.
+void tryName(int folder, const std::string& name, const std::filesystem::path& shown);
 
 // The FileError writeFailed for `path`, whose creation or renaming failed with `code`: the reason names the
 // character and the drive when the drive refused the name, else the system's reason.
