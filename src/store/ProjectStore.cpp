@@ -344,7 +344,12 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     // once exactly one finds it free; the other asks. The project being replaced stays the open one meanwhile.
     ProjectLockInspection found;
     bool recorded = d_->lockedFile == file;
-    if (!recorded) {
+    if (recorded) {
+        // Opened again by this store: what the lock holds besides still bounds the sweep.
+        auto look = [file] { return project_lock::inspect(file); };
+        found = co_await background::run(std::move(look));
+        if (!alive) co_return;
+    } else {
         const ProjectLockHolder me = d_->me;
         auto join = [file, me] { return project_lock::join(file, me, false); };
         project_lock::JoinResult joined = co_await background::run(std::move(join));
