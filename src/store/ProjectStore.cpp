@@ -50,6 +50,19 @@ std::optional<fs::path> copyHoldingEdits(const ProjectStoreError& error) {
     return std::nullopt;
 }
 
+// A save's report as it reads once its project is closed (ProjectSaveError::afterClose).
+ProjectStoreError toldAfterClose(const ProjectStoreError& error) {
+    if (!error.underlying()) return error;
+    try {
+        std::rethrow_exception(error.underlying());
+    } catch (const ProjectSaveError& e) {
+        const ProjectSaveError closed = e.afterClose();
+        return ProjectStoreError(error.kind(), closed.what(), std::make_exception_ptr(closed));
+    } catch (...) {
+    }
+    return error;
+}
+
 bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<const Project>& b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -464,6 +477,7 @@ QCoro::Task<> ProjectStore::close() {
         keptAside = outcome == State::SaveOutcome::keptAside;
     }
     std::optional<ProjectStoreError> report = keptAside ? d_->lastError : std::nullopt;
+    if (report) report = toldAfterClose(*report);
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
