@@ -348,7 +348,7 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 
 // Opening, saving, closing.
 
-QCoro::Task<> ProjectStore::open(fs::path requested) {
+QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
     // Saves, the lock and the cache follow the file that a link names; the link stays a link.
@@ -421,7 +421,10 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     const std::shared_ptr<ProjectStoreServices::MediaRoots> roots = d_->services.approvedMediaRoots;
     if (roots && media.real && own_media_folder::holdsClipMedia(*d_->project, media.folder))
         roots->approveRoot(media.folder, d_->project->filePath);
-    const bool migrated = migrateLegacyReviewedFlags();
+    // A flag the user cleared reads like one that never existed: only a file from before the flag is migrated.
+    const bool legacy =
+        reviewed == ReviewedFlags::legacyProject || loaded.fileSchemaVersion < Project::kCurrentSchemaVersion;
+    const bool migrated = legacy && migrateLegacyReviewedFlags();
     if ((repointed || migrated) && !readOnly) {
         setDirty(true);
         d_->scheduleSave();

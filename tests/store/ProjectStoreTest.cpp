@@ -52,6 +52,7 @@ TEST(ProjectStore, OpenPublishesTheProjectCleanAndRecordsIt) {
 
 TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     Project p = makeProject(2);
+    p.schemaVersion = 9;  // a file from before the reviewed flag
     p.videos.edit(1, [&](VideoItem& c) { c.rating = 2; });
     Opened r(p);
     EXPECT_TRUE(clip(r.project(), 1).reviewed);
@@ -61,6 +62,54 @@ TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     EXPECT_EQ(r.saver->schedules, 1);
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
     EXPECT_EQ(r.store.undoDepth(), 0u);
+}
+
+// A flag the user cleared on a touched clip (rated, rejected, a favourite, a select, with a subclip) stays cleared
+// through a save and an open; the same clips in a file of the schema before the flag are still migrated.
+TEST(ProjectStore, ReviewedFlagsClearedByTheUserSurviveTheNextOpen) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Shoot.qvdorvik";
+    StoreRig fakes;
+    ProjectStoreServices services = fakes.services();
+    services.io = std::make_shared<ProjectFileIO>();
+    ProjectStore store(services);
+    ASSERT_TRUE(test::await(store.createProject(makeProject(5), file)));
+    store.apply(ce::setRating("c1", 3));
+    store.apply(ce::toggleRejected("c2"));
+    store.apply(ce::toggleFavorite("c3"));
+    store.apply(ce::toggleSelectedForExport("c4"));
+    store.apply(se::addSubclip("c5", 1.0, 2.0));
+    for (const VideoItem& c : store.project()->videos)
+        if (c.reviewed) store.apply(ce::toggleReviewed(c.id));  // R
+    for (const VideoItem& c : store.project()->videos) ASSERT_FALSE(c.reviewed) << c.id;
+    test::await(store.close());
+
+    test::await(store.open(file));
+    ASSERT_TRUE(store.project());
+    for (const VideoItem& c : store.project()->videos) {
+        EXPECT_FALSE(c.reviewed) << c.id;
+        EXPECT_FALSE(c.reviewedAt) << c.id;
+    }
+    EXPECT_FALSE(store.isDirty());
+    EXPECT_FALSE(store.statusMessage());
+    test::await(store.close());
+
+    // The same clips as a file of the schema before the flag declares them.
+    std::string text = readFile(file);
+    const std::size_t version = text.find("\"schemaVersion\"");
+    ASSERT_NE(version, std::string::npos);
+    const std::size_t ten = text.find("10", version);
+    ASSERT_NE(ten, std::string::npos);
+    text.replace(ten, 2, "9");
+    writeFile(file, text);
+    test::await(store.open(file));
+    ASSERT_TRUE(store.project());
+    for (const VideoItem& c : store.project()->videos) {
+        EXPECT_TRUE(c.reviewed) << c.id;
+        EXPECT_TRUE(c.reviewedAt) << c.id;
+    }
+    EXPECT_EQ(store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
+    EXPECT_TRUE(store.isDirty());
 }
 
 // A project moved with its media folder: the copies whose files are gone are found in the moved folder, with
