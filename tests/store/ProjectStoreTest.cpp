@@ -171,6 +171,62 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     EXPECT_EQ(r.roots->roots(p.filePath).size(), 1u);
 }
 
+// A package copied beside its original (or a project folder duplicated): the copy's clips play, export and hand on
+// its own media, HD copies and sidecars, though the original's files are still there; the original keeps its own.
+// A file of the same name that is another file (another card's C0001.MP4) is not taken for the clip's.
+TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path original = root / "Package";
+    const fs::path copy = root / "Package copy";
+    for (const fs::path& package : {original, copy}) {
+        writeFile(package / "media" / "A.MP4", "the clip's bytes");
+        writeFile(package / "media" / "HD" / "A.mp4", "its HD copy");
+        writeFile(package / "media" / "A.XML", "its sidecar");
+        writeFile(package / "media" / "B.MP4", package == original ? "one card's B" : "another card's B, longer");
+    }
+    writeFile(root / "elsewhere" / "C.MP4", "referenced in place");
+    writeFile(copy / "media" / "C.MP4", "referenced in place");
+    const auto clipAt = [](const std::string& id, const fs::path& file, SourceImportMode mode) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = mode;
+        c.fileName = file.filename().string();
+        c.sourcePath = file.string();
+        c.parentFolder = file.parent_path().string();
+        return c;
+    };
+    VideoItem a = clipAt("a", original / "media" / "A.MP4", SourceImportMode::copied);
+    a.hdPath = (original / "media" / "HD" / "A.mp4").string();
+    a.sidecarPath = (original / "media" / "A.XML").string();
+    const VideoItem b = clipAt("b", original / "media" / "B.MP4", SourceImportMode::copied);
+    const VideoItem c = clipAt("c", root / "elsewhere" / "C.MP4", SourceImportMode::inPlace);
+    const Project stored = makeProject({a, b, c});
+
+    StoreRig r;
+    r.io->files[original / "Package.qvdorvik"] = stored;
+    r.io->files[copy / "Package.qvdorvik"] = stored;
+    test::await(r.store.open(copy / "Package.qvdorvik"));
+    ASSERT_TRUE(r.store.project());
+    const Project opened = *r.store.project();
+    EXPECT_EQ(clip(opened, 0).sourcePath, (copy / "media" / "A.MP4").string());
+    EXPECT_EQ(clip(opened, 0).hdPath, (copy / "media" / "HD" / "A.mp4").string());
+    EXPECT_EQ(clip(opened, 0).sidecarPath, (copy / "media" / "A.XML").string());
+    EXPECT_EQ(clip(opened, 1).sourcePath, b.sourcePath) << "another file of the same name";
+    EXPECT_EQ(clip(opened, 2).sourcePath, c.sourcePath) << "used in place, not copied into the project";
+    EXPECT_TRUE(r.store.isDirty()) << "saved, so that the next open finds the clips at once";
+    EXPECT_EQ(r.roots->roots(opened.filePath), std::vector<std::string>{(copy / "media").string()});
+    test::await(r.store.close());
+
+    test::await(r.store.open(original / "Package.qvdorvik"));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(*r.store.project(), [&] {
+        Project same = stored;
+        same.filePath = (original / "Package.qvdorvik").string();
+        return same;
+    }());
+    EXPECT_FALSE(r.store.isDirty());
+}
+
 // A package from someone else whose "media" is a link: to a folder beside it (relative), or to a folder above it
 // that holds the user's other files (absolute). The files the link reaches are never re-pointed to or approved;
 // the open says where the link leads, until the user has approved that folder on purpose.
