@@ -293,6 +293,11 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     naming.sourceFileName = clip.fileName;
     const std::string name = takeFileName(state, std::move(naming));
     const fs::path destination = state.mediaFolder / name;
+    // Files appear in row order: the waiting copies land before this row writes its file another way, and
+    // when there are as many as may wait. They land before the row reports: until then the screen shows the rows
+    // done, not this row's first report, whose 0 bytes would stand for as long as the landing takes.
+    const bool waits = copyWaits(state);
+    if (!waits || state.copies->full()) co_await landWaitingCopies(state);
     // A negative stored size reports as unknown.
     const uint64_t bytesTotal = uint64_t(std::max<int64_t>(clip.fileSizeBytes.value_or(0), 0));
     state.report(reportOf(state, name, Phase::copyingMedia, 0.0, 0, bytesTotal));
@@ -302,11 +307,6 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         state.failed.push_back(HandoffRowFailure::forClip(clip, *refusal, false));
         co_return;
     }
-
-    // Files appear in row order: the waiting copies land before this row writes its file another way, and
-    // when there are as many as may wait.
-    const bool waits = copyWaits(state);
-    if (!waits || state.copies->full()) co_await landWaitingCopies(state);
 
     // A waiting copy's sidecar is written while the copy runs, to land right after it with the same flush.
     std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>> preparing;

@@ -87,7 +87,7 @@ QCoro::Task<> ProjectImporter::importLegacyProject(fs::path legacyFile, fs::path
         store_.setLastError(ProjectStoreError::fromCurrentException(ErrorKind::openFailed));
         co_return;
     }
-    co_await store_.open(converted);
+    co_await store_.open(converted, ProjectStore::ReviewedFlags::legacyProject);
 }
 
 }  // namespace dorvik

@@ -148,7 +148,7 @@ CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdent
 // tree and the decoded project are never all in memory at once.
 Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
                        CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens,
-                       std::size_t* droppedCachePaths = nullptr) {
+                       std::size_t* droppedCachePaths = nullptr, std::int64_t* declaredVersion = nullptr) {
     constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
     std::size_t textMembers = 0;
     switch (jsonPreScan(bytes, maxNestingDepth, maxTokens, &textMembers)) {
@@ -178,6 +178,7 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
             throw ProjectLoadError::unsafeContent(file, duplicate->repetition());
     if (owner) *owner = {};  // `bytes` is not used after this
 
+    if (declaredVersion) *declaredVersion = ProjectMigration::declaredVersion(root.get_object());
     bool migrationAddedKeys = false;
     try {
         migrationAddedKeys = ProjectMigration::migrate(root.get_object());
@@ -398,7 +399,7 @@ LoadedProject ProjectFile::loadWithRepairs(const fs::path& file, DiskGuardMemo& 
     if (identity) version = DiskGuardMemo::versionOf(*identity, bytes.view());
     LoadedProject loaded;
     loaded.project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
-                                    &loaded.droppedCachePaths);
+                                    &loaded.droppedCachePaths, &loaded.fileSchemaVersion);
     if (version) memo.remember(path, *version, countsOf(loaded.project));
     return loaded;
 }

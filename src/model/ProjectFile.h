@@ -25,6 +25,8 @@ namespace dorvik {
 struct LoadedProject {
     Project project;
     std::size_t droppedCachePaths = 0;
+    // The schema version the file declared before the migration brought it up to the current one.
+    std::int64_t fileSchemaVersion = Project::kCurrentSchemaVersion;
 };
 
 class ProjectFile {

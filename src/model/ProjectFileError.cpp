@@ -196,6 +196,7 @@ ProjectSaveError ProjectSaveError::changedElsewhere(fs::path file, const fs::pat
                       "across from that copy what you still need.";
     ProjectSaveError error{Kind::changedElsewhere, std::move(file), copy.string(), 0, 0, text};
     error.copy_ = copy;
+    error.besideRefusal_ = besideRefusal;
     return error;
 }
 
@@ -206,7 +207,30 @@ ProjectSaveError ProjectSaveError::writeFailedKeptAside(fs::path file, std::stri
                       "; the project file keeps what it held at its last save, and the next save tries it again.";
     ProjectSaveError error{Kind::writeFailedKeptAside, std::move(file), std::move(errorText), 0, 0, text};
     error.copy_ = copy;
+    error.besideRefusal_ = besideRefusal;
     return error;
+}
+
+ProjectSaveError ProjectSaveError::afterClose() const {
+    std::string text;
+    switch (kind()) {
+        case Kind::changedElsewhere:
+            text = changedText(file_) + " Your unsaved edits were written to " + copy_.string() +
+                   placeOfCopy(besideRefusal_) +
+                   ". To go on, open the project again to continue from the file on disk; take across from that "
+                   "copy what you still need.";
+            break;
+        case Kind::writeFailedKeptAside:
+            text = failedTo("write", file_, detail_) + ". Your unsaved edits were written to " + copy_.string() +
+                   placeOfCopy(besideRefusal_) + "; the project file keeps what it held at its last save.";
+            break;
+        default:
+            return *this;
+    }
+    ProjectSaveError closed{kind(), file_, detail_, inMemory_, onDisk_, text};
+    closed.copy_ = copy_;
+    closed.besideRefusal_ = besideRefusal_;
+    return closed;
 }
 
 ProjectSaveError ProjectSaveError::conflictCopyFailed(fs::path file, const fs::path& copy, std::string errorText) {

@@ -111,6 +111,10 @@ public:
                                                  const std::filesystem::path& copy,
                                                  const std::string& besideRefusal = {});
 
+    // The same failure as told once the project is closed: with nothing open, no later save tries again and there
+    // is nothing to close. Other kinds are as they are.
+    ProjectSaveError afterClose() const;
+
     const std::filesystem::path& file() const { return file_; }
     // Where the unsaved edits were written (changedElsewhere, writeFailedKeptAside); empty for the other kinds.
     const std::filesystem::path& copy() const { return copy_; }
@@ -128,6 +132,7 @@ private:
     std::int64_t inMemory_;
     std::int64_t onDisk_;
     std::filesystem::path copy_;
+    std::string besideRefusal_;
 };
 
 }  // namespace dorvik

@@ -27,7 +27,11 @@ bool leftByGoneProcess(std::string_view name) {
     return writer && !project_lock::processRunning(*writer);
 }
 
-void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, std::vector<Leftover>& removed) {
+// Two seconds for the coarse times of FAT drives, and some for a share whose server's clock was set back.
+constexpr std::int64_t kClockMargin = 60;
+
+void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, const Reach& reach,
+                 std::vector<Leftover>& removed) {
     // The listing reads through its own descriptor; removals go through the folder's.
     const int listing = ::dup(folder);
     if (listing < 0) return;
@@ -41,6 +45,7 @@ void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& rela
         if (!leftByGoneProcess(name)) continue;
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (reach.modifiedBefore && !(std::int64_t(st.st_mtim.tv_sec) < *reach.modifiedBefore)) continue;
         if (::unlinkat(folder, entry->d_name, 0) != 0) continue;
         removed.push_back({projectFolder / relative / std::string(name), static_cast<std::uint64_t>(st.st_size)});
     }
@@ -55,7 +60,9 @@ bool safeComponent(const std::string& id) {
 }  // namespace
 
 Reach reachFor(const ProjectLockInspection& found) {
-    return found.state == ProjectLockState::otherMachine ? Reach::nothing : Reach::goneProcesses;
+    if (!found.otherMachines) return Reach::goneProcesses();
+    if (!found.otherMachinesSince) return Reach::nothing();
+    return Reach::modifiedBeforeTime(*found.otherMachinesSince - kClockMargin);
 }
 
 std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
@@ -70,13 +77,13 @@ std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
 
 std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::string>& clipIds, Reach reach) {
     std::vector<Leftover> removed;
-    if (reach == Reach::nothing) return removed;
+    if (!reach.sweeps) return removed;
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
     const FileDescriptor root = folder_below::openFolder(projectFolder);
     if (!root) return removed;
     for (const fs::path& relative : folders(clipIds)) {
         const FileDescriptor folder = folder_below::open(root.get(), relative);
-        if (folder) sweepFolder(folder.get(), projectFolder, relative, removed);
+        if (folder) sweepFolder(folder.get(), projectFolder, relative, reach, removed);
     }
     return removed;
 }
@@ -91,7 +98,7 @@ std::vector<Leftover> sweepFolder(int folder, const fs::path& shown) {
 }
 
 QCoro::Task<> sweepInBackground(fs::path projectFile, std::vector<std::string> clipIds, Reach reach) {
-    if (reach == Reach::nothing) {
+    if (!reach.sweeps) {
         DORVIK_LOG_INFO(kLog) << "Temporary files left by other runs are kept: an instance of another machine has "
                                  "the project open.";
         co_return;

@@ -11,17 +11,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dorvik::leftover_sweep {
 
-enum class Reach {
-    goneProcesses,  // the files of processes of this machine that have ended
-    nothing,        // an instance of another machine has the project open: its process ids mean nothing here
+// How far a sweep may reach: the files of processes of this machine that have ended; while an instance of another
+// machine may have the project open (its process ids mean nothing here), only those of them last modified before
+// `modifiedBefore`, by the clock of the project's file system; nothing at all when `sweeps` is off.
+struct Reach {
+    bool sweeps = true;
+    std::optional<std::int64_t> modifiedBefore;
+
+    static Reach goneProcesses() { return {}; }
+    static Reach nothing() { return {false, std::nullopt}; }
+    static Reach modifiedBeforeTime(std::int64_t seconds) { return {true, seconds}; }
+    friend bool operator==(const Reach&, const Reach&) = default;
 };
 
-// How far a sweep may reach, from the project's lock as it was found before this instance recorded itself.
+// How far a sweep may reach, from the project's lock as it was found before this instance recorded itself. What an
+// instance of another machine writes is younger than its opening of the project, so with records of other machines
+// (asked about or not) the sweep keeps to what is older than the first of those openings; nothing when one of the
+// records does not tell it.
 Reach reachFor(const ProjectLockInspection& found);
 
 struct Leftover {

@@ -4,10 +4,13 @@
 #include "model/Project.h"
 #include "platform/base/StandardPath.h"
 #include "store/MediaSourceGuard.h"
+#include "store/OwnFolder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace dorvik::own_media_folder {
 
@@ -27,11 +30,18 @@ std::optional<fs::path> insideFolder(const fs::path& candidate, const fs::path& 
     return candidate;
 }
 
-// Where a companion file of the clip (its HD copy, its sidecar) lies now: at its old place relative to the clip's
-// media folder, taken from the moved one. Nothing when it is still where it was, or was elsewhere.
-std::optional<std::string> movedCompanion(const std::optional<std::string>& stored, const fs::path& oldFolder,
-                                          const fs::path& newFolder, const fs::path& resolvedFolder) {
-    if (!stored || stored->empty() || MediaSourceGuard::isRegularFile(*stored)) return std::nullopt;
+std::optional<std::uintmax_t> sizeOf(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+// Where a companion file of the clip (its HD copy, its sidecar) lies in the project's own folder: at its old place
+// relative to the clip's media folder, taken from the own one. Nothing when it was elsewhere or is not there.
+std::optional<std::string> ownCompanion(const std::optional<std::string>& stored, const fs::path& oldFolder,
+                                        const fs::path& newFolder, const fs::path& resolvedFolder) {
+    if (!stored || stored->empty()) return std::nullopt;
     const std::string relative = lexicallyStandardised(*stored).lexically_relative(oldFolder).generic_string();
     if (!isSafeRelativePath(relative)) return std::nullopt;
     const std::optional<fs::path> found = insideFolder(newFolder / relative, resolvedFolder);
@@ -48,15 +58,19 @@ bool repointMovedClips(Project& project, const fs::path& mediaFolder) {
     std::optional<fs::path> resolvedFolder;  // resolved once, for the first clip that needs it
     const std::size_t changed = project.videos.editEach([&](VideoItem& clip) {
         if (clip.sourceImportMode != SourceImportMode::copied || clip.sourcePath.empty() ||
-            livesIn(clip.sourcePath, folder))
+            livesIn(clip.sourcePath, folder) || !isSafeIdentifier(clip.fileName))
             return false;
-        if (!isSafeIdentifier(clip.fileName) || MediaSourceGuard::isRegularFile(clip.sourcePath)) return false;
         if (!resolvedFolder) resolvedFolder = paths::standardized(folder);
         const std::optional<fs::path> media = insideFolder(folder / clip.fileName, *resolvedFolder);
         if (!media) return false;
+        // The project it was copied from may still be there: its file is taken for a copy of this one only when
+        // the two are alike in size, so that a card's next C0001.MP4 in a media folder the project file was moved
+        // into is not taken for it.
+        if (MediaSourceGuard::isRegularFile(clip.sourcePath) && sizeOf(clip.sourcePath) != sizeOf(*media))
+            return false;
         const fs::path oldFolder = lexicallyStandardised(clip.sourcePath).parent_path();
-        if (auto hd = movedCompanion(clip.hdPath, oldFolder, folder, *resolvedFolder)) clip.hdPath = std::move(hd);
-        if (auto sidecar = movedCompanion(clip.sidecarPath, oldFolder, folder, *resolvedFolder))
+        if (auto hd = ownCompanion(clip.hdPath, oldFolder, folder, *resolvedFolder)) clip.hdPath = std::move(hd);
+        if (auto sidecar = ownCompanion(clip.sidecarPath, oldFolder, folder, *resolvedFolder))
             clip.sidecarPath = std::move(sidecar);
         clip.sourcePath = media->string();
         return true;

@@ -1,13 +1,16 @@
 #include "store/ProjectLock.h"
 
 #include "model/ProjectLockFile.h"
+#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/FileError.h"
 #include "platform/base/LockFile.h"
 
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -117,6 +120,8 @@ std::string format(const std::vector<ProjectLockHolder>& holders) {
         out += "\nboot=" + oneLine(h.boot);
         out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
         if (!h.token.empty()) out += "token=" + oneLine(h.token) + "\n";
+        if (h.opened) out += "opened=" + std::to_string(*h.opened) + "\n";
+        if (h.answered) out += "answered=1\n";
     }
     return out;
 }
@@ -151,6 +156,14 @@ std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lin
     h.host = value("host").value_or("");
     h.user = value("user").value_or("");
     h.token = value("token").value_or("");
+    if (const auto opened = value("opened")) {
+        h.opened = number<std::int64_t>(*opened);
+        if (!h.opened) return std::nullopt;
+    }
+    if (const auto answered = value("answered")) {
+        if (*answered != "1") return std::nullopt;
+        h.answered = true;
+    }
     return h;
 }
 
@@ -211,14 +224,32 @@ int weight(ProjectLockState state) {
         case ProjectLockState::free: return 0;
         case ProjectLockState::stale: return 1;
         case ProjectLockState::ours: return 2;
-        case ProjectLockState::otherProcess: return 3;
-        case ProjectLockState::otherMachine: return 4;
+        case ProjectLockState::answered: return 3;
+        case ProjectLockState::otherProcess: return 4;
+        case ProjectLockState::otherMachine: return 5;
     }
     return 0;
 }
 
+// A record as judged here: one of another machine that was asked about already is answered.
+ProjectLockState judgeRecord(const ProjectLockHolder& holder) {
+    const ProjectLockState state = judge(holder);
+    return state == ProjectLockState::otherMachine && holder.answered ? ProjectLockState::answered : state;
+}
+
 void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
-    if (weight(state) > weight(found.state)) found = {state, holder};
+    if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) {
+        // Once one record of another machine does not tell its opening, nothing is known of them all.
+        if (!holder.opened)
+            found.otherMachinesSince = std::nullopt;
+        else if (!found.otherMachines || found.otherMachinesSince)
+            found.otherMachinesSince = std::min(found.otherMachinesSince.value_or(*holder.opened), *holder.opened);
+        found.otherMachines = true;
+    }
+    if (weight(state) > weight(found.state)) {
+        found.state = state;
+        found.holder = holder;
+    }
 }
 
 bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) {
@@ -233,7 +264,7 @@ std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHold
     std::vector<ProjectLockHolder> open;
     for (const ProjectLockHolder& record : records) {
         if (sameRecord(record, me)) continue;
-        ProjectLockState state = judge(record);
+        ProjectLockState state = judgeRecord(record);
         if (state == ProjectLockState::ours) state = ProjectLockState::otherProcess;
         consider(found, state, record);
         if (state != ProjectLockState::stale) open.push_back(record);
@@ -241,17 +272,86 @@ std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHold
     return open;
 }
 
-}  // namespace
+// The records `me` joins: the user chose to open beside the other machines' instances, which are not asked about
+// again; this machine's are judged afresh at every open.
+void markAnswered(std::vector<ProjectLockHolder>& kept) {
+    for (ProjectLockHolder& record : kept)
+        if (judge(record) == ProjectLockState::otherMachine) record.answered = true;
+}
 
-ProjectLockInspection inspect(const fs::path& projectFile) {
+// Whether a lock could not be taken because the file system takes none (NFS without its lock service).
+bool locksRefused(const FileError& e) { return e.code() == std::errc::no_lock_available; }
+
+std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
     std::string text;
     try {
         text = CappedFileReader::read(lockFile(projectFile), kLockCap);
     } catch (const std::exception&) {
     }
+    return parseAll(text).value_or(std::vector<ProjectLockHolder>{});
+}
+
+// What join finds where the lock cannot be written (a read-only place): nobody recorded, what can be read judged.
+JoinResult cannotWrite(const fs::path& projectFile, const ProjectLockHolder& me) {
+    JoinResult result;
+    othersStillOpen(readRecords(projectFile), me, result.others);
+    return result;
+}
+
+// Replaces the lock's records as a whole file; the file goes with the last record.
+void rewriteWithoutLock(const fs::path& projectFile, const std::vector<ProjectLockHolder>& records) {
+    if (records.empty()) {
+        std::error_code ec;
+        fs::remove(lockFile(projectFile), ec);
+        return;
+    }
+    AtomicFileWriter writer(lockFile(projectFile));
+    writer.write(format(records));
+    writer.commit();
+}
+
+// leave where the file system takes no locks; a file that is no lock is left as it is.
+void leaveWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me) {
+    std::string text;
+    try {
+        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::optional<std::vector<ProjectLockHolder>> records = parseAll(text);
+    if (!records && !text.empty()) return;
     ProjectLockInspection found;
-    for (const ProjectLockHolder& holder : parseAll(text).value_or(std::vector<ProjectLockHolder>{}))
-        consider(found, judge(holder), holder);
+    const std::vector<ProjectLockHolder> kept =
+        othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
+    if (records && kept.size() == records->size() && !kept.empty()) return;
+    try {
+        rewriteWithoutLock(projectFile, kept);
+    } catch (const std::exception&) {
+    }
+}
+
+// join where the file system takes no locks: the records read and written as a whole file, as before locks were
+// taken, so that a second instance still finds the first. Two instances joining at the very same moment may then
+// both go without a question.
+JoinResult joinWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
+    JoinResult result;
+    std::vector<ProjectLockHolder> kept = othersStillOpen(readRecords(projectFile), me, result.others);
+    if (result.others.heldElsewhere() && !evenIfHeld) return result;
+    if (evenIfHeld) markAnswered(kept);
+    kept.push_back(me);
+    try {
+        rewriteWithoutLock(projectFile, kept);
+        result.recorded = true;
+    } catch (const std::exception&) {
+    }
+    return result;
+}
+
+}  // namespace
+
+ProjectLockInspection inspect(const fs::path& projectFile) {
+    ProjectLockInspection found;
+    for (const ProjectLockHolder& holder : readRecords(projectFile)) consider(found, judgeRecord(holder), holder);
     return found;
 }
 
@@ -265,18 +365,17 @@ JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool e
             parseAll(lock.read(kLockCap)).value_or(std::vector<ProjectLockHolder>{});
         std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
-        kept.push_back(me);
+        if (evenIfHeld) markAnswered(kept);
+        ProjectLockHolder joined = me;
+        joined.opened = lock.fileSystemNow();
+        kept.push_back(std::move(joined));
         lock.write(format(kept));
         result.recorded = true;
+    } catch (const FileError& e) {
+        if (locksRefused(e)) return joinWithoutLock(projectFile, me, evenIfHeld);
+        result = cannotWrite(projectFile, me);
     } catch (const std::exception&) {
-        // Nothing can be written here: what can be read still decides whether to ask.
-        result = {};
-        std::string text;
-        try {
-            text = CappedFileReader::read(lockFile(projectFile), kLockCap);
-        } catch (const std::exception&) {
-        }
-        othersStillOpen(parseAll(text).value_or(std::vector<ProjectLockHolder>{}), me, result.others);
+        result = cannotWrite(projectFile, me);
     }
     return result;
 }
@@ -303,6 +402,8 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
         } else {
             lock.write({});
         }
+    } catch (const FileError& e) {
+        if (locksRefused(e)) leaveWithoutLock(projectFile, me);
     } catch (const std::exception&) {
     }
 }

@@ -27,6 +27,13 @@ struct ProjectLockHolder {
     std::uint64_t startTicks = 0;
     // Tells the stores of one process apart; empty in records of older versions.
     std::string token;
+    // When the instance recorded itself, in seconds since the epoch by the clock of the file system that holds the
+    // project (the lock file's own time then): whatever it writes there is younger. None in records of older
+    // versions and in those written where the file system takes no locks.
+    std::optional<std::int64_t> opened;
+    // A record of another machine that an instance of this project's users was asked about and opened the project
+    // beside anyway (it crashed there, or its drive was pulled): nobody is asked about it again.
+    bool answered = false;
 
     friend bool operator==(const ProjectLockHolder&, const ProjectLockHolder&) = default;
 };
@@ -35,6 +42,7 @@ enum class ProjectLockState {
     free,          // no lock, or one that cannot be read as a lock
     stale,         // its process is gone
     ours,          // this process holds it
+    answered,      // another machine, whose record the user was asked about already and opened anyway
     otherProcess,  // a running process of this machine
     otherMachine,  // another machine, whose processes cannot be checked from here
 };
@@ -42,8 +50,12 @@ enum class ProjectLockState {
 struct ProjectLockInspection {
     ProjectLockState state = ProjectLockState::free;
     std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
+    // Whether a record of another machine (answered or not) names an instance that may have the project open, and
+    // the earliest opening among those records when every one of them tells it.
+    bool otherMachines = false;
+    std::optional<std::int64_t> otherMachinesSince = std::nullopt;
 
-    // Whether another running instance may have the project open.
+    // Whether another running instance may have the project open and nobody was asked about it yet.
     bool heldElsewhere() const {
         return state == ProjectLockState::otherProcess || state == ProjectLockState::otherMachine;
     }
@@ -78,11 +90,15 @@ struct JoinResult {
     bool recorded = false;
 };
 // Under the lock file's lock: drops records of processes that are gone, then records `me` (the records of one store
-// carry one token) unless another record may still be open and `evenIfHeld` is off. Never throws: a lock file that
-// cannot be written (a read-only place) records nobody and judges what can be read.
+// carry one token, and the file system's time of the joining) unless another record may still be open and
+// `evenIfHeld` is off. `evenIfHeld` (the user chose to open anyway) marks the records of other machines answered;
+// those of this machine's running instances stay as they are, to be asked about again. On a file system that takes
+// no locks (ENOLCK) the records are read and written without the lock, as a whole file. Never throws: a lock file
+// that cannot be written (a read-only place) records nobody and judges what can be read.
 JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld);
 
-// Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
+// Removes `me`'s record, and the file when no record that may still be open is left (without the lock where the file
+// system takes none). Never throws.
 void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);
 
 // The question asked before opening a project that another running instance may have open (its lock names a live

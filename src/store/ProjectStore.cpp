@@ -50,6 +50,19 @@ std::optional<fs::path> copyHoldingEdits(const ProjectStoreError& error) {
     return std::nullopt;
 }
 
+// A save's report as it reads once its project is closed (ProjectSaveError::afterClose).
+ProjectStoreError toldAfterClose(const ProjectStoreError& error) {
+    if (!error.underlying()) return error;
+    try {
+        std::rethrow_exception(error.underlying());
+    } catch (const ProjectSaveError& e) {
+        const ProjectSaveError closed = e.afterClose();
+        return ProjectStoreError(error.kind(), closed.what(), std::make_exception_ptr(closed));
+    } catch (...) {
+    }
+    return error;
+}
+
 bool sameProject(const std::shared_ptr<const Project>& a, const std::shared_ptr<const Project>& b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -335,7 +348,7 @@ ProjectStoreServices::MediaRoots& ProjectStore::approvedMediaRoots() const { ret
 
 // Opening, saving, closing.
 
-QCoro::Task<> ProjectStore::open(fs::path requested) {
+QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     const QPointer<ProjectStore> alive(this);
     setLastError(std::nullopt);
     // Saves, the lock and the cache follow the file that a link names; the link stays a link.
@@ -344,7 +357,12 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     // once exactly one finds it free; the other asks. The project being replaced stays the open one meanwhile.
     ProjectLockInspection found;
     bool recorded = d_->lockedFile == file;
-    if (!recorded) {
+    if (recorded) {
+        // Opened again by this store: what the lock holds besides still bounds the sweep.
+        auto look = [file] { return project_lock::inspect(file); };
+        found = co_await background::run(std::move(look));
+        if (!alive) co_return;
+    } else {
         const ProjectLockHolder me = d_->me;
         auto join = [file, me] { return project_lock::join(file, me, false); };
         project_lock::JoinResult joined = co_await background::run(std::move(join));
@@ -403,7 +421,10 @@ QCoro::Task<> ProjectStore::open(fs::path requested) {
     const std::shared_ptr<ProjectStoreServices::MediaRoots> roots = d_->services.approvedMediaRoots;
     if (roots && media.real && own_media_folder::holdsClipMedia(*d_->project, media.folder))
         roots->approveRoot(media.folder, d_->project->filePath);
-    const bool migrated = migrateLegacyReviewedFlags();
+    // A flag the user cleared reads like one that never existed: only a file from before the flag is migrated.
+    const bool legacy =
+        reviewed == ReviewedFlags::legacyProject || loaded.fileSchemaVersion < Project::kCurrentSchemaVersion;
+    const bool migrated = legacy && migrateLegacyReviewedFlags();
     if ((repointed || migrated) && !readOnly) {
         setDirty(true);
         d_->scheduleSave();
@@ -459,6 +480,7 @@ QCoro::Task<> ProjectStore::close() {
         keptAside = outcome == State::SaveOutcome::keptAside;
     }
     std::optional<ProjectStoreError> report = keptAside ? d_->lastError : std::nullopt;
+    if (report) report = toldAfterClose(*report);
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);

@@ -61,8 +61,13 @@ public:
     ProjectStoreServices::Backups& backups() const;
     ProjectStoreServices::MediaRoots& approvedMediaRoots() const;
 
+    // Which opens mark touched clips reviewed (migrateLegacyReviewedFlags): a file whose schema is older than the
+    // current one may come from before the flag existed, while a file of the current schema keeps its flags as saved;
+    // a legacy project converted just now is migrated whatever version its new file declares.
+    enum class ReviewedFlags { byFileSchema, legacyProject };
+
     // Opening, saving and closing. Failures go to lastError; none throws.
-    QCoro::Task<> open(std::filesystem::path file);
+    QCoro::Task<> open(std::filesystem::path file, ReviewedFlags reviewed = ReviewedFlags::byFileSchema);
     QCoro::Task<> save();
     QCoro::Task<> flushAndSave();
     // Saves pending edits first; a project whose save fails stays open, unless its edits went to a copy (the file
@@ -88,7 +93,7 @@ public:
     QCoro::Task<> forgetRecentProject(std::string filePath);
     // Makes a fresh debounced saver for the open project.
     void installSaver();
-    // Marks touched clips of files from before the reviewed flag reviewed; true when any changed.
+    // Marks touched clips reviewed, for files from before the reviewed flag; true when any changed.
     bool migrateLegacyReviewedFlags();
 
     // Grows whenever the open project is replaced or closed: work bound to one project compares it to

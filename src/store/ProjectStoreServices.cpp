@@ -9,6 +9,7 @@ QCoro::Task<LoadedProject> ProjectStoreServices::FileIO::loadWithRepairs(std::fi
     QCoro::Task<Project> loading = load(std::move(file));
     LoadedProject loaded;
     loaded.project = co_await std::move(loading);
+    loaded.fileSchemaVersion = loaded.project.schemaVersion;
     co_return loaded;
 }
 

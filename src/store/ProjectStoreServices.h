@@ -29,7 +29,8 @@ struct ProjectStoreServices {
     public:
         virtual ~FileIO() = default;
         virtual QCoro::Task<Project> load(std::filesystem::path file) = 0;
-        // load, with what its repairs dropped as unsafe; without an override, nothing counts as dropped.
+        // load, with what its repairs dropped as unsafe and the schema version the file declared; without an override,
+        // nothing counts as dropped and the file's version is the loaded project's schemaVersion.
         virtual QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file);
         // allowDecrease switches off the guard against overwriting a fuller file for this save.
         virtual QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) = 0;

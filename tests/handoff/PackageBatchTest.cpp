@@ -1,6 +1,7 @@
 // Whole-clip byte copies of a run land together: when a later row writes a file another way, when the run ends
 // (before the final project file), and a copy that cannot land fails its own row.
 #include "handoff/HandoffRows.h"
+#include "handoff/PackageCopies.h"
 #include "handoff/SelectsHandoffEngine.h"
 
 #include "model/ProjectFile.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 using namespace dorvik;
@@ -174,6 +176,36 @@ TEST(PackageBatch, CopiesLandInRowOrderBeforeFilesWrittenAnotherWayAndTheFinalPr
     EXPECT_FALSE(project.videos[1].sidecarPath) << "the package never names a sidecar it does not hold";
     for (const char* name : {"A0001.mp4", "C0002.mp4", "E0004.mp4", "F0005.mp4"})
         EXPECT_EQ(readFile(rig.media / name), readFile(clips[0].video.sourcePath)) << name;
+}
+
+// A run with more rows than copies may wait: the copies waiting land before the next row reports, so that the sheet
+// never reads "0 bytes" of a row that has not begun while they land (at "65 of 65" here, "641 of 1000" in a run of
+// a thousand). Every row's byte count then reaches its file's size.
+TEST(PackageBatch, WaitingCopiesLandBeforeTheNextRowReportsItsBytes) {
+    BatchRig rig;
+    const std::size_t rows = PackageCopies::kMostWaiting + 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "C%04zu.mp4", i);
+        rig.add(name);
+    }
+    std::map<int64_t, std::size_t> landedAtRowStart;
+    std::map<int64_t, uint64_t> mostBytes;
+    SelectsHandoffEngine engine(rig.services);
+    const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
+        if (firstReportOfRow(p) && !landedAtRowStart.count(p.index)) landedAtRowStart[p.index] = rig.mediaFiles().size();
+        if (p.bytesTotal > 0) mostBytes[p.index] = std::max(mostBytes[p.index], p.bytesDone);
+    }));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(result.succeeded.size(), rows);
+    EXPECT_EQ(landedAtRowStart[0], 0u);
+    EXPECT_EQ(landedAtRowStart[int64_t(rows) - 2], 0u) << "the copies wait while there is room";
+    EXPECT_EQ(landedAtRowStart[int64_t(rows) - 1], PackageCopies::kMostWaiting)
+        << "landed before the row that found no room reported its 0 bytes";
+    ASSERT_EQ(mostBytes.size(), rows);
+    for (const auto& [row, bytes] : mostBytes)
+        EXPECT_EQ(bytes, uint64_t(*rig.plan.clips[std::size_t(row)].video.fileSizeBytes)) << row;
 }
 
 // A cancel while a copy waits: the waiting copy still lands, and every planned row keeps its one entry.

@@ -206,12 +206,17 @@ TEST(TriageImport, TheRefreshStopsWhenItsProjectCloses) {
     EXPECT_FALSE(t.store.statusMessage());
 }
 
+// The converted file declares the current schema; its clips still get the reviewed-flag migration of a legacy file.
 TEST(LegacyImport, ConvertsAndOpensOrReportsTheFailure) {
     StoreRig r;
-    r.io->files["/old/P.quivane"] = makeProject(2);
+    Project legacy = makeProject(2);
+    legacy.videos.edit(1, [](VideoItem& c) { c.rating = 3; });
+    r.io->files["/old/P.quivane"] = legacy;
     test::await(ProjectImporter(r.store, r.refresh()).importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.store.filePath(), fs::path("/projects/P.qvdorvik"));
+    EXPECT_TRUE(r.store.project()->videos[1].reviewed);
+    EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
 
     StoreRig failing;
     failing.io->failLegacy = "Could not find source file /old/none.quivane.";

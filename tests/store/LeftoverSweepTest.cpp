@@ -9,7 +9,11 @@
 #include "platform/base/TemporaryName.h"
 #include "store/LeftoverSweep.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -90,13 +94,13 @@ struct KilledRun {
 TEST(LeftoverSweep, RemovesOnlyTheApplicationsOwnLeftoversOfEndedRuns) {
     {
         KilledRun run;
-        EXPECT_EQ(run.sweep(Reach::goneProcesses), run.sorted(run.deadFiles));
+        EXPECT_EQ(run.sweep(Reach::goneProcesses()), run.sorted(run.deadFiles));
         for (const fs::path& p : run.deadFiles) EXPECT_FALSE(present(p)) << p;
         for (const fs::path& p : run.kept) EXPECT_TRUE(present(p)) << p;
     }
     {
         KilledRun run;
-        EXPECT_TRUE(run.sweep(Reach::nothing).empty());
+        EXPECT_TRUE(run.sweep(Reach::nothing()).empty());
         for (const fs::path& p : run.deadFiles) EXPECT_TRUE(present(p)) << p;
     }
 }
@@ -113,10 +117,26 @@ TEST(LeftoverSweep, TakesTheWritersOwnShapesForItsOwn) {
 }
 
 TEST(LeftoverSweep, ReachFollowsTheLockFoundAtOpening) {
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}}), Reach::goneProcesses);
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}}), Reach::goneProcesses);
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}}), Reach::goneProcesses);
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherMachine, {}}), Reach::nothing);
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}}), Reach::goneProcesses());
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}}), Reach::goneProcesses());
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}}), Reach::goneProcesses());
+    // Records of other machines: what is older than the first of their openings, a minute to spare; nothing when
+    // one of them does not tell it.
+    for (const ProjectLockState state : {ProjectLockState::otherMachine, ProjectLockState::answered}) {
+        EXPECT_EQ(leftover_sweep::reachFor({state, {}, true, 1'700'000'000}), Reach::modifiedBeforeTime(1'699'999'940));
+        EXPECT_EQ(leftover_sweep::reachFor({state, {}, true, std::nullopt}), Reach::nothing());
+    }
+}
+
+// Next to an instance of another machine, only what was last written before it opened the project goes.
+TEST(LeftoverSweep, BesideAnotherMachineOnlyWhatIsOlderThanItsOpeningGoes) {
+    KilledRun run;
+    const std::int64_t opened = static_cast<std::int64_t>(::time(nullptr));
+    const timespec before[2] = {{opened - 7200, 0}, {opened - 7200, 0}};
+    const std::vector<fs::path> older{run.deadFiles[0], run.deadFiles[4]};
+    for (const fs::path& p : older) ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), before, 0), 0);
+    EXPECT_EQ(run.sweep(Reach::modifiedBeforeTime(opened - 60)), run.sorted(older));
+    for (const fs::path& p : run.kept) EXPECT_TRUE(present(p)) << p;
 }
 
 TEST(LeftoverSweep, OpeningAProjectRemovesAKilledImportsCopyAndLogsIt) {

@@ -4,9 +4,17 @@
 #include "support/Await.h"
 #include "support/TempFiles.h"
 
+#include "model/ProjectFile.h"
+#include "platform/base/FileError.h"
+#include "platform/base/LockFile.h"
 #include "store/ProjectLock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <future>
 
@@ -29,13 +37,16 @@ ProjectLockHolder runningProcess(std::int64_t pid) {
 
 void writeLock(const fs::path& project, const std::string& text) { writeFile(project_lock::lockFile(project), text); }
 
-// The records of the project's lock, without the tokens that tell one store from another.
+// The records of the project's lock, without the tokens that tell one store from another and the times of joining.
 std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project) {
     std::error_code ec;
     if (!fs::exists(project_lock::lockFile(project), ec)) return std::nullopt;
     auto records = project_lock::parseAll(readFile(project_lock::lockFile(project)));
     if (records)
-        for (ProjectLockHolder& h : *records) h.token.clear();
+        for (ProjectLockHolder& h : *records) {
+            h.token.clear();
+            h.opened.reset();
+        }
     return records;
 }
 
@@ -160,11 +171,120 @@ TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
         EXPECT_EQ(r.asked, 2);
         ASSERT_TRUE(r.store.project());
         EXPECT_EQ(r.store.filePath(), r.file);
-        // Both are recorded: the other instance keeps the project locked after this one closes it.
-        EXPECT_EQ(recordsOn(r.file), (std::vector<ProjectLockHolder>{holder, project_lock::thisProcess()}));
+        // Both are recorded: the other instance keeps the project locked after this one closes it. Another machine's
+        // record is marked answered, this machine's running instance is asked about again.
+        ProjectLockHolder kept = holder;
+        kept.answered = state == ProjectLockState::otherMachine;
+        EXPECT_EQ(recordsOn(r.file), (std::vector<ProjectLockHolder>{kept, project_lock::thisProcess()}));
         await(r.store.close());
-        EXPECT_EQ(readFile(project_lock::lockFile(r.file)), theirs);
+        EXPECT_EQ(readFile(project_lock::lockFile(r.file)), project_lock::format(kept));
     }
+}
+
+// Temporary files in the project's media folder, as a run of another machine leaves them (its process id means
+// nothing here): one last written long before that machine's instance opened the project, one just now.
+struct OtherMachinesFiles {
+    fs::path older;
+    fs::path younger;
+    OtherMachinesFiles(const fs::path& folder, std::int64_t opened) {
+        const std::string writer = std::to_string(endedProcess());
+        older = folder / "media" / (".tmp." + writer + ".0F3C2A9E-7B1D-4C55-9A0E-2B6D8C1F4E77.MP4");
+        younger = folder / "media" / (".tmp." + writer + ".4B1A7E2C-93D0-4F6B-8C2E-1A5D9F0B3C44.MP4");
+        writeFile(older, "partial");
+        writeFile(younger, "partial");
+        const timespec times[2] = {{opened - 3600, 0}, {opened - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, older.c_str(), times, 0), 0);
+    }
+};
+
+// A record left by an instance of another machine (it crashed there, or the drive was pulled): Open Anyway is
+// asked once, for every instance on every machine; the sweep still keeps whatever that instance may be writing and
+// removes what is older than its opening.
+TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
+    LockRig r;
+    ProjectLockHolder there = runningProcess(::getppid());
+    there.machine = "another machine's id";
+    there.host = "edit-bay-3";
+    there.opened = static_cast<std::int64_t>(::time(nullptr));
+    writeLock(r.file, project_lock::format(there));
+    const OtherMachinesFiles files(r.dir.path(), *there.opened);
+
+    r.answer = true;
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(r.asked, 1);
+    EXPECT_FALSE(fs::exists(files.older));
+    EXPECT_TRUE(fs::exists(files.younger)) << "it may still be writing it";
+    await(r.store.close());
+
+    // Later opens, by another instance and by this one: no question.
+    r.answer = false;
+    StoreRig another;
+    another.io->files[r.file] = makeProject(2);
+    await(another.store.open(r.file));
+    ASSERT_TRUE(another.store.project());
+    EXPECT_EQ(project_lock::inspect(r.file).state, ProjectLockState::answered);
+    await(another.store.close());
+    writeFile(files.older, "partial again");
+    const timespec times[2] = {{*there.opened - 3600, 0}, {*there.opened - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(r.asked, 1) << "answered already";
+    EXPECT_FALSE(fs::exists(files.older));
+    EXPECT_TRUE(fs::exists(files.younger));
+    await(r.store.close());
+    ASSERT_TRUE(recordsOn(r.file));
+    EXPECT_EQ(recordsOn(r.file)->size(), 1u) << "the other machine's record stays until that machine leaves";
+
+    // A record that does not tell when it joined (an older version's) keeps the sweep away altogether.
+    ProjectLockHolder older = there;
+    older.opened.reset();
+    older.answered = true;
+    writeLock(r.file, project_lock::format(older));
+    writeFile(files.older, "partial again");
+    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 1);
+    EXPECT_TRUE(fs::exists(files.older));
+}
+
+// Stands in for a file system that takes no locks, as NFS without its lock service answers, while it lives.
+struct LocksRefused {
+    static int refuse(int, int, struct flock*) {
+        errno = ENOLCK;
+        return -1;
+    }
+    LocksRefused() { LockFile::setLockCall(&refuse); }
+    ~LocksRefused() { LockFile::setLockCall(nullptr); }
+};
+
+// Where the file system takes no locks, an instance is recorded without one: a second instance is asked, and no
+// open, save or close leaves an empty lock file.
+TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
+    const LocksRefused refused;
+    LockRig first;
+    ASSERT_THROW(LockFile::exclusive(project_lock::lockFile(first.file), 0), FileError);
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "the file made for the lock is gone again";
+
+    await(first.store.open(first.file));
+    ASSERT_TRUE(first.store.project());
+    EXPECT_EQ(first.asked, 0);
+    EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+
+    StoreRig second;
+    second.io->files[first.file] = makeProject(2);
+    await(second.store.open(first.file));
+    EXPECT_EQ(first.asked, 1);
+    EXPECT_FALSE(second.store.project());
+
+    // A save of the project file takes its turn without a lock and leaves the records as they are.
+    ProjectFile::save(makeProject(2), first.file, true);
+    EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+    await(first.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
+    ProjectFile::save(makeProject(2), first.file, true);
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "no empty lock file after a save";
 }
 
 TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {

@@ -189,8 +189,12 @@ TEST_F(Conflict, AfterARefusalLaterSavesKeepTheSameCopyUntilTheProjectIsOpenedAg
     ASSERT_EQ(conflictCopies(dir.path()).size(), 2u);
     EXPECT_EQ(readFile(first), handled);
 
-    // Closing loses nothing and keeps the message; opening again continues from the file on disk.
-    const std::string message = b.error();
+    // Closing loses nothing and keeps the message, which no longer asks to close; opening again continues from the
+    // file on disk.
+    std::string message = b.error();
+    const std::string closeAndOpen = "close the project and open it again";
+    ASSERT_NE(message.find(closeAndOpen), std::string::npos);
+    message.replace(message.find(closeAndOpen), closeAndOpen.size(), "open the project again");
     test::await(b.real.close());
     EXPECT_FALSE(b.real.project());
     EXPECT_EQ(b.error(), message);
@@ -310,7 +314,30 @@ TEST_F(Conflict, EditsTheProjectsFolderCannotTakeGoToTheDataFolderAndClosingGoes
     EXPECT_EQ(ratingOf(ProjectFile::load(copies[0]), "c2"), 4);
     test::await(a.real.close());
     EXPECT_FALSE(a.real.project());
-    EXPECT_TRUE(a.real.lastError()) << "the report naming the copy stays shown";
+    // With nothing open, no save tries the file again.
+    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() +
+                             ": No such file or directory. Your unsaved edits were written to " + copies[0].string() +
+                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (No such "
+                             "file or directory); the project file keeps what it held at its last save.")
+        << "the report naming the copy stays shown";
+}
+
+// A conflict reported and still shown when the project is closed: the report no longer asks to close it.
+TEST_F(Conflict, AConflictShownAtCloseAsksOnlyToOpenTheProjectAgain) {
+    Instance a(file), b(file);
+    b.real.apply(ce::setRating("c1", 5));
+    test::await(b.real.save());
+    a.real.apply(ce::setRating("c2", 1));
+    test::await(a.real.close());
+    EXPECT_FALSE(a.real.project());
+    const std::vector<fs::path> copies = conflictCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(a.error(), "Save failed: Save aborted: " + file.string() +
+                             " was changed elsewhere since it was opened or last saved here (by another running copy "
+                             "of Quivane Dorvik, another program or a hand edit), so it was not overwritten. Your "
+                             "unsaved edits were written to " + copies[0].string() +
+                             ". To go on, open the project again to continue from the file on disk; take across from "
+                             "that copy what you still need.");
 }
 
 // Opened through a link, the project lives at the file the link names: saves, the lock and the cache go there, and

@@ -52,6 +52,7 @@ TEST(ProjectStore, OpenPublishesTheProjectCleanAndRecordsIt) {
 
 TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     Project p = makeProject(2);
+    p.schemaVersion = 9;  // a file from before the reviewed flag
     p.videos.edit(1, [&](VideoItem& c) { c.rating = 2; });
     Opened r(p);
     EXPECT_TRUE(clip(r.project(), 1).reviewed);
@@ -61,6 +62,54 @@ TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     EXPECT_EQ(r.saver->schedules, 1);
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
     EXPECT_EQ(r.store.undoDepth(), 0u);
+}
+
+// A flag the user cleared on a touched clip (rated, rejected, a favourite, a select, with a subclip) stays cleared
+// through a save and an open; the same clips in a file of the schema before the flag are still migrated.
+TEST(ProjectStore, ReviewedFlagsClearedByTheUserSurviveTheNextOpen) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Shoot.qvdorvik";
+    StoreRig fakes;
+    ProjectStoreServices services = fakes.services();
+    services.io = std::make_shared<ProjectFileIO>();
+    ProjectStore store(services);
+    ASSERT_TRUE(test::await(store.createProject(makeProject(5), file)));
+    store.apply(ce::setRating("c1", 3));
+    store.apply(ce::toggleRejected("c2"));
+    store.apply(ce::toggleFavorite("c3"));
+    store.apply(ce::toggleSelectedForExport("c4"));
+    store.apply(se::addSubclip("c5", 1.0, 2.0));
+    for (const VideoItem& c : store.project()->videos)
+        if (c.reviewed) store.apply(ce::toggleReviewed(c.id));  // R
+    for (const VideoItem& c : store.project()->videos) ASSERT_FALSE(c.reviewed) << c.id;
+    test::await(store.close());
+
+    test::await(store.open(file));
+    ASSERT_TRUE(store.project());
+    for (const VideoItem& c : store.project()->videos) {
+        EXPECT_FALSE(c.reviewed) << c.id;
+        EXPECT_FALSE(c.reviewedAt) << c.id;
+    }
+    EXPECT_FALSE(store.isDirty());
+    EXPECT_FALSE(store.statusMessage());
+    test::await(store.close());
+
+    // The same clips as a file of the schema before the flag declares them.
+    std::string text = readFile(file);
+    const std::size_t version = text.find("\"schemaVersion\"");
+    ASSERT_NE(version, std::string::npos);
+    const std::size_t ten = text.find("10", version);
+    ASSERT_NE(ten, std::string::npos);
+    text.replace(ten, 2, "9");
+    writeFile(file, text);
+    test::await(store.open(file));
+    ASSERT_TRUE(store.project());
+    for (const VideoItem& c : store.project()->videos) {
+        EXPECT_TRUE(c.reviewed) << c.id;
+        EXPECT_TRUE(c.reviewedAt) << c.id;
+    }
+    EXPECT_EQ(store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
+    EXPECT_TRUE(store.isDirty());
 }
 
 // A project moved with its media folder: the copies whose files are gone are found in the moved folder, with
@@ -120,6 +169,62 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (media / "A.MP4").string());
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_EQ(r.roots->roots(p.filePath).size(), 1u);
+}
+
+// A package copied beside its original (or a project folder duplicated): the copy's clips play, export and hand on
+// its own media, HD copies and sidecars, though the original's files are still there; the original keeps its own.
+// A file of the same name that is another file (another card's C0001.MP4) is not taken for the clip's.
+TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path original = root / "Package";
+    const fs::path copy = root / "Package copy";
+    for (const fs::path& package : {original, copy}) {
+        writeFile(package / "media" / "A.MP4", "the clip's bytes");
+        writeFile(package / "media" / "HD" / "A.mp4", "its HD copy");
+        writeFile(package / "media" / "A.XML", "its sidecar");
+        writeFile(package / "media" / "B.MP4", package == original ? "one card's B" : "another card's B, longer");
+    }
+    writeFile(root / "elsewhere" / "C.MP4", "referenced in place");
+    writeFile(copy / "media" / "C.MP4", "referenced in place");
+    const auto clipAt = [](const std::string& id, const fs::path& file, SourceImportMode mode) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = mode;
+        c.fileName = file.filename().string();
+        c.sourcePath = file.string();
+        c.parentFolder = file.parent_path().string();
+        return c;
+    };
+    VideoItem a = clipAt("a", original / "media" / "A.MP4", SourceImportMode::copied);
+    a.hdPath = (original / "media" / "HD" / "A.mp4").string();
+    a.sidecarPath = (original / "media" / "A.XML").string();
+    const VideoItem b = clipAt("b", original / "media" / "B.MP4", SourceImportMode::copied);
+    const VideoItem c = clipAt("c", root / "elsewhere" / "C.MP4", SourceImportMode::inPlace);
+    const Project stored = makeProject({a, b, c});
+
+    StoreRig r;
+    r.io->files[original / "Package.qvdorvik"] = stored;
+    r.io->files[copy / "Package.qvdorvik"] = stored;
+    test::await(r.store.open(copy / "Package.qvdorvik"));
+    ASSERT_TRUE(r.store.project());
+    const Project opened = *r.store.project();
+    EXPECT_EQ(clip(opened, 0).sourcePath, (copy / "media" / "A.MP4").string());
+    EXPECT_EQ(clip(opened, 0).hdPath, (copy / "media" / "HD" / "A.mp4").string());
+    EXPECT_EQ(clip(opened, 0).sidecarPath, (copy / "media" / "A.XML").string());
+    EXPECT_EQ(clip(opened, 1).sourcePath, b.sourcePath) << "another file of the same name";
+    EXPECT_EQ(clip(opened, 2).sourcePath, c.sourcePath) << "used in place, not copied into the project";
+    EXPECT_TRUE(r.store.isDirty()) << "saved, so that the next open finds the clips at once";
+    EXPECT_EQ(r.roots->roots(opened.filePath), std::vector<std::string>{(copy / "media").string()});
+    test::await(r.store.close());
+
+    test::await(r.store.open(original / "Package.qvdorvik"));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(*r.store.project(), [&] {
+        Project same = stored;
+        same.filePath = (original / "Package.qvdorvik").string();
+        return same;
+    }());
+    EXPECT_FALSE(r.store.isDirty());
 }
 
 // A package from someone else whose "media" is a link: to a folder beside it (relative), or to a folder above it

@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace dorvik {
 namespace {
 
 namespace fs = std::filesystem;
+
+int systemLock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+std::atomic<LockFile::LockCall> lockCall{&systemLock};
 
 // F_OFD_SETLK(W) on one byte; false when `wait` is off and another opening holds it. Throws FileError.
 bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
@@ -19,7 +24,7 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
     lock.l_start = byte;
     lock.l_len = 1;
     for (;;) {
-        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+        if (lockCall.load()(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
         if (errno == EINTR) continue;
         if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
         throw FileError(FileError::Kind::writeFailed, path, lastError());
@@ -28,16 +33,31 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
 
 }  // namespace
 
+void LockFile::setLockCall(LockCall call) { lockCall.store(call ? call : &systemLock); }
+
 LockFile LockFile::exclusive(const fs::path& path, Region region) {
     for (;;) {
-        FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        // Made here, the file is removed again when no lock can be taken on it: a file system without locks is not
+        // left an empty lock file by every attempt.
+        bool made = true;
+        FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd && errno == EEXIST) {
+            made = false;
+            fd = FileDescriptor(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd && errno == ENOENT) continue;  // removed meanwhile
+        }
         if (!fd) throw FileError(FileError::Kind::writeFailed, path, lastError());
         struct stat facts {};
         if (::fstat(fd.get(), &facts) != 0) throw FileError(FileError::Kind::writeFailed, path, lastError());
         if (!S_ISREG(facts.st_mode))
             throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::invalid_argument));
-        lockByte(fd.get(), region, true, path);
         LockFile file(path, std::move(fd));
+        try {
+            lockByte(file.fd_.get(), region, true, path);
+        } catch (const FileError&) {
+            if (made && file.size() == 0) file.remove();
+            throw;
+        }
         // A holder removed the file while this opening waited: the name now leads elsewhere, or nowhere.
         if (file.stillAtPath()) return file;
     }
@@ -83,6 +103,12 @@ void LockFile::write(std::string_view content) {
 std::uint64_t LockFile::size() const {
     struct stat facts {};
     return ::fstat(fd_.get(), &facts) == 0 ? std::uint64_t(facts.st_size) : 0;
+}
+
+std::optional<std::int64_t> LockFile::fileSystemNow() noexcept {
+    struct stat facts {};
+    if (::futimens(fd_.get(), nullptr) != 0 || ::fstat(fd_.get(), &facts) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(facts.st_mtim.tv_sec);
 }
 
 void LockFile::remove() {

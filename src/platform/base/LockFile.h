@@ -7,6 +7,7 @@
 // not, so that two holders never hold the same byte of two different files.
 #include "platform/base/FileDescriptor.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,8 +25,14 @@ public:
 
     // Opens the file at `path`, creating it empty (never through a link), and locks `region` exclusively, waiting
     // while another opening holds it. Throws FileError writeFailed when the file cannot be opened or created, or
-    // when the file system refuses locks.
+    // when the file system refuses locks (its code then ENOLCK, as NFS without its lock service answers); a file it
+    // created for the lock is removed again then.
     static LockFile exclusive(const std::filesystem::path& path, Region region);
+
+    // What takes a byte's lock: fcntl with F_OFD_SETLK or F_OFD_SETLKW. Tests stand in one that answers as a file
+    // system without locks does; it holds for the whole process until set back to nullptr.
+    using LockCall = int (*)(int fd, int command, struct flock* lock);
+    static void setLockCall(LockCall call);
 
     LockFile(LockFile&&) noexcept = default;
     LockFile& operator=(LockFile&&) noexcept = default;
@@ -43,6 +50,9 @@ public:
     void write(std::string_view content);
     // The file's size now.
     std::uint64_t size() const;
+    // The time now by the clock of the file system that holds the file, in seconds since the epoch: the file's
+    // modification time, set to now for it. None when the file system does not tell it.
+    std::optional<std::int64_t> fileSystemNow() noexcept;
 
     // Removes the file from its folder while its name still leads to it. The locks go when this opening closes.
     void remove();

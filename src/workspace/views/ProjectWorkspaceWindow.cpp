@@ -196,6 +196,12 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     content_->installEventFilter(this);
     rows_->addWidget(header_);
     rows_->addWidget(view_style::divider(content_));
+    bannerRow_ = new QWidget(content_);
+    auto* bannerColumn = new QVBoxLayout(bannerRow_);
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    bannerColumn->setSpacing(0);
+    bannerRow_->hide();
+    rows_->addWidget(bannerRow_);
     modeBarRow_ = new QWidget(content_);
     auto* modeColumn = new QVBoxLayout(modeBarRow_);
     modeColumn->setContentsMargins(0, 0, 0, 0);
@@ -204,8 +210,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
     modeColumn->addWidget(modeBar_);
     modeColumn->addWidget(view_style::divider(modeBarRow_));
     rows_->addWidget(modeBarRow_);
-    // The banner lies over the header bar's free ground: its coming and going moves nothing under the
-    // pointer and hides nothing the user may click.
+    // A message that fits lies over the header bar's free ground: its coming and going moves nothing under the
+    // pointer and hides nothing the user may click. A longer one takes a row of its own under the bar.
     banner_ = new StatusBanner(scaler, content_);
     banner_->hide();
     modeBarRow_->installEventFilter(this);
@@ -415,6 +421,7 @@ void ProjectWorkspaceWindow::refreshRows() {
     const auto& message = services_.store.statusMessage();
     if (message) banner_->setMessage(*message);
     banner_->setVisible(message.has_value());
+    if (!message) bannerRow_->hide();
     placeBanner();
 
     const bool tip = screens_->showsTabTip();
@@ -512,22 +519,42 @@ void ProjectWorkspaceWindow::showTranscriptWorkspace(bool shown) {
 }
 
 void ProjectWorkspaceWindow::placeBanner() {
-    if (!banner_ || !banner_->isVisibleTo(content_)) return;
-    // Across the header bar, clear of its buttons: lying over the rows below, it hid the workspace's own
-    // headings and buttons for as long as it showed.
-    std::vector<status_banner::Span> buttons;
+    if (!banner_ || !banner_->isVisibleTo(banner_->parentWidget())) return;
+    // Across the header bar, clear of its buttons and of the project's name: lying over the rows below, it hid the
+    // workspace's own headings and buttons for as long as it showed.
+    std::vector<status_banner::Span> taken;
     for (const QAbstractButton* button : header_->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(header_)) continue;
         const QRect at(button->mapTo(header_, QPoint(0, 0)), button->size());
-        buttons.push_back({at.left(), at.width()});
+        taken.push_back({at.left(), at.width()});
     }
-    const status_banner::Span span =
-        status_banner::spanBetween(header_->width(), std::move(buttons), banner_->oneLineWidth(), kBannerGap);
-    const QRect bar = header_->geometry();
-    // A message longer than that ground (an open's notices) wraps, over what lies below, for the while it shows.
-    const int height = std::max(bar.height(), banner_->heightForWidth(span.width));
-    banner_->setGeometry(bar.left() + span.left, bar.top(), span.width, height);
-    banner_->raise();
+    if (const auto* name = header_->findChild<QLabel*>(QStringLiteral("projectName")); name && name->isVisibleTo(header_)) {
+        const int shown = std::min(name->width(), name->fontMetrics().horizontalAdvance(name->text()));
+        taken.push_back({name->mapTo(header_, QPoint(0, 0)).x(), shown});
+    }
+    const int wanted = banner_->oneLineWidth();
+    const status_banner::Span span = status_banner::spanBetween(header_->width(), std::move(taken), wanted, kBannerGap);
+    auto* column = static_cast<QVBoxLayout*>(bannerRow_->layout());
+    if (span.width >= wanted) {
+        if (banner_->parentWidget() != content_) {
+            column->removeWidget(banner_);
+            banner_->setParent(content_);
+            bannerRow_->hide();
+            banner_->show();
+        }
+        const QRect bar = header_->geometry();
+        const int height = std::max(bar.height(), banner_->heightForWidth(span.width));
+        banner_->setGeometry(bar.left() + span.left, bar.top(), span.width, height);
+        banner_->raise();
+    } else {
+        // Too long for the ground the bar leaves free: it takes its own room, wrapped onto as many lines as it needs,
+        // and covers nothing.
+        if (banner_->parentWidget() != bannerRow_) {
+            column->addWidget(banner_);
+            banner_->show();
+        }
+        bannerRow_->show();
+    }
     if (overlay_) overlay_->raise();
 }
 

@@ -201,6 +201,8 @@ private:
     QWidget* modeBarRow_ = nullptr;
     WorkspaceModeBar* modeBar_;
     StatusBanner* banner_ = nullptr;
+    // Where a message that does not fit beside the header bar's controls lies: a row of its own under the bar.
+    QWidget* bannerRow_ = nullptr;
     TabTipBanner* tip_ = nullptr;
     QPointer<QVariantAnimation> tipMove_;
     QWidget* tipSlot_;

@@ -265,26 +265,47 @@ TEST(ProjectWorkspaceWindow, TheBannerComesAndGoesWithoutMovingOrHidingAnything)
     }
 }
 
-// A message longer than the header bar's free ground (an open's notices) wraps onto as many lines as it needs:
-// every word of it shows, and the close button stays within reach.
-TEST(ProjectWorkspaceWindow, ALongMessageWrapsAndShowsWhole) {
+// A message longer than the header bar's free ground (an open's notices) takes a row of its own under the bar, at
+// the default size and maximised: every word of it shows, the close button stays within reach, and it covers no
+// control and not the project's name. The rows below make room for it and take their place back when it goes.
+TEST(ProjectWorkspaceWindow, ALongMessageTakesItsOwnRowAndCoversNothing) {
     WindowRig w;
     w.show();
     const QString notice = QStringLiteral(
         "Migrated reviewed flags on legacy clips. The project's media folder is a link to \u201C/home/someone/Videos/"
         "Other projects\u201D, so its clips are not authorized. Import that folder via File > Import to use them.");
-    w.rig.store.setStatusMessage(notice);
-    QApplication::processEvents();
-    StatusBanner* banner = w.window->statusBanner();
-    ASSERT_TRUE(banner->isVisible());
-    w.shot("workspace-long-banner");
-    QLabel* text = nullptr;
-    for (QLabel* label : banner->findChildren<QLabel*>())
-        if (label->text() == notice) text = label;
-    ASSERT_NE(text, nullptr);
-    EXPECT_LT(banner->width(), banner->oneLineWidth()) << "the window is too narrow for one line";
-    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line is cut off";
-    EXPECT_TRUE(banner->rect().contains(banner->closeButton()->geometry()));
+    QWidget* content = w.window->content();
+    const QWidget* bar = w.window->modeBar();
+    const int barAt = bar->mapTo(content, QPoint(0, 0)).y();
+    for (const int width : {1280, 1920}) {
+        SCOPED_TRACE(width);
+        w.window->resize(width, 760);
+        QApplication::processEvents();
+        w.rig.store.setStatusMessage(notice);
+        QApplication::processEvents();
+        StatusBanner* banner = w.window->statusBanner();
+        ASSERT_TRUE(banner->isVisible());
+        w.shot(width == 1280 ? "workspace-long-banner" : "workspace-long-banner-wide");
+        QLabel* text = nullptr;
+        for (QLabel* label : banner->findChildren<QLabel*>())
+            if (label->text() == notice) text = label;
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "no line is cut off";
+        EXPECT_TRUE(banner->rect().contains(banner->closeButton()->geometry()));
+        const QRect at(banner->mapTo(content, QPoint(0, 0)), banner->size());
+        EXPECT_LE(at.bottom(), bar->mapTo(content, QPoint(0, 0)).y()) << "the mode bar lies below it";
+        for (const QWidget* widget : content->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<const QAbstractButton*>(widget) ||
+                                 widget->objectName() == QStringLiteral("projectName");
+            if (!control || !widget->isVisible() || banner->isAncestorOf(widget)) continue;
+            EXPECT_FALSE(at.intersects(QRect(widget->mapTo(content, QPoint(0, 0)), widget->size())))
+                << "covers " << widget->objectName().toStdString();
+        }
+        w.rig.store.clearStatusMessage();
+        QApplication::processEvents();
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_EQ(bar->mapTo(content, QPoint(0, 0)).y(), barAt) << "the rows take their place back";
+    }
 }
 
 // Back to Review from another workspace shows the list as it was left, rebuilding none of its rows, and leaves
