@@ -91,7 +91,7 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
 std::vector<Leftover> sweepFolder(int folder, const fs::path& shown) {
     std::vector<Leftover> removed;
     try {
-        sweepFolder(folder, shown, {}, removed);
+        sweepFolder(folder, shown, {}, Reach::goneProcesses(), removed);
     } catch (const std::exception&) {
     }
     return removed;
