@@ -27,10 +27,11 @@ std::filesystem::path makeNumberedClip(const TempDir& dir, const std::string& na
 // a second, H.264 with three B-frames between references (so each keyframe is decoded before it is shown) and a
 // keyframe every `gop` pictures, optionally coded interlaced, with `audioCodec` sound ("ac3", "aac") beginning with
 // the picture. A name ending in .MP4 or .MOV (any case) gets the same packets in QuickTime; one ending in .MXF gets
-// MXF, with the sound as 24-bit PCM and without B-frames, whose order the MXF writer at hand does not record. `cutSeconds` cuts that much off the front of a longer stream, packets as they are, as a recording
-// that began mid-stream: it opens on pictures whose keyframe it lacks, numbered from the first one kept. The ffmpeg
-// command cuts by decoding time, so only some cuts keep every picture after the first: 0.48 s does, keeping pictures
-// 13 on, of which 16, decoded first, is where the stream starts.
+// MXF, with the sound as 24-bit PCM and without B-frames, whose order the MXF writer at hand does not record.
+// `cutSeconds` cuts that much off the front of a longer stream, packets as they are, as a recording that began
+// mid-stream: it opens on pictures whose keyframe it lacks, numbered from the first one kept. The ffmpeg command cuts
+// by decoding time, so only some cuts keep every picture after the first: 0.48 s does, keeping pictures 13 on, of
+// which 16, decoded first, is where the stream starts.
 struct NumberedStream {
     int gop = 12;
     double seconds = 3;

@@ -2,9 +2,9 @@
 // Private to the media layer: the pictures of an export's range that the source holds and those its output got,
 // so that an output with pictures missing never passes for whole.
 //
-// A picture counts by the time it starts, in the picture stream's ticks. Starts closer together than half a picture
-// at the stream's stated rate count once, on both sides alike: the two fields of a field-coded picture, which
-// transport streams may carry as packets of their own, are one picture decoded.
+// A picture counts by the time it starts, in the picture stream's ticks. Starts closer together than three quarters
+// of a picture at the stream's slower stated rate count once, on both sides alike: the two fields of a field-coded
+// picture, which transport streams may carry as packets of their own, are one picture decoded.
 #include "platform/media/FFmpeg.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ private:
     int64_t count(std::vector<int64_t> starts) const;
 
     int64_t first_, end_;
-    int64_t apart_ = 0;  // half a picture at the stated rate: closer starts are one picture
+    int64_t apart_ = 0;  // 3/4 of a picture at the slower stated rate: closer starts are one picture
     bool keyed_ = false;
     std::vector<int64_t> held_, undecodable_, got_;
 };
