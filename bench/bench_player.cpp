@@ -5,8 +5,10 @@
 // decoding alone from the keyframe to the same frame on the same threads (target: p95 within 1.2× of it), and
 // the pictures a second backwards playback shows beside the pictures a second plain forward decoding of the
 // clip reaches on the same threads (target: at least half of that, or of the 30 a second −1× asks for when
-// decoding reaches more).
-// Usage: bench_player [seconds, default 10] [heights, default "1080,2160"] [parts, default "play,seek,back"]
+// decoding reaches more). Last, frame steps backwards on long-GOP transport streams with B-frames: the pictures the
+// codec decodes a step beside the fewest it must (from the keyframe through the picture shown, in decoding order),
+// and the latency beside decoding alone from the keyframe.
+// Usage: bench_player [seconds, default 10] [heights, default "1080,2160"] [parts, default "play,seek,back,step"]
 #include "BenchGrade.h"
 #include "BenchTiming.h"
 #include "PeerRun.h"
