@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +29,9 @@ bool leftByGoneProcess(std::string_view name) {
     return writer && !project_lock::processRunning(*writer);
 }
 
-void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, std::vector<Leftover>& removed) {
+// `untouchedFor`: a file changed more recently than that is kept (zero: no file is).
+void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, std::vector<Leftover>& removed,
+                 std::chrono::seconds untouchedFor = std::chrono::seconds(0)) {
     // The listing reads through its own descriptor; removals go through the folder's.
     const int listing = ::dup(folder);
     if (listing < 0) return;
@@ -41,6 +45,7 @@ void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& rela
         if (!leftByGoneProcess(name)) continue;
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (untouchedFor.count() > 0 && ::time(nullptr) - st.st_mtime < untouchedFor.count()) continue;
         if (::unlinkat(folder, entry->d_name, 0) != 0) continue;
         removed.push_back({projectFolder / relative / std::string(name), static_cast<std::uint64_t>(st.st_size)});
     }
@@ -81,10 +86,10 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     return removed;
 }
 
-std::vector<Leftover> sweepFolder(int folder, const fs::path& shown) {
+std::vector<Leftover> sweepFolder(int folder, const fs::path& shown, std::chrono::seconds untouchedFor) {
     std::vector<Leftover> removed;
     try {
-        sweepFolder(folder, shown, {}, removed);
+        sweepFolder(folder, shown, {}, removed, untouchedFor);
     } catch (const std::exception&) {
     }
     return removed;
