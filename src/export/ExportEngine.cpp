@@ -111,9 +111,11 @@ std::string goneSentence(const OpenFolder& output) {
 }
 
 // Removes the temporary files that runs which have ended left in the folder (a drive pulled out from under them),
-// each logged.
+// each logged. A file changed within the last hour is kept: on a shared drive it may be another machine's export
+// under way, whose process this machine cannot see.
 void sweepLeftovers(const OpenFolder& folder) {
-    for (const leftover_sweep::Leftover& file : leftover_sweep::sweepFolder(folder.fd(), folder.path()))
+    constexpr std::chrono::seconds kUntouchedFor = std::chrono::hours(1);
+    for (const leftover_sweep::Leftover& file : leftover_sweep::sweepFolder(folder.fd(), folder.path(), kUntouchedFor))
         DORVIK_LOG_INFO("ExportEngine").noquote()
             << QStringLiteral("Removed %1 (%2 bytes), left by an export that ended before it finished writing")
                    .arg(QString::fromStdString(file.path.string()))

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -88,10 +90,13 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
     return removed;
 }
 
-std::vector<Leftover> sweepFolder(int folder, const fs::path& shown) {
+std::vector<Leftover> sweepFolder(int folder, const fs::path& shown, std::chrono::seconds untouchedFor) {
     std::vector<Leftover> removed;
     try {
-        sweepFolder(folder, shown, {}, Reach::goneProcesses(), removed);
+        const Reach reach = untouchedFor.count() > 0
+                                ? Reach::modifiedBeforeTime(std::int64_t(::time(nullptr)) - untouchedFor.count())
+                                : Reach::goneProcesses();
+        sweepFolder(folder, shown, {}, reach, removed);
     } catch (const std::exception&) {
     }
     return removed;

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,8 +53,10 @@ std::vector<Leftover> sweep(const std::filesystem::path& projectFile, const std:
 
 // Removes the leftovers of processes of this machine that have ended from the open folder `folder` (named
 // `shown` in the paths returned): a run's own output folder outside the project, which no project's sweep reaches.
-// Never throws. Blocking.
-std::vector<Leftover> sweepFolder(int folder, const std::filesystem::path& shown);
+// Such a folder may be on a drive that another machine writes to as well, where a process number means nothing:
+// a file changed within `untouchedFor` may be another machine's write under way, and is kept. Never throws.
+// Blocking.
+std::vector<Leftover> sweepFolder(int folder, const std::filesystem::path& shown, std::chrono::seconds untouchedFor);
 
 // sweep on the worker pool; each removed file is logged.
 QCoro::Task<> sweepInBackground(std::filesystem::path projectFile, std::vector<std::string> clipIds, Reach reach);

@@ -1201,7 +1201,8 @@ TEST(DrivesOnFuse, AnExportOntoAFullCardSaysTheCardIsFull) {
 
 // What an export that ended mid-write left in its output folder (a drive pulled out from under it, the application
 // quit) goes at the next export into that folder, once the process that wrote it has ended. Only names of the
-// application's own temporary shape go; the files of a process still running, and every other name, stay.
+// application's own temporary shape go; the files of a process still running, and every other name, stay. So does
+// one written within the hour: on a shared drive it may be another machine's export under way.
 TEST(ExportEngineTest, TheNextExportIntoTheFolderRemovesWhatAnEndedOneLeft) {
     Fixture f;
     fs::create_directories(f.out);
@@ -1210,12 +1211,17 @@ TEST(ExportEngineTest, TheNextExportIntoTheFolderRemovesWhatAnEndedOneLeft) {
     const std::string left = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".mp4";
     const std::string running = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4";
     const std::string usersOwn = ".tmp." + std::to_string(ended) + ".ABCDEF.mp4";
-    for (const std::string& name : {left, running, usersOwn}) writeFile(f.out / name, "bytes");
+    const std::string underWay = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".mov";
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const std::string& name : {left, running, usersOwn, underWay}) {
+        writeFile(f.out / name, "bytes");
+        if (name != underWay) fs::last_write_time(f.out / name, twoHoursAgo);
+    }
     Recorder recorder;
     ExportEngine engine(recorder.services());
     const auto result = runEngine(engine, f.input(), {f.whole("1", "A.mp4")}, f.approved, recorder);
     ASSERT_EQ(result.succeeded.size(), 1u);
-    std::vector<std::string> expected{running, usersOwn, "A.mp4"};
+    std::vector<std::string> expected{running, usersOwn, underWay, "A.mp4"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entriesOf(f.out), expected);
 }
