@@ -336,7 +336,8 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row) {
     const auto& job = row.job;
     if (!MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
-        const MediaSourceGuard::Rejection rejection(MediaSourceGuard::Rejection::Kind::notApproved, job.proposedName);
+        const MediaSourceGuard::Rejection rejection =
+            MediaSourceGuard::refusalOfUnapproved(job.sourcePath, job.proposedName);
         const bool hdOnly = row.input.batch.outputMode == OutputMode::hdOnly;
         co_return failureOf(job, rejection.what(), false, hdOnly ? std::nullopt : job.hdDestinationPath);
     }

@@ -30,7 +30,7 @@ std::string hdFileName(const std::string& mediaFileName) {
 std::optional<std::string> refusalOfUnapproved(const HandoffRunState& state, const fs::path& source,
                                                const std::string& fileName) {
     if (MediaSourceGuard::isUnderApprovedRoot(source, state.approvedRoots)) return std::nullopt;
-    return MediaSourceGuard::Rejection(MediaSourceGuard::Rejection::Kind::notApproved, fileName).what();
+    return MediaSourceGuard::refusalOfUnapproved(source, fileName).what();
 }
 
 std::optional<ColorAdjustment> gradeFor(const HandoffRunState& state, const VideoItem& clip) {

@@ -97,7 +97,7 @@ QCoro::Task<> ReframeQueueService::runJob(QPointer<ReframeQueueService> self, Pr
         std::vector<std::string> roots;
         if (store && store->project()) roots = store->approvedMediaRoots().roots(store->project()->filePath);
         if (!MediaSourceGuard::isUnderApprovedRoot(job.input.source, roots))
-            throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notApproved, job.displayName);
+            throw MediaSourceGuard::refusalOfUnapproved(job.input.source, job.displayName);
         std::function<void(double)> progress = [self, id = job.id](double fraction) {
             if (!self) return;
             if (Job* j = self->find(id); j && j->progress != fraction) {

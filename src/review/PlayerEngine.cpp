@@ -31,6 +31,11 @@ PlayerEngine::PlayerEngine(MediaPlayer::Options playerOptions, QObject* parent)
     });
     rate_ = player_->rate();
     connect(player_, &MediaPlayer::rateChanged, this, [this](float rate) {
+        // Without a clip (one the source check refused) there is nothing to play, and no clock to run.
+        if (rate != 0 && !player_->currentItem()) {
+            player_->setRate(0);
+            return;
+        }
         // A pause holds the time where the clock stood, which the last tick may not have published yet.
         publishTime();
         assign(rate_, rate, &PlayerEngine::rateChanged);
@@ -93,6 +98,12 @@ QCoro::Task<void> PlayerEngine::load(std::filesystem::path path, std::optional<V
     clearPlaybackConstraint();
     assign(path_, std::optional<std::filesystem::path>(path), &PlayerEngine::pathChanged);
     resetFacts();
+    if (std::optional<std::string> refused = sourceCheck_ ? sourceCheck_(path) : std::nullopt) {
+        player_->replaceCurrentItem(nullptr);
+        player_->setRate(0);
+        fail(std::move(*refused));
+        co_return;
+    }
 
     auto item = std::make_shared<MediaPlayerItem>(path, std::move(composition));
     player_->replaceCurrentItem(item);

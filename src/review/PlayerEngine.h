@@ -13,6 +13,7 @@
 #include <QSizeF>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,10 @@ public:
     const std::optional<PlaybackConstraint>& playbackConstraint() const { return playbackConstraint_; }
     MediaPlayer& player() const { return *player_; }
 
+    // Asked before each load: a sentence refuses the file, which is then not opened; the sentence is the failure.
+    using SourceCheck = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+    void setSourceCheck(SourceCheck check) { sourceCheck_ = std::move(check); }
+
     // Installs the clip paused at its start and returns when its facts have arrived or failed to. A load
     // that a later load has overtaken returns without publishing anything.
     QCoro::Task<void> load(std::filesystem::path path, std::optional<VideoComposition> composition = {});
@@ -94,6 +99,7 @@ private:
     bool isReady_ = false;
     std::optional<std::string> failure_;
     std::optional<PlaybackConstraint> playbackConstraint_;
+    SourceCheck sourceCheck_;
     MediaPlayer* player_;
     std::optional<MediaPlayer::ObserverToken> timeObserverToken_;
     std::optional<MediaPlayer::ObserverToken> boundaryObserverToken_;

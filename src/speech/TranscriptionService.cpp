@@ -225,7 +225,7 @@ QCoro::Task<TranscriptionService::Ending> TranscriptionService::steps(QPointer<T
     const fs::path source = fs::path(run->clip.sourcePath);
     auto judge = [source, roots] { return MediaSourceGuard::isUnderApprovedRoot(source, roots); };
     const bool approved = co_await background::run(std::move(judge));
-    if (!approved) throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notApproved, run->clip.fileName);
+    if (!approved) throw MediaSourceGuard::refusalOfUnapproved(source, run->clip.fileName);
 
     if (ProjectStore* store = run->binding.store()) co_await store->backupNow();
 

@@ -1,5 +1,6 @@
 #include "store/MediaSourceGuard.h"
 
+#include "model/FileNameSafety.h"
 #include "platform/Background.h"
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
@@ -28,14 +29,45 @@ std::string sentence(Rejection::Kind kind, const std::string& name) {
             return "Refused " + name +
                    ": no video or audio track could be read from the source file. It may be damaged, or the project "
                    "may point at the wrong file.";
+        case Rejection::Kind::throughLink:
+            break;
     }
     return "Refused " + name + ".";
 }
+
+std::string inQuotes(const std::filesystem::path& path) { return "\u201C" + path.string() + "\u201D"; }
 
 }  // namespace
 
 Rejection::Rejection(Kind kind, std::string clipName)
     : KindedError(kind, sentence(kind, clipName)), clipName_(std::move(clipName)) {}
+
+Rejection::Rejection(std::string clipName, const folder_below::Link& link)
+    : KindedError(Kind::throughLink, "Refused " + clipName + ": it is reached through " + inQuotes(link.at) +
+                                         ", a link to " + inQuotes(link.leadsTo) +
+                                         ", which hasn't been authorized in this project. Import it (or the "
+                                         "folder it's in) via File > Import, then try again."),
+      clipName_(std::move(clipName)) {}
+
+std::optional<folder_below::Link> linkOnTheWay(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::optional<folder_below::Link> deepest;
+    fs::path at;
+    for (const fs::path& part : lexicallyStandardised(file)) {
+        at /= part;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) continue;
+        const fs::path leadsTo = paths::standardized(at);
+        if (!paths::isSameOrInside(leadsTo.string(), paths::standardized(at.parent_path()).string()))
+            deepest = folder_below::Link{at, leadsTo};
+    }
+    return deepest;
+}
+
+Rejection refusalOfUnapproved(const std::filesystem::path& file, std::string clipName) {
+    if (std::optional<folder_below::Link> link = linkOnTheWay(file)) return Rejection(std::move(clipName), *link);
+    return Rejection(Rejection::Kind::notApproved, std::move(clipName));
+}
 
 bool isUnderApprovedRoot(const std::filesystem::path& file, const std::vector<std::string>& roots) {
     const std::string path = paths::standardized(file).string();

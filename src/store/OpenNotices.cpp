@@ -19,9 +19,22 @@ QString counted(std::size_t count, const QString& one, const QString& many) {
     return QString::number(static_cast<qulonglong>(count)) + QLatin1Char(' ') + (count == 1 ? one : many);
 }
 
-}  // namespace
+std::optional<QString> mediaLinksText(const std::vector<folder_below::Link>& mediaLinks) {
+    if (mediaLinks.empty()) return std::nullopt;
+    const folder_below::Link& first = mediaLinks.front();
+    QString text = QStringLiteral("%1 in the project's media folder is a link to %2")
+                       .arg(inQuotes(first.at), inQuotes(first.leadsTo));
+    if (mediaLinks.size() == 1)
+        return text + QStringLiteral(", so its clips are not authorized. Import that folder via File > Import to use "
+                                     "them.");
+    const std::size_t more = mediaLinks.size() - 1;
+    return text + QStringLiteral(" (and %1 more %2), so their clips are not authorized. Import those folders via File "
+                                 "> Import to use them.")
+                      .arg(QString::number(static_cast<qulonglong>(more)),
+                           more == 1 ? QStringLiteral("link") : QStringLiteral("links"));
+}
 
-std::optional<QString> OpenNotices::cacheLinksText() const {
+std::optional<QString> cacheLinksText(const std::vector<folder_below::Link>& cacheLinks) {
     if (cacheLinks.empty()) return std::nullopt;
     const folder_below::Link& first = cacheLinks.front();
     if (first.at == project_cache::kFolderName)
@@ -32,6 +45,16 @@ std::optional<QString> OpenNotices::cacheLinksText() const {
     if (cacheLinks.size() == 1) return text + QStringLiteral(": nothing is cached through it.");
     return text + QStringLiteral(" (and %1 more): nothing is cached through them.")
                       .arg(counted(cacheLinks.size() - 1, QStringLiteral("link"), QStringLiteral("links")));
+}
+
+}  // namespace
+
+std::optional<QString> OpenNotices::linksText() const {
+    QStringList sentences;
+    if (const auto media = mediaLinksText(mediaLinks)) sentences << *media;
+    if (const auto cache = cacheLinksText(cacheLinks)) sentences << *cache;
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join(QLatin1Char(' '));
 }
 
 std::optional<QString> OpenNotices::text() const {
@@ -58,7 +81,7 @@ std::optional<QString> OpenNotices::text() const {
                                       QStringLiteral("unsafe references")),
                               parts.join(QStringLiteral(" and ")));
     }
-    if (const auto links = cacheLinksText()) sentences << *links;
+    if (const auto links = linksText()) sentences << *links;
     if (sentences.isEmpty()) return std::nullopt;
     return sentences.join(QLatin1Char(' '));
 }

@@ -26,14 +26,18 @@ struct OpenNotices {
     std::size_t droppedCachePaths = 0;
     // Clips whose grade names a LUT by an id that cannot name a file: no LUT is ever found or carried for it.
     std::size_t unsafeLutIds = 0;
+    // The links below the project's own media folder that its clips are reached through (own_media_folder::
+    // linksBelow), named relative to that folder, whose targets are not approved: their clips are not authorized.
+    std::vector<folder_below::Link> mediaLinks;
     // The links met in the project's cache (cache_files::links), named relative to the cache folder: nothing is
     // written, replaced or removed through them.
     std::vector<folder_below::Link> cacheLinks;
 
     // The sentences, one after the other; none when there is nothing to say.
     std::optional<QString> text() const;
-    // The sentence about cacheLinks alone; none without links.
-    std::optional<QString> cacheLinksText() const;
+    // The sentences about mediaLinks and cacheLinks alone, which are looked for once the project is shown; none
+    // without links.
+    std::optional<QString> linksText() const;
 
     // The clips of `project` whose grade names a LUT by an unsafe id (isSafeIdentifier).
     static std::size_t countUnsafeLutIds(const Project& project);

@@ -78,6 +78,47 @@ bool repointMovedClips(Project& project, const fs::path& mediaFolder) {
     return changed > 0;
 }
 
+std::vector<folder_below::Link> linksBelow(const fs::path& mediaFolder, const std::vector<fs::path>& files) {
+    const fs::path folder = lexicallyStandardised(mediaFolder);
+    std::vector<folder_below::Link> found;
+    for (const fs::path& file : files) {
+        if (file.empty() || !isPathInsideRoot(file, folder)) continue;
+        std::optional<folder_below::Link> link =
+            folder_below::firstLink(folder, lexicallyStandardised(file).lexically_relative(folder));
+        if (!link) continue;
+        link->at = link->at.lexically_relative(folder);
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const folder_below::Link& l) { return l.at == link->at; });
+        if (!known) found.push_back(std::move(*link));
+    }
+    return found;
+}
+
+std::vector<fs::path> clipFiles(const Project& project) {
+    std::vector<fs::path> files;
+    for (const VideoItem& clip : project.videos) {
+        files.emplace_back(clip.sourcePath);
+        if (clip.hdPath) files.emplace_back(*clip.hdPath);
+        if (clip.sidecarPath) files.emplace_back(*clip.sidecarPath);
+    }
+    return files;
+}
+
+std::optional<std::string> refusalBehindLink(const fs::path& projectFile, const fs::path& file,
+                                             const std::vector<std::string>& roots) {
+    if (MediaSourceGuard::isUnderApprovedRoot(file, roots)) return std::nullopt;
+    const std::string name = file.filename().string();
+    if (std::optional<folder_below::Link> link = MediaSourceGuard::linkOnTheWay(file))
+        return MediaSourceGuard::Rejection(name, *link).what();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)) || !isSafeIdentifier(name)) return std::nullopt;
+    const own_folder::Standing media = own_folder::inspect(projectFile, "media");
+    if (!media.leadsTo || MediaSourceGuard::isUnderApprovedRoot(*media.leadsTo, roots) ||
+        !MediaSourceGuard::isRegularFile(media.folder / name))
+        return std::nullopt;
+    return MediaSourceGuard::Rejection(name, folder_below::Link{media.folder, *media.leadsTo}).what();
+}
+
 bool holdsClipMedia(const Project& project, const fs::path& mediaFolder) {
     const fs::path folder = lexicallyStandardised(mediaFolder);
     return std::any_of(project.videos.begin(), project.videos.end(),

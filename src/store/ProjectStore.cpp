@@ -11,6 +11,7 @@
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
 #include "store/LeftoverSweep.h"
+#include "store/MediaSourceGuard.h"
 #include "store/OpenNotices.h"
 #include "store/OwnFolder.h"
 #include "store/ProjectLock.h"
@@ -217,26 +218,41 @@ struct ProjectStore::State {
         if (changed && alive) co_await publishRecents();
     }
 
-    // The links in the project's cache, looked for off the GUI thread once the project is shown, join the open's
-    // notices: `shown` is what the open put in the status line; whatever replaced it meanwhile is kept, and what
-    // has already been shown and cleared is not said again.
-    QCoro::Task<> noticeCacheLinks(fs::path file, std::vector<std::string> clipIds, OpenNotices notices,
-                                   std::optional<QString> shown) {
+    // The links below the project's own media folder that its clips are reached through, and those in its cache,
+    // looked for off the GUI thread once the project is shown, join the open's notices: `shown` is what the open put
+    // in the status line; whatever replaced it meanwhile is kept, and what has already been shown and cleared is not
+    // said again. A media link whose target the user approved is not told of.
+    struct LinkSearch {
+        fs::path cache;
+        std::vector<std::string> clipIds;
+        std::optional<fs::path> media;  // the project's real media folder
+        std::vector<fs::path> clipFiles;
+        std::vector<std::string> approved;
+    };
+    QCoro::Task<> noticeLinks(LinkSearch search, OpenNotices notices, std::optional<QString> shown) {
         const QPointer<ProjectStore> alive(q);
         const std::uint64_t opened = session;
-        auto find = [cache = project_cache::folder(file), ids = std::move(clipIds)] {
-            return cache_files::links(cache, ids);
+        auto find = [search = std::move(search)] {
+            OpenNotices found;
+            found.cacheLinks = cache_files::links(search.cache, search.clipIds);
+            if (search.media) {
+                for (folder_below::Link& link : own_media_folder::linksBelow(*search.media, search.clipFiles))
+                    if (!MediaSourceGuard::isUnderApprovedRoot(link.leadsTo, search.approved))
+                        found.mediaLinks.push_back(std::move(link));
+            }
+            return found;
         };
-        std::vector<folder_below::Link> links = co_await background::run(std::move(find));
-        if (!alive || session != opened || links.empty()) co_return;
-        notices.cacheLinks = std::move(links);
+        OpenNotices found = co_await background::run(std::move(find));
+        if (!alive || session != opened || !found.linksText()) co_return;
+        notices.mediaLinks = std::move(found.mediaLinks);
+        notices.cacheLinks = std::move(found.cacheLinks);
         const std::optional<QString> now = q->statusMessage();
         if (now && now == shown)
             q->setStatusMessage(notices.text());
         else if (now)
-            q->setStatusMessage(*now + QLatin1Char(' ') + *notices.cacheLinksText());
+            q->setStatusMessage(*now + QLatin1Char(' ') + *notices.linksText());
         else
-            q->setStatusMessage(notices.cacheLinksText());
+            q->setStatusMessage(notices.linksText());
     }
 
     enum class SaveOutcome { saved, keptAside, failed };
@@ -444,8 +460,14 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     notices.unsafeLutIds = OpenNotices::countUnsafeLutIds(*d_->project);
     const std::optional<QString> shown = notices.text();
     setStatusMessage(shown);
+    State::LinkSearch links{project_cache::folder(file), clipIds, std::nullopt, {}, {}};
+    if (media.real) {
+        links.media = media.folder;
+        links.clipFiles = own_media_folder::clipFiles(*d_->project);
+        if (roots) links.approved = roots->roots(d_->project->filePath);
+    }
     co_await d_->recordRecent(*d_->project, file);
-    if (alive) co_await d_->noticeCacheLinks(file, clipIds, std::move(notices), shown);
+    if (alive) co_await d_->noticeLinks(std::move(links), std::move(notices), shown);
     // Last, with the project already on screen: it touches only files, never the store.
     co_await leftover_sweep::sweepInBackground(file, std::move(clipIds), leftover_sweep::reachFor(found));
 }

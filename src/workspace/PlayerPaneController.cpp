@@ -182,8 +182,9 @@ QCoro::Task<> PlayerPaneController::generateFilmstrip(VideoItem clip, std::files
                                                       StopFlagPtr stop) {
     QPointer<PlayerPaneController> self(this);
     const std::filesystem::path root = cacheRoot();
-    // A cache folder that is a link takes no filmstrip.
-    if (!cache_files::openFolder(root, {}, true) || !isUuidString(clip.id)) {
+    // A cache folder that is a link takes no filmstrip, nor a file the player refuses (behind a link out of the
+    // project).
+    if (!cache_files::openFolder(root, {}, true) || !isUuidString(clip.id) || view_.refusalOfSource(source)) {
         view_.filmstrip().generating.set(false);
         co_return;
     }

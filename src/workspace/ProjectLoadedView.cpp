@@ -6,6 +6,7 @@
 #include "review/ClipFilter.h"
 #include "review/ClipSort.h"
 #include "speech/TranscriptionService.h"
+#include "store/OwnMediaFolder.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 
@@ -218,6 +219,9 @@ ProjectLoadedView::ProjectLoadedView(ProjectStore& store, KeyMonitorHost& keyMon
       hover_(std::make_unique<PlayerHover>()),
       rows_(std::make_unique<Rows>()) {
     connect(&store_, &ProjectStore::projectChanged, this, &ProjectLoadedView::followProject);
+    // A clip reached through a link that leads out of the project (one below its media folder, or the media folder
+    // itself) is not played until the user approves where the link leads.
+    engine_->setSourceCheck([this](const std::filesystem::path& file) { return refusalOfSource(file); });
     ReviewState* state = reviewState_.get();
     for (auto signal : {&ReviewState::unreviewedOnlyChanged, &ReviewState::favoritesOnlyChanged,
                         &ReviewState::selectedOnlyChanged, &ReviewState::subclipsViewChanged,
@@ -579,6 +583,13 @@ int ProjectLoadedView::totalRowCount() const {
 std::optional<MultiSelectOutline> ProjectLoadedView::multiSelectOutline(const std::string& clipId) const {
     if (!selection_->multiSelectedClipIds().contains(clipId)) return std::nullopt;
     return MultiSelectOutline{};
+}
+
+std::optional<std::string> ProjectLoadedView::refusalOfSource(const std::filesystem::path& file) const {
+    const Project* project = store_.project();
+    if (!project) return std::nullopt;
+    return own_media_folder::refusalBehindLink(project->filePath, file,
+                                               store_.approvedMediaRoots().roots(project->filePath));
 }
 
 // Operations.

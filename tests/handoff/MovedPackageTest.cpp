@@ -178,11 +178,17 @@ TEST(MovedPackage, AMediaFolderThatIsALinkLeadsNoExportOrHandoffToTheUsersFiles)
         // Even a clip that names the linked folder itself is refused.
         VideoItem throughLink = opened;
         throughLink.sourcePath = (package / "media" / userClip.lexically_relative(linkTarget)).string();
-        const std::string refused =
+        const std::string notAuthorized =
             "Refused C0001.MP4: this source hasn't been authorized in this project. Import it (or the folder it's in) "
             "via File > Import, then try again.";
+        // Reached through the link, the row names it.
+        const std::string behindLink = "Refused C0001.MP4: it is reached through \u201C" + (package / "media").string() +
+                                       "\u201D, a link to \u201C" + linkTarget.string() +
+                                       "\u201D, which hasn't been authorized in this project. Import it (or the "
+                                       "folder it's in) via File > Import, then try again.";
 
         for (const VideoItem& source : {opened, throughLink}) {
+            const std::string refused = source.sourcePath == opened.sourcePath ? notAuthorized : behindLink;
             const ExportBatchResult exported =
                 exportWhole(colors, source, root / "delivery", "C0001.MP4", ExportBatch::Mode::fastCopy, approved);
             ASSERT_EQ(exported.failed.size(), 1u);

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -144,6 +147,30 @@ TEST_F(PlayerEngineTest, FileThatCannotBePlayedFailsWithAReasonAndNeverPlays) {
     engine.player().setRate(1);
     EXPECT_EQ(engine.rate(), 1.f);
     engine.player().setRate(0);
+}
+
+// A file its check refuses (reached through a link nobody approved) is not opened: the sentence is the failure, no
+// item is installed and nothing plays. The next clip the check admits plays as ever.
+TEST_F(PlayerEngineTest, AFileTheSourceCheckRefusesIsNeverOpened) {
+    const std::string sentence = "Refused clip25.mp4: it is reached through a link.";
+    std::vector<fs::path> asked;
+    engine.setSourceCheck([&](const fs::path& file) -> std::optional<std::string> {
+        asked.push_back(file);
+        if (file == clip25_) return sentence;
+        return std::nullopt;
+    });
+    await(engine.load(clip25_));
+    EXPECT_EQ(engine.failure(), sentence);
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_EQ(engine.player().currentItem(), nullptr);
+    EXPECT_EQ(engine.duration(), MediaTime::zero());
+    engine.player().setRate(1);
+    EXPECT_EQ(engine.rate(), 0.f);
+
+    loadReady(audio_);
+    EXPECT_FALSE(engine.failure());
+    EXPECT_EQ(asked, (std::vector<fs::path>{clip25_, audio_}));
+    engine.setSourceCheck({});
 }
 
 TEST_F(PlayerEngineTest, OvertakenLoadNeverPublishesItsFacts) {

@@ -1,5 +1,7 @@
 #include "store/MediaSourceGuard.h"
 
+#include "platform/base/StandardPath.h"
+
 #include "support/Await.h"
 #include "support/Fixtures.h"
 
@@ -60,6 +62,52 @@ TEST(MediaSourceGuardTest, ApprovalFollowsResolvedPathsAndWholeComponents) {
     EXPECT_TRUE(MediaSourceGuard::isUnderApprovedRoot(dir / "single.mov", roots));
     EXPECT_FALSE(MediaSourceGuard::isUnderApprovedRoot(dir / "single.mov2", roots));
     EXPECT_FALSE(MediaSourceGuard::isUnderApprovedRoot(dir / "Card" / "DCIM" / "a.mov", {}));
+}
+
+// A source refused for want of approval names the link that took it out of its folder: one below a project's media
+// folder, the media folder itself, or a link in place of the file. Links that stay within their folder, and the
+// top of the path, are not named.
+TEST(MediaSourceGuardTest, ARefusalNamesTheLinkOnTheWay) {
+    test::TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path user = root / "User" / "footage";
+    test::writeFile(user / "C0001.MP4", "the user's clip");
+    fs::create_directories(root / "Package" / "media" / "real");
+    test::writeFile(root / "Package" / "media" / "real" / "A.MP4", "x");
+    fs::create_directory_symlink(user, root / "Package" / "media" / "cam");
+    fs::create_directory_symlink("real", root / "Package" / "media" / "alias");
+    fs::create_symlink(user / "C0001.MP4", root / "Package" / "media" / "LINK.MP4");
+    fs::create_directories(root / "Linked");
+    fs::create_directory_symlink(user, root / "Linked" / "media");
+
+    struct Case {
+        fs::path file;
+        std::optional<fs::path> link;
+    };
+    const Case cases[] = {
+        {root / "Package" / "media" / "cam" / "C0001.MP4", root / "Package" / "media" / "cam"},
+        {root / "Linked" / "media" / "C0001.MP4", root / "Linked" / "media"},
+        {root / "Package" / "media" / "LINK.MP4", root / "Package" / "media" / "LINK.MP4"},
+        {root / "Package" / "media" / "alias" / "A.MP4", std::nullopt},
+        {root / "Package" / "media" / "real" / "A.MP4", std::nullopt},
+        {root / "Package" / "media" / "cam" / "missing.MP4", root / "Package" / "media" / "cam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const std::optional<folder_below::Link> link = MediaSourceGuard::linkOnTheWay(c.file);
+        EXPECT_EQ(link ? std::optional(link->at) : std::nullopt, c.link);
+        const Rejection refused = MediaSourceGuard::refusalOfUnapproved(c.file, c.file.filename().string());
+        if (!c.link) {
+            EXPECT_EQ(refused.kind(), Kind::notApproved);
+            continue;
+        }
+        EXPECT_EQ(refused.kind(), Kind::throughLink);
+        const fs::path target = c.file.filename() == "LINK.MP4" ? user / "C0001.MP4" : user;
+        EXPECT_EQ(refused.what(), "Refused " + c.file.filename().string() + ": it is reached through \u201C" +
+                                      c.link->string() + "\u201D, a link to \u201C" + target.string() +
+                                      "\u201D, which hasn't been authorized in this project. Import it (or the "
+                                      "folder it's in) via File > Import, then try again.");
+    }
 }
 
 TEST(MediaSourceGuardTest, PlayableSourceChecksInOrderOnRealMedia) {

@@ -7,6 +7,8 @@
 #include "model/ProjectFile.h"
 #include "store/ClipEdits.h"
 #include "store/DebounceSaver.h"
+#include "store/MediaSourceGuard.h"
+#include "store/OwnMediaFolder.h"
 #include "store/ProjectFileIO.h"
 #include "store/SubclipEdits.h"
 #include "platform/base/StandardPath.h"
@@ -261,15 +263,84 @@ TEST(ProjectStore, AMediaFolderThatIsALinkIsNeitherRepointedIntoNorApproved) {
                   QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so its clips are not "
                                  "authorized. Import that folder via File > Import to use them.")
                       .arg(QString::fromStdString(target.string())));
+        // The player says why the clip does not play: its file is behind that link, not missing.
+        EXPECT_EQ(own_media_folder::refusalBehindLink(file, copied.sourcePath, r.roots->roots(file.string())),
+                  "Refused A.MP4: it is reached through \u201C" + (package / "media").string() + "\u201D, a link to "
+                  "\u201C" + target.string() + "\u201D, which hasn't been authorized in this project. Import it (or "
+                  "the folder it's in) via File > Import, then try again.");
 
         // Approved on purpose (as an import from it does), it is no longer told of; still nothing is re-pointed.
         test::await(r.store.close());
         r.roots->approveRoot(target, file.string());
         test::await(r.store.open(file));
         EXPECT_FALSE(r.store.statusMessage());
+        EXPECT_FALSE(own_media_folder::refusalBehindLink(file, copied.sourcePath, r.roots->roots(file.string())));
         EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, copied.sourcePath);
         EXPECT_EQ(r.roots->approved.size(), 1u);
     }
+}
+
+// A link one folder deeper, below a real media folder ("media/cam" leading to a folder of the user's): the open
+// names it once, approves nothing through it, and the player and the long runs refuse its clips naming it. The
+// clips in the real folder are the project's own.
+TEST(ProjectStore, ALinkBelowTheMediaFolderIsNamedAtOpenAndItsClipsAreRefused) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path package = root / "Downloads" / "Package";
+    const fs::path file = package / "Package.qvdorvik";
+    const fs::path user = root / "Videos" / "Holiday";
+    writeFile(user / "C0001.MP4", "the user's own video");
+    writeFile(root / "Videos" / "Other" / "C0002.MP4", "another of the user's videos");
+    writeFile(package / "media" / "A.MP4", "the package's own clip");
+    fs::create_directory_symlink(user, package / "media" / "cam");
+    fs::create_directory_symlink(root / "Videos" / "Other", package / "media" / "more");
+    const auto clipAt = [](const std::string& id, const fs::path& path) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = SourceImportMode::copied;
+        c.fileName = path.filename().string();
+        c.sourcePath = path.string();
+        return c;
+    };
+    const VideoItem own = clipAt("own", package / "media" / "A.MP4");
+    const VideoItem behind = clipAt("behind", package / "media" / "cam" / "C0001.MP4");
+    VideoItem sidecar = clipAt("sidecar", package / "media" / "A.MP4");
+    sidecar.sidecarPath = (package / "media" / "more" / "C0002.XML").string();
+    const QString named = QStringLiteral(
+        "\u201Ccam\u201D in the project's media folder is a link to \u201C%1\u201D, so its clips are not authorized. "
+        "Import that folder via File > Import to use them.").arg(QString::fromStdString(user.string()));
+
+    StoreRig r;
+    r.io->files[file] = makeProject({own, behind});
+    test::await(r.store.open(file));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(r.store.statusMessage(), named);
+    const std::vector<std::string> roots = r.roots->roots(file.string());
+    EXPECT_EQ(roots, std::vector<std::string>{(package / "media").string()});
+    EXPECT_FALSE(MediaSourceGuard::isUnderApprovedRoot(behind.sourcePath, roots));
+    EXPECT_FALSE(own_media_folder::refusalBehindLink(file, own.sourcePath, roots));
+    const std::string refused = "Refused C0001.MP4: it is reached through \u201C" + (package / "media" / "cam").string() +
+                                "\u201D, a link to \u201C" + user.string() +
+                                "\u201D, which hasn't been authorized in this project. Import it (or the folder it's "
+                                "in) via File > Import, then try again.";
+    EXPECT_EQ(own_media_folder::refusalBehindLink(file, behind.sourcePath, roots), refused);
+    EXPECT_EQ(MediaSourceGuard::refusalOfUnapproved(behind.sourcePath, "C0001.MP4").what(), refused);
+    test::await(r.store.close());
+
+    // Two links: the first named, the other counted.
+    r.io->files[file] = makeProject({own, behind, sidecar});
+    test::await(r.store.open(file));
+    EXPECT_EQ(r.store.statusMessage().value_or(QString()).toStdString(),
+              QStringLiteral("\u201Ccam\u201D in the project's media folder is a link to \u201C%1\u201D (and 1 more "
+                             "link), so their clips are not authorized. Import those folders via File > Import to use "
+                             "them.").arg(QString::fromStdString(user.string())).toStdString());
+    test::await(r.store.close());
+
+    // Approved on purpose, it is no longer told of, and its clips are admitted.
+    r.roots->approveRoot(user, file.string());
+    r.roots->approveRoot(root / "Videos" / "Other", file.string());
+    test::await(r.store.open(file));
+    EXPECT_FALSE(r.store.statusMessage());
+    EXPECT_FALSE(own_media_folder::refusalBehindLink(file, behind.sourcePath, r.roots->roots(file.string())));
 }
 
 // What a project file from someone else holds that the open does not use is said once, in the status line: the

@@ -2,6 +2,7 @@
 #include "workspace/PlayerEngineKeyPlayer.h"
 #include "workspace/Transport.h"
 
+#include "platform/base/StandardPath.h"
 #include "review/FilmstripService.h"
 #include "workspace/FilmstripFrames.h"
 #include "workspace/WorkspaceRig.h"
@@ -289,6 +290,34 @@ TEST_F(PlayerPaneControllerTest, AClipWhoseIdIsNoUuidGetsNoFilmstrip) {
     // Not tried again for the same clip.
     controller.ensureFilmstripForSelection();
     EXPECT_TRUE(frames.generated.empty());
+}
+
+// A clip reached through a link below the project's media folder ("media/cam" leading to a folder of the user's)
+// is neither played nor read for its filmstrip, and the player names the link; approved on purpose, it plays.
+TEST_F(PlayerPaneControllerTest, AClipBehindALinkOutOfTheProjectIsNeitherPlayedNorReadForPictures) {
+    const fs::path media = paths::standardized(project.path()) / "media";
+    const fs::path target = paths::standardized(clipA_.parent_path());
+    fs::create_directories(media);
+    fs::create_directory_symlink(target, media / "cam");
+    editClip(kA, [&](VideoItem& v) { v.sourcePath = (media / "cam" / clipA_.filename()).string(); });
+    select(kA);
+    ASSERT_TRUE(waitUntil([&] { return controller.loadsInFlight() == 0; }));
+    settle();
+    EXPECT_EQ(engine().failure().value_or(""),
+              "Refused a.mp4: it is reached through \u201C" + (media / "cam").string() + "\u201D, a link to \u201C" +
+                  target.string() +
+                  "\u201D, which hasn't been authorized in this project. Import it (or the folder it's in) via File > "
+                  "Import, then try again.");
+    EXPECT_EQ(engine().player().currentItem(), nullptr);
+    EXPECT_FALSE(ws.view.filmstrip().generating());
+    EXPECT_TRUE(frames.generated.empty());
+
+    ws.rig.roots->approveRoot(target, ws.project().filePath);
+    select(kB);
+    select(kA);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kA); }));
+    EXPECT_FALSE(engine().failure());
+    EXPECT_EQ(frames.generated, (std::vector<std::string>{kB, kA}));
 }
 
 TEST_F(PlayerPaneControllerTest, TheFilmstripFollowsTheGrade) {
