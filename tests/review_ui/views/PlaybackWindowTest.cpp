@@ -146,7 +146,11 @@ TEST(PlaybackWindow, PlaysTheGradedPictureAndPausesOnIt) {
     int pictures = 0;
     QObject::connect(engine.player().videoOutput(), &VideoOutput::frameChanged, [&pictures] { ++pictures; });
     engine.seek(1.0);
-    ASSERT_TRUE(waitUntil([&] { return engine.currentTime() == MediaTime(600, 600) && pictures > 0; }));
+    // Under load, pictures decoded while playing may still arrive after the seek: wait for the sought picture
+    // itself to be on screen (the player knows its frame steps only then) before letting the rest settle.
+    ASSERT_TRUE(waitUntil([&] {
+        return engine.currentTime() == MediaTime(600, 600) && pictures > 0 && engine.player().frameSteps().has_value();
+    }));
     const auto settle = [&] {
         for (int seen = -1; seen != pictures;) {
             seen = pictures;
