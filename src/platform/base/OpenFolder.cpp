@@ -1,5 +1,7 @@
 #include "platform/base/OpenFolder.h"
 
+#include "platform/base/FolderBelow.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@ namespace dorvik {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -35,7 +35,7 @@ OpenFolder::OpenFolder(FileDescriptor fd, fs::path path, std::optional<FileSizeL
     : fd_(std::make_shared<const FileDescriptor>(std::move(fd))), path_(std::move(path)), limit_(std::move(limit)) {}
 
 OpenFolder OpenFolder::open(const fs::path& path) {
-    FileDescriptor fd(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd = folder_below::openFolder(path);
     if (!fd) throw FileError(FileError::Kind::writeFailed, path, lastError());
     std::optional<FileSizeLimit> limit = drive_limits::fileSizeLimitOf(fd.get());
     return OpenFolder(std::move(fd), path, std::move(limit));
@@ -52,17 +52,14 @@ OpenFolder OpenFolder::below(const std::string& name, bool make) const {
     const fs::path named = path_ / name;
     if (!fd_) throw FileError(FileError::Kind::writeFailed, named, std::make_error_code(std::errc::bad_file_descriptor));
     if (!isPlainName(name)) throw FileError(FileError::Kind::writeFailed, named, std::make_error_code(std::errc::invalid_argument));
-    int raw = ::openat(fd(), name.c_str(), kFolderFlags);
-    // A folder made meanwhile by someone else is as good as one made here: it lies in this folder all the same.
-    if (raw < 0 && errno == ENOENT && make && (::mkdirat(fd(), name.c_str(), 0777) == 0 || errno == EEXIST))
-        raw = ::openat(fd(), name.c_str(), kFolderFlags);
-    if (raw < 0) {
+    FileDescriptor opened = make ? folder_below::make(fd(), name) : folder_below::open(fd(), name);
+    if (!opened) {
         const std::error_code error = lastError();
         if (const auto target = linkTarget(fd(), name))
             throw FileError(FileError::Kind::writeFailed, named, error, "it is a link to " + *target);
         throw FileError(FileError::Kind::writeFailed, named, error);
     }
-    return OpenFolder(FileDescriptor(raw), named, limit_);
+    return OpenFolder(std::move(opened), named, limit_);
 }
 
 FileDescriptor OpenFolder::duplicate() const noexcept {
