@@ -59,28 +59,73 @@ fs::path makeNumberedStream(const TempDir& dir, const std::string& name, const N
     const fs::path out = dir / name;
     const QString extension = QString::fromStdString(fs::path(name).extension().string()).toLower();
     const bool transport = extension != ".mp4" && extension != ".mov" && extension != ".mxf";
-    const fs::path whole = shape.cutSeconds > 0 || !transport ? dir / (name + ".whole.ts") : out;
+    const bool mxf = extension == ".mxf";
+    // Cuts and QuickTime take the packets of a transport stream as they are; MXF is written directly.
+    const fs::path whole = shape.cutSeconds > 0 || (!transport && !mxf) ? dir / (name + ".whole.ts") : out;
     const QString seconds = QString::number(shape.seconds + shape.cutSeconds);
-    // x264 left to itself puts few B-frames among pictures this different; b-adapt=0 puts three everywhere, each
-    // decoded right after the reference it precedes (I P B B B P B B B …), as cameras code them.
-    const QString numbers = "format=yuv420p,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
-    QStringList args{"-f", "lavfi", "-i", QString("color=gray:s=160x16:r=25:d=%1,%2").arg(seconds, numbers),
-                     "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
-    args << "-c:v" << "libx264" << "-preset" << "veryfast" << "-bf" << (extension == ".mxf" ? "0" : "3");
-    args << "-x264-params" << QString("b-adapt=0:b-pyramid=none:keyint=%1:min-keyint=%1:scenecut=0").arg(shape.gop);
+    QString numbers = "format=yuv420p,geq=lum='if(bitand(N\\,pow(2\\,floor(X/16)))\\,235\\,16)':cb=128:cr=128";
+    if (!shape.size.isEmpty()) numbers += ",scale=" + QString(shape.size).replace('x', ':') + ":flags=neighbor";
+    QStringList args{"-f", "lavfi", "-i", QString("color=gray:s=160x16:r=%1:d=%2,%3").arg(shape.rate, seconds, numbers)};
+    if (shape.channels > 0) {
+        QString sound = QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
+        if (mxf) sound += QString(",aformat=channel_layouts=%1c").arg(shape.channels);
+        args << "-f" << "lavfi" << "-i" << sound;
+    }
+    if (shape.codec == "mpeg2video") {
+        // Open groups are MPEG-2's own default.
+        args << "-c:v" << "mpeg2video" << "-q:v" << "2" << "-bf" << (mxf ? "0" : "2") << "-g" << QString::number(shape.gop);
+    } else {
+        // x264 left to itself puts few B-frames among pictures this different; b-adapt=0 puts three everywhere, each
+        // decoded right after the reference it precedes (I P B B B P B B B …), as cameras code them.
+        args << "-c:v" << "libx264" << "-preset" << "veryfast" << "-bf" << (mxf ? "0" : "3");
+        args << "-x264-params" << QString("b-adapt=0:b-pyramid=none:keyint=%1:min-keyint=%1:scenecut=0").arg(shape.gop);
+    }
     if (shape.interlaced) args << "-flags" << "+ildct+ilme" << "-top" << "1";
-    args << "-c:a" << shape.audioCodec << "-f" << "mpegts" << "-mpegts_m2ts_mode" << "1";
+    if (shape.channels > 0) args << "-c:a" << (mxf ? QString("pcm_s24le") : shape.audioCodec);
+    if (mxf)
+        args << "-f" << "mxf";
+    else
+        args << "-f" << "mpegts" << "-mpegts_m2ts_mode" << "1";
     generateMedia(whole, args);
-    if (shape.cutSeconds > 0) {
-        generateMedia(out, {"-i", QString::fromStdString(whole.string()), "-ss", QString::number(shape.cutSeconds),
-                            "-map", "0", "-c", "copy", "-copyinkf", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+    const QString from = QString::fromStdString(whole.string());
+    if (shape.cutSeconds > 0 && shape.cutAtGroup) {
+        // The segment writer begins each file on a keyframe, at or after the time asked.
+        const fs::path pattern = dir / (name + ".part%d.ts");
+        generateMedia(dir / (name + ".part0.ts"), {"-i", from, "-map", "0", "-c", "copy", "-f", "segment",
+                                                     "-segment_times", QString::number(shape.cutSeconds),
+                                                     "-segment_format", "mpegts", QString::fromStdString(pattern.string())});
+        fs::remove(dir / (name + ".part0.ts"));
+        fs::rename(dir / (name + ".part1.ts"), out);
         fs::remove(whole);
-    } else if (!transport) {
-        generateMedia(out, {"-i", QString::fromStdString(whole.string()), "-map", "0", "-c:v", "copy", "-c:a",
-                            extension == ".mxf" ? "pcm_s24le" : "copy", "-f", extension == ".mxf" ? "mxf" : "mov"});
+    } else if (shape.cutSeconds > 0) {
+        generateMedia(out, {"-i", from, "-ss", QString::number(shape.cutSeconds), "-map", "0", "-c", "copy", "-copyinkf",
+                            "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+        fs::remove(whole);
+    } else if (!transport && !mxf) {
+        generateMedia(out, {"-i", from, "-map", "0", "-c", "copy", "-f", "mov"});
         fs::remove(whole);
     }
     return out;
+}
+
+void damagePicture(const fs::path& file, int packet) {
+    QString out;
+    ASSERT_EQ(runProgram("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pos,size", "-of",
+                                     "compact=p=0", QString::fromStdString(file.string())},
+                         &out),
+              0);
+    const QStringList packets = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_LT(packet, packets.size());
+    qint64 pos = -1, size = 0;
+    for (const QString& field : packets[packet].split('|')) {
+        if (field.startsWith("pos=")) pos = field.mid(4).toLongLong();
+        if (field.startsWith("size=")) size = field.mid(5).toLongLong();
+    }
+    ASSERT_GE(pos, 0);
+    QFile io(QString::fromStdString(file.string()));
+    ASSERT_TRUE(io.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(io.seek(pos));
+    ASSERT_EQ(io.write(QByteArray(size, '\xff')), size);
 }
 
 int pictureNumber(const QImage& picture) {

@@ -24,22 +24,35 @@ struct NumberedClip {
 };
 std::filesystem::path makeNumberedClip(const TempDir& dir, const std::string& name, const NumberedClip& shape);
 // A transport stream of such numbered pictures, shaped as cameras and recorders write them (.MTS: M2TS packets): 25
-// a second, H.264 with three B-frames between references (so each keyframe is decoded before it is shown) and a
-// keyframe every `gop` pictures, optionally coded interlaced, with `audioCodec` sound ("ac3", "aac") beginning with
-// the picture. A name ending in .MP4 or .MOV (any case) gets the same packets in QuickTime; one ending in .MXF gets
-// MXF, with the sound as 24-bit PCM and without B-frames, whose order the MXF writer at hand does not record.
+// a second (or `rate`), H.264 with three B-frames between references (so each keyframe is decoded before it is
+// shown) and a keyframe every `gop` pictures, optionally coded interlaced, with `audioCodec` sound ("ac3", "aac")
+// beginning with the picture. `codec` "mpeg2video" codes MPEG-2 with two B-frames instead, in open groups (the
+// B-frames decoded after a keyframe but shown before it refer to the group before), as HDV and XDCAM write it. A name
+// ending in .MP4 or .MOV (any case) gets the same packets in QuickTime; one ending in .MXF gets MXF, with the sound as
+// 24-bit PCM in `channels` channels (0: none) and without B-frames, whose order the MXF writer at hand does not
+// record. `size` ("720x576") scales the numbered pictures up.
 // `cutSeconds` cuts that much off the front of a longer stream, packets as they are, as a recording that began
 // mid-stream: it opens on pictures whose keyframe it lacks, numbered from the first one kept. The ffmpeg command cuts
 // by decoding time, so only some cuts keep every picture after the first: 0.48 s does, keeping pictures 13 on, of
-// which 16, decoded first, is where the stream starts.
+// which 16, decoded first, is where the stream starts. `cutAtGroup` cuts instead where the first group at or after
+// `cutSeconds` begins, as a recorder splitting its files does: the stream opens on that group's keyframe, and an open
+// group's leading pictures lack the group they refer to.
 struct NumberedStream {
     int gop = 12;
     double seconds = 3;
     QString audioCodec = "ac3";
     bool interlaced = false;
     double cutSeconds = 0;
+    QString rate = "25";
+    QString codec = "libx264";
+    QString size = {};
+    int channels = 1;
+    bool cutAtGroup = false;
 };
 std::filesystem::path makeNumberedStream(const TempDir& dir, const std::string& name, const NumberedStream& shape);
+// Overwrites the bytes of the file's `packet`-th picture packet (in decoding order, from 0) as a damaged card block
+// would: no decoder gives that picture. For MP4 and QuickTime, whose H.264 packets start with their length.
+void damagePicture(const std::filesystem::path& file, int packet);
 // The number a picture of such a clip carries (at any size it was scaled to); -1 when it carries none.
 int pictureNumber(const QImage& picture);
 // The numbers of every picture the file shows, in order, as the ffmpeg command decodes it (edit lists applied).

@@ -57,6 +57,7 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
             endCode_ = rc;
             // The file ended before a keyframe: the landing lay in the last group of pictures, after its keyframe.
             if (!keyed && !fromStart && rc == AVERROR_EOF) return Landing::after;
+            orderDecodingTimes(stream);
             return Landing::atOrBefore;
         }
         if (packet->stream_index != stream) {
@@ -101,8 +102,19 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
         // Decoding order has passed the target: no later packet is shown at or before it.
         if (decoded != AV_NOPTS_VALUE && decoded > target) {
             continuesAfter_ = true;
+            orderDecodingTimes(stream);
             return Landing::atOrBefore;
         }
+    }
+}
+
+void KeyframeReader::orderDecodingTimes(int stream) {
+    int64_t next = AV_NOPTS_VALUE;
+    for (auto it = ahead_.rbegin(); it != ahead_.rend(); ++it) {
+        AVPacket* p = it->get();
+        if (p->stream_index != stream || p->dts == AV_NOPTS_VALUE) continue;
+        if (next != AV_NOPTS_VALUE && p->dts >= next) p->dts = next - 1;
+        next = p->dts;
     }
 }
 

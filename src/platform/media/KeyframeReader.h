@@ -9,6 +9,11 @@
 // start is reached). Such a demuxer also seeks by decoding time, which B-frames put before a keyframe's
 // presentation time, so the stream's start is sought well before its first picture. Reading then goes on to the
 // time itself, keeping the packets from that keyframe on, so that nothing read while checking is lost.
+//
+// A demuxer that takes decoding times from an index may give the first packet after a seek its presentation time
+// while the next one is stated a picture earlier (MXF with MPEG-2 without B-frames, whose reordering delay it states
+// all the same). Decoding times must rise for a writer to take the packets, so a packet read ahead that decodes no
+// earlier than the next one is moved to just before it.
 #include "platform/media/FFmpeg.h"
 
 #include <cstdint>
@@ -43,6 +48,7 @@ public:
 private:
     enum class Landing { atOrBefore, after };
     Landing readTo(int stream, int64_t target, bool fromStart);
+    void orderDecodingTimes(int stream);
     void seekToStart(int stream, int64_t start);
 
     AVFormatContext* input_;

@@ -67,6 +67,13 @@ using ff::copyStreamInfo;
 using ff::decodePacket;
 using ff::SideData;
 
+// The time scale the MP4 writer gives a picture track of time base `tb`: its denominator, doubled to 10000 at least.
+int pictureTrackTimescale(AVRational tb) {
+    int64_t scale = std::max(tb.den, 1);
+    while (scale < 10000) scale *= 2;
+    return static_cast<int>(std::min<int64_t>(scale, INT32_MAX));
+}
+
 // True when `lanes` still take sound.
 bool anyOpen(const std::vector<std::unique_ptr<AudioLane>>& lanes) {
     return std::any_of(lanes.begin(), lanes.end(), [](const auto& lane) { return !lane->done(); });
@@ -107,6 +114,13 @@ struct MediaExportSession::Impl {
     int64_t offsetIn(AVRational tb) const { return av_rescale_q(baseUs + rangeStartUs, AV_TIME_BASE_Q, tb); }
     int64_t endIn(AVRational tb) const {
         return rangeDurationUs == INT64_MAX ? INT64_MAX : av_rescale_q(rangeDurationUs, AV_TIME_BASE_Q, tb);
+    }
+    // The range's length in ticks of the picture stream (or of the sound, without a picture): exact where the
+    // picture's own times are.
+    MediaTime rangeLength() const {
+        const int stream = shown_frame::timingStream(input.get());
+        const AVRational tb = stream >= 0 ? input->streams[stream]->time_base : AV_TIME_BASE_Q;
+        return MediaTime(endIn(tb) * tb.num, tb.den);
     }
     // The range as the re-encoding lanes take it, reporting into `progress`.
     TranscodeWindow window(std::atomic<float>* progress) const {
@@ -192,7 +206,7 @@ void MediaExportSession::run() {
                                    av_dict_get(impl_->output->metadata, "timecode", nullptr, 0);
         check(av_write_trailer(impl_->output.get()), MediaError::Kind::writeFailed, "Cannot finish the output");
         impl_->output.reset();
-        if (impl_->videoPastEnd || timecodeTrack) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeDurationUs);
+        if (impl_->videoPastEnd || timecodeTrack) mp4_edit_list::limitVideoPresentation(output_, impl_->rangeLength());
     } catch (...) {
         impl_->output.reset();
         std::error_code ec;
@@ -254,6 +268,12 @@ void MediaExportSession::runPassthrough() {
     }
     if (!mapped && lossless.empty())
         throw MediaError(MediaError::Kind::invalidArgument, file + " has no audio or video to export.");
+    // Edits count in the movie's time scale; at the picture's own, a trim ends exactly at its out point, where
+    // milliseconds would show a sliver of the picture after it at 23.976 or 29.97 pictures a second.
+    if (impl_->pictureStream >= 0 && map[impl_->pictureStream].out >= 0)
+        check(av_opt_set_int(oc->priv_data, "movie_timescale",
+                             pictureTrackTimescale(ic->streams[impl_->pictureStream]->time_base), 0),
+              MediaError::Kind::writeFailed, "Cannot set up the output");
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 
     const double total = window.totalSeconds;

@@ -107,7 +107,8 @@ uint64_t cutEdits(std::string& b, const Box& elst, uint64_t limit, const std::fi
 
 }  // namespace
 
-void limitVideoPresentation(const std::filesystem::path& file, int64_t microseconds) {
+void limitVideoPresentation(const std::filesystem::path& file, MediaTime length) {
+    if (!length.isValid()) malformed(file, "its length is not known");
     std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
     if (!io) malformed(file, "it cannot be opened");
     io.seekg(0, std::ios::end);
@@ -145,8 +146,9 @@ void limitVideoPresentation(const std::filesystem::path& file, int64_t microseco
     need(*mvhd, scaleAt - mvhd->body + 4, file);
     const uint64_t timescale = readBig(moov, scaleAt, 4);
     if (timescale == 0) malformed(file, "its movie time scale is zero");
-    const uint64_t limit = static_cast<uint64_t>(
-        av_rescale_rnd(std::max<int64_t>(microseconds, 0), static_cast<int64_t>(timescale), 1'000'000, AV_ROUND_UP));
+    const uint64_t limit = static_cast<uint64_t>(av_rescale_rnd(std::max<int64_t>(length.value, 0),
+                                                                static_cast<int64_t>(timescale), length.timescale,
+                                                                AV_ROUND_DOWN));
 
     // Video tracks first; a timecode track then lasts as long as the longest picture shown.
     struct Track {

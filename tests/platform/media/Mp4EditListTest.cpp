@@ -16,7 +16,7 @@ TEST(Mp4EditList, RefusesFilesWithoutAWellFormedMovieBox) {
     for (const std::string& bytes : {notMp4, overrun, std::string()}) {
         const auto file = dir / "broken.mp4";
         writeFile(file, bytes);
-        EXPECT_THROW(mp4_edit_list::limitVideoPresentation(file, 1'000'000), MediaError);
+        EXPECT_THROW(mp4_edit_list::limitVideoPresentation(file, MediaTime(1, 1)), MediaError);
         EXPECT_EQ(readFile(file), bytes);
     }
 }

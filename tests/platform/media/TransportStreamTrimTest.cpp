@@ -3,7 +3,11 @@
 #include "platform/media/MediaExportSession.h"
 #include "support/CardFixtures.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -110,6 +114,37 @@ TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTh
     }
 }
 
+// MPEG-2 in long groups without B-frames, as XDCAM-style MXF holds it: the MXF reader states a reordering delay all
+// the same and gives the first picture after a seek a decoding time no earlier than the next one's, which no MP4
+// writer takes. A pass-through trim holds exactly its range there too, at SD and HD sizes, with every channel.
+TEST(TransportStreamTrimTest, AnMpeg2MxfWithoutBFramesIsTrimmedWithEveryChannel) {
+    TempDir dir;
+    struct Shape {
+        const char* name;
+        NumberedStream stream;
+        std::vector<std::pair<int, int>> ranges;  // pictures [in, out); 75 is the clip's end
+    };
+    const Shape shapes[]{
+        {"A002.MXF", {.gop = 12, .codec = "mpeg2video", .size = "720x576", .channels = 0}, {{0, 5}, {13, 20}, {70, 75}}},
+        {"A003.MXF", {.gop = 15, .codec = "mpeg2video", .size = "720x576", .channels = 2}, {{15, 16}, {62, 75}}},
+        {"A004.MXF", {.gop = 12, .codec = "mpeg2video", .size = "1920x1080", .channels = 7}, {{3, 8}, {40, 52}}},
+        {"A005.MXF", {.gop = 15, .codec = "mpeg2video", .size = "1920x1080", .channels = 8}, {{0, 1}, {74, 75}}},
+    };
+    for (const Shape& shape : shapes) {
+        const fs::path source = makeNumberedStream(dir, shape.name, shape.stream);
+        ASSERT_EQ(probeValue(source, "stream=codec_name", "v"), "mpeg2video");
+        for (const auto& [in, out] : shape.ranges) {
+            const std::string name = std::string(shape.name) + "-" + std::to_string(in) + "-" + std::to_string(out) + ".mp4";
+            SCOPED_TRACE(name);
+            const double end = out == 75 ? 3.0 : out / 25.0;
+            EXPECT_EQ(trimmed(source, ExportPreset::passthrough, in / 25.0, end, dir / name), picturesFrom(in, out));
+            if (shape.stream.channels > 0) {
+                EXPECT_EQ(probeValue(dir / name, "stream=channels", "a"), std::to_string(shape.stream.channels));
+            }
+        }
+    }
+}
+
 // A recording that began mid-stream opens on pictures whose keyframe it lacks (here the first keyframe comes 1.36 s
 // in, with one every 2 s): nothing can decode them, so a trim over them cannot hold its range and fails, saying why,
 // in both modes, while a trim from the first keyframe on is whole.
@@ -158,4 +193,86 @@ TEST(TransportStreamTrimTest, ARangeOverPicturesBeforeTheFirstKeyframeFailsAndWr
                   "cannot be decoded.");
     }
     EXPECT_FALSE(fs::exists(dir / "all.mp4"));
+}
+
+namespace {
+
+// The pictures a decoder counts in each file, edit lists applied: ffprobe's count, of all the files at once (each
+// ffprobe costs more to start than to count).
+std::vector<int> countedPictures(const std::vector<fs::path>& files) {
+    std::vector<std::unique_ptr<QProcess>> probes;
+    for (const fs::path& file : files) {
+        probes.push_back(std::make_unique<QProcess>());
+        probes.back()->start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "csv=p=0", QString::fromStdString(file.string())});
+    }
+    std::vector<int> counts;
+    for (const auto& probe : probes) {
+        EXPECT_TRUE(probe->waitForFinished(120000));
+        counts.push_back(probe->exitCode() == 0 ? QString::fromUtf8(probe->readAllStandardOutput()).trimmed().toInt() : -1);
+    }
+    return counts;
+}
+
+// The first of the player's steps (1/600 s) that shows a picture starting `seconds` after the stream's start.
+double stepShowing(double seconds) { return std::ceil(seconds * 600 - 1e-6) / 600; }
+
+}  // namespace
+
+// An edit list counted in milliseconds cannot end where a picture of 1001/24000 or 1001/30000 s does: rounded up, it
+// showed a sliver of the picture after the out point, which every decoder gives whole. A pass-through trim of n
+// pictures holds exactly n at every rate, NTSC and variable rates included, in QuickTime and transport streams alike.
+TEST(TransportStreamTrimTest, APassThroughTrimEndsExactlyAtItsOutPointAtEveryRate) {
+    TempDir dir;
+    struct Shape {
+        std::string name;
+        fs::path source;
+        std::vector<int> lengths;  // pictures
+    };
+    std::vector<int> oneTo25(25);
+    for (int n = 1; n <= 25; ++n) oneTo25[static_cast<std::size_t>(n - 1)] = n;
+    const std::vector<int> some{1, 2, 5, 9, 24};
+    std::vector<Shape> shapes;
+    for (const QString rate : {"24000/1001", "30000/1001"}) {
+        for (const std::string name : {"C0001.MOV", "00001.MTS"}) {
+            const std::string file = rate.left(5).toStdString() + "-" + name;
+            shapes.push_back({file, makeNumberedStream(dir, file, {.gop = 12, .seconds = 2.2, .rate = rate}), oneTo25});
+        }
+    }
+    shapes.push_back({"25", makeNumberedStream(dir, "25-C0002.MOV", {.gop = 12, .seconds = 2.2}), some});
+    shapes.push_back(
+        {"59.94", makeNumberedStream(dir, "60000-00002.MTS", {.gop = 12, .seconds = 1.2, .rate = "60000/1001"}), some});
+    // Pictures of 55, 15, 55 and 35 ms in turn.
+    shapes.push_back({"variable", makeNumberedClip(dir, "variable.mov", {.variable = true, .seconds = 1.6}), some});
+    for (const Shape& shape : shapes) {
+        // Where picture k starts, from the stream's start.
+        const QString stated = QString::fromStdString(probeValue(shape.source, "stream=avg_frame_rate", "v"));
+        const double length = stated.section('/', 1).toDouble() / stated.section('/', 0, 0).toDouble();
+        const auto start = [&](int k) {
+            if (shape.name != "variable") return k * length;
+            static constexpr double shift[]{0, 0.015, -0.01, 0.005};
+            return k * 0.04 + shift[k % 4];
+        };
+        const auto inPoint = [](int n) { return 3 + n % 7; };
+        std::vector<fs::path> outs;
+        for (const int n : shape.lengths) {
+            const fs::path out = dir / (shape.name + "-" + std::to_string(n) + ".mp4");
+            MediaExportSession session(shape.source, ExportPreset::passthrough);
+            session.setOutputPath(out);
+            const double from = stepShowing(start(inPoint(n))), to = stepShowing(start(inPoint(n) + n));
+            session.setTimeRange(MediaTimeRange{MediaTime::fromSeconds(from), MediaTime::fromSeconds(to - from)});
+            session.run();
+            outs.push_back(out);
+        }
+        const std::vector<int> counted = countedPictures(outs);
+        for (std::size_t i = 0; i < outs.size(); ++i) {
+            const int n = shape.lengths[i];
+            SCOPED_TRACE(shape.name + ": " + std::to_string(n) + " from " + std::to_string(inPoint(n)));
+            EXPECT_EQ(counted[i], n);
+            // Decoded, they are the range's own pictures (a sample of the lengths: each decode costs a process).
+            if (n % 4 == 1) {
+                EXPECT_EQ(pictureNumbers(outs[i]), picturesFrom(inPoint(n), inPoint(n) + n));
+            }
+        }
+    }
 }
