@@ -11,6 +11,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ GradeFilterMaker engineGrade(ColorRenderService& colors) {
 
 std::string temporaryName() { return temporary_name::forNewFile("mp4"); }
 
+void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& more) {
+    for (const std::string& note : more)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+}
+
 namespace {
 
 // The sentence of a failed encode: where the output could not be written because its folder went away, its drive
@@ -55,8 +61,7 @@ std::string failureText(const std::exception& error, const std::filesystem::path
 
 }  // namespace
 
-QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
-                                               StopFlagPtr cancellation) {
+QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
     const bool throughFolder = bool(request.folder);
     if (!throughFolder) std::filesystem::create_directories(request.destination.parent_path());  // thrown as it is
     // The session fills the writer's temporary file by its path; without a commit the file is removed.
@@ -134,7 +139,7 @@ QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<vo
     } catch (const FileError& e) {
         throw SessionError::exportFailed("rename: " + e.reason());
     }
-    co_return output->target();
+    co_return Exported{output->target(), session->notes()};
 }
 
 }  // namespace dorvik::AVExportSession

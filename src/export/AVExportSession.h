@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dorvik {
 
@@ -64,13 +65,23 @@ struct Request {
     OpenFolder folder = {};
 };
 
+// What an export wrote: the path the file took, and what the file left out or changed, each a sentence for the user
+// (pictures no decoder can give, sound mixed to a layout AAC names); none when it holds its range as it is.
+struct Exported {
+    std::filesystem::path path;
+    std::vector<std::string> notes;
+};
+
+// Adds the sentences of `more` that `notes` does not hold yet, in their order.
+void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& more);
+
 // Runs the export on the background pool while the calling thread (which needs an event loop: the GUI
 // thread) receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is
-// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled. Gives the
-// path the file took. Throws SessionError, or std::filesystem::filesystem_error when the destination's folder
-// cannot be made. A temporary file that cannot be removed after a failure (its folder gone) is named in the error.
-QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<void(double)> progress,
-                                               StopFlagPtr cancellation = {});
+// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled. Throws
+// SessionError, or std::filesystem::filesystem_error when the destination's folder cannot be made. A temporary
+// file that cannot be removed after a failure (its folder gone) is named in the error.
+QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress,
+                                  StopFlagPtr cancellation = {});
 
 // The temporary name: temporary_name::forNewFile("mp4").
 std::string temporaryName();

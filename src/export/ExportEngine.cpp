@@ -395,6 +395,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         outcome.hdError = hd.error;
         outcome.hdOutputPath = hd.path;
         if (hd.path) outcome.hdDestinationPath = hd.path;  // the manifest names the file written
+        AVExportSession::addNotes(outcome.notes, hd.notes);  // an HD copy leaves out what the primary file did
     }
     co_return outcome;
 }
@@ -408,7 +409,9 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
     const HdFile hd = co_await encodeHd(row, job.destinationPath);
     if (hd.outcome != RowOutcome::succeeded)
         co_return failureOf(job, *hd.error, hd.outcome == RowOutcome::cancelled, std::nullopt);
-    co_return ExportRowOutcome{job.id, job.parentVideoId, job.subclipId, *hd.path, {}, {}, {}};
+    ExportRowOutcome outcome{job.id, job.parentVideoId, job.subclipId, *hd.path, {}, {}, {}};
+    outcome.notes = hd.notes;
+    co_return outcome;
 }
 
 // The 1080p file, graded.
@@ -423,10 +426,10 @@ QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, 
                                          job.kind == ExportRowKind::subclip ? rangeOf(job) : std::nullopt,
                                          job.colorAdjustment, services_.makeGrade,
                                          OutputFolderNames::nextFreeName(folder), folder};
-        QCoro::Task<fs::path> exporting =
+        QCoro::Task<AVExportSession::Exported> exporting =
             AVExportSession::exportMedia(std::move(request), std::move(onProgress), row.token.hardStopFlag());
-        const fs::path written = co_await std::move(exporting);
-        co_return HdFile{RowOutcome::succeeded, written.string(), std::nullopt};
+        AVExportSession::Exported written = co_await std::move(exporting);
+        co_return HdFile{RowOutcome::succeeded, written.path.string(), std::nullopt, std::move(written.notes)};
     } catch (const TaskCancelled&) {
         co_return HdFile{RowOutcome::cancelled, std::nullopt, std::string(kCancelled)};
     } catch (const std::exception& e) {
@@ -621,10 +624,11 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
                 row.report(mode, ExportProgress::Phase::inProgress, 0, fraction);
             };
             // A hard cancel stops the encode in flight; below hard the row runs to its end.
-            QCoro::Task<fs::path> exporting =
+            QCoro::Task<AVExportSession::Exported> exporting =
                 AVExportSession::exportMedia(std::move(request), std::move(onProgress), row.token.hardStopFlag());
-            const fs::path written = co_await std::move(exporting);
-            outcome.destinationPath = written.string();
+            AVExportSession::Exported written = co_await std::move(exporting);
+            outcome.destinationPath = written.path.string();
+            outcome.notes = std::move(written.notes);
         }
     } catch (const TaskCancelled&) {
         co_return failureOf(job, kCancelled, true, job.hdDestinationPath);

@@ -97,11 +97,12 @@ private:
     // Lands `file` right after the row's waiting copy, beside it.
     static void followCopy(const RowContext& row, PendingFile file);
     static QCoro::Task<> settleCopies(Rows& rows);
-    // The 1080p file: how it ended, the path it took, or the sentence why there is none.
+    // The 1080p file: how it ended, the path it took and what it left out, or the sentence why there is none.
     struct HdFile {
         RowOutcome outcome = RowOutcome::failed;
         std::optional<std::string> path;
         std::optional<std::string> error;
+        std::vector<std::string> notes = {};
     };
     QCoro::Task<HdFile> encodeHd(const RowContext& row, const std::string& destination);
 

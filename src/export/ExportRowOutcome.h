@@ -2,6 +2,7 @@
 // One export row whose primary file was written.
 #include <optional>
 #include <string>
+#include <vector>
 #include "jobs/RowOutcome.h"
 #include "model/Hasher.h"
 
@@ -17,13 +18,16 @@ struct ExportRowOutcome {
     std::optional<std::string> hdDestinationPath;  // the planned HD path; empty for hd-only rows
     // How the planned HD copy ended; none when none was planned or the row is hd-only.
     std::optional<RowOutcome> hdOutcome = std::nullopt;
+    // What the written files left out or changed, each sentence once (pictures no decoder can give, sound mixed to
+    // another layout); shown under the row.
+    std::vector<std::string> notes = {};
 
     friend bool operator==(const ExportRowOutcome&, const ExportRowOutcome&) = default;
 };
 
 BOOST_DESCRIBE_STRUCT(ExportRowOutcome, (),
                       (rowId, parentVideoId, subclipId, destinationPath, hdOutputPath, hdError, hdDestinationPath,
-                       hdOutcome))
+                       hdOutcome, notes))
 
 }  // namespace dorvik
 

@@ -47,7 +47,8 @@ bool makesHdCopy(const HandoffRunState& state) {
 }
 
 QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip, fs::path source,
-                                               std::string hdName, std::optional<std::pair<double, double>> range) {
+                                               std::string hdName, std::optional<std::pair<double, double>> range,
+                                               std::vector<std::string>& notes) {
     const fs::path destination = state.hdFolder / hdName;
     AVExportSession::Request request{std::move(source),    destination,
                                      ExportPreset::hd1920x1080, range,
@@ -56,7 +57,10 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
     std::function<void(double)> ignore = [](double) {};
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     try {
-        co_await AVExportSession::exportMedia(std::move(request), std::move(ignore), stop);
+        QCoro::Task<AVExportSession::Exported> exporting =
+            AVExportSession::exportMedia(std::move(request), std::move(ignore), stop);
+        const AVExportSession::Exported written = co_await std::move(exporting);
+        AVExportSession::addNotes(notes, written.notes);
     } catch (const std::exception&) {
         // A failed or cancelled HD copy only leaves the row without one.
         co_return std::nullopt;

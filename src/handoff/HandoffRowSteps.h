@@ -38,10 +38,11 @@ bool bakesGrade(const HandoffRunState& state, const VideoItem& clip);
 bool makesHdCopy(const HandoffRunState& state);
 
 // The 1080p copy of `source` (over `range` when given) into the HD folder as `hdName`; its path, or none when
-// it failed or was cancelled. Sends no progress.
+// it failed or was cancelled. Adds to `notes` what the copy left out that they do not hold yet. Sends no progress.
 QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, const VideoItem& clip,
                                                std::filesystem::path source, std::string hdName,
-                                               std::optional<std::pair<double, double>> range);
+                                               std::optional<std::pair<double, double>> range,
+                                               std::vector<std::string>& notes);
 
 // For a media file of the package: a name found taken is never replaced, and the file is not made (the names
 // were free when the rows took them, so whatever holds one now was put there by someone else).

@@ -224,9 +224,10 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 }
 
 // Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. A byte copy that `waits` is left
-// with the run's waiting copies, to be in place once they land; any other file is in place on return. Throws the
-// copier's, the guard's or the export's error, or TaskCancelled.
-QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
+// with the run's waiting copies, to be in place once they land; any other file is in place on return. Gives what a
+// re-encode left out (AVExportSession::Exported::notes). Throws the copier's, the guard's or the export's error, or
+// TaskCancelled.
+QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
                            const fs::path& destination, uint64_t bytesTotal, bool waits,
                            std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>>& preparing,
                            std::optional<std::string>& sidecarLeftOut) {
@@ -258,14 +259,14 @@ QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const 
             if (sidecar) follower = sidecarFollower(state, clip, std::move(*sidecar));
             state.copies->keep(std::move(copy), HandoffRowFailure::forClip(clip, {}, false), at, std::move(carry),
                                std::move(follower));
-            co_return;
+            co_return std::vector<std::string>{};
         }
         auto settle = [copy = std::move(copy)]() mutable {
             copy.settle(ImportCopier::Existing::refuse);
             copy.syncFolder();
         };
         co_await background::run(std::move(settle));
-        co_return;
+        co_return std::vector<std::string>{};
     }
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
@@ -280,7 +281,10 @@ QCoro::Task<> writePrimary(HandoffRunState& state, const VideoItem& clip, const 
     std::function<void(double)> onProgress = [&state, name](double fraction) {
         state.report(reportOf(state, name, Phase::copyingMedia, fraction));
     };
-    co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress), stop);
+    QCoro::Task<AVExportSession::Exported> exporting =
+        AVExportSession::exportMedia(std::move(request), std::move(onProgress), stop);
+    AVExportSession::Exported written = co_await std::move(exporting);
+    co_return std::move(written.notes);
 }
 
 }  // namespace
@@ -314,10 +318,11 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     std::optional<std::string> sidecarLeftOut;
 
     std::optional<HandoffRowFailure> failure;
+    std::vector<std::string> notes;
     try {
-        QCoro::Task<> writing =
+        QCoro::Task<std::vector<std::string>> writing =
             writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut);
-        co_await std::move(writing);
+        notes = co_await std::move(writing);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
     } catch (const std::exception& e) {
@@ -359,13 +364,13 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         const std::string hdName = hdFileName(name);
         state.report(reportOf(state, hdName, Phase::copyingHD, 0.8));
         // From the clip's own source: the package's output is never read back.
-        hdPath = co_await copyHd(state, clip, source, hdName, std::nullopt);
+        hdPath = co_await copyHd(state, clip, source, hdName, std::nullopt, notes);
     }
 
     VideoItem packaged = repointed(state, clip, destination, hdPath, sidecarCarried);
     if (written) describeWritten(packaged, destination, *written);
     state.packageClips.push_back(std::move(packaged));
-    state.succeeded.push_back({clip.id, destination.string(), hdPath});
+    state.succeeded.push_back({clip.id, destination.string(), hdPath, std::move(notes)});
     reportDone(state, name);
 }
 

@@ -113,6 +113,7 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
 
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     std::optional<HandoffRowFailure> failure;
+    std::vector<std::string> notes;
     try {
         // The export never grades through the pass-through preset, so a fast-copy subclip keeps its pixels.
         AVExportSession::Request request{source,
@@ -126,7 +127,10 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
         std::function<void(double)> onProgress = [&state, name](double fraction) {
             state.report(reportOf(state, name, Phase::extractingSubclip, 0.6 * fraction));
         };
-        co_await AVExportSession::exportMedia(std::move(request), std::move(onProgress), stop);
+        QCoro::Task<AVExportSession::Exported> exporting =
+            AVExportSession::exportMedia(std::move(request), std::move(onProgress), stop);
+        AVExportSession::Exported written = co_await std::move(exporting);
+        notes = std::move(written.notes);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forSubclip(subclip, kCancelled, true);
     } catch (const std::exception& e) {
@@ -154,11 +158,11 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
     if (makesHdCopy(state)) {
         const std::string hdName = hdFileName(name);
         state.report(reportOf(state, hdName, Phase::copyingHD, 0.9));
-        hdPath = co_await copyHd(state, parent, source, hdName, range);
+        hdPath = co_await copyHd(state, parent, source, hdName, range, notes);
     }
 
     state.packageClips.push_back(newClipOf(state, parent, subclip, id, destination, probe, range, hdPath));
-    state.succeeded.push_back({subclip.id, destination.string(), hdPath});
+    state.succeeded.push_back({subclip.id, destination.string(), hdPath, std::move(notes)});
     reportDone(state, name);
 }
 

@@ -20,6 +20,7 @@ struct DoneRow {
     QString name;       // a file name: monospaced, shortened in the middle
     export_done::HdBadge badge = export_done::HdBadge::none;
     QString error;      // under the name of a failed or cancelled row, at most two lines
+    QString note;       // under the name of a succeeded row: what its files left out or changed, at most two lines
     std::optional<std::filesystem::path> reveal;
 
     bool operator==(const DoneRow&) const = default;

@@ -11,6 +11,7 @@ QVariant DoneRowsModel::data(const QModelIndex& index, int role) const {
     case errorRole: return row.error;
     case badgeRole: return export_done::hdBadgeText(row.badge);
     case cancelledRole: return row.mark == DoneRow::Mark::cancelled;
+    case noteRole: return row.note;
     default: return {};
     }
 }

@@ -9,11 +9,12 @@ namespace dorvik {
 class DoneRowsModel : public KeyedRowsModel<DoneRow, DoneRowKey> {
     Q_OBJECT
 public:
-    enum Role { rowIdRole = Qt::UserRole + 1, errorRole, badgeRole, cancelledRole };
+    enum Role { rowIdRole = Qt::UserRole + 1, errorRole, badgeRole, cancelledRole, noteRole };
 
     using KeyedRowsModel::KeyedRowsModel;
 
-    // Display: the name; the badge's text, the error, whether the row was cancelled and its id by their roles.
+    // Display: the name; the badge's text, the error, whether the row was cancelled, its id and its note by their
+    // roles.
     QVariant data(const QModelIndex& index, int role) const override;
 };
 

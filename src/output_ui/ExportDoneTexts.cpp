@@ -2,6 +2,8 @@
 
 #include "output_ui/DoneRow.h"
 
+#include <QStringList>
+
 #include <filesystem>
 
 namespace dorvik::export_done {
@@ -59,11 +61,15 @@ QString fileName(const std::string& path) {
 
 std::string rowKey(std::size_t position, const std::string& id) { return std::to_string(position) + ":" + id; }
 
-DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath) {
+DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath,
+                   const std::vector<std::string>& notes) {
     DoneRow row;
     row.key = rowKey(position, id);
     row.rowId = id;
     row.name = fileName(destinationPath);
+    QStringList sentences;
+    for (const std::string& note : notes) sentences << QString::fromStdString(note);
+    row.note = sentences.join(QLatin1Char(' '));
     return row;
 }
 
@@ -81,7 +87,7 @@ DoneRow failureRow(std::size_t position, const std::string& id, QString name, co
 std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
     std::vector<DoneRow> rows;
     for (const ExportRowOutcome& outcome : result.succeeded) {
-        DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath));
+        DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath, outcome.notes));
         row.badge = hdBadge(outcome);
         row.reveal = std::filesystem::path(outcome.destinationPath);
     }

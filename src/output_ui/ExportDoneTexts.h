@@ -51,8 +51,10 @@ QString fileName(const std::string& path);
 
 // A list row's key: its position in the result and its id (an id may come more than once).
 std::string rowKey(std::size_t position, const std::string& id);
-// The row of a written file (its name, no badge or Reveal) and of a failed or cancelled one, at `position`.
-DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath);
+// The row of a written file (its name and what its files left out, no badge or Reveal) and of a failed or cancelled
+// one, at `position`.
+DoneRow writtenRow(std::size_t position, const std::string& id, const std::string& destinationPath,
+                   const std::vector<std::string>& notes);
 DoneRow failureRow(std::size_t position, const std::string& id, QString name, const std::string& error,
                    bool cancelled);
 // The rows of the two lists, in the result's order: a succeeded row reveals its file, a failed one has none.

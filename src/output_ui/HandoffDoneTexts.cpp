@@ -103,7 +103,7 @@ std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& resul
 std::vector<DoneRow> succeededRows(const HandoffResult& result) {
     std::vector<DoneRow> rows;
     for (const HandoffRowOutcome& outcome : result.succeeded)
-        rows.push_back(export_done::writtenRow(rows.size(), outcome.videoId, outcome.destinationPath));
+        rows.push_back(export_done::writtenRow(rows.size(), outcome.videoId, outcome.destinationPath, outcome.notes));
     return rows;
 }
 

@@ -869,10 +869,10 @@ TEST(ExportEngineTest, RowFailuresKeepTheBatchGoing) {
     EXPECT_FALSE(result.manifestSidecarPath);
 }
 
-// A recording that began mid-stream opens on pictures no decoder can show: a subclip over them cannot hold its
-// range, so its row fails with the sentence that says so, in both modes, and leaves no file; a subclip from the
-// first keyframe on is exported whole.
-TEST(ExportEngineTest, ASubclipThatWouldLosePicturesFailsItsRow) {
+// A recording that began mid-stream opens on pictures no decoder can show: a subclip over them holds the pictures
+// from its first keyframe on, and its row says what it left out, in both modes; a subclip from the first keyframe on
+// is exported whole and says nothing.
+TEST(ExportEngineTest, ASubclipOverPicturesNoDecoderGivesSaysWhatItLeftOut) {
     for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
         Fixture f;
         const fs::path late = f.media / "00007.MTS";
@@ -885,16 +885,55 @@ TEST(ExportEngineTest, ASubclipThatWouldLosePicturesFailsItsRow) {
         ExportEngine engine(recorder.services());
         const auto result = runEngine(engine, f.input(mode), {over, after}, f.approved, recorder);
 
-        ASSERT_EQ(result.failed.size(), 1u);
-        EXPECT_EQ(result.failed[0].rowId, "sub:1:s1");
-        EXPECT_EQ(result.failed[0].error,
-                  "Export failed: Only 16 of the 38 pictures of 00007.MTS in this range could be exported: its "
-                  "pictures before the first keyframe cannot be decoded.");
-        EXPECT_FALSE(result.failed[0].cancelled);
-        EXPECT_FALSE(fs::exists(f.out / "00007_1.mp4"));
-        ASSERT_EQ(result.succeeded.size(), 1u);
+        EXPECT_TRUE(result.failed.empty());
+        ASSERT_EQ(result.succeeded.size(), 2u);
+        EXPECT_EQ(result.succeeded[0].notes,
+                  std::vector<std::string>{"22 of the 38 pictures of 00007.MTS in this range were left out: its "
+                                           "pictures before the first keyframe cannot be decoded."});
+        EXPECT_TRUE(result.succeeded[1].notes.empty());
+        EXPECT_EQ(pictureNumbers(f.out / "00007_1.mp4").size(), 16u);
         EXPECT_EQ(pictureNumbers(f.out / "00007_2.mp4").size(), 13u);
-        EXPECT_EQ(recorder.manifestFailed.size(), 1u);
+    }
+}
+
+// Whole clips re-encoded with their HD copies: a recording that began mid-group, an MPEG-2 stream cut at an open
+// group and a clip with a damaged picture each hold every picture a decoder gives, and their rows say, once, what the
+// file and its HD copy left out.
+TEST(ExportEngineTest, WholeClipsWithPicturesNoDecoderGivesSucceedAndSaySo) {
+    Fixture f;
+    const fs::path late = makeNumberedStream(f.dir, "00007.MTS", {.gop = 50, .seconds = 3.52, .cutSeconds = 0.48});
+    const fs::path open =
+        makeNumberedStream(f.dir, "HDV01.m2t", {.cutSeconds = 0.4, .codec = "mpeg2video", .cutAtGroup = true});
+    const fs::path damaged = makeNumberedStream(f.dir, "C0003.MOV", {.gop = 25, .audioCodec = "aac"});
+    damagePicture(damaged, 30);
+    std::vector<ExportRowJob> jobs;
+    for (const fs::path& source : {late, open, damaged}) {
+        fs::rename(source, f.media / source.filename());
+        auto job = f.whole(std::to_string(jobs.size() + 1), source.stem().string() + ".mp4");
+        job.sourcePath = (f.media / source.filename()).string();
+        job.hdDestinationPath = (f.out / "HD" / job.proposedName).string();
+        jobs.push_back(job);
+    }
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::accurateTranscode, OutputMode::primaryAndHd), jobs,
+                                  f.approved, recorder);
+
+    EXPECT_TRUE(result.failed.empty());
+    ASSERT_EQ(result.succeeded.size(), 3u);
+    const std::vector<std::string> notes[]{
+        {"37 of the 87 pictures of 00007.MTS were left out: its pictures before the first keyframe cannot be decoded."},
+        {"2 of the 75 pictures of HDV01.m2t were left out: its pictures before the first keyframe cannot be decoded."},
+        {"1 of the 75 pictures of C0003.MOV was left out: it cannot be decoded."},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ExportRowOutcome& row = result.succeeded[i];
+        SCOPED_TRACE(row.destinationPath);
+        EXPECT_EQ(row.notes, notes[i]);
+        ASSERT_TRUE(row.hdOutputPath);
+        const std::vector<int> decodable = pictureNumbers(jobs[i].sourcePath);
+        EXPECT_EQ(pictureNumbers(row.destinationPath), decodable);
+        EXPECT_EQ(pictureNumbers(*row.hdOutputPath), decodable);
     }
 }
 

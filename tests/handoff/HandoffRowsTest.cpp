@@ -601,25 +601,39 @@ TEST(SubclipRow, PassesThroughPcmCardClipsWithEveryTrack) {
     EXPECT_EQ(rig.state.packageClips[0].audioCodec, "alac");
 }
 
-// A subclip over pictures before a recording's first keyframe cannot be extracted whole: its row fails with the
-// sentence that says so, in both modes, and the package gets no clip for it.
-TEST(SubclipRow, ASubclipThatWouldLosePicturesFailsItsRow) {
+// A subclip over pictures before a recording's first keyframe holds the pictures from that keyframe on: its row
+// succeeds, in both modes, and says what it left out, its HD copy's sentence being the same one.
+TEST(SubclipRow, ASubclipOverPicturesNoDecoderGivesSaysWhatItLeftOut) {
     for (const auto mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
-        RowRig rig(mode);
+        RowRig rig(mode, HandoffOutputMode::primaryAndHd);
         makeNumberedStream(rig.cardDir, "00007.MTS", {.gop = 50, .seconds = 3.52, .cutSeconds = 0.48});
         HandoffClip clip = rig.clip("00007.MTS");
         clip.video.durationSeconds = 3.52;
         rig.sub(clip, subclipOf(0.48, 2.0, std::nullopt, 2));
-        ASSERT_EQ(rig.state.failed.size(), 1u);
-        EXPECT_EQ(rig.state.failed[0].videoFileName, "Subclip 2");
-        EXPECT_EQ(rig.state.failed[0].error,
-                  "Subclip extract: Export failed: Only 16 of the 38 pictures of 00007.MTS in this range could be "
-                  "exported: its pictures before the first keyframe cannot be decoded.");
-        EXPECT_FALSE(rig.state.failed[0].cancelled);
-        EXPECT_TRUE(rig.state.succeeded.empty());
-        EXPECT_TRUE(rig.state.packageClips.empty());
-        EXPECT_TRUE(namesStartingWith(rig.state.mediaFolder, "").empty());
+        EXPECT_TRUE(rig.state.failed.empty());
+        ASSERT_EQ(rig.state.succeeded.size(), 1u);
+        const HandoffRowOutcome& row = rig.state.succeeded[0];
+        EXPECT_EQ(row.notes, std::vector<std::string>{"22 of the 38 pictures of 00007.MTS in this range were left "
+                                                      "out: its pictures before the first keyframe cannot be decoded."});
+        EXPECT_EQ(pictureNumbers(row.destinationPath).size(), 16u);
+        ASSERT_TRUE(row.hdPath);
+        EXPECT_EQ(pictureNumbers(*row.hdPath).size(), 16u);
+        EXPECT_EQ(rig.state.packageClips.size(), 1u);
     }
+}
+
+// A whole clip re-encoded with a damaged picture holds every other one, and its row says so.
+TEST(WholeClipRow, AReEncodeSaysWhichPicturesNoDecoderGives) {
+    RowRig rig(ExportBatch::Mode::accurateTranscode);
+    damagePicture(makeNumberedStream(rig.cardDir, "C0003.MOV", {.gop = 25, .audioCodec = "aac"}), 30);
+    HandoffClip clip = rig.clip("C0003.MOV");
+    clip.video.durationSeconds = 3;
+    rig.whole(clip);
+    EXPECT_TRUE(rig.state.failed.empty());
+    ASSERT_EQ(rig.state.succeeded.size(), 1u);
+    EXPECT_EQ(rig.state.succeeded[0].notes,
+              std::vector<std::string>{"1 of the 75 pictures of C0003.MOV was left out: it cannot be decoded."});
+    EXPECT_EQ(pictureNumbers(rig.state.succeeded[0].destinationPath), pictureNumbers(rig.card / "C0003.MOV"));
 }
 
 TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {

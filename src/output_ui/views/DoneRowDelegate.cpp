@@ -33,6 +33,9 @@ text_fit::Measure measureWith(const QFont& font) {
     return [metrics = QFontMetricsF(font)](const QString& text) { return metrics.horizontalAdvance(text); };
 }
 
+// The lines under a row's name: a failed or cancelled row's error, a written row's note.
+const QString& textUnder(const DoneRow& row) { return row.mark == DoneRow::Mark::succeeded ? row.note : row.error; }
+
 const DoneRow* rowOf(const QModelIndex& index) {
     const auto* model = qobject_cast<const DoneRowsModel*>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount()) return nullptr;
@@ -104,12 +107,21 @@ DoneRowDelegate::Parts DoneRowDelegate::parts(const QStyleOptionViewItem& option
         p.reveal = QRectF(QPointF(right - button.width(), inner.center().y() - button.height() / 2), button);
         right = p.reveal.left() - kSpacing;
     }
+    // With a note, the name and badge take the first line and the note the lines below, as wide as both.
+    const bool noted = !row->note.isEmpty();
+    const double textRight = right;
+    const double lineHeight = noted ? QFontMetricsF(nameFont()).lineSpacing() : inner.height();
     if (row->badge != export_done::HdBadge::none) {
         const double width = text_fit::naturalWidth(export_done::hdBadgeText(row->badge), measureWith(textFont()));
-        p.badge = QRectF(right - width, inner.top(), width, inner.height());
+        p.badge = QRectF(right - width, inner.top(), width, lineHeight);
         right = p.badge.left() - kSpacing;
     }
-    p.name = QRectF(left, inner.top(), std::max(0.0, right - left), inner.height());
+    p.name = QRectF(left, inner.top(), std::max(0.0, right - left), lineHeight);
+    if (noted) {
+        const double width = std::max(0.0, textRight - left);
+        const int lines = int(errorLines(row->note, width).size());
+        p.error = QRectF(left, p.name.bottom() + kLineGap, width, lines * QFontMetricsF(textFont()).lineSpacing());
+    }
     return p;
 }
 
@@ -119,11 +131,17 @@ QSize DoneRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const double nameLine = QFontMetricsF(nameFont()).lineSpacing();
     const double textLine = QFontMetricsF(textFont()).lineSpacing();
     double content = std::max({kMark, nameLine, textLine});
+    const double textWidth = rowWidth(option) - 2 * kInsetX - kMark - kSpacing;
     if (row->mark != DoneRow::Mark::succeeded) {
-        const double width = std::max(0.0, rowWidth(option) - 2 * kInsetX - kMark - kSpacing);
+        const double width = std::max(0.0, textWidth);
         content = std::max(kMark, nameLine + kLineGap + int(errorLines(row->error, width).size()) * textLine);
-    } else if (row->reveal) {
-        content = std::max(content, buttonSize(option.font).height());
+        return {int(rowWidth(option)), int(std::ceil(content + 2 * kInsetY + kRowGap))};
+    }
+    const QSizeF button = row->reveal ? buttonSize(option.font) : QSizeF();
+    content = std::max(content, button.height());
+    if (!row->note.isEmpty()) {
+        const double width = std::max(0.0, textWidth - (row->reveal ? button.width() + kSpacing : 0.0));
+        content = std::max(content, nameLine + kLineGap + int(errorLines(row->note, width).size()) * textLine);
     }
     return {int(rowWidth(option)), int(std::ceil(content + 2 * kInsetY + kRowGap))};
 }
@@ -163,7 +181,7 @@ void DoneRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!p.error.isEmpty()) {
         painter->setPen(view_style::secondaryText());
         const double line = QFontMetricsF(text).lineSpacing();
-        const QStringList& lines = errorLines(row->error, p.error.width());
+        const QStringList& lines = errorLines(textUnder(*row), p.error.width());
         for (int i = 0; i < lines.size(); ++i)
             painter->drawText(QRectF(p.error.left(), p.error.top() + i * line, p.error.width(), line),
                               Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
@@ -218,8 +236,9 @@ bool DoneRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         QToolTip::showText(event->globalPos(), row->name, view);
         return true;
     }
-    if (p.error.contains(event->pos()) && text_fit::isShortened(row->error, errorLines(row->error, p.error.width()))) {
-        QToolTip::showText(event->globalPos(), row->error, view);
+    const QString& under = textUnder(*row);
+    if (p.error.contains(event->pos()) && text_fit::isShortened(under, errorLines(under, p.error.width()))) {
+        QToolTip::showText(event->globalPos(), under, view);
         return true;
     }
     QToolTip::hideText();

@@ -2,8 +2,9 @@
 // Paints the rows of a done screen's lists as the screens show them: on a faint rounded fill inset 10 by 5
 // points, 6 points apart, the row's mark (a green check, a red triangle for a failure, a yellow cross for a
 // cancelled row), 8 points, then either the file name (monospaced, shortened in the middle), the HD badge and
-// a small "Reveal" button, or the name over at most two lines of the error. A shortened text shows whole in a
-// tool tip. A click on Reveal, or Space on the current row, asks for the row's file.
+// a small "Reveal" button, or the name over at most two lines of the error. A written row with a note (what its files
+// left out) shows it under its name likewise, beside the button. A shortened text shows whole in a tool tip. A click
+// on Reveal, or Space on the current row, asks for the row's file.
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 

@@ -11,21 +11,20 @@
 namespace dorvik {
 
 DoneRowsList::DoneRowsList(Heights heights, TextScaler* scaler, QWidget* parent)
-    : InlineListView(parent), rows_(new DoneRowsModel(this)), delegate_(new DoneRowDelegate(scaler, this)) {
+    : InlineListView(parent), heights_(heights), rows_(new DoneRowsModel(this)),
+      delegate_(new DoneRowDelegate(scaler, this)) {
     setUniformItemSizes(heights == Heights::uniform);
     setFocusPolicy(Qt::NoFocus);
     setItemDelegate(delegate_);
     setModel(rows_);
-    if (heights == Heights::perRow) {
-        // After InlineListView's own fit, which takes the first row's height for all.
-        for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(rows_, change, this, &DoneRowsList::refitRows);
-        connect(rows_, &QAbstractItemModel::modelReset, this, &DoneRowsList::refitRows);
-        connect(rows_, &QAbstractItemModel::dataChanged, this, &DoneRowsList::refitRows);
-    }
+    // After InlineListView's own fit, which takes the first row's height for all.
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows_, change, this, &DoneRowsList::refitRows);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &DoneRowsList::refitRows);
+    connect(rows_, &QAbstractItemModel::dataChanged, this, &DoneRowsList::refitRows);
     if (scaler) {
         connect(scaler, &TextScaler::scaleChanged, this, &InlineListView::refit);
-        if (heights == Heights::perRow) connect(scaler, &TextScaler::scaleChanged, this, &DoneRowsList::refitRows);
+        connect(scaler, &TextScaler::scaleChanged, this, &DoneRowsList::refitRows);
     }
     // A list whose rows have a Reveal button takes the keyboard focus.
     const auto takeFocus = [this] {
@@ -40,6 +39,15 @@ DoneRowsList::DoneRowsList(Heights heights, TextScaler* scaler, QWidget* parent)
 }
 
 void DoneRowsList::refitRows() {
+    if (heights_ == Heights::uniform) {
+        // A note under a name takes lines of its own: while a row has one, each row is measured.
+        const auto& all = rows_->rows();
+        const bool noted = std::any_of(all.begin(), all.end(), [](const DoneRow& row) { return !row.note.isEmpty(); });
+        if (noted == uniformItemSizes()) {
+            setUniformItemSizes(!noted);
+            if (!noted) refit();
+        }
+    }
     if (uniformItemSizes()) return;
     int height = 0;
     for (int row = 0; row < rows_->rowCount(); ++row) height += sizeHintForRow(row);

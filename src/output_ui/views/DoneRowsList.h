@@ -1,8 +1,8 @@
 #pragma once
 // A done screen's list at its whole height inside the scrolling report, painted by a DoneRowDelegate: only
-// the rows in view are painted. Rows of one height (the succeeded ones) are measured once; rows whose error
-// takes one or two lines are measured each, again when the width changes. Space on the current row presses
-// its Reveal button; the list takes the focus only when its rows have one.
+// the rows in view are painted. Rows of one height (the succeeded ones) are measured once, as long as none has a
+// note under its name; rows whose error or note takes one or two lines are measured each, again when the width
+// changes. Space on the current row presses its Reveal button; the list takes the focus only when its rows have one.
 #include "kit/views/InlineListView.h"
 
 namespace dorvik {
@@ -29,6 +29,7 @@ private:
     // The height of all rows again when they differ (InlineListView takes the first one's for all).
     void refitRows();
 
+    Heights heights_;
     DoneRowsModel* rows_;
     DoneRowDelegate* delegate_;
 };

@@ -133,14 +133,15 @@ struct MediaExportSession::Impl {
         w.progress = progress;
         return w;
     }
-    // Starts the tally of the range's pictures, those the reader had to leave out among them.
-    void tallyPictures() {
+    // Starts the tally of the range's pictures, those the reader had to leave out among them. `decoded`: the
+    // pictures are decoded, not copied.
+    void tallyPictures(bool decoded) {
         const int stream = shown_frame::timingStream(input.get());
         if (stream < 0 || input->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
         const AVStream* st = input->streams[stream];
         const int64_t first = offsetIn(st->time_base), length = endIn(st->time_base);
         pictureStream = stream;
-        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length);
+        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded);
         for (const int64_t start : reader->undecodable()) pictures->heldUndecodable(start);
     }
     void held(const AVPacket* packet) {
@@ -180,7 +181,8 @@ void MediaExportSession::run() {
         impl_->rangeDurationUs = INT64_MAX;
         impl_->reader.emplace(ic);
     }
-    impl_->tallyPictures();
+    impl_->tallyPictures(preset_ != ExportPreset::passthrough);
+    notes_.clear();
     progress_ = 0;
     try {
         impl_->output = openOutput(output_);
@@ -194,9 +196,10 @@ void MediaExportSession::run() {
             runTranscode();
         if (!impl_->wroteAny) throw MediaError(MediaError::Kind::invalidArgument, "Nothing of the source lies in the time range.");
         if (impl_->pictures) {
-            // An output of a clip with a picture is whole or it is not written.
+            // An output of a clip with a picture holds every picture a decoder gives, or it is not written.
             const std::string file = source_.filename().string();
-            impl_->pictures->check(file, !range_);
+            if (std::optional<std::string> leftOut = impl_->pictures->check(file, !range_))
+                notes_.insert(notes_.begin(), std::move(*leftOut));
             if (range_ && impl_->reader->shownStart() == AV_NOPTS_VALUE && impl_->reader->undecodable().empty())
                 throw MediaError(MediaError::Kind::decodeFailed,
                                  "The picture at the in point of " + file + " cannot be read.");
@@ -487,6 +490,8 @@ public:
 
     void handle(AVFrame* frame) {
         if (done_) return;
+        if (pictures_)
+            pictures_->gave(frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts);
         fields_->push(frame);
         while (ff::FramePtr whole = fields_->take()) place(whole.get());
     }

@@ -13,8 +13,10 @@
 // run before anything is written. Rotation, creation time, container metadata and the timecode (moved on to the
 // in point) are carried over; a graded picture is tagged as the Rec.709 it is.
 //
-// An output of a source with a picture holds every picture of its range, or the run fails and writes nothing: the
-// pictures of a stream that opens before its first keyframe cannot be decoded, nor can a damaged picture.
+// An output of a source with a picture holds every picture of its range that a decoder gives, or the run fails and
+// writes nothing. Pictures no decoder can give are left out, and the output says so (notes()): those of a stream that
+// opens before its first keyframe, the leading pictures of an open group whose group before is not in the file, and a
+// damaged picture. An output of a range that holds pictures but none a decoder gives fails too.
 #include "platform/base/StopFlag.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
@@ -27,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvik {
 
@@ -85,6 +88,10 @@ public:
     // it with TaskCancelled.
     void run();
 
+    // After run(): what the output left out, each a sentence for the user (pictures no decoder can give); none when
+    // it holds the range as it is.
+    const std::vector<std::string>& notes() const { return notes_; }
+
     // Fraction done, 0…1; safe to read from any thread while run() works.
     float progress() const { return progress_.load(std::memory_order_relaxed); }
     // Stops a run in progress (or the next one) from any thread.
@@ -107,6 +114,7 @@ private:
     int threads_ = 0;
     StopFlagPtr stop_ = StopFlag::make();
     std::atomic<float> progress_{0};
+    std::vector<std::string> notes_;
 };
 
 }  // namespace dorvik

@@ -87,6 +87,9 @@ namespace {
 ExportBatchResult mixedResult() {
     ExportRowOutcome withHd{"whole:c0", "c0", std::nullopt, "/out/selects/A001.MOV", "/out/selects/HD/A001.mp4", {}, {}};
     ExportRowOutcome hdSkipped{"sub:c0:s1", "c0", "s1", "/out/selects/A001_sub1.MOV", {}, "encoder failed", {}};
+    hdSkipped.notes = {"37 of the 87 pictures of A001.MOV in this range were left out: its pictures before the first "
+                       "keyframe cannot be decoded.",
+                       "The hexagonal sound of A001.MOV was mixed to 5.1: AAC cannot name its layout."};
     ExportRowFailure failed{"whole:c1", "c1", std::nullopt, "/out/selects/A002.MOV", "The source file is missing.", false, {}};
     ExportRowFailure cancelled{"whole:c2", "c2", std::nullopt, "/out/selects/A003.MOV", "Cancelled", true, {}};
     return ExportBatchResult::make({withHd, hdSkipped}, {failed, cancelled, cancelled}, "/out/selects/manifest.json",
@@ -113,6 +116,13 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
     EXPECT_EQ(column(succeeded, DoneRowsModel::rowIdRole), (QStringList{"whole:c0", "sub:c0:s1"}));
     EXPECT_EQ(column(succeeded, Qt::DisplayRole), (QStringList{"A001.MOV", "A001_sub1.MOV"}));
     EXPECT_EQ(column(succeeded, DoneRowsModel::badgeRole), (QStringList{"(+ HD)", "(HD skipped)"}));
+    // What a written file left out stands under its name, its sentences joined; the row grows to hold it.
+    EXPECT_EQ(column(succeeded, DoneRowsModel::noteRole),
+              (QStringList{"", "37 of the 87 pictures of A001.MOV in this range were left out: its pictures before "
+                               "the first keyframe cannot be decoded. The hexagonal sound of A001.MOV was mixed to "
+                               "5.1: AAC cannot name its layout."}));
+    const QAbstractItemModel* rows = succeeded->rows();
+    EXPECT_GT(succeeded->visualRect(rows->index(1, 0)).height(), succeeded->visualRect(rows->index(0, 0)).height());
     EXPECT_EQ(column(failed, DoneRowsModel::rowIdRole), (QStringList{"whole:c1", "whole:c2", "whole:c2"}));
     EXPECT_EQ(column(failed, DoneRowsModel::errorRole),
               (QStringList{"The source file is missing.", "Cancelled", "Cancelled"}));

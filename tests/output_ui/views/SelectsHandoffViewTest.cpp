@@ -301,6 +301,7 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
         ok.destinationPath = (package / "media" / name).string();
         result.succeeded.push_back(ok);
     }
+    result.succeeded[1].notes = {"1 of the 75 pictures of A001_C011.mov in this range was left out: it cannot be decoded."};
     result.failed = {failure("c2", "A002_C012.mov", "The source file could not be read: Input/output error.", false),
                      failure("c2", "A002_C012.mov", "Cancelled", true)};
     result.cancelledCount = 1;
@@ -325,6 +326,9 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     EXPECT_EQ(column(done->succeededList(), DoneRowsModel::rowIdRole), (QStringList{"c1", "c1", "c1"}));
     EXPECT_EQ(column(done->succeededList(), Qt::DisplayRole),
               (QStringList{"A001_C011.mov", "A001_C011 - Subclip 1.mov", "A002_C012 - Boat leaves.mov"}));
+    EXPECT_EQ(column(done->succeededList(), DoneRowsModel::noteRole),
+              (QStringList{"", "1 of the 75 pictures of A001_C011.mov in this range was left out: it cannot be decoded.",
+                           ""}));
     EXPECT_EQ(column(done->failedList(), DoneRowsModel::rowIdRole), (QStringList{"c2", "c2"}));
     EXPECT_EQ(column(done->failedList(), DoneRowsModel::errorRole),
               (QStringList{"The source file could not be read: Input/output error.", "Cancelled"}));

@@ -40,12 +40,14 @@ TEST(TransportStreamTrimTest, ATrimStartsWithThePictureAtItsInPointInBothModes) 
 namespace {
 
 // The numbers of the pictures an export of `source` from picture `in` to picture `out` (at 25 a second, as the
-// export wrapper hands a stored range over) shows.
-std::vector<int> trimmed(const fs::path& source, ExportPreset preset, double in, double out, const fs::path& file) {
+// export wrapper hands a stored range over) shows; `notes` gets what the export said it left out.
+std::vector<int> trimmed(const fs::path& source, ExportPreset preset, double in, double out, const fs::path& file,
+                         std::vector<std::string>* notes = nullptr) {
     MediaExportSession session(source, preset);
     session.setOutputPath(file);
     session.setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
     session.run();
+    if (notes) *notes = session.notes();
     return pictureNumbers(file);
 }
 
@@ -146,9 +148,9 @@ TEST(TransportStreamTrimTest, AnMpeg2MxfWithoutBFramesIsTrimmedWithEveryChannel)
 }
 
 // A recording that began mid-stream opens on pictures whose keyframe it lacks (here the first keyframe comes 1.36 s
-// in, with one every 2 s): nothing can decode them, so a trim over them cannot hold its range and fails, saying why,
-// in both modes, while a trim from the first keyframe on is whole.
-TEST(TransportStreamTrimTest, ARangeOverPicturesBeforeTheFirstKeyframeFailsAndWritesNothing) {
+// in, with one every 2 s): nothing can decode them, so a trim over them holds the pictures from that keyframe on and
+// says what it left out, in both modes; one that holds none of them fails, saying why, and writes nothing.
+TEST(TransportStreamTrimTest, ARangeOverPicturesBeforeTheFirstKeyframeHoldsWhatADecoderGives) {
     TempDir dir;
     const fs::path source = makeNumberedStream(dir, "late.MTS", {.gop = 50, .seconds = 3.52, .cutSeconds = 0.48});
     // The stream starts with its first packet, picture 16 (the B-frames 13 to 15 decoded after it are shown before
@@ -156,43 +158,23 @@ TEST(TransportStreamTrimTest, ARangeOverPicturesBeforeTheFirstKeyframeFailsAndWr
     ASSERT_NEAR(firstKeyframeSeconds(source), 1.36, 1e-3);
     for (const ExportPreset preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
         SCOPED_TRACE(exportPresetName(preset));
-        EXPECT_EQ(trimmed(source, preset, 1.36, 1.88, dir / "whole.mp4"), picturesFrom(50, 63));
-        struct Case {
-            double in, out;
-            std::string text;
-        };
-        const Case cases[]{
-            {0.48, 2.0,
-             "Only 16 of the 38 pictures of late.MTS in this range could be exported: its pictures before "
-             "the first keyframe cannot be decoded."},
-            {0.2, 0.6,
-             "Only 0 of the 10 pictures of late.MTS in this range could be exported: its pictures before "
-             "the first keyframe cannot be decoded."},
-        };
-        for (const Case& c : cases) {
-            const fs::path out = dir / "short.mp4";
-            try {
-                trimmed(source, preset, c.in, c.out, out);
-                ADD_FAILURE() << c.in << " to " << c.out << " passed";
-            } catch (const MediaError& e) {
-                EXPECT_EQ(e.kind(), MediaError::Kind::decodeFailed);
-                EXPECT_EQ(std::string(e.what()), c.text);
-            }
-            EXPECT_FALSE(fs::exists(out));
+        std::vector<std::string> notes{"stale"};
+        EXPECT_EQ(trimmed(source, preset, 1.36, 1.88, dir / "whole.mp4", &notes), picturesFrom(50, 63));
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(trimmed(source, preset, 0.48, 2.0, dir / "over.mp4", &notes), picturesFrom(50, 66));
+        EXPECT_EQ(notes, std::vector<std::string>{"22 of the 38 pictures of late.MTS in this range were left out: its "
+                                                  "pictures before the first keyframe cannot be decoded."});
+        const fs::path out = dir / "short.mp4";
+        try {
+            trimmed(source, preset, 0.2, 0.6, out);
+            ADD_FAILURE() << "a range without a picture to give passed";
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.kind(), MediaError::Kind::decodeFailed);
+            EXPECT_EQ(std::string(e.what()), "Only 0 of the 10 pictures of late.MTS in this range could be exported: "
+                                             "its pictures before the first keyframe cannot be decoded.");
         }
+        EXPECT_FALSE(fs::exists(out));
     }
-    // Re-encoded whole, it would lose the same pictures, and fails alike.
-    try {
-        MediaExportSession session(source, ExportPreset::highestQuality);
-        session.setOutputPath(dir / "all.mp4");
-        session.run();
-        ADD_FAILURE() << "the whole clip passed";
-    } catch (const MediaError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Only 50 of the 87 pictures of late.MTS could be exported: its pictures before the first keyframe "
-                  "cannot be decoded.");
-    }
-    EXPECT_FALSE(fs::exists(dir / "all.mp4"));
 }
 
 namespace {
