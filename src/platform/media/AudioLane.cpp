@@ -1,6 +1,7 @@
 #include "platform/media/AudioLane.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace dorvik {
@@ -27,21 +28,50 @@ AVSampleFormat losslessFormat(AVSampleFormat decoded, int rawBits) {
     }
 }
 
-// The layout ALAC states for `channels` channels. Its encoder takes one layout for each count up to 8 and no other
-// (5.1 with back surrounds, 7.1 with front centre pairs, …): the channels are carried in their order and labelled
-// with it, so that each decodes to the very samples it was. None for a count it cannot hold.
-const AVChannelLayout* alacLayout(const AVCodec* encoder, int channels) {
-    if (!encoder) return nullptr;
-    for (const AVChannelLayout* layout = encoder->ch_layouts; layout && layout->nb_channels; ++layout)
-        if (layout->nb_channels == channels) return layout;
-    return nullptr;
+// The layouts an encoder takes (ALAC: one for each count up to 8).
+std::vector<AVChannelLayout> layoutsOf(const AVCodec* encoder) {
+    std::vector<AVChannelLayout> layouts;
+    for (const AVChannelLayout* layout = encoder ? encoder->ch_layouts : nullptr; layout && layout->nb_channels; ++layout)
+        if (layout->order == AV_CHANNEL_ORDER_NATIVE) layouts.push_back(*layout);
+    return layouts;
+}
+
+// The layouts an AAC track states so that a decoder reads them back: the standard channel configurations first (a
+// sound without speakers takes them as FFmpeg's default layouts), then the program configurations that decode to a
+// layout again. Others (5.1 with side surrounds, 6.1, 7.1 with front centre pairs, …) come back as channels without
+// speakers.
+const std::vector<AVChannelLayout>& aacLayouts() {
+    static const std::vector<AVChannelLayout> layouts = [] {
+        std::vector<AVChannelLayout> all;
+        for (const uint64_t mask : {AV_CH_LAYOUT_MONO, AV_CH_LAYOUT_STEREO, AV_CH_LAYOUT_SURROUND, AV_CH_LAYOUT_4POINT0,
+                                    AV_CH_LAYOUT_5POINT0_BACK, AV_CH_LAYOUT_5POINT1_BACK, AV_CH_LAYOUT_7POINT1,
+                                    AV_CH_LAYOUT_2POINT1, AV_CH_LAYOUT_2_1, AV_CH_LAYOUT_QUAD, AV_CH_LAYOUT_2_2,
+                                    AV_CH_LAYOUT_6POINT0_FRONT}) {
+            AVChannelLayout layout{};
+            av_channel_layout_from_mask(&layout, mask);
+            all.push_back(layout);
+        }
+        return all;
+    }();
+    return layouts;
+}
+
+// What AAC mixes a sound to whose channels none of its layouts places.
+uint64_t aacMixLayout(int channels) {
+    return channels <= 2 ? AV_CH_LAYOUT_STEREO : channels <= 6 ? AV_CH_LAYOUT_5POINT1_BACK : AV_CH_LAYOUT_7POINT1;
+}
+
+std::string describe(const AVChannelLayout& layout) {
+    char text[128] = {};
+    av_channel_layout_describe(&layout, text, sizeof text);
+    return text;
 }
 
 }  // namespace
 
 bool AudioLane::fitsLossless(const AVStream* stream) {
     const AVCodecParameters* par = stream->codecpar;
-    return alacLayout(avcodec_find_encoder(AV_CODEC_ID_ALAC), par->ch_layout.nb_channels) &&
+    return ChannelPlacement::find(par->ch_layout, layoutsOf(avcodec_find_encoder(AV_CODEC_ID_ALAC))) &&
            losslessFormat(static_cast<AVSampleFormat>(par->format), par->bits_per_raw_sample) != AV_SAMPLE_FMT_NONE;
 }
 
@@ -63,19 +93,27 @@ AudioLane::AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, Codec 
         if (enc_->sample_fmt == AV_SAMPLE_FMT_NONE)
             throw MediaError(MediaError::Kind::unsupportedStream, "The sound cannot be kept without loss.");
         if (enc_->sample_fmt == AV_SAMPLE_FMT_S32P) enc_->bits_per_raw_sample = 24;
-        const AVChannelLayout* layout = alacLayout(encoder, dec_->ch_layout.nb_channels);
-        if (!layout) throw MediaError(MediaError::Kind::unsupportedStream, "The sound cannot be kept without loss.");
-        av_channel_layout_copy(&enc_->ch_layout, layout);
+        std::optional<ChannelPlacement> placed = ChannelPlacement::find(dec_->ch_layout, layoutsOf(encoder));
+        if (!placed) throw MediaError(MediaError::Kind::unsupportedStream, "The sound cannot be kept without loss.");
+        av_channel_layout_copy(&enc_->ch_layout, &placed->layout);
+        from_ = std::move(placed->from);
     } else {
         bool supported = false;
         for (const int* r = encoder->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
         if (!supported) rate = 48000;
         if (encoding.audioSampleRate > 0) rate = encoding.audioSampleRate;
         enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        if (encoding.audioChannels > 0)
+        if (encoding.audioChannels > 0) {
             av_channel_layout_default(&enc_->ch_layout, encoding.audioChannels);
-        else
+        } else if (std::optional<ChannelPlacement> placed = ChannelPlacement::find(dec_->ch_layout, aacLayouts())) {
+            av_channel_layout_copy(&enc_->ch_layout, &placed->layout);
+            from_ = std::move(placed->from);
+        } else if (!ChannelPlacement::namesSpeakers(dec_->ch_layout)) {
             channelLayoutOf(dec_.get(), &enc_->ch_layout);
+        } else {
+            av_channel_layout_from_mask(&enc_->ch_layout, aacMixLayout(dec_->ch_layout.nb_channels));
+            mixed_ = {describe(dec_->ch_layout), describe(enc_->ch_layout)};
+        }
         enc_->bit_rate = encoding.audioBitRate > 0 ? encoding.audioBitRate : 96000LL * enc_->ch_layout.nb_channels;
     }
     enc_->sample_rate = rate;
@@ -90,9 +128,10 @@ AudioLane::AudioLane(AVFormatContext* ic, AVFormatContext* oc, int index, Codec 
               "Cannot set up the audio stream");
     ost_->time_base = enc_->time_base;
     ff::copyStreamInfo(ist_, ost_, ff::SideData::rotation);
-    // ALAC relabels the channels it keeps: the conversion only changes how the samples are laid out, never mixes.
+    // Placed channels are only relabelled and put in order: the conversion changes how their samples are laid out,
+    // never mixes them.
     AVChannelLayout inLayout{};
-    if (alac)
+    if (!from_.empty())
         av_channel_layout_copy(&inLayout, &enc_->ch_layout);
     else
         channelLayoutOf(dec_.get(), &inLayout);
@@ -148,7 +187,12 @@ void AudioLane::resample(const uint8_t** in, int count) {
                                                  0),
               MediaError::Kind::encodeFailed, "Out of memory");
     const int got = swr_convert(swr_.get(), planes, outMax, in, count);
-    if (got > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), got);
+    if (got > 0) {
+        // Every format encoded is planar: a channel's place is its plane's.
+        std::vector<uint8_t*> ordered(planes, planes + enc_->ch_layout.nb_channels);
+        for (std::size_t i = 0; i < from_.size(); ++i) ordered[i] = planes[from_[i]];
+        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(ordered.data()), got);
+    }
     av_freep(&planes[0]);
     av_freep(&planes);
     ff::check(got, MediaError::Kind::encodeFailed, "Audio conversion failed");

@@ -617,6 +617,10 @@ void MediaExportSession::runTranscode() {
     for (const int index : streams.audio) {
         audio.push_back(std::make_unique<AudioLane>(ic, oc, index, AudioLane::Codec::aac, encoding_, threads_, window, mux));
         laneOf[static_cast<size_t>(index)] = audio.back().get();
+        const auto& [layout, mixedTo] = audio.back()->mixedFrom();
+        const std::string mixed = "The " + layout + " sound of " + file + " was mixed to " + mixedTo +
+                                  ": AAC cannot name its layout.";
+        if (!layout.empty() && std::find(notes_.begin(), notes_.end(), mixed) == notes_.end()) notes_.push_back(mixed);
     }
     check(avformat_write_header(oc, nullptr), MediaError::Kind::writeFailed, "Cannot start the output");
 

@@ -9,9 +9,11 @@
 // Passthrough presents exactly the requested range: it starts at the keyframe at or before the in point, keeps
 // every picture decoded before the out point (B-frames near it are predicted from later pictures), and writes an
 // edit list so that playback begins at the in point and ends at the out point. Sound that MP4 cannot carry unchanged
-// (PCM) is written as ALAC, which decodes to the same samples; other streams that MP4 cannot carry unchanged fail the
-// run before anything is written. Rotation, creation time, container metadata and the timecode (moved on to the
-// in point) are carried over; a graded picture is tagged as the Rec.709 it is.
+// (PCM) is written as ALAC, which decodes to the same samples, each channel on its own speaker; other streams that
+// MP4 cannot carry unchanged, PCM in a layout ALAC would put on other speakers among them, fail the run before
+// anything is written. A re-encode's AAC keeps each channel's speaker too, or mixes to a layout AAC names and says
+// so (notes()). Rotation, creation time, container metadata and the timecode (moved on to the in point) are carried
+// over; a graded picture is tagged as the Rec.709 it is.
 //
 // An output of a source with a picture holds every picture of its range that a decoder gives, or the run fails and
 // writes nothing. Pictures no decoder can give are left out, and the output says so (notes()): those of a stream that
@@ -88,8 +90,8 @@ public:
     // it with TaskCancelled.
     void run();
 
-    // After run(): what the output left out, each a sentence for the user (pictures no decoder can give); none when
-    // it holds the range as it is.
+    // After run(): what the output left out or changed, each a sentence for the user (pictures no decoder can give,
+    // sound mixed to a layout AAC names); none when it holds the range as it is.
     const std::vector<std::string>& notes() const { return notes_; }
 
     // Fraction done, 0…1; safe to read from any thread while run() works.

@@ -73,6 +73,18 @@ QStringList streamsOf(const fs::path& file) {
     return out.trimmed().split('\n');
 }
 
+// The first audio stream's codec, codec tag, channels, layout and bits a sample: "alac/alac/6/5.1/24",
+// "aac/mp4a/6/5.1/N\/A".
+std::string audioOf(const fs::path& file) {
+    QString out;
+    EXPECT_EQ(runProgram("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                     "stream=codec_name,codec_tag_string,channels,channel_layout,bits_per_raw_sample",
+                                     "-of", "compact=p=0:nk=1:s=/", QString::fromStdString(file.string())},
+                         &out),
+              0);
+    return out.trimmed().toStdString();
+}
+
 MediaTimeRange range(double in, double out) {
     return {MediaTime::fromSeconds(in), MediaTime::fromSeconds(out - in)};
 }
@@ -302,18 +314,38 @@ TEST(MediaExportSessionTest, PassthroughOfPcmKeepsPicturePacketsAndEverySample) 
 }
 
 // Multichannel PCM in the layouts cameras and recorders write, and eight or seven channels whose layout MXF does not
-// state: ALAC holds one layout for each count, so a pass-through carries every channel's samples in their order
-// under that layout, and decodes to the very samples of the source. Re-encoding carries them too.
-TEST(MediaExportSessionTest, PassthroughCarriesEveryPcmLayoutSampleForSample) {
+// state. ALAC states one layout for each count: a pass-through carries every channel's samples exactly, each on its
+// own speaker (a side surround on the back one where ALAC's layout has no side), in the order of ALAC's layout; where
+// that layout would put a channel on another speaker, it refuses and names Export Processed. AAC states more layouts:
+// re-encoding keeps each channel's speaker too, or mixes to one AAC states and says so.
+TEST(MediaExportSessionTest, EveryChannelIsStatedOnItsOwnSpeakerOrTheExportSaysWhatItDid) {
     struct Case {
         std::string name;
         QString layout;
         int channels;
-        std::string stated;  // the layout ALAC states for that many channels
+        std::string alac;       // the layout ALAC states; empty: refused
+        std::vector<int> from;  // the source channel each ALAC channel carries; empty: in their order
+        std::string aac;        // the layout AAC states
+        bool mixed;             // AAC mixed the sound to that layout
     };
     const Case cases[]{
-        {"side.mov", "5.1(side)", 6, "5.1"}, {"seven.mov", "7.1", 8, "7.1(wide)"}, {"lfe.mov", "2.1", 3, "3.0"},
-        {"quad.mov", "quad", 4, "4.0"},      {"A001.MXF", "8c", 8, "7.1(wide)"},   {"A002.MXF", "7c", 7, "6.1(back)"},
+        {"stereo.mov", "stereo", 2, "stereo", {}, "stereo", false},
+        {"lfe.mov", "2.1", 3, "", {}, "2.1", false},
+        {"front.mov", "3.0", 3, "3.0", {}, "3.0", false},
+        {"quad.mov", "quad", 4, "", {}, "quad", false},
+        {"four.mov", "4.0", 4, "4.0", {}, "4.0", false},
+        {"fourone.mov", "4.1", 5, "", {}, "5.1", true},
+        {"sidefive.mov", "5.0(side)", 5, "5.0", {}, "5.0", false},
+        {"five.mov", "5.1", 6, "5.1", {}, "5.1", false},
+        {"side.mov", "5.1(side)", 6, "5.1", {}, "5.1", false},
+        {"six.mov", "6.0", 6, "", {}, "5.1", true},
+        {"hex.mov", "hexagonal", 6, "", {}, "5.1", true},
+        // 6.1 is FL FR FC LFE BC SL SR; ALAC's seven channels are FL FR FC LFE BL BR BC.
+        {"sixone.mov", "6.1", 7, "6.1(back)", {0, 1, 2, 3, 5, 6, 4}, "7.1", true},
+        {"seven.mov", "7.1", 8, "", {}, "7.1", false},
+        {"wide.mov", "7.1(wide)", 8, "7.1(wide)", {}, "7.1", true},
+        {"A001.MXF", "8c", 8, "7.1(wide)", {}, "7.1", false},
+        {"A002.MXF", "7c", 7, "6.1(back)", {}, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + c.layout.toStdString());
@@ -326,19 +358,52 @@ TEST(MediaExportSessionTest, PassthroughCarriesEveryPcmLayoutSampleForSample) {
                       {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-guess_layout_max", "0", "-f",
                        "lavfi", "-i", QString("aevalsrc=exprs='%1':c=%2:s=48000:d=2").arg(noise.join('|'), c.layout),
                        "-c:v", "libx264", "-preset", "veryfast", "-c:a", "pcm_s24le"});
+        if (!c.name.ends_with(".MXF")) {
+            ASSERT_EQ(probe(source, "stream=channel_layout", "a"), c.layout.toStdString());
+        }
         const auto out = dir / "sub.mp4";
-        exportTo(source, out, ExportPreset::passthrough, range(0.52, 1.52));
-        EXPECT_EQ(streamsOf(out).mid(0, 2), (QStringList{"h264/avc1", QString("alac/alac/%1").arg(c.channels)}));
-        EXPECT_EQ(probe(out, "stream=channel_layout", "a"), c.stated);
-        EXPECT_EQ(probe(out, "stream=bits_per_raw_sample", "a"), "24");
-        const std::size_t frameBytes = 4u * c.channels;
-        const std::string samples = decodedSamples(out, 0);
-        EXPECT_EQ(samples.size(), 48000u * frameBytes);
-        EXPECT_TRUE(samples == decodedSamples(source, 0).substr(24960 * frameBytes, 48000 * frameBytes));
+        if (c.alac.empty()) {
+            try {
+                exportTo(source, out, ExportPreset::passthrough, range(0.52, 1.52));
+                ADD_FAILURE() << "passed";
+            } catch (const MediaError& e) {
+                EXPECT_EQ(e.kind(), MediaError::Kind::unsupportedStream);
+                EXPECT_EQ(std::string(e.what()), "The pcm_s24le audio of " + c.name +
+                                                     " cannot be carried in an MP4 file without re-encoding. Export "
+                                                     "Processed (Accurate transcode in a hand-off) writes such a clip.");
+            }
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            exportTo(source, out, ExportPreset::passthrough, range(0.52, 1.52));
+            EXPECT_EQ(audioOf(out), "alac/alac/" + std::to_string(c.channels) + "/" + c.alac + "/24");
+            const std::size_t frameBytes = 4u * c.channels;
+            const std::string samples = decodedSamples(out, 0);
+            const std::string expected = decodedSamples(source, 0).substr(24960 * frameBytes, 48000 * frameBytes);
+            ASSERT_EQ(samples.size(), 48000u * frameBytes);
+            // Each ALAC channel holds the very samples of the source channel it carries.
+            for (int k = 0; k < c.channels; ++k) {
+                const auto from = static_cast<std::size_t>(c.from.empty() ? k : c.from[static_cast<std::size_t>(k)]);
+                bool same = true;
+                for (std::size_t at = 0; at < 48000 && same; ++at)
+                    same = samples.compare(at * frameBytes + 4u * k, 4, expected, at * frameBytes + 4u * from, 4) == 0;
+                EXPECT_TRUE(same) << "channel " << k;
+            }
+        }
 
-        const auto processed = dir / "processed.mp4";
-        exportTo(source, processed, ExportPreset::highestQuality, range(0.52, 1.52));
-        EXPECT_EQ(streamsOf(processed).mid(0, 2), (QStringList{"h264/avc1", QString("aac/mp4a/%1").arg(c.channels)}));
+        MediaExportSession processed(source, ExportPreset::highestQuality);
+        const auto aac = dir / "processed.mp4";
+        processed.setOutputPath(aac);
+        processed.setTimeRange(range(0.52, 1.52));
+        processed.run();
+        // Seven channels without speakers: AAC names no layout of seven, and there are no speakers to lose.
+        const int channels = c.mixed ? (c.aac == "5.1" ? 6 : 8) : c.channels;
+        EXPECT_EQ(audioOf(aac), "aac/mp4a/" + std::to_string(channels) + "/" + (c.aac.empty() ? "unknown" : c.aac) +
+                                    "/N\\/A");
+        std::vector<std::string> said;
+        if (c.mixed)
+            said.push_back("The " + c.layout.toStdString() + " sound of " + c.name + " was mixed to " + c.aac +
+                           ": AAC cannot name its layout.");
+        EXPECT_EQ(processed.notes(), said);
     }
 }
 
