@@ -66,6 +66,13 @@ double firstKeyframeSeconds(const fs::path& file) {
     return -1;
 }
 
+// A stream and the ranges of its pictures to trim: [in, out), 75 being the clip's end.
+struct StreamShape {
+    const char* name;
+    NumberedStream stream;
+    std::vector<std::pair<int, int>> ranges;
+};
+
 std::vector<int> picturesFrom(int first, int end) {
     std::vector<int> numbers;
     for (int n = first; n < end; ++n) numbers.push_back(n);
@@ -80,12 +87,7 @@ std::vector<int> picturesFrom(int first, int end) {
 // in the first group, the last (out at the clip's end) and between, in a transport stream as in MP4, MOV and MXF.
 TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTheirRange) {
     TempDir dir;
-    struct Shape {
-        const char* name;
-        NumberedStream stream;
-        std::vector<std::pair<int, int>> ranges;  // pictures [in, out); 75 is the clip's end
-    };
-    const Shape shapes[]{
+    const StreamShape shapes[]{
         // Keyframes at pictures 0, 12, …, 72.
         {"00001.MTS", {.gop = 12}, {{0, 5}, {3, 8}, {8, 13}, {30, 40}, {60, 75}, {73, 75}}},
         {"00002.MTS", {.gop = 25, .audioCodec = "aac"}, {{5, 10}, {24, 29}, {50, 75}, {62, 70}, {74, 75}}},
@@ -95,7 +97,7 @@ TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTh
         {"C0005.MOV", {.gop = 12}, {{3, 8}, {73, 75}}},
         {"A001.MXF", {.gop = 12}, {{0, 5}, {30, 40}, {60, 75}}},
     };
-    for (const Shape& shape : shapes) {
+    for (const StreamShape& shape : shapes) {
         const fs::path source = makeNumberedStream(dir, shape.name, shape.stream);
         // Really B-frames: the keyframe is decoded before it is shown.
         if (!std::string(shape.name).ends_with(".MXF")) {
@@ -121,18 +123,13 @@ TEST(TransportStreamTrimTest, TrimsInTheFirstAndLastGroupOfPicturesHoldExactlyTh
 // writer takes. A pass-through trim holds exactly its range there too, at SD and HD sizes, with every channel.
 TEST(TransportStreamTrimTest, AnMpeg2MxfWithoutBFramesIsTrimmedWithEveryChannel) {
     TempDir dir;
-    struct Shape {
-        const char* name;
-        NumberedStream stream;
-        std::vector<std::pair<int, int>> ranges;  // pictures [in, out); 75 is the clip's end
-    };
-    const Shape shapes[]{
+    const StreamShape shapes[]{
         {"A002.MXF", {.gop = 12, .codec = "mpeg2video", .size = "720x576", .channels = 0}, {{0, 5}, {13, 20}, {70, 75}}},
         {"A003.MXF", {.gop = 15, .codec = "mpeg2video", .size = "720x576", .channels = 2}, {{15, 16}, {62, 75}}},
         {"A004.MXF", {.gop = 12, .codec = "mpeg2video", .size = "1920x1080", .channels = 7}, {{3, 8}, {40, 52}}},
         {"A005.MXF", {.gop = 15, .codec = "mpeg2video", .size = "1920x1080", .channels = 8}, {{0, 1}, {74, 75}}},
     };
-    for (const Shape& shape : shapes) {
+    for (const StreamShape& shape : shapes) {
         const fs::path source = makeNumberedStream(dir, shape.name, shape.stream);
         ASSERT_EQ(probeValue(source, "stream=codec_name", "v"), "mpeg2video");
         for (const auto& [in, out] : shape.ranges) {
