@@ -19,18 +19,21 @@ std::optional<std::vector<AVChannel>> speakersOf(const AVChannelLayout& layout) 
     return speakers;
 }
 
-// The other surround of a side.
-AVChannel otherSurround(AVChannel channel) {
+// The speaker that plays a channel where a layout lacks its own: the other surround of a side, and the front
+// speaker of its side for a stereo pair matrixed for surround.
+AVChannel standIn(AVChannel channel) {
     switch (channel) {
         case AV_CHAN_SIDE_LEFT: return AV_CHAN_BACK_LEFT;
         case AV_CHAN_SIDE_RIGHT: return AV_CHAN_BACK_RIGHT;
         case AV_CHAN_BACK_LEFT: return AV_CHAN_SIDE_LEFT;
         case AV_CHAN_BACK_RIGHT: return AV_CHAN_SIDE_RIGHT;
+        case AV_CHAN_STEREO_LEFT: return AV_CHAN_FRONT_LEFT;
+        case AV_CHAN_STEREO_RIGHT: return AV_CHAN_FRONT_RIGHT;
         default: return AV_CHAN_NONE;
     }
 }
 
-// Where each of `speakers` plays in `layout` (its own speaker first, then the other surround): output channel i
+// Where each of `speakers` plays in `layout` (its own speaker first, then its stand-in): output channel i
 // carries speakers[from[i]]. None when one finds no free place.
 std::optional<std::vector<int>> place(const std::vector<AVChannel>& speakers, const AVChannelLayout& layout) {
     const int n = layout.nb_channels;
@@ -45,7 +48,7 @@ std::optional<std::vector<int>> place(const std::vector<AVChannel>& speakers, co
     };
     for (std::size_t k = 0; k < speakers.size(); ++k) take(k, speakers[k]);
     for (std::size_t k = 0; k < speakers.size(); ++k)
-        if (!placed[k]) take(k, otherSurround(speakers[k]));
+        if (!placed[k]) take(k, standIn(speakers[k]));
     if (std::find(placed.begin(), placed.end(), false) != placed.end()) return std::nullopt;
     return from;
 }

@@ -5,7 +5,7 @@
 // A codec states a layout for its channels (ALAC one for each count, AAC those its decoders read back), and a
 // channel stated as another speaker plays there. A channel keeps its place on its own speaker or, where the layout
 // lacks that, on the other surround of its side (side and back surrounds stand for each other: 5.1 with side
-// surrounds is 5.1). A sound that names no speakers (an unspecified order) and a single channel have no place to
+// surrounds is 5.1); a stereo pair matrixed for surround plays on the front pair. A sound that names no speakers (an unspecified order) and a single channel have no place to
 // lose: they take the layout of their count as they are.
 #include "platform/media/FFmpeg.h"
 

@@ -330,6 +330,8 @@ TEST(MediaExportSessionTest, EveryChannelIsStatedOnItsOwnSpeakerOrTheExportSaysW
     };
     const Case cases[]{
         {"stereo.mov", "stereo", 2, "stereo", {}, "stereo", false},
+        // A stereo pair matrixed for surround plays on the front pair like any other.
+        {"matrix.mov", "downmix", 2, "stereo", {}, "stereo", false},
         {"lfe.mov", "2.1", 3, "", {}, "2.1", false},
         {"front.mov", "3.0", 3, "3.0", {}, "3.0", false},
         {"quad.mov", "quad", 4, "", {}, "quad", false},
