@@ -81,7 +81,8 @@ QColor transcriptGround() { return QColor::fromRgbF(0.07f, 0.07f, 0.07f); }
 QColor transcriptSelection() { return QColor::fromRgbF(0.1f, 0.6f, 0.74f, 0.55f); }
 QColor transcriptWord() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f); }
 QColor transcriptUntimedCue() { return QColor::fromRgbF(0.78f, 0.78f, 0.78f); }
-QColor transcriptDimmedText() { return QColor(0, 0, 0, 0); }
+// Faded, not hidden: the other speakers' words stay readable on the transcript's ground, well below full strength.
+QColor transcriptDimmedText() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f, 0.3f); }
 QColor transcriptCueTint() { return QColor::fromRgbF(0.13f, 0.83f, 0.93f, 0.28f); }
 QColor transcriptActiveWord() { return QColor::fromRgbF(1.0f, 0.78f, 0.0f); }
 QColor transcriptMatch() { return QColor::fromRgbF(1.0f, 0.78f, 0.3f); }

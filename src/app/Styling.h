@@ -61,7 +61,7 @@ QColor printPageMarks();
 QColor speakerColor(const std::optional<std::string>& token);
 QColor speakerTextColor(const std::optional<std::string>& token);
 // The transcript workspace: the screen's ground and panes, the text's ground and selection, built text
-// without a speaker (words; the text of a cue without word timings), dimmed text (fully transparent), and the
+// without a speaker (words; the text of a cue without word timings), dimmed text (faded, still readable), and the
 // styling's cue tint, active word, search matches and the dark text drawn on them.
 QColor transcriptScreenGround();
 QColor transcriptLeftPane();

@@ -3,8 +3,11 @@
 #include "model/FileNameSafety.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
+#include "store/MediaSourceGuard.h"
 
 #include <QStringList>
+
+#include <system_error>
 
 namespace dorvik {
 
@@ -34,6 +37,20 @@ std::optional<QString> mediaLinksText(const std::vector<folder_below::Link>& med
                            more == 1 ? QStringLiteral("link") : QStringLiteral("links"));
 }
 
+// The media folder's link, naming the one clip reached through it or counting several.
+std::optional<QString> mediaFolderText(const std::optional<std::filesystem::path>& leadsTo,
+                                       const std::vector<std::string>& clips) {
+    if (!leadsTo || clips.empty()) return std::nullopt;
+    const QString link = QStringLiteral("The project's media folder is a link to %1").arg(inQuotes(*leadsTo));
+    if (clips.size() == 1)
+        return link + QStringLiteral(", so %1, reached through it, is not authorized. Import that folder via File > "
+                                     "Import to use it.")
+                          .arg(inQuotes(clips.front()));
+    return link + QStringLiteral(", so the %1 clips reached through it are not authorized. Import that folder via "
+                                 "File > Import to use them.")
+                      .arg(QString::number(static_cast<qulonglong>(clips.size())));
+}
+
 std::optional<QString> cacheLinksText(const std::vector<folder_below::Link>& cacheLinks) {
     if (cacheLinks.empty()) return std::nullopt;
     const folder_below::Link& first = cacheLinks.front();
@@ -51,6 +68,7 @@ std::optional<QString> cacheLinksText(const std::vector<folder_below::Link>& cac
 
 std::optional<QString> OpenNotices::linksText() const {
     QStringList sentences;
+    if (const auto folder = mediaFolderText(mediaFolderLeadsTo, clipsThroughMediaFolder)) sentences << *folder;
     if (const auto media = mediaLinksText(mediaLinks)) sentences << *media;
     if (const auto cache = cacheLinksText(cacheLinks)) sentences << *cache;
     if (sentences.isEmpty()) return std::nullopt;
@@ -64,10 +82,6 @@ std::optional<QString> OpenNotices::text() const {
                          .arg(QString::fromStdString(readOnlyProjectFile->filename().string()));
     else if (migratedReviewedFlags)
         sentences << QStringLiteral("Migrated reviewed flags on legacy clips.");
-    if (mediaFolderLeadsTo)
-        sentences << QStringLiteral("The project's media folder is a link to %1, so its clips are not authorized. "
-                                    "Import that folder via File > Import to use them.")
-                         .arg(inQuotes(*mediaFolderLeadsTo));
     if (droppedCachePaths + unsafeLutIds > 0) {
         QStringList parts;
         if (droppedCachePaths > 0)
@@ -92,6 +106,35 @@ std::size_t OpenNotices::countUnsafeLutIds(const Project& project) {
         if (clip.colorAdjustment && clip.colorAdjustment->lutId && !isSafeIdentifier(*clip.colorAdjustment->lutId))
             ++count;
     return count;
+}
+
+std::vector<std::string> OpenNotices::clipsThroughMediaLink(const Project& project,
+                                                           const std::filesystem::path& mediaFolder,
+                                                           const std::vector<std::string>& approved) {
+    namespace fs = std::filesystem;
+    const fs::path folder = lexicallyStandardised(mediaFolder);
+    // A path counts by its text: one that names the folder's link on its way is read through it.
+    const auto throughLink = [&](const std::string& stored) {
+        return !stored.empty() && isPathInsideRoot(stored, folder) &&
+               !MediaSourceGuard::isUnderApprovedRoot(stored, approved);
+    };
+    std::vector<std::string> names;
+    for (const VideoItem& clip : project.videos) {
+        bool reached = throughLink(clip.sourcePath) || (clip.hdPath && throughLink(*clip.hdPath)) ||
+                       (clip.sidecarPath && throughLink(*clip.sidecarPath));
+        if (!reached && clip.sourceImportMode == SourceImportMode::copied && !clip.sourcePath.empty()) {
+            // A copy gone from its place is looked for behind the link under its name (a package moved with its
+            // media); a clip used in place is the user's own file, wherever it went.
+            const fs::path stored(clip.sourcePath);
+            const std::string name = stored.filename().string();
+            std::error_code ec;
+            reached = !fs::exists(fs::symlink_status(stored, ec)) && isSafeIdentifier(name) &&
+                      MediaSourceGuard::isRegularFile(folder / name) &&
+                      !MediaSourceGuard::isUnderApprovedRoot(folder / name, approved);
+        }
+        if (reached) names.push_back(clip.fileName);
+    }
+    return names;
 }
 
 }  // namespace dorvik

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dorvik {
@@ -20,8 +21,11 @@ struct OpenNotices {
     // saved there.
     std::optional<std::filesystem::path> readOnlyProjectFile;
     bool migratedReviewedFlags = false;
-    // Where the project's "media" folder leads when it is a link (or lies outside the project's folder).
+    // Where the project's "media" folder leads when it is a link (or lies outside the project's folder), and the file
+    // names of the clips reached through it that are not authorized (clipsThroughMediaLink): told of only with such
+    // clips, each named.
     std::optional<std::filesystem::path> mediaFolderLeadsTo;
+    std::vector<std::string> clipsThroughMediaFolder;
     // thumbnailPath, filmstripPath and transcriptPath values dropped because they lead out of the cache folder.
     std::size_t droppedCachePaths = 0;
     // Clips whose grade names a LUT by an id that cannot name a file: no LUT is ever found or carried for it.
@@ -35,12 +39,21 @@ struct OpenNotices {
 
     // The sentences, one after the other; none when there is nothing to say.
     std::optional<QString> text() const;
-    // The sentences about mediaLinks and cacheLinks alone, which are looked for once the project is shown; none
-    // without links.
+    // The sentences about the links alone (the media folder's, mediaLinks and cacheLinks), which are looked for once
+    // the project is shown; none without links or without clips reached through the media folder's.
     std::optional<QString> linksText() const;
 
     // The clips of `project` whose grade names a LUT by an unsafe id (isSafeIdentifier).
     static std::size_t countUnsafeLutIds(const Project& project);
+    // The file names of the clips of `project` reached through `mediaFolder`, the project's "media" folder where it
+    // is a link: a file the clip names (its media, HD copy or sidecar) lies in that folder by its stored path, or it
+    // is a copy whose media file is gone from its stored path and the folder holds one of its name, which is where
+    // the player looks for the copied clips of a moved project. A clip whose file lies under one of the `approved`
+    // roots is left out, and so is a clip used in place elsewhere, whatever lies behind the link under its name.
+    // Reads the file system: off the GUI thread.
+    static std::vector<std::string> clipsThroughMediaLink(const Project& project,
+                                                          const std::filesystem::path& mediaFolder,
+                                                          const std::vector<std::string>& approved);
 };
 
 }  // namespace dorvik

@@ -218,16 +218,21 @@ struct ProjectStore::State {
         if (changed && alive) co_await publishRecents();
     }
 
-    // The links below the project's own media folder that its clips are reached through, and those in its cache,
-    // looked for off the GUI thread once the project is shown, join the open's notices: `shown` is what the open put
-    // in the status line; whatever replaced it meanwhile is kept, and what has already been shown and cleared is not
-    // said again. A media link whose target the user approved is not told of.
+    // The links below the project's own media folder that its clips are reached through, the clips reached through
+    // a media folder that is itself a link, and the links in its cache, looked for off the GUI thread once the
+    // project is shown, join the open's notices: `shown` is what the open put in the status line; whatever replaced
+    // it meanwhile is kept, and what has already been shown and cleared is not said again. A media link whose target
+    // the user approved is not told of.
     struct LinkSearch {
         fs::path cache;
         std::vector<std::string> clipIds;
         std::optional<fs::path> media;  // the project's real media folder
         std::vector<fs::path> clipFiles;
         std::vector<std::string> approved;
+        // The project's media folder where it is a link, where it leads and the project whose clips may be behind it.
+        std::optional<fs::path> linkedMedia;
+        std::optional<fs::path> linkedMediaLeadsTo;
+        std::shared_ptr<const Project> project;
     };
     QCoro::Task<> noticeLinks(LinkSearch search, OpenNotices notices, std::optional<QString> shown) {
         const QPointer<ProjectStore> alive(q);
@@ -240,10 +245,17 @@ struct ProjectStore::State {
                     if (!MediaSourceGuard::isUnderApprovedRoot(link.leadsTo, search.approved))
                         found.mediaLinks.push_back(std::move(link));
             }
+            if (search.linkedMedia && search.project) {
+                found.mediaFolderLeadsTo = search.linkedMediaLeadsTo;
+                found.clipsThroughMediaFolder =
+                    OpenNotices::clipsThroughMediaLink(*search.project, *search.linkedMedia, search.approved);
+            }
             return found;
         };
         OpenNotices found = co_await background::run(std::move(find));
         if (!alive || session != opened || !found.linksText()) co_return;
+        notices.mediaFolderLeadsTo = std::move(found.mediaFolderLeadsTo);
+        notices.clipsThroughMediaFolder = std::move(found.clipsThroughMediaFolder);
         notices.mediaLinks = std::move(found.mediaLinks);
         notices.cacheLinks = std::move(found.cacheLinks);
         const std::optional<QString> now = q->statusMessage();
@@ -448,23 +460,22 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     OpenNotices notices;
     notices.migratedReviewedFlags = migrated;
     if (readOnly) notices.readOnlyProjectFile = file;
-    // A media folder that is a link is told of until the user has approved where it leads.
-    if (media.leadsTo) {
-        const std::vector<std::string> approved =
-            roots ? roots->roots(d_->project->filePath) : std::vector<std::string>();
-        const std::string target = paths::standardized(*media.leadsTo).string();
-        if (std::find(approved.begin(), approved.end(), target) == approved.end())
-            notices.mediaFolderLeadsTo = media.leadsTo;
-    }
     notices.droppedCachePaths = loaded.droppedCachePaths;
     notices.unsafeLutIds = OpenNotices::countUnsafeLutIds(*d_->project);
     const std::optional<QString> shown = notices.text();
     setStatusMessage(shown);
-    State::LinkSearch links{project_cache::folder(file), clipIds, std::nullopt, {}, {}};
+    State::LinkSearch links{project_cache::folder(file), clipIds, std::nullopt, {}, {}, std::nullopt, std::nullopt, {}};
+    if (roots && (media.real || media.leadsTo)) links.approved = roots->roots(d_->project->filePath);
     if (media.real) {
         links.media = media.folder;
         links.clipFiles = own_media_folder::clipFiles(*d_->project);
-        if (roots) links.approved = roots->roots(d_->project->filePath);
+    }
+    // A media folder that is a link is told of for the clips reached through it, until the user has approved where
+    // it leads; clips used in place elsewhere are not behind it.
+    if (media.leadsTo) {
+        links.linkedMedia = media.folder;
+        links.linkedMediaLeadsTo = media.leadsTo;
+        links.project = d_->project;
     }
     co_await d_->recordRecent(*d_->project, file);
     if (alive) co_await d_->noticeLinks(std::move(links), std::move(notices), shown);

@@ -95,7 +95,7 @@ public:
     static QColor activeMatchBackground();
     static QColor matchText();
     static QColor underlineColor(bool active);
-    static QColor dimmedText();  // fully transparent
+    static QColor dimmedText();  // faded: readable, well below the other words
     static QColor plainWordColor();
     static QColor plainCueColor();
 

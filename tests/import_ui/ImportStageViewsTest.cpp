@@ -1,6 +1,7 @@
 #include "import_ui/ImportRig.h"
 #include "import/ImportScanner.h"
 #include "model/Project.h"
+#include "import_ui/views/ImportView.h"
 #include "import_ui/views/ResultsStageView.h"
 #include "import_ui/ImportPreviewListModel.h"
 #include "import_ui/ImportPreviewTexts.h"
@@ -8,6 +9,7 @@
 #include "import_ui/views/SourcesStageView.h"
 
 #include "app/ScriptedPanels.h"
+#include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/WizardHeaderBar.h"
 #include "model/ContentHasher.h"
@@ -20,7 +22,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace dorvik {
 namespace {
@@ -147,22 +155,24 @@ struct ResultsRig : ImportRig {
     std::unique_ptr<ResultsStageView> view;
 
     using ImportRig::ImportRig;
-    void open() {
+    void open(QSize size = {900, 760}) {
         view = std::make_unique<ResultsStageView>(*vm, [this] { ++backs; }, &scaler);
         view_style::applyDarkPalette(view.get());
-        view->resize(900, 760);
+        view->resize(size);
         view->show();
         QApplication::processEvents();
     }
     QString text(const char* name) { return child<QLabel>(*view, name)->text(); }
     // The lines as the list shows them.
     const std::vector<ImportPreviewRow>& rows() const { return view->previewRows()->rows(); }
-    // A click on a line's box, where the list draws it.
+    // A click on a line's box, where the list draws it: the line as wide as the list.
     void click(int row, Switch which) {
         InlineListView* list = view->previewList();
-        const QRect line = list->visualRect(view->previewRows()->index(row));
+        QStyleOptionViewItem option;
+        option.rect = list->visualRect(view->previewRows()->index(row));
+        option.widget = list;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          view->rowDelegate()->switchBox(QRectF(line), which).center().toPoint());
+                          view->rowDelegate()->switchBox(PreviewRowDelegate::lineRect(option), which).center().toPoint());
     }
 };
 
@@ -306,6 +316,122 @@ TEST(ResultsStage, RowAndBulkSwitchesGoThroughTheModel) {
     QTest::keyClick(lines, Qt::Key_Left);
     QTest::keyClick(lines, Qt::Key_Space);
     EXPECT_FALSE(t->vm->previewRows()[1].included);
+}
+
+// The boxes as the list paints them, found in the stage's own pixels: squares of a box's size drawn in the accent
+// (ticked, filled; clear, outlined) inside the part of the list the page shows, each line's boxes in order from the
+// left (include, speech, auto-transcribe). Nothing is changed to find them: a change lays the lines out again.
+std::map<int, std::vector<QPoint>> paintedBoxes(ResultsStageView& view) {
+    InlineListView* list = view.previewList();
+    QScrollArea* page = nullptr;
+    for (QWidget* up = list->parentWidget(); up && !page; up = up->parentWidget()) page = qobject_cast<QScrollArea*>(up);
+    if (!page) return {};
+    const QRect shown = QRect(page->viewport()->mapTo(&view, QPoint(0, 0)), page->viewport()->size())
+                            .intersected(QRect(list->viewport()->mapTo(&view, QPoint(0, 0)), list->viewport()->size()));
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int accentHue = style::appAccentColor().hsvHue();
+    const auto isAccent = [&](QPoint at) {
+        const QColor c = image.pixelColor(at);
+        return c.hsvSaturation() >= 80 && c.value() >= 60 && std::abs(c.hsvHue() - accentHue) <= 12;
+    };
+    std::vector<bool> seen(std::size_t(image.width() * image.height()));
+    const auto mark = [&](QPoint at) { return seen[std::size_t(at.y() * image.width() + at.x())]; };
+    std::map<int, std::vector<QPoint>> lines;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            if (mark({x, y}) || !isAccent({x, y})) continue;
+            QRect box(x, y, 1, 1);
+            std::vector<QPoint> todo{{x, y}};
+            seen[std::size_t(y * image.width() + x)] = true;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                box = box.united(QRect(p, QSize(1, 1)));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!shown.contains(q) || mark(q) || !isAccent(q)) continue;
+                    seen[std::size_t(q.y() * image.width() + q.x())] = true;
+                    todo.push_back(q);
+                }
+            }
+            // A whole box only: one cut by the page's edge is not there to be clicked.
+            if (box.width() < 12 || box.width() > 17 || box.height() < 12 || box.height() > 17) continue;
+            const QModelIndex line = list->indexAt(list->viewport()->mapFrom(&view, box.center()));
+            if (line.isValid()) lines[line.row()].push_back(box.center());
+        }
+    for (auto& [row, boxes] : lines)
+        std::sort(boxes.begin(), boxes.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    return lines;
+}
+
+// Four lines on a page that scrolls, in the import sheet at 1100×720 and maximised: one click with the mouse at the
+// painted centre of a box flips that box, for every box of every line the page shows, at the top and at the bottom
+// of the page. Each click goes to a stage made afresh, as the scan's end makes it: its lines are laid out before the
+// page's scroll bar takes its room, and the first flip would lay them out again.
+TEST(ResultsStage, EveryBoxTakesOneClickWhereItIsPainted) {
+    const struct {
+        QSize size;
+        bool bottom;
+        const char* what;
+    } cases[] = {{{1100, 701}, false, "1100x720, top of the page"},
+                 {{1100, 701}, true, "1100x720, bottom of the page"},
+                 {{1920, 1061}, false, "maximised"}};
+    std::set<int> scrolledLinesDone;  // at the bottom of the page, the lines not reached at its top
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The import sheet at the window's size under its menu bar.
+        ImportRig t;
+        TextScaler scaler;
+        view_style::applyApplicationStyle(*qApp);
+        ImportView sheet(t.vm, &scaler);
+        sheet.setResultsStageFactory([&scaler](ImportView& view) -> QWidget* {
+            return new ResultsStageView(view.model(), [] {}, &scaler, &view);
+        });
+        sheet.resize(c.size);
+        sheet.show();
+        QApplication::processEvents();
+        t.preview({ImportRig::video(t.footage / "A001.MOV", std::string(1000, 'a')),
+                   ImportRig::video(t.footage / "A002.MOV", std::string(2000, 'b')),
+                   ImportRig::video(t.footage / "A003.MOV", std::string(3000, 'c')),
+                   ImportRig::video(t.footage / "A004.MOV", std::string(4000, 'd'))});
+        const auto freshStage = [&] {
+            t.vm->setStage(ImportViewModel::Stage::sources);
+            t.vm->setStage(ImportViewModel::Stage::results);
+            QApplication::processEvents();
+            auto* view = qobject_cast<ResultsStageView*>(sheet.currentStageView());
+            auto* page = view ? view->findChild<QScrollArea*>() : nullptr;
+            if (page) page->verticalScrollBar()->setValue(c.bottom ? page->verticalScrollBar()->maximum() : 0);
+            QApplication::processEvents();
+            return view;
+        };
+        const auto state = [&](int row, int box) {
+            const ImportPreviewRow& line = t.vm->previewRows()[std::size_t(row)];
+            return box == 0 ? line.included : box == 1 ? line.hasSpeech : line.autoTranscribeOnImport;
+        };
+        ResultsStageView* view = freshStage();
+        ASSERT_NE(view, nullptr);
+        if (c.size.width() == 1100) {
+            ASSERT_TRUE(view->findChild<QScrollArea*>()->verticalScrollBar()->isVisible()) << "the page scrolls";
+        }
+        const std::map<int, std::vector<QPoint>> shown = paintedBoxes(*view);
+        if (c.size.width() == 1920) {
+            EXPECT_EQ(shown.size(), 4u) << "every line shows";
+        }
+        ASSERT_FALSE(shown.empty());
+        // Every fresh stage draws its lines alike. Auto-transcribe waits for speech, so each line's boxes go from the
+        // left.
+        for (const auto& [row, boxes] : shown) {
+            ASSERT_EQ(boxes.size(), 3u) << "line " << row;
+            if (c.size.width() == 1100 && !scrolledLinesDone.insert(row).second) continue;
+            for (int box = 0; box < 3; ++box) {
+                view = freshStage();
+                const QPoint at = boxes[std::size_t(box)];
+                const bool before = state(row, box);
+                QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {}, view->mapTo(&sheet, at));
+                EXPECT_NE(state(row, box), before) << "box " << box << " of line " << row << " at " << at.x();
+            }
+        }
+    }
 }
 
 TEST(ResultsStage, ModeRebuildsRowsAndResetsChoices) {

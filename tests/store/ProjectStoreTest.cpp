@@ -260,8 +260,9 @@ TEST(ProjectStore, AMediaFolderThatIsALinkIsNeitherRepointedIntoNorApproved) {
         EXPECT_TRUE(r.roots->approved.empty());
         EXPECT_FALSE(r.store.isDirty());
         EXPECT_EQ(r.store.statusMessage(),
-                  QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so its clips are not "
-                                 "authorized. Import that folder via File > Import to use them.")
+                  QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so \u201CA.MP4\u201D, "
+                                 "reached through it, is not authorized. Import that folder via File > Import to use "
+                                 "it.")
                       .arg(QString::fromStdString(target.string())));
         // The player says why the clip does not play: its file is behind that link, not missing.
         EXPECT_EQ(own_media_folder::refusalBehindLink(file, copied.sourcePath, r.roots->roots(file.string())),
@@ -277,6 +278,65 @@ TEST(ProjectStore, AMediaFolderThatIsALinkIsNeitherRepointedIntoNorApproved) {
         EXPECT_FALSE(own_media_folder::refusalBehindLink(file, copied.sourcePath, r.roots->roots(file.string())));
         EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, copied.sourcePath);
         EXPECT_EQ(r.roots->approved.size(), 1u);
+    }
+}
+
+// A project whose "media" folder is a link and whose clips are used in place, as the copy's refusal suggests: the open
+// tells of the link only when some clip is reached through it, and names those clips. A clip of the same name as a
+// file behind the link that is still at its own place is not reached through it.
+TEST(ProjectStore, TheLinkedMediaFolderIsToldOfOnlyForTheClipsReachedThroughIt) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path package = root / "Project";
+    const fs::path file = package / "Project.qvdorvik";
+    const fs::path target = root / "Videos";
+    const fs::path footage = root / "Card";
+    for (const char* name : {"A.MP4", "B.MP4"}) writeFile(footage / name, "a clip used in place");
+    writeFile(target / "A.MP4", "another file of the same name");
+    writeFile(target / "C.MP4", "a clip behind the link");
+    writeFile(target / "D.MP4", "another clip behind the link");
+    fs::create_directories(package);
+    fs::create_directory_symlink(target, package / "media");
+    const auto clipAt = [](const std::string& id, const fs::path& path, SourceImportMode mode) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = mode;
+        c.fileName = path.filename().string();
+        c.sourcePath = path.string();
+        return c;
+    };
+    const VideoItem a = clipAt("a", footage / "A.MP4", SourceImportMode::inPlace);
+    const VideoItem b = clipAt("b", footage / "B.MP4", SourceImportMode::inPlace);
+    const VideoItem through = clipAt("c", package / "media" / "C.MP4", SourceImportMode::copied);
+    const VideoItem alsoThrough = clipAt("d", package / "media" / "D.MP4", SourceImportMode::copied);
+    const VideoItem moved = clipAt("moved", root / "Gone" / "media" / "D.MP4", SourceImportMode::copied);
+    const VideoItem unplugged = clipAt("unplugged", root / "Unplugged" / "C.MP4", SourceImportMode::inPlace);
+    const QString link = QString::fromStdString(target.string());
+    const struct {
+        const char* what;
+        std::vector<VideoItem> clips;
+        std::optional<QString> told;
+    } cases[] = {
+        {"every clip in place elsewhere", {a, b}, std::nullopt},
+        {"a clip in place whose drive is gone, its name behind the link", {a, unplugged}, std::nullopt},
+        {"one through the link", {a, through},
+         QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so \u201CC.MP4\u201D, reached through "
+                        "it, is not authorized. Import that folder via File > Import to use it.").arg(link)},
+        {"two through the link, one of them a moved copy looked for there", {moved, a, through},
+         QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so the 2 clips reached through it "
+                        "are not authorized. Import that folder via File > Import to use them.").arg(link)},
+        {"two named through it", {alsoThrough, through},
+         QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so the 2 clips reached through it "
+                        "are not authorized. Import that folder via File > Import to use them.").arg(link)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreRig r;
+        r.roots->approveRoot(footage, file.string());
+        r.io->files[file] = makeProject(c.clips);
+        test::await(r.store.open(file));
+        ASSERT_TRUE(r.store.project());
+        EXPECT_EQ(r.store.statusMessage().value_or(QString()).toStdString(), c.told.value_or(QString()).toStdString());
+        test::await(r.store.close());
     }
 }
 

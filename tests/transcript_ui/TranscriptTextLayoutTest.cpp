@@ -286,7 +286,7 @@ TEST(TranscriptTextStyling, SpeakerDimming) {
     EXPECT_TRUE(text.foreground(16, 23, std::nullopt)) << "untimed cue text stays invisible";
     EXPECT_TRUE(text.foreground(0, 34, std::nullopt));
 
-    // Moving the dimming to Ben hides Anna's cue and brings Ben's back.
+    // Moving the dimming to Ben fades Anna's cue and brings Ben's back.
     text.apply(layout.applySpeakerDim(std::string("speaker_1")));
     text.apply(layout.applySpeakerDim(std::string("speaker_2")));
     EXPECT_TRUE(text.foreground(0, 16, Layout::dimmedText()));
@@ -397,7 +397,7 @@ TEST(TranscriptTextStyling, ActiveWordInADimmedCueAndThroughASearchMatch) {
     // Playback passes through the match: while active the word shows the active colours; afterwards the
     // match is highlighted again.
     text.apply(layout.applyActiveHighlight(4.2, true));
-    EXPECT_TRUE(text.foreground(24, 27, Layout::dimmedText())) << "the word left behind is invisible again";
+    EXPECT_TRUE(text.foreground(24, 27, Layout::dimmedText())) << "the word left behind is faded again";
     EXPECT_TRUE(text.background(27, 34, Layout::activeWordBackground()));
     text.apply(layout.applyActiveHighlight(9, true));
     EXPECT_TRUE(text.background(27, 34, Layout::activeMatchBackground()));

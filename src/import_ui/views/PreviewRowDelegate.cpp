@@ -66,10 +66,17 @@ double PreviewRowDelegate::secondLineHeight() const {
                      double(QFontMetrics(nameFont()).height())});
 }
 
+QRectF PreviewRowDelegate::lineRect(const QStyleOptionViewItem& option) {
+    QRectF line(option.rect);
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        line.setWidth(view->viewport()->width() - option.rect.left());
+    return line;
+}
+
 QSize PreviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const double text = lineHeight() + kLineGap + secondLineHeight();
-    // The line, then its 1-point divider.
-    return {option.rect.width(), int(std::ceil(std::max(text, kBox + 2) + 2 * kInsetY)) + 1};
+    // The line, as wide as the list (which stretches every line to its width), then its 1-point divider.
+    return {int(lineRect(option).width()), int(std::ceil(std::max(text, kBox + 2) + 2 * kInsetY)) + 1};
 }
 
 PreviewRowDelegate::Geometry PreviewRowDelegate::geometry(const QRectF& row) const {
@@ -116,7 +123,7 @@ bool PreviewRowDelegate::switchEnabled(const ImportPreviewRow& row, Switch which
 void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ImportPreviewRow* row = rowOf(index);
     if (!row) return;
-    const QRectF rect(option.rect);
+    const QRectF rect = lineRect(option);
     const Geometry g = geometry(rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -224,7 +231,7 @@ bool PreviewRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const Q
     if (mouse->button() != Qt::LeftButton) return false;
     for (Switch which : {Switch::include, Switch::speech, Switch::autoTranscribe}) {
         // The box and a few points around it take the click, as the box widget's own margin did.
-        if (!switchBox(QRectF(option.rect), which).adjusted(-4, -4, 4, 4).contains(mouse->position())) continue;
+        if (!switchBox(lineRect(option), which).adjusted(-4, -4, 4, 4).contains(mouse->position())) continue;
         if (!switchEnabled(*row, which)) return true;
         focused_ = which;
         if (event->type() == QEvent::MouseButtonRelease) emit flipped(index.row(), which);
@@ -237,7 +244,7 @@ bool PreviewRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
                                    const QModelIndex& index) {
     const ImportPreviewRow* row = rowOf(index);
     if (!row) return false;
-    const QRectF rect(option.rect);
+    const QRectF rect = lineRect(option);
     QString tip;
     if (switchBox(rect, Switch::speech).adjusted(-4, -4, 4, 4).contains(event->pos()))
         tip = QString::fromUtf8(import_stage::kRowSpeechToolTip);

@@ -21,6 +21,10 @@ public:
 
     // Where a switch's box lies in a line drawn in `row`.
     QRectF switchBox(const QRectF& row, Switch which) const;
+    // The rectangle a line is drawn in and takes its clicks in: the item's, as wide as the list shows it now. The
+    // item's own width is the one the list had when it laid its lines out, which a scroll bar appearing on the page
+    // afterwards leaves too wide: the boxes would be drawn at the list's edge and hit-tested past it.
+    static QRectF lineRect(const QStyleOptionViewItem& option);
     // Whether a click (or the keyboard) may flip the switch of `row`.
     static bool switchEnabled(const ImportPreviewRow& row, Switch which);
 

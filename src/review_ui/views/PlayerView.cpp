@@ -15,9 +15,14 @@ PlayerView::PlayerView(VideoOutput* output, QWidget* parent) : QWidget(parent) {
     setOutput(output);
 }
 
+PlayerView::~PlayerView() {
+    if (output_) output_->hideView(this);
+}
+
 void PlayerView::setOutput(VideoOutput* output) {
     if (output == output_) return;
     QObject::disconnect(frameConnection_);
+    if (output_) output_->hideView(this);
     output_ = output;
     if (output_) {
         frameConnection_ = connect(output_, &VideoOutput::frameChanged, this, qOverload<>(&QWidget::update));
@@ -31,13 +36,26 @@ QSize PlayerView::deviceSize() const {
     return {qRound(width() * ratio), qRound(height() * ratio)};
 }
 
+// Only a view on screen tells its size, and it takes it back when it hides: a hidden view, or one shown for a moment
+// while the screens change over (at whatever size it had before it was laid out), would otherwise leave the player
+// drawing pictures too small for the view that shows them.
 void PlayerView::reportViewSize() {
-    if (output_ && !size().isEmpty()) output_->setViewSize(deviceSize());
+    if (output_ && isVisible() && !size().isEmpty()) output_->showView(this, deviceSize());
 }
 
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     reportViewSize();
+}
+
+void PlayerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    reportViewSize();
+}
+
+void PlayerView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (output_) output_->hideView(this);
 }
 
 void PlayerView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 #pragma once
 // Shows the pictures a player publishes to a video output, letterboxed on black. It holds no playback
-// logic: it paints what the output holds and tells the output how many device pixels it has, so the
-// player can scale each picture down before grading it.
+// logic: it paints what the output holds and, while it is on screen, tells the output how many device pixels it
+// has, so the player can scale each picture down before grading it.
 #include "platform/media/VideoOutput.h"
 
 #include <QPointer>
@@ -13,6 +13,7 @@ class PlayerView : public QWidget {
     Q_OBJECT
 public:
     explicit PlayerView(VideoOutput* output = nullptr, QWidget* parent = nullptr);
+    ~PlayerView() override;
 
     VideoOutput* output() const { return output_; }
     // Shows another output from the next repaint on; the same output again changes nothing.
@@ -24,6 +25,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void reportViewSize();

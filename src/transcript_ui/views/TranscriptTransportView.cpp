@@ -105,7 +105,14 @@ void TranscriptTransportView::setCallbacks(Callbacks callbacks) {
 void TranscriptTransportView::setTrimEditorBar(QWidget* bar) {
     delete trimBar_;
     trimBar_ = bar;
-    if (bar) section_->insertWidget(0, bar);
+    if (bar) {
+        // The bar keeps its room while it is hidden: it opens on a click in the subclip list below, and taking its
+        // room then would push the rows down under the pointer, so that a second click lands on another subclip.
+        QSizePolicy policy = bar->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        bar->setSizePolicy(policy);
+        section_->insertWidget(0, bar);
+    }
     refresh();
 }
 

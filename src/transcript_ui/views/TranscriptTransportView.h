@@ -36,7 +36,8 @@ public:
                             QWidget* parent = nullptr);
 
     void setCallbacks(Callbacks callbacks);
-    // The trim editor bar, shown above the scrub bar while the focused clip's active subclip exists.
+    // The trim editor bar, shown above the scrub bar while the focused clip's active subclip exists; its room is
+    // kept while it is hidden.
     void setTrimEditorBar(QWidget* bar);
     void refresh();
 

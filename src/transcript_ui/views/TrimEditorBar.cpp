@@ -60,6 +60,10 @@ TrimEditorBar::TrimEditorBar(TranscriptScreenModel& model, ProjectStore& store, 
     scale(scaler, apply_, 12);
     view_style::styleAccentButton(apply_, true);
     apply_->setFocusPolicy(Qt::NoFocus);
+    // Apply comes and goes with the draft's changes; the bar's height stays, so the rows below stay put.
+    QSizePolicy applyPolicy = apply_->sizePolicy();
+    applyPolicy.setRetainSizeWhenHidden(true);
+    apply_->setSizePolicy(applyPolicy);
     row->addWidget(icon);
     row->addWidget(editing);
     row->addWidget(range_);

@@ -1,6 +1,7 @@
 #pragma once
 // The bar above the transport while a subclip of the shown clip is edited: "Editing" and the effective in and
-// out points, then "In ← here", "Out ← here" and Apply while the drafts differ from the stored range.
+// out points, then "In ← here", "Out ← here" and Apply while the drafts differ from the stored range. Its height
+// does not change with Apply.
 #include <QWidget>
 
 class QLabel;

@@ -5,6 +5,7 @@
 #include "platform/media/MediaAsset.h"
 #include "support/CardFixtures.h"
 #include "support/MediaFixtures.h"
+#include "support/Rendering.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ namespace {
 
 std::string probe(const fs::path& file, const QString& entries, const QString& stream = {}) {
     return probeValue(file, entries, stream);
-}
-
-double meanDifference(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 // Every decoded sample of the file's audio track `track` (counted from 0), as 32-bit integers.

@@ -14,6 +14,7 @@
 #include "store/AppPreferences.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/Rendering.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -51,16 +52,6 @@ void writeWarmCube(const fs::path& file) {
                 text += std::to_string(0.1 + 0.9 * r / 16.0) + " " + std::to_string(0.9 * g / 16.0) + " " +
                         std::to_string(0.75 * b / 16.0) + "\n";
     writeFile(file, text);
-}
-
-double meanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 void save(QWidget& window, const QString& name) {

@@ -118,6 +118,34 @@ TEST(PlayerView, ReportsItsSizeInDevicePixels) {
     EXPECT_EQ(output.viewSize(), QSize(qRound(320 * ratio), qRound(180 * ratio)));
 }
 
+// Two screens over one player: a view that is not on screen never sets the size the pictures are drawn for; one
+// shown for a moment while the screens change over does until it hides, and the view still shown counts again.
+TEST(PlayerView, TheViewOnScreenDecidesThePictureSize) {
+    VideoOutput output;
+    QWidget shown;
+    shown.resize(400, 300);
+    auto* onScreen = new PlayerView(&output, &shown);
+    onScreen->setGeometry(0, 0, 380, 220);
+    QWidget away;  // never shown: a workspace built and laid out while another one shows
+    auto* offScreen = new PlayerView(&output, &away);
+    offScreen->setGeometry(0, 0, 100, 10);
+    shown.show();
+    QApplication::processEvents();
+    const QSize screenSize = onScreen->deviceSize();
+    EXPECT_EQ(output.viewSize(), screenSize);
+    offScreen->resize(90, 12);
+    EXPECT_EQ(output.viewSize(), screenSize) << "a hidden view says nothing";
+
+    away.resize(100, 30);
+    away.show();  // on screen for a moment, at the size it had before being laid out
+    QApplication::processEvents();
+    EXPECT_EQ(output.viewSize(), offScreen->deviceSize());
+    away.hide();
+    EXPECT_EQ(output.viewSize(), screenSize) << "the view still on screen counts again";
+    delete onScreen;
+    EXPECT_EQ(output.viewSize(), QSize()) << "without a view the source size";
+}
+
 TEST(PlayerView, SwapsOutputsAndKeepsTheSameOneUntouched) {
     CountingOutput a, b;
     a.present(filled({64, 36}, Qt::red));

@@ -125,6 +125,42 @@ TEST(TranscriptSubclipViews, RowsEditAndTheBarAppliesTheDraft) {
     EXPECT_EQ(r.screen->model().activeSubclipId(), std::string("s2"));
 }
 
+// Two clicks at one spot on a subclip's "Out ›", at the default size and maximised: the first opens the edit bar, the
+// second nudges the same subclip again, for what opens on a click takes no room from the rows under the pointer.
+// Apply coming with the changed draft and going when it is applied moves nothing either.
+TEST(TranscriptSubclipViews, TwoClicksAtOneSpotNudgeTheSameSubclipTwice) {
+    for (const QSize size : {QSize(1100, 565), QSize(1920, 925)}) {
+        SCOPED_TRACE(size.width());
+        ScreenRig r;
+        r.screen->resize(size);
+        QApplication::processEvents();
+        QWidget* window = r.screen.get();
+        const auto outLater = [&] {
+            for (QToolButton* b : r.row("s1")->findChildren<QToolButton*>())
+                if (b->toolTip() == QStringLiteral("Out +0.5s")) return b;
+            return static_cast<QToolButton*>(nullptr);
+        };
+        ASSERT_NE(outLater(), nullptr);
+        const QPoint spot = outLater()->mapTo(window, outLater()->rect().center());
+        const QPoint rowAt = r.row("s1")->mapTo(window, QPoint(0, 0));
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, spot);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(r.screen->model().activeSubclipId(), std::string("s1"));
+        ASSERT_TRUE(r.screen->model().trimDraftOut());
+        EXPECT_DOUBLE_EQ(*r.screen->model().trimDraftOut(), 3.5 + 2 * 0.5) << "both clicks nudged the first subclip";
+        EXPECT_EQ(outLater()->mapTo(window, outLater()->rect().center()), spot);
+        ASSERT_TRUE(r.screen->trimEditor()->applyButton()->isVisible());
+        QPushButton* apply = r.screen->trimEditor()->applyButton();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, apply->mapTo(window, apply->rect().center()));
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(r.rig.store.project()->videos[0].subclips[1].outSeconds, 4.5);
+        EXPECT_FALSE(apply->isVisible());
+        EXPECT_EQ(r.row("s1")->mapTo(window, QPoint(0, 0)), rowAt) << "the rows stay where they were";
+    }
+}
+
 TEST(TranscriptSubclipViews, DeleteInTheReadOnlyTranscriptDeletesTheEditedSubclip) {
     ScreenRig r;
     r.click(r.row("s1"));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dorvik {
 namespace {
 
@@ -106,6 +108,37 @@ TEST(TranscriptTextView, TheOverlayCoversTheShownLinesAndFollowsTheScrolling) {
 
     view.resize(400, 100000);  // everything in view: every match is drawn
     EXPECT_EQ(shownStarts().size(), 300u);
+}
+
+// The brightest grey of the text painted between two positions, over the view's own ground.
+int brightestText(TranscriptTextView& view, const QImage& shot, int from, int to) {
+    QTextCursor first(view.document()), last(view.document());
+    first.setPosition(from);
+    last.setPosition(to);
+    const QRect area = view.cursorRect(first).united(view.cursorRect(last));
+    int brightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QRect(QPoint(0, 0), shot.size()).contains(x, y)) brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    return brightest;
+}
+
+// "Highlighting Ben — others faded": Anna's words stay readable on the ground, dimmer than Ben's.
+TEST(TranscriptTextView, FadedWordsStayReadableAndDimmerThanTheHighlightedOnes) {
+    TranscriptTextView view({}, nullptr);
+    view.resize(600, 200);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = 9;  // past the last word: nothing playing
+    inputs.dimNonMatchingSpeakerId = "speaker_2";
+    view.setContent(sample(), inputs);
+    QApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int ground = qGray(shot.pixel(shot.width() - 2, shot.height() - 2));
+    const int faded = brightestText(view, shot, 0, 15);          // "Hello big world", Anna's
+    const int highlighted = brightestText(view, shot, 16, 26);   // "Yes indeed", Ben's
+    EXPECT_GT(faded - ground, 50) << "the faded words can be read";
+    EXPECT_LT(faded, highlighted - 50) << "they are dimmer than the highlighted ones";
 }
 
 // Adds up what the viewport paints.

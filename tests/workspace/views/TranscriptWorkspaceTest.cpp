@@ -3,19 +3,29 @@
 // project.
 #include "WorkspaceFixture.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "platform/WorkerPool.h"
+#include "platform/media/FrameGrabber.h"
+#include "platform/media/VideoOutput.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
+#include "review_ui/PlayerControls.h"
+#include "review_ui/views/PlayerView.h"
+#include "review_ui/views/TransportControls.h"
 #include "speech/TranscriptSidecarStore.h"
 #include "store/ClipEdits.h"
 #include "support/Fixtures.h"
+#include "support/Rendering.h"
 #include "transcript_ui/views/TranscriptModeView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
+#include "transcript_ui/views/TranscriptTransportView.h"
 #include "workspace/ProjectLoadedView.h"
 #include "workspace/views/ClipListView.h"
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -250,6 +260,90 @@ TEST(TranscriptWorkspace, TheTextFollowsAPlayingClipWithASearchActive) {
     r.window().resize(1920, 1080);  // the whole screen, as maximised
     QApplication::processEvents();
     r.w.shot("transcript-following-maximised");
+}
+
+// What the player view paints of the picture, without the buttons over it, inside the picture's own rectangle.
+QImage paintedPicture(PlayerView& view) {
+    QImage whole(view.size(), QImage::Format_RGB32);
+    view.render(&whole, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage frame = view.output()->frame();
+    return whole.copy(player_controls::letterboxRect(frame.size(), view.size()));
+}
+
+// The clip's own picture at `seconds`, as large as `size`.
+QImage clipPicture(const std::filesystem::path& file, double seconds, QSize size) {
+    QImage picture;
+    FrameGrabber(file).generateImages({MediaTime::fromSeconds(seconds, 600)},
+                                      [&picture](FrameGrabber::Result r) { picture = r.image; });
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits until no new picture has arrived for a while.
+void settlePictures(VideoOutput& output) {
+    int pictures = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&output, &VideoOutput::frameChanged, [&pictures] { ++pictures; });
+    for (int seen = -1; seen != pictures;) {
+        seen = pictures;
+        QDeadlineTimer quiet(400);
+        while (!quiet.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QObject::disconnect(counting);
+}
+
+// The transcript opened straight away, before a clip was chosen anywhere else: its player shows the focused clip's
+// own picture at the view's size (not a picture made for another, hidden or not yet laid out view and blown up), and
+// a later picture once it has played.
+TEST(TranscriptWorkspace, OpenedFirstItsPlayerShowsTheClipsPictureAndPlays) {
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<std::filesystem::path>(); }};
+    WindowRig w{4, [&](ProjectWorkspaceWindow::Services& s) {
+                    s.colors = &colors;
+                    s.player.audioOutput = false;
+                }};
+    const std::filesystem::path media = w.dir / "first.mp4";
+    test::generateTestClip(media, 6.0, 640, 360);
+    Project p = *w.rig.store.project();
+    VideoItem clip = p.videos[0];
+    clip.sourcePath = media.string();
+    clip.durationSeconds = 6.0;
+    clip.hasSpeech = true;
+    clip.selectedForExport = true;  // the clip the transcript focuses first
+    clip.subclips.clear();
+    p.videos.set(0, clip);
+    w.rig.store.setProject(p);
+    w.show();
+    ASSERT_FALSE(w.window->state().reviewState().selectedVideoId());
+
+    QAbstractButton* tab = w.window->modeBar()->tab(DorvikMode::transcript);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+    QApplication::processEvents();
+    TranscriptModeView* screen = w.window->transcriptWorkspace();
+    ASSERT_NE(screen, nullptr);
+    PlayerEngine& engine = w.window->state().engine();
+    VideoOutput& output = *engine.player().videoOutput();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.isReady() && engine.path() == media && !output.frame().isNull(); },
+                                20000))
+        << engine.isReady() << " " << (engine.path() ? engine.path()->string() : "none") << " " << output.frame().isNull();
+    settlePictures(output);
+    auto* view = screen->transportView()->findChild<PlayerView*>(QStringLiteral("transcriptPlayer"));
+    ASSERT_NE(view, nullptr);
+    const QImage first = paintedPicture(*view);
+    EXPECT_GE(first.width(), view->width() - 1) << "the picture fills the view's width";
+    EXPECT_LT(test::meanDifference(first, clipPicture(media, 0, first.size())), 6.0) << "the clip's first picture, sharp";
+    w.shot("transcript-opened-first");
+
+    QAbstractButton* play = screen->transportView()->transport()->findChild<QAbstractButton*>(QStringLiteral("playPause"));
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.currentTime().seconds() > 2.0; }, 20000)) << "it does not play";
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.rate() == 0; }));
+    settlePictures(output);
+    const double at = engine.currentTime().seconds();
+    const QImage later = paintedPicture(*view);
+    EXPECT_LT(test::meanDifference(later, clipPicture(media, at, later.size())), 6.0) << "the picture at " << at << " s";
+    EXPECT_GT(test::meanDifference(later, first), 6.0) << "the picture moved on while it played";
 }
 
 }  // namespace
