@@ -35,7 +35,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 
 using namespace dorvik;
 using namespace std::chrono_literals;
@@ -574,25 +576,25 @@ TEST(ProjectWorkspaceWindow, TheListShowsAClipTurnedAgainAsItNowIs) {
         ASSERT_TRUE(rotation);
         for (int i = 0; i < steps; ++i) rotation->click();
         info->click();  // closing the panel renders the rotated thumbnails
-        for (int i = 0; i < 10; ++i) {
-            background::settle();
-            QApplication::processEvents();
-        }
     };
 
+    // The renders and reads run on the pool: the row is looked at until it shows what is asked, or for 10 s.
+    const auto shows = [&](const std::function<bool(QPointF red, QPointF blue)>& turned) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto red = where(qRgb(255, 0, 0)), blue = where(qRgb(0, 0, 255));
+                return red && blue && turned(*red, *blue);
+            },
+            10000);
+    };
     turnInThePanel(2);
     ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 90);
-    auto red = where(qRgb(255, 0, 0)), blue = where(qRgb(0, 0, 255));
-    ASSERT_TRUE(red && blue);
-    EXPECT_LT(red->y(), blue->y()) << "turned 90 degrees: red on top";
+    EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.y() + 3 < blue.y(); })) << "turned 90 degrees: red on top";
 
     turnInThePanel(1);
     ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 180);
-    red = where(qRgb(255, 0, 0));
-    blue = where(qRgb(0, 0, 255));
-    ASSERT_TRUE(red && blue);
-    EXPECT_GT(red->x(), blue->x()) << "turned 180 degrees: red on the right";
-    EXPECT_NEAR(red->y(), blue->y(), 3) << "no longer the 90-degree picture";
+    EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.x() > blue.x() + 3 && std::abs(red.y() - blue.y()) < 3; }))
+        << "turned 180 degrees: red on the right, no longer the 90-degree picture";
 }
 
 // The window of a 20,000-clip project opened and closed five times, as the main window does it, with one text
