@@ -54,6 +54,7 @@
 #include "store/ProjectStore.h"
 #include "store/SampleProjectService.h"
 #include "transcript_ui/TextToSubclipPadding.h"
+#include "workspace/SubclipThumbnails.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include <QApplication>
@@ -211,7 +212,8 @@ int main(int argc, char** argv) {
         services.outputScreen =
             dorvik::exportScreenFactory(store, dorvik::ExportEngine::standardServices(colorRender), settings, scaler,
                                         {dorvik::SelectsHandoffEngine::standardServices(
-                                             colorRender, luts, &dorvik::FilmstripService::generateFrames),
+                                             colorRender, luts, &dorvik::FilmstripService::generateFrames,
+                                             &dorvik::SubclipThumbnails::writeIntoCache),
                                          {}, {}});
         return new dorvik::ProjectWorkspaceWindow(std::move(services));
     };

@@ -127,7 +127,7 @@ std::optional<std::string> copyTranscriptSidecar(const std::string& clipId, cons
 }
 
 std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const fs::path& sourceCacheRoot,
-                                                  const fs::path& destinationCacheRoot) {
+                                                  const fs::path& destinationCacheRoot, PlainPictures plain) {
     std::vector<UnplacedCacheFile> unplaced;
     if (!isSafeIdentifier(clip.id)) return unplaced;
     const fs::path from = lexicallyStandardised(sourceCacheRoot);
@@ -152,20 +152,25 @@ std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const f
         }
     };
 
+    const auto carried = [plain](project_cache::Variant variant) {
+        return plain == PlainPictures::carried || variant != project_cache::Variant::plain;
+    };
     for (const project_cache::KindLayout& layout : project_cache::kKinds) {
         if (!layout.carriedByHandoff) continue;
         switch (layout.kind) {
             case project_cache::Kind::thumbnails:
                 for (const auto variant : project_cache::kCarriedVariants)
-                    carry(project_cache::thumbnail(clip.id, variant));
+                    if (carried(variant)) carry(project_cache::thumbnail(clip.id, variant));
                 break;
             case project_cache::Kind::subclipThumbnails:
                 for (const auto variant : project_cache::kCarriedVariants)
                     for (const Subclip& subclip : clip.subclips)
-                        if (isSafeIdentifier(subclip.id)) carry(project_cache::subclipThumbnail(subclip.id, variant));
+                        if (carried(variant) && isSafeIdentifier(subclip.id))
+                            carry(project_cache::subclipThumbnail(subclip.id, variant));
                 break;
             case project_cache::Kind::filmstrips:
-                carryFilmstrip();
+                // The frames' colour copies belong to the frames: neither goes when the frames are made anew.
+                if (plain == PlainPictures::carried) carryFilmstrip();
                 break;
             case project_cache::Kind::transcripts:
                 if (clip.transcriptPath && !clip.transcriptPath->empty())

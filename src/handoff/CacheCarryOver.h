@@ -39,11 +39,18 @@ std::optional<std::string> copyTranscriptSidecar(const std::string& clipId,
                                                  const std::filesystem::path& sourceCacheRoot,
                                                  const std::filesystem::path& destinationCacheRoot);
 
+// Whether the plain pictures of a clip (its thumbnail, its subclips' thumbnails, its filmstrip) go into the package
+// as the project's cache holds them, or are left to be made from the package's media: a clip whose grade is baked
+// into its new media plays graded, and pictures of its source would show it ungraded.
+enum class PlainPictures { carried, madeFromMedia };
+
 // The clip's files of every kind that project_cache lists as carried (its thumbnail and subclip thumbnails with
-// their colour variants, filmstrip frames, transcript), each to the same place under the destination cache root.
-// Returns the files that could not be placed, in the order tried.
+// their colour variants, filmstrip frames, transcript), each to the same place under the destination cache root;
+// with madeFromMedia, the colour variants and the transcript alone. Returns the files that could not be placed, in
+// the order tried.
 std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const std::filesystem::path& sourceCacheRoot,
-                                                  const std::filesystem::path& destinationCacheRoot);
+                                                  const std::filesystem::path& destinationCacheRoot,
+                                                  PlainPictures plain = PlainPictures::carried);
 
 // The sidecar name beside a media file: the media file's stem, ".", and the sidecar's own extension in its own
 // case; the stem alone when the sidecar has no extension.

@@ -8,6 +8,7 @@
 #include "import/MetadataProcessor.h"
 #include "jobs/ProgressChannel.h"
 #include "model/ContentHasher.h"
+#include "model/FileNameSafety.h"
 #include "platform/Background.h"
 #include "platform/media/MediaType.h"
 #include "platform/base/TaskCancelled.h"
@@ -287,6 +288,33 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
     co_return std::move(written.notes);
 }
 
+// The filmstrip and the subclips' thumbnails of a clip whose grade was baked into `destination`, made from that
+// file into the package's cache as the project would make them from its source. What cannot be made is left out:
+// the package makes a missing filmstrip when it is first shown, and a subclip without a thumbnail shows its clip's.
+QCoro::Task<> pictureFromMedia(HandoffRunState& state, const VideoItem& clip, const fs::path& destination,
+                               const std::string& name) {
+    const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
+    if (state.services->generateFilmstrip) {
+        state.report(reportOf(state, name, Phase::generatingFilmstrip, 0.75));
+        try {
+            co_await state.services->generateFilmstrip(destination, clip.id, state.cacheFolder, stop);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!state.services->writeSubclipThumbnail || clip.subclips.empty()) co_return;
+    state.report(reportOf(state, name, Phase::generatingThumbnail, 0.78));
+    for (const Subclip& subclip : clip.subclips) {
+        if (state.cancelRequested()) co_return;
+        if (!isSafeIdentifier(subclip.id)) continue;
+        try {
+            QCoro::Task<> writing =
+                state.services->writeSubclipThumbnail(subclip, destination, state.cacheFolder, subclip.inSeconds);
+            co_await std::move(writing);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 }  // namespace
 
 QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handoffClip) {
@@ -346,18 +374,27 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
         state.droppedSidecars.push_back(fs::path(*clip.sidecarPath).filename().string() + ": " + *sidecarLeftOut);
     const bool sidecarCarried = hasSidecar(clip) && !sidecarLeftOut;
     state.report(reportOf(state, name, Phase::copyingHD, 0.7));
-    // A waiting copy's cache files follow it when it lands.
+    // A waiting copy's cache files follow it when it lands. A clip whose grade went into its new media (never a
+    // waiting copy) plays graded: its pictures are made from that media rather than carried from its source.
+    const bool baked = bakesGrade(state, clip);
     if (!waits) {
+        const SelectsHandoff::PlainPictures plain =
+            baked ? SelectsHandoff::PlainPictures::madeFromMedia : SelectsHandoff::PlainPictures::carried;
         auto carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
-                      unplaced = cacheCarry(state, clip)] {
-            *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
+                      unplaced = cacheCarry(state, clip), plain] {
+            *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to, plain);
         };
         co_await background::run(std::move(carry));
     }
 
     std::optional<WrittenFile> written;
+    // The probe makes the clip's thumbnail from the new file when none was carried.
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
+    if (baked) {
+        QCoro::Task<> picturing = pictureFromMedia(state, clip, destination, name);
+        co_await std::move(picturing);
+    }
 
     std::optional<std::string> hdPath;
     if (makesHdCopy(state)) {

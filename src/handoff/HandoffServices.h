@@ -30,6 +30,11 @@ struct HandoffServices {
     std::function<QCoro::Task<std::vector<std::filesystem::path>>(std::filesystem::path source, std::string clipId,
                                                                   std::filesystem::path cacheRoot, StopFlagPtr stop)>
         generateFilmstrip;
+    // Writes a subclip's plain thumbnail under a cache root from the frame of a media file at a time, keeping a file
+    // already there (SubclipThumbnails::generateSubclipThumbnail). Empty: a baked clip's package has none.
+    std::function<QCoro::Task<>(Subclip subclip, std::filesystem::path source, std::filesystem::path cacheRoot,
+                                double seconds)>
+        writeSubclipThumbnail;
     // The two row operations, HandoffRows' unless a test replaces them. Each appends exactly one entry to the
     // state's succeeded or failed list and never throws.
     std::function<QCoro::Task<>(HandoffRunState& state, const HandoffClip& clip)> copyWholeClipRow;

@@ -147,11 +147,13 @@ QCoro::Task<> flushPackage(OpenFolder folder, FileSystemFlush flush) {
 }  // namespace
 
 HandoffServices SelectsHandoffEngine::standardServices(ColorRenderService& colors, const LUTStore& luts,
-                                                       FilmstripGenerator generateFilmstrip) {
+                                                       FilmstripGenerator generateFilmstrip,
+                                                       SubclipThumbnailWriter writeSubclipThumbnail) {
     HandoffServices services;
     services.makeGrade = AVExportSession::engineGrade(colors);
     services.resolveLut = [&luts](const std::string& id) { return luts.resolvePath(id); };
     services.generateFilmstrip = std::move(generateFilmstrip);
+    services.writeSubclipThumbnail = std::move(writeSubclipThumbnail);
     services.copyWholeClipRow = &HandoffRows::copyWholeClipRow;
     services.extractSubclipRow = &HandoffRows::extractSubclipRow;
     return services;

@@ -25,11 +25,13 @@ class SelectsHandoffEngine : public HandoffRunner {
     Q_OBJECT
 public:
     using FilmstripGenerator = decltype(HandoffServices::generateFilmstrip);
+    using SubclipThumbnailWriter = decltype(HandoffServices::writeSubclipThumbnail);
 
-    // The real rows and LUT library, `colors`' grade filters and the given filmstrip maker; `colors` and `luts`
-    // must outlive the engine.
+    // The real rows and LUT library, `colors`' grade filters and the given filmstrip and subclip thumbnail makers;
+    // `colors` and `luts` must outlive the engine.
     static HandoffServices standardServices(ColorRenderService& colors, const LUTStore& luts,
-                                            FilmstripGenerator generateFilmstrip);
+                                            FilmstripGenerator generateFilmstrip,
+                                            SubclipThumbnailWriter writeSubclipThumbnail = {});
 
     explicit SelectsHandoffEngine(HandoffServices services, QObject* parent = nullptr);
 

@@ -2,6 +2,7 @@
 // One row of the import preview: a scanned video, the name it will get and what the user chose for it.
 #include "import/ScannedVideo.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct ImportPreviewRow {
     std::string proposedName;
     std::optional<std::string> proposedSidecarName;
     CollisionStatus status = CollisionStatus::ok;
+    // An alreadyImported row whose footage (fingerprint) an earlier row of the same scan imports: that row's file.
+    std::optional<std::filesystem::path> sameFootageAs;
     bool included = true;
     bool hasSpeech = false;
     bool autoTranscribeOnImport = false;  // only ever on while hasSpeech is

@@ -72,6 +72,8 @@ std::optional<std::string> shownProposedName(const ImportPreviewRow& row) {
 }
 
 std::optional<std::string> notImportableReason(const ImportPreviewRow& row) {
+    if (row.status == CollisionStatus::alreadyImported && row.sameFootageAs)
+        return "The same footage is imported from " + text::escapeControlBytes(row.sameFootageAs->native()) + ".";
     if (row.status != CollisionStatus::notImportable) return std::nullopt;
     return row.source.notImportable;
 }

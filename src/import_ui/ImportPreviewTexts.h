@@ -48,7 +48,9 @@ std::optional<std::string> collisionBadge(CollisionStatus status);
 // characters and stray bytes escaped.
 std::string sourceFileName(const ImportPreviewRow& row);
 std::optional<std::string> shownProposedName(const ImportPreviewRow& row);
-// Why a not importable row cannot be imported; none for the other rows.
+// The note after a row's badge: why a not importable row cannot be imported, or, for a row whose footage an
+// earlier row of the scan imports, that row's file ("The same footage is imported from /cards/A/C0001.MP4.");
+// none for the other rows.
 std::optional<std::string> notImportableReason(const ImportPreviewRow& row);
 bool includeEnabled(const ImportPreviewRow& row);
 double rowOpacity(const ImportPreviewRow& row);

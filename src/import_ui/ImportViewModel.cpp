@@ -148,10 +148,18 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
         // folder. Names are proposed in this order, so the later of two equal names is the one renamed.
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.parent_path().string(); });
         text::sortByFileName(found, [](const ScannedVideo& v) { return v.path.filename().string(); });
-        inspectFound(found, stop.get());
-        // Each file's key, read here: Begin Import tells files listed twice apart without touching the disk.
+        // Each file's key, read here: Begin Import tells files listed twice apart without touching the disk. A
+        // file reached twice (a folder added under two spellings, overlapping sources) is listed once, at its
+        // first place, so the preview counts and names what the import does.
         std::unordered_map<std::string, std::string> keys;
-        for (const ScannedVideo& video : found) keys.emplace(video.id, fileKey(video.path));
+        std::unordered_set<std::string> seen;
+        std::erase_if(found, [&](const ScannedVideo& video) {
+            std::string key = fileKey(video.path);
+            if (!seen.insert(key).second) return true;
+            keys.emplace(video.id, std::move(key));
+            return false;
+        });
+        inspectFound(found, stop.get());
         return std::pair{std::move(found), std::move(keys)};
     };
     auto [videos, keys] = co_await background::run(std::move(scan));
@@ -184,6 +192,10 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
     ImportTargetNames names =
         copying && destinationFolder_ ? ImportTargetNames::ofFolder(*destinationFolder_) : ImportTargetNames();
 
+    // The footage each fingerprint of this scan is imported from: its first row that is not already imported.
+    // Later rows of that footage (a card and its backup copy, a hard link) are treated as already imported.
+    std::unordered_map<std::string, fs::path> importedFrom;
+
     std::vector<ImportPreviewRow> rows;
     rows.reserve(scannedVideos_.size());
     for (const ScannedVideo& video : scannedVideos_) {
@@ -192,12 +204,17 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         row.source = video;
         row.proposedName = video.path.filename().string();
         if (video.sidecarPath && !video.sidecarRefused) row.proposedSidecarName = video.sidecarPath->filename().string();
+        const auto sameFootage = video.contentHash ? importedFrom.find(*video.contentHash) : importedFrom.end();
         if (video.notImportable) {
             row.status = CollisionStatus::notImportable;
             row.included = false;
             row.proposedSidecarName.reset();
         } else if (video.contentHash && known.contains(*video.contentHash)) {
             row.status = CollisionStatus::alreadyImported;
+            row.included = false;
+        } else if (sameFootage != importedFrom.end()) {
+            row.status = CollisionStatus::alreadyImported;
+            row.sameFootageAs = sameFootage->second;
             row.included = false;
         } else if (copying) {
             const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
@@ -206,6 +223,9 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
             row.proposedName = claim.name;
             row.proposedSidecarName = claim.sidecarName;
         }
+        if (video.contentHash && row.status != CollisionStatus::notImportable &&
+            row.status != CollisionStatus::alreadyImported)
+            importedFrom.emplace(*video.contentHash, video.path);
         rows.push_back(std::move(row));
     }
     return rows;

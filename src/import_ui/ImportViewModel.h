@@ -90,7 +90,8 @@ public:
 
     // The scan: cancels a running one and starts another; only the latest publishes.
     void startScan();
-    // The rows for the current scan result, mode and destination, with default switches.
+    // The rows for the current scan result, mode and destination, with default switches. A row whose footage
+    // (fingerprint) is a clip of the project, or an earlier row's of this scan, is already imported and left out.
     std::vector<ImportPreviewRow> buildPreviewRows() const;
     int includedCount() const;
     void toggleIncluded(const std::string& rowId);

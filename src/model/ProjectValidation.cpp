@@ -67,12 +67,14 @@ public:
         measureOptional(clip.audioCodec, "audioCodec");
         measureOptional(clip.pixelFormat, "pixelFormat");
         measureOptional(clip.contentHash, "contentHash");
+        measureOptional(clip.exportedStateHash, "exportedStateHash");
         measureOptional(clip.notes, "clip notes");
         for (const auto& tag : clip.tags) measure(tag, "tag");
         if (clip.cameraMetadata) countMap(*clip.cameraMetadata, "cameraMetadata");
         for (const auto& subclip : clip.subclips) {
             measureOptional(subclip.label, "subclip label");
             measureOptional(subclip.notes, "subclip notes");
+            measureOptional(subclip.exportedStateHash, "subclip exportedStateHash");
         }
     }
 

@@ -23,12 +23,21 @@ struct Subclip {
     Date createdAt{};
     int64_t creationIndex = 1;  // 1-based order of creation within the clip; gaps stay after deletions
     std::optional<Date> exportedAt;
+    // What that export wrote of it (exported_state): a change of range, grade or rotation since makes it new
+    // again. Absent in files written before it was recorded; the subclip then counts as exported as it is.
+    std::optional<std::string> exportedStateHash;
+
+    // Leaving the selects forgets the export: both fields go.
+    void forgetExport() {
+        exportedAt.reset();
+        exportedStateHash.reset();
+    }
 
     friend bool operator==(const Subclip&, const Subclip&) = default;
 };
 
 BOOST_DESCRIBE_STRUCT(Subclip, (),
                       (id, sourceVideoId, label, inSeconds, outSeconds, selectedForExport, rating, favorite, notes,
-                       createdAt, creationIndex, exportedAt))
+                       createdAt, creationIndex, exportedAt, exportedStateHash))
 
 }  // namespace dorvik

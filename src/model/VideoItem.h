@@ -1,6 +1,6 @@
 #pragma once
 // One clip: a media file of the project with what the system learned about it and what the user decided.
-// Coded as a JSON object with its 45 keys in declaration order; the 30 optional fields are left out when
+// Coded as a JSON object with its 46 keys in declaration order; the 31 optional fields are left out when
 // absent. Limits and repairs of read values happen after decoding, not here.
 #include "model/ColorAdjustment.h"
 #include "model/DescribedRecord.h"
@@ -66,6 +66,9 @@ struct VideoItem {
     std::optional<std::string> notes;
     std::vector<Subclip> subclips;
     std::optional<Date> exportedAt;
+    // What that export wrote of the whole clip (exported_state): a change of grade or rotation since makes it new
+    // again. Absent in files written before it was recorded; the clip then counts as exported as it is.
+    std::optional<std::string> exportedStateHash;
     // Camera sidecar.
     std::optional<std::string> sidecarPath;
     std::optional<SidecarType> sidecarType;
@@ -84,6 +87,13 @@ struct VideoItem {
     // subclips: marks it reviewed at `now`. Never clears `reviewed`. Returns whether it changed the clip.
     bool markReviewedIfTouched(Date now);
 
+    // Leaving the selects or being rejected forgets the whole clip's export: both fields go (its subclips keep
+    // theirs).
+    void forgetExport() {
+        exportedAt.reset();
+        exportedStateHash.reset();
+    }
+
     // Numeric equality for the numbers; camera metadata compares as a map (member order does not matter).
     friend bool operator==(const VideoItem&, const VideoItem&) = default;
 };
@@ -94,7 +104,7 @@ BOOST_DESCRIBE_STRUCT(VideoItem, (),
                        transcriptPath, manualRotationDegrees, hasSpeech, autoTranscribeOnImport, colorAdjustment,
                        detectedLogFormat, detectedLogConfidence, logSuggestionDismissed, hdPath, proxyPath, needsProxy,
                        bitRateBps, pixelFormat, rating, rejected, favorite, selectedForExport, reviewed, reviewedAt,
-                       missing, tags, notes, subclips, exportedAt, sidecarPath, sidecarType, cameraMetadata,
-                       contentHash, createdAt, updatedAt))
+                       missing, tags, notes, subclips, exportedAt, exportedStateHash, sidecarPath, sidecarType,
+                       cameraMetadata, contentHash, createdAt, updatedAt))
 
 }  // namespace dorvik

@@ -2,6 +2,7 @@
 
 #include "export/ExportNaming.h"
 #include "model/Project.h"
+#include "output_ui/ExportedState.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -34,7 +35,9 @@ std::vector<Pre> candidates(const Project& project, const Settings& settings) {
     if (settings.includeWholeVideoSelects) {
         for (const VideoItem& clip : project.videos) {
             if (!clip.selectedForExport) continue;
-            if (settings.exportNewOnly && clip.exportedAt) continue;
+            if (settings.exportNewOnly &&
+                exported_state::isExportedAsIs(clip.exportedAt, clip.exportedStateHash, exported_state::ofClip(clip)))
+                continue;
             out.push_back(Pre{ExportRowKind::wholeClip, &clip, nullptr, std::nullopt, std::nullopt});
         }
     }
@@ -42,7 +45,9 @@ std::vector<Pre> candidates(const Project& project, const Settings& settings) {
         for (const VideoItem& clip : project.videos) {
             for (const Subclip& sub : clip.subclips) {
                 if (!sub.selectedForExport) continue;
-                if (settings.exportNewOnly && sub.exportedAt) continue;
+                if (settings.exportNewOnly && exported_state::isExportedAsIs(sub.exportedAt, sub.exportedStateHash,
+                                                                             exported_state::ofSubclip(clip, sub)))
+                    continue;
                 const auto [in, out_] =
                     subclipRange(sub.inSeconds, sub.outSeconds, settings.subclipHandleSeconds, clip.durationSeconds);
                 out.push_back(Pre{ExportRowKind::subclip, &clip, &sub, in, out_});

@@ -29,6 +29,7 @@ struct Settings {
     bool includeSubclipSelects = true;
     double subclipHandleSeconds = 0;
     ExportNamingOptions naming;
+    // Leaves out the items exported as they now are (exported_state::isExportedAsIs).
     bool exportNewOnly = true;
 };
 

@@ -114,6 +114,8 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     if (!outputFolder_ || stage() == Stage::running) return;
     std::vector<ExportRowJob> rows = planJobs(project);
     if (rows.empty()) return;
+    // What each row exports of its item, as it is now: the exported marks record it.
+    ExportRunRecord::ExportedStates states = ExportRunRecord::exportedStates(project, rows);
 
     ExportBatchInput input;
     input.batch.id = newUuidString();
@@ -135,13 +137,14 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     // The project shown is the store's open one (the sheet belongs to it).
     ProjectBinding owner = store.binding();
     running_ = true;
-    background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows)),
+    background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows),
+                               std::move(states)),
                        "export");
 }
 
 QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                        ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
-                                       std::vector<ExportRowJob> rows) {
+                                       std::vector<ExportRowJob> rows, ExportRunRecord::ExportedStates states) {
     QPointer<ProjectStore> guard(store);
     ExportBatchResult result;
     try {
@@ -149,7 +152,7 @@ QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, st
     } catch (const std::exception&) {
         // The engine reports every row's failure in its result; a run that still throws records what it has.
     }
-    self->finish(owner, input, std::move(result));
+    self->finish(owner, input, std::move(result), std::move(states));
 }
 
 QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportRunner> engine,
@@ -175,9 +178,10 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     co_return co_await engine->run(std::move(input), std::move(rows), std::move(approvedRoots), std::move(onProgress));
 }
 
-void ExportViewModel::finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result) {
+void ExportViewModel::finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result,
+                             ExportRunRecord::ExportedStates states) {
     if (ProjectStore* store = owner.store()) {
-        store->apply(ExportRunRecord::markExported(result));
+        store->apply(ExportRunRecord::markExported(result, std::move(states)));
         store->apply(ExportRunRecord::appendBatch(input.batch.id, input, result));
     }
     setResult(std::move(result));

@@ -20,6 +20,7 @@
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
 #include "output_ui/ExportJobPlanner.h"
+#include "output_ui/ExportRunRecord.h"
 #include "output_ui/OutputSheetModel.h"
 #include "store/ProjectBinding.h"
 
@@ -106,13 +107,14 @@ signals:
 private:
     static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                  ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
-                                 std::vector<ExportRowJob> rows);
+                                 std::vector<ExportRowJob> rows, ExportRunRecord::ExportedStates states);
     // Backup, approved roots, engine run.
     QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportRunner> engine, QPointer<ProjectStore> store,
                                              ProjectBinding owner, ExportBatchInput input,
                                              std::vector<ExportRowJob> rows);
     // Records the outcome in the run's own project when that is still the open one, then shows it.
-    void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result);
+    void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result,
+                ExportRunRecord::ExportedStates states);
     Date now() const;
     void setOutputFolderNotice(std::optional<QString> notice);
     // Sets the project's own default folder, or none with the notice why.

@@ -33,6 +33,7 @@ Location locate(const Project* project, const VideoItem& parent, const Subclip& 
         if (fileExists(graded)) location.primary = std::move(graded);
     }
     if (!location.primary) location.primary = cache / project_cache::subclipThumbnail(subclip.id);
+    location.primaryFile = FileIdentity::ofPath(*location.primary);
     return location;
 }
 

@@ -5,6 +5,7 @@
 // ".color.jpg" (graded by the parent clip's grade) and ".rotated.jpg" (turned by the parent's manual
 // rotation). Ids are checked when a project loads, so they are used here as file names as they are.
 #include "model/Project.h"
+#include "platform/base/FileIdentity.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,9 @@ namespace dorvik::subclip_thumbnail {
 struct Location {
     // The subclip's own file: rotated, graded or base; the base file whether or not it exists yet.
     std::optional<std::filesystem::path> primary;
+    // What that file is now (none while there is none): a thumbnail written again at the same path (a new in
+    // point, another rotation) is another file, and a view that shows the primary one loads it again.
+    std::optional<FileIdentity> primaryFile;
     // The parent clip's thumbnail.
     std::optional<std::filesystem::path> fallback;
 

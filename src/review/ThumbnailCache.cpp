@@ -43,6 +43,14 @@ private:
     std::shared_ptr<DebounceClock::Wait> wait_;  // shared: the awaiter may be copied into the frame
 };
 
+// The file's identity, taken before its read: a file replaced during the read is read again next time rather
+// than held as the newer one.
+std::pair<std::optional<FileIdentity>, QImage> identifiedRead(const ThumbnailCache::Reader& reader,
+                                                               const std::filesystem::path& file) {
+    std::optional<FileIdentity> identity = FileIdentity::ofPath(file);
+    return {identity, reader(file)};
+}
+
 }  // namespace
 
 ThumbnailCache::ThumbnailCache(std::size_t byteLimit, Reader reader, std::shared_ptr<DebounceClock> clock,
@@ -74,14 +82,20 @@ std::optional<std::string> ThumbnailCache::readImageBytes(const std::filesystem:
 QImage ThumbnailCache::cached(const std::filesystem::path& file, QSize fit) {
     const auto found = index_.constFind(keyOf(keyOf(file), fit));
     if (found == index_.constEnd()) return {};
-    entries_.splice(entries_.begin(), entries_, *found);
-    return (*found)->image;
+    const auto entry = *found;
+    // A picture stands for the file it was read from, not for whatever the path names now.
+    if (FileIdentity::ofPath(file) != entry->file) {
+        evict(entry);
+        return {};
+    }
+    entries_.splice(entries_.begin(), entries_, entry);
+    return entry->image;
 }
 
 QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file) {
     const std::shared_ptr<bool> alive = alive_;
-    auto read = [reader = reader_, file] { return reader(file); };
-    QImage image = co_await background::run(std::move(read));
+    auto read = [reader = reader_, file] { return identifiedRead(reader, file); };
+    auto [identity, image] = co_await background::run(std::move(read));
     if (*alive) {
         const QString key = keyOf(file);
         if (image.isNull()) {
@@ -89,7 +103,7 @@ QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file) {
             forget(file);
         } else {
             missing_.remove(key);
-            hold(key, key, image);
+            hold(key, key, image, identity);
         }
     }
     co_return image;
@@ -131,25 +145,26 @@ QCoro::Task<> ThumbnailCache::fetch(Read read) {
     const std::shared_ptr<std::atomic<quint64>> epoch = epoch_;
     const quint64 requestedUnder = epoch->load();
     // nullopt: dropped before it started. The scaling runs on the pool too.
-    auto job = [reader = reader_, file = read.file, fit = read.fit, epoch, requestedUnder]() -> std::optional<QImage> {
+    auto job = [reader = reader_, file = read.file, fit = read.fit, epoch,
+                requestedUnder]() -> std::optional<std::pair<std::optional<FileIdentity>, QImage>> {
         if (epoch->load() != requestedUnder) return std::nullopt;
-        QImage image = reader(file);
-        if (fit.isEmpty() || image.isNull() || (image.width() <= fit.width() && image.height() <= fit.height()))
-            return image;
-        return image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        auto [identity, image] = identifiedRead(reader, file);
+        if (!fit.isEmpty() && !image.isNull() && (image.width() > fit.width() || image.height() > fit.height()))
+            image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return std::pair{identity, std::move(image)};
     };
-    std::optional<QImage> image = co_await background::run(std::move(job));
+    std::optional<std::pair<std::optional<FileIdentity>, QImage>> arrived = co_await background::run(std::move(job));
     if (!*alive) co_return;
     inFlight_.remove(read.key);
     --reading_;
     startQueued();
-    if (!image) co_return;
-    if (image->isNull()) {
+    if (!arrived) co_return;
+    if (arrived->second.isNull()) {
         if (missing_.size() >= kMissingLimit) missing_.clear();
         missing_.insert(read.whole);
         co_return;
     }
-    hold(read.key, read.whole, std::move(*image));
+    hold(read.key, read.whole, std::move(arrived->second), arrived->first);
     emit imageReady(read.whole);
 }
 
@@ -167,13 +182,13 @@ void ThumbnailCache::forget(const std::filesystem::path& file) {
         if (const auto found = index_.constFind(copy); found != index_.constEnd()) evict(*found);
 }
 
-void ThumbnailCache::hold(const QString& key, const QString& whole, QImage image) {
+void ThumbnailCache::hold(const QString& key, const QString& whole, QImage image, std::optional<FileIdentity> file) {
     if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
     const auto size = static_cast<std::size_t>(image.sizeInBytes());
     // An image larger than the whole cache is shown by whoever loaded it but not held.
     if (size > byteLimit_) return;
     while (bytes_ + size > byteLimit_ && !entries_.empty()) evict(std::prev(entries_.end()));
-    entries_.push_front(Entry{key, whole, std::move(image)});
+    entries_.push_front(Entry{key, whole, std::move(image), file});
     index_.insert(key, entries_.begin());
     if (key != whole) scaledCopies_.insert(whole, key);
     bytes_ += size;

@@ -6,6 +6,7 @@
 // thousands of rows never has more decoded images waiting for a busy GUI thread than that. Lives on the
 // GUI thread.
 #include "review/ThumbnailRetry.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/StopFlag.h"
 #include "store/DebounceClock.h"
 
@@ -53,7 +54,9 @@ public:
 
     // The image held for `file`, marked as recently used; null when none is held. With a `fit` (pixels), the
     // copy scaled down to fit within it, which request() with the same `fit` reads: a row that draws a small
-    // picture holds a small one rather than the whole image.
+    // picture holds a small one rather than the whole image. An image is held for the file it was read from: once
+    // the file at that path is another (rewritten, replaced or gone; by inode, size and modification time), the
+    // image is dropped and null is returned, so that the caller reads or requests the file as it now is.
     QImage cached(const std::filesystem::path& file, QSize fit = {});
 
     // Reads `file` afresh off the GUI thread and holds what decoded. Null when nothing did.
@@ -89,6 +92,7 @@ private:
         QString key;
         QString whole;  // the key of the whole image; differs from `key` for a scaled copy
         QImage image;
+        std::optional<FileIdentity> file;  // the file as it was when the image was read from it
     };
     struct Read {
         QString key;
@@ -100,7 +104,7 @@ private:
     QCoro::Task<> fetch(Read read);
     // Starts reads from the line while fewer than kReadsInFlight are under way.
     void startQueued();
-    void hold(const QString& key, const QString& whole, QImage image);
+    void hold(const QString& key, const QString& whole, QImage image, std::optional<FileIdentity> file);
     void evict(std::list<Entry>::iterator it);
 
     std::size_t byteLimit_;

@@ -68,6 +68,14 @@ std::optional<Transcript> load(const std::string& videoId, const Project& projec
     return transcript;
 }
 
+bool loads(const std::string& videoId, const Project& project) {
+    try {
+        return transcript_sidecar::read(project.filePath, videoId).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void save(const Transcript& transcript, const Project& project) { transcript_sidecar::write(project.filePath, transcript); }
 
 }  // namespace dorvik::TranscriptSidecarStore

@@ -19,6 +19,10 @@ namespace TranscriptSidecarStore {
 // `videoId`, so that saving it again writes the clip's own file. Never throws.
 std::optional<Transcript> load(const std::string& videoId, const Project& project);
 
+// Whether load() would give a transcript: a sidecar that is there and is not refused. Logs nothing (a question,
+// asked again as often as the project changes). Never throws.
+bool loads(const std::string& videoId, const Project& project);
+
 // Writes the transcript atomically as the sidecar of its own videoId, creating the folders. Throws
 // TranscriptSidecarError (unsafeFileName before anything is written) or the encoder's error; an earlier
 // sidecar then stays as it was.

@@ -37,7 +37,7 @@ ProjectEdit<> toggleFavorite(std::string clipId) {
 ProjectEdit<> toggleSelectedForExport(std::string clipId) {
     return onClip(true, std::move(clipId), [](VideoItem& c, Date now) {
         c.selectedForExport = !c.selectedForExport;
-        if (!c.selectedForExport) c.exportedAt.reset();
+        if (!c.selectedForExport) c.forgetExport();
         c.markReviewedIfTouched(now);
     });
 }
@@ -58,7 +58,7 @@ ProjectEdit<> toggleRejected(std::string clipId) {
         c.rejected = !c.rejected;
         if (c.rejected) {
             c.selectedForExport = false;
-            c.exportedAt.reset();
+            c.forgetExport();
         }
     });
 }
@@ -186,7 +186,7 @@ ProjectEdit<int> clearVideoSelects(std::vector<std::string> clipIds) {
                     if (!index || !p.videos[*index].selectedForExport) continue;
                     p.videos.edit(*index, [](VideoItem& c) {
                         c.selectedForExport = false;
-                        c.exportedAt.reset();
+                        c.forgetExport();
                     });
                     ++changed;
                 }

@@ -109,7 +109,7 @@ ProjectEdit<int> clearSubclipSelects(std::vector<SubclipRef> refs) {
                     withSubclip(p, clipId, subclipId, [&](VideoItem&, Subclip& s) {
                         if (!s.selectedForExport) return;
                         s.selectedForExport = false;
-                        s.exportedAt.reset();
+                        s.forgetExport();
                         ++changed;
                     });
                 }
@@ -134,7 +134,7 @@ ProjectEdit<> toggleSubclipFavorite(std::string clipId, std::string subclipId) {
 ProjectEdit<> toggleSubclipSelected(std::string clipId, std::string subclipId) {
     return onSubclip(true, std::move(clipId), std::move(subclipId), [](VideoItem& c, Subclip& s, Date now) {
         s.selectedForExport = !s.selectedForExport;
-        if (!s.selectedForExport) s.exportedAt.reset();
+        if (!s.selectedForExport) s.forgetExport();
         c.markReviewedIfTouched(now);
     });
 }

@@ -3,6 +3,7 @@
 #include "speech/SpeakerAssignment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace dorvik::speaker_edits {
@@ -28,10 +29,40 @@ TranscriptSpeaker addSpeaker(Transcript& transcript) {
     return added;
 }
 
+namespace {
+
+bool timed(const TranscriptCue& cue) { return !std::isnan(cue.startSeconds) && !std::isnan(cue.endSeconds); }
+
+// Whether the cue shares time with the range. Cues often follow one another end to start, and a selection of
+// one cue's words shares only an instant with each neighbour, which does not count. A selection of one
+// zero-length word is in the cue that holds or starts at its instant; a zero-length cue is in a selection that
+// holds its instant inside.
+bool meets(const TranscriptCue& cue, TimeRange range) {
+    if (!timed(cue)) return false;
+    const auto [start, end] = std::minmax(cue.startSeconds, cue.endSeconds);
+    const double from = std::max(start, range.start);
+    const double to = std::min(end, range.end);
+    if (from < to) return true;
+    if (!(from == to)) return false;
+    if (range.start == range.end) return start == end || from < end;
+    return start == end && range.start < from && from < range.end;
+}
+
+}  // namespace
+
 void assignToRange(Transcript& transcript, const std::optional<std::string>& speakerId, TimeRange range) {
-    // Comparisons with a NaN are false, so a cue whose times are not numbers is left alone.
+    bool any = false;
+    for (TranscriptCue& cue : transcript.cues) {
+        if (!meets(cue, range)) continue;
+        cue.speakerId = speakerId;
+        any = true;
+    }
+    if (any || range.start != range.end) return;
+    // An instant at the end of a cue that no cue starts at is in the cue it ends.
     for (TranscriptCue& cue : transcript.cues)
-        if (cue.endSeconds >= range.start && cue.startSeconds <= range.end) cue.speakerId = speakerId;
+        if (timed(cue) && std::min(cue.startSeconds, cue.endSeconds) <= range.start &&
+            range.start <= std::max(cue.startSeconds, cue.endSeconds))
+            cue.speakerId = speakerId;
 }
 
 void clearAssignments(Transcript& transcript) {

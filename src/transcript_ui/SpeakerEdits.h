@@ -13,8 +13,11 @@ namespace dorvik::speaker_edits {
 // returns it. An absent speaker list becomes a list.
 TranscriptSpeaker addSpeaker(Transcript& transcript);
 
-// Gives every cue that meets the range (both bounds inclusive; a cue with times that are not numbers never
-// does) the speaker, or none. Words keep their own speaker.
+// Gives every cue that shares time with the range the speaker, or none. A cue that only touches the range at
+// one end (its end is the range's start, or its start the range's end) keeps its speaker; a range of no length
+// (one zero-length word) goes to the cue that holds or starts at its instant, else to one that ends there; a
+// zero-length cue counts inside the range, not at its ends; a cue with times that are not numbers never counts.
+// Words keep their own speaker.
 void assignToRange(Transcript& transcript, const std::optional<std::string>& speakerId, TimeRange range);
 
 // Takes the speaker off every cue; the speaker list and the words stay.

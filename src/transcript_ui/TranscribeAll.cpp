@@ -1,6 +1,7 @@
 #include "transcript_ui/TranscribeAll.h"
 
 #include "import/TranscriptionQueue.h"
+#include "speech/TranscriptSidecarStore.h"
 #include "store/ProjectStore.h"
 
 #include <system_error>
@@ -10,30 +11,38 @@ namespace {
 
 QString clips(std::size_t count) { return count == 1 ? QStringLiteral(" clip") : QStringLiteral(" clips"); }
 
-bool needsTranscription(const VideoItem& clip, const SourceExists& exists) {
-    if (clip.rejected || clip.hasSpeech != true || clip.transcriptPath) return false;
-    return exists(std::filesystem::path(clip.sourcePath));
+bool needsTranscription(const Project& project, const VideoItem& clip, const SourceExists& exists,
+                        const TranscriptLoads& loads) {
+    if (clip.rejected || clip.hasSpeech != true || !exists(std::filesystem::path(clip.sourcePath))) return false;
+    // A recorded transcript counts only while it can be shown: its sidecar may be gone with the cache or refused.
+    return !clip.transcriptPath || !loads(project, clip);
 }
 
 }  // namespace
+
+bool transcriptLoads(const Project& project, const VideoItem& clip) {
+    return TranscriptSidecarStore::loads(clip.id, project);
+}
 
 bool sourceExists(const std::filesystem::path& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::exists(path, error);
 }
 
-std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists) {
+std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists,
+                                                 const TranscriptLoads& loads) {
     std::vector<VideoItem> chosen;
     if (!project) return chosen;
     for (const VideoItem& clip : project->videos)
-        if (needsTranscription(clip, exists)) chosen.push_back(clip);
+        if (needsTranscription(*project, clip, exists, loads)) chosen.push_back(clip);
     return chosen;
 }
 
-std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists) {
+std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists,
+                                      const TranscriptLoads& loads) {
     if (!project) return 0;
     std::size_t count = 0;
-    for (const VideoItem& clip : project->videos) count += needsTranscription(clip, exists) ? 1 : 0;
+    for (const VideoItem& clip : project->videos) count += needsTranscription(*project, clip, exists, loads) ? 1 : 0;
     return count;
 }
 

@@ -21,11 +21,18 @@ namespace transcribe_all {
 using SourceExists = std::function<bool(const std::filesystem::path&)>;
 bool sourceExists(const std::filesystem::path& path);
 
-// In project order: not rejected, speech-marked, no transcript path recorded (whether or not its sidecar is
-// still there) and its media still in place. Empty without a project.
-std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists);
-// How many clips clipsNeedingTranscription() would give, without copying them. Looks for every candidate's file.
-std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists);
+// Whether the clip's transcript loads as the transcript screen loads it (TranscriptSidecarStore::loads).
+using TranscriptLoads = std::function<bool(const Project&, const VideoItem&)>;
+bool transcriptLoads(const Project& project, const VideoItem& clip);
+
+// In project order: not rejected, speech-marked, its media still in place, and without a transcript that loads
+// (none recorded, or the recorded one's sidecar gone or refused). Empty without a project.
+std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists,
+                                                 const TranscriptLoads& loads = transcriptLoads);
+// How many clips clipsNeedingTranscription() would give, without copying them. Looks for every candidate's file
+// and reads each recorded transcript that `loads` does not remember.
+std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists,
+                                      const TranscriptLoads& loads = transcriptLoads);
 
 // "Transcribe <n>", its help text, and the store's status message once they are queued.
 QString buttonLabel(std::size_t count);

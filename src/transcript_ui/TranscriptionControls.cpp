@@ -5,6 +5,7 @@
 #include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/TranscribeAll.h"
+#include "transcript_ui/TranscriptLoadMemo.h"
 #include "transcript_ui/TranscriptScreenModel.h"
 #include "transcript_ui/TranscriptionControlTexts.h"
 
@@ -21,10 +22,19 @@ using Phase = TranscriptionJobStatus::Phase;
 
 constexpr const char* kLog = "transcript";
 
+// The memo's answers as the transcribe-all rules ask for them.
+transcribe_all::TranscriptLoads loadsThrough(std::shared_ptr<TranscriptLoadMemo> transcripts) {
+    return [transcripts = std::move(transcripts)](const Project& project, const VideoItem& clip) {
+        return transcripts->loads(project, clip);
+    };
+}
+
 // Counts on the shared pool over the project as it was when asked.
-QCoro::Task<> countInBackground(std::optional<Project> project, std::function<void(std::size_t)> deliver) {
-    auto count = [project = std::move(project)] {
-        return transcribe_all::countNeedingTranscription(project ? &*project : nullptr);
+QCoro::Task<> countInBackground(std::optional<Project> project, std::shared_ptr<TranscriptLoadMemo> transcripts,
+                                std::function<void(std::size_t)> deliver) {
+    auto count = [project = std::move(project), transcripts = std::move(transcripts)] {
+        return transcribe_all::countNeedingTranscription(project ? &*project : nullptr, transcribe_all::sourceExists,
+                                                         loadsThrough(transcripts));
     };
     const std::size_t counted = co_await background::run(std::move(count));
     deliver(counted);
@@ -163,7 +173,8 @@ void TranscriptionControls::cancel(const VideoItem& clip) {
 }
 
 std::vector<VideoItem> TranscriptionControls::clipsNeedingTranscription() const {
-    return transcribe_all::clipsNeedingTranscription(store_.project());
+    return transcribe_all::clipsNeedingTranscription(store_.project(), transcribe_all::sourceExists,
+                                                     loadsThrough(transcripts_));
 }
 
 void TranscriptionControls::transcribeAll() {
@@ -184,7 +195,7 @@ void TranscriptionControls::countNeeding() {
     std::function<void(std::size_t)> deliver = [self](std::size_t count) {
         if (self) self->finishCount(count);
     };
-    background::detach(countInBackground(std::move(snapshot), std::move(deliver)), kLog);
+    background::detach(countInBackground(std::move(snapshot), transcripts_, std::move(deliver)), kLog);
 }
 
 void TranscriptionControls::finishCount(std::size_t count) {

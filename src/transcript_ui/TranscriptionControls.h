@@ -10,12 +10,14 @@
 #include "model/Project.h"
 #include "model/TranscriptionModelTier.h"
 #include "speech/TranscriptionJobStatus.h"
+#include "transcript_ui/TranscriptLoadMemo.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,8 @@ private:
     TranscriptionModelTier unsavedTier_;
     int pendingPolls_ = 0;
     std::size_t needingCount_ = 0;
+    // What the counts learned of the clips' sidecars, shared with the count running on the pool.
+    std::shared_ptr<TranscriptLoadMemo> transcripts_ = std::make_shared<TranscriptLoadMemo>();
     bool counting_ = false;
     bool recount_ = false;
 };

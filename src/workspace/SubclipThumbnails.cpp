@@ -18,12 +18,13 @@ std::filesystem::path thumbnailFile(const std::filesystem::path& cacheFolder, co
 }
 
 std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, const std::filesystem::path& source,
-                                                     const std::filesystem::path& cacheFolder, double seconds) {
+                                                     const std::filesystem::path& cacheFolder, double seconds,
+                                                     Existing existing) {
     if (!isSafeIdentifier(subclip.id) || subclip.id.size() > kMaxIdBytes) return std::nullopt;
     const std::filesystem::path target = thumbnailFile(cacheFolder, subclip.id);
     // Never through a link: a folder that is one takes no thumbnail.
     if (!cache_files::openFolderOf(cacheFolder, target, true)) return std::nullopt;
-    if (cache_files::exists(cacheFolder, target)) return target;
+    if (existing == Existing::keep && cache_files::exists(cacheFolder, target)) return target;
 
     FrameGrabber grabber(source);
     grabber.setAppliesPreferredTrackTransform(true);
@@ -49,10 +50,17 @@ std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, cons
 QCoro::Task<std::optional<std::filesystem::path>> generateSubclipThumbnail(Subclip subclip,
                                                                            std::filesystem::path source,
                                                                            std::filesystem::path cacheFolder,
-                                                                           double seconds) {
+                                                                           double seconds, Existing existing) {
     auto job = [subclip = std::move(subclip), source = std::move(source), cacheFolder = std::move(cacheFolder),
-                seconds] { return writeThumbnail(subclip, source, cacheFolder, seconds); };
+                seconds, existing] { return writeThumbnail(subclip, source, cacheFolder, seconds, existing); };
     co_return co_await background::run(std::move(job));
+}
+
+QCoro::Task<> writeIntoCache(Subclip subclip, std::filesystem::path source, std::filesystem::path cacheFolder,
+                             double seconds) {
+    QCoro::Task<std::optional<std::filesystem::path>> writing =
+        generateSubclipThumbnail(std::move(subclip), std::move(source), std::move(cacheFolder), seconds);
+    co_await std::move(writing);
 }
 
 }  // namespace dorvik::SubclipThumbnails

@@ -1,7 +1,7 @@
 #pragma once
-// The plain thumbnail of a new subclip: the source frame at its in point, written once into
-// "<cache>/subclip-thumbs/<subclip id>.jpg" (the graded and rotated variants are made from that file
-// elsewhere). A file already there is kept as it is, and a new range does not make a new one.
+// The plain thumbnail of a subclip: the source frame at its in point, in "<cache>/subclip-thumbs/<subclip id>.jpg"
+// (the graded and rotated variants are made from that file elsewhere). A new subclip's is written once, keeping a
+// file already there; a subclip whose in point moved has its thumbnail written again (SubclipThumbnailFollower).
 #include "model/Project.h"
 
 #include <QCoro/QCoroTask>
@@ -20,17 +20,28 @@ inline constexpr std::size_t kMaxIdBytes = 128;
 // "<cacheFolder>/subclip-thumbs/<id>.jpg".
 std::filesystem::path thumbnailFile(const std::filesystem::path& cacheFolder, const std::string& subclipId);
 
+// What happens to a thumbnail file already there: kept untouched (a new subclip), or replaced by the frame
+// asked for (a subclip whose in point moved). A replaced file stays as it was until its successor is complete.
+enum class Existing { keep, replace };
+
 // Blocking: writes the thumbnail of `subclip` from the frame of `source` nearest `seconds` (within 0.1 s
-// either side; below 0 means 0) and returns its path; returns the existing file untouched when there is one.
-// Nothing (and no file) for an id that cannot be a file name or is over kMaxIdBytes, a source that gives no
-// picture, or a failed write.
+// either side; below 0 means 0) and returns its path; with `keep`, returns the existing file untouched when
+// there is one. Nothing (and no new file) for an id that cannot be a file name or is over kMaxIdBytes, a source
+// that gives no picture, or a failed write.
 std::optional<std::filesystem::path> writeThumbnail(const Subclip& subclip, const std::filesystem::path& source,
-                                                     const std::filesystem::path& cacheFolder, double seconds);
+                                                     const std::filesystem::path& cacheFolder, double seconds,
+                                                     Existing existing = Existing::keep);
 
 // writeThumbnail on the background pool.
 QCoro::Task<std::optional<std::filesystem::path>> generateSubclipThumbnail(Subclip subclip,
                                                                            std::filesystem::path source,
                                                                            std::filesystem::path cacheFolder,
-                                                                           double seconds);
+                                                                           double seconds,
+                                                                           Existing existing = Existing::keep);
+
+// generateSubclipThumbnail keeping a file already there, for a caller that wants no answer (a hand-off making a
+// package's pictures from its media).
+QCoro::Task<> writeIntoCache(Subclip subclip, std::filesystem::path source, std::filesystem::path cacheFolder,
+                             double seconds);
 
 }  // namespace dorvik::SubclipThumbnails

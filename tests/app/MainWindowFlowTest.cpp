@@ -84,6 +84,17 @@ using test::ScriptedPanels;
 using test::applicationServices;
 using test::FreshSupportFolder;
 
+// A card's clip of its own footage: one import takes each footage (fingerprint) once, and clips generated alike
+// are the same bytes. The clip's name, written as a comment, tells it from the others.
+fs::path makeCardClip(const test::TempDir& dir, const std::string& name, double seconds) {
+    const fs::path made = test::makeClip(dir, name + ".made.mp4", seconds);
+    const fs::path out = dir / name;
+    test::generateMedia(out, {"-i", QString::fromStdString(made.string()), "-c", "copy", "-metadata",
+                              QString::fromStdString("comment=" + name)});
+    fs::remove(made);
+    return out;
+}
+
 struct MainWindowFlow : ::testing::Test {
     MainWindowFlow() {
         settings.setValue(RootRouter::kHasSeenWelcomeTourKey, true);
@@ -401,9 +412,9 @@ TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
     ImportSheetPresenter importSheet(store, panels, importServices, {});
     window.setImportSheet(&importSheet);
     test::TempDir card;
-    test::makeClip(card, "A001.MP4", 1.0);
+    makeCardClip(card, "A001.MP4", 1.0);
     fs::create_directories(card / "CLIP");
-    fs::rename(test::makeClip(card, "A002.MP4", 1.0), card / "CLIP" / "A002.MP4");
+    fs::rename(makeCardClip(card, "A002.MP4", 1.0), card / "CLIP" / "A002.MP4");
 
     QAction* importFootage = window.action(MenuCommand::importFootage);
     EXPECT_FALSE(importFootage->isEnabled()) << "no project open";
@@ -484,8 +495,8 @@ TEST_F(MainWindowFlow, ImportsFootageThroughTheSheetOpenedFromTheFileMenu) {
 TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening) {
     useWorkspaceWindow();
     test::TempDir card;
-    test::makeClip(card, "A001.MP4", 2.0);
-    test::makeClip(card, "A002.MP4", 2.0);
+    makeCardClip(card, "A001.MP4", 2.0);
+    makeCardClip(card, "A002.MP4", 2.0);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
@@ -598,7 +609,7 @@ TEST_F(MainWindowFlow, ReviewsImportedClipsByKeyboardAndFindsThemAfterReopening)
 TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
     useWorkspaceWindow();
     test::TempDir card;
-    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) test::makeClip(card, name, 1.0);
+    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) makeCardClip(card, name, 1.0);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -684,8 +695,8 @@ TEST_F(MainWindowFlow, TriagesByKeyboardInTheProjectWindow) {
 TEST_F(MainWindowFlow, DoneReviewLeavesTheImportForTheReviewWorkspace) {
     useWorkspaceWindow();
     test::TempDir first, second;
-    test::makeClip(first, "A001.MP4", 1.0);
-    test::makeClip(second, "B001.MP4", 1.5);  // other bytes: not taken for the clip already imported
+    makeCardClip(first, "A001.MP4", 1.0);
+    makeCardClip(second, "B001.MP4", 1.5);  // other bytes: not taken for the clip already imported
     createAndWait("Harbour", true, dir / "Harbour");
     ASSERT_NO_FATAL_FAILURE(importCard(first.path()));
     ReviewState& review = workspace()->state().reviewState();
@@ -700,9 +711,9 @@ TEST_F(MainWindowFlow, DoneReviewLeavesTheImportForTheReviewWorkspace) {
 TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
     useWorkspaceWindow();
     test::TempDir card;
-    test::makeClip(card, "A001.MP4", 2.0);
-    test::makeClip(card, "A002.MP4", 2.0);
-    test::makeClip(card, "A003.MP4", 2.0);
+    makeCardClip(card, "A001.MP4", 2.0);
+    makeCardClip(card, "A002.MP4", 2.0);
+    makeCardClip(card, "A003.MP4", 2.0);
     createAndWait("Harbour", true, dir / "Harbour");
     ASSERT_NO_FATAL_FAILURE(importCard(card.path()));
     ASSERT_EQ(store.project()->videos.size(), 3u);
@@ -758,7 +769,7 @@ TEST_F(MainWindowFlow, HandsOffTheSelectsAndOpensThePackageAsAProject) {
 TEST_F(MainWindowFlow, TakesADamagedCardFromImportThroughExportAndHandOffToTheOpenedPackage) {
     useWorkspaceWindow();
     test::TempDir card;
-    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) test::makeClip(card, name, 1.0);
+    for (const char* name : {"A001.MP4", "A002.MP4", "A003.MP4"}) makeCardClip(card, name, 1.0);
     test::makeTruncatedClip(card, "B001.MP4");
     const std::string sidecar = R"(<NonRealTimeMeta><Clip name="A001"/></NonRealTimeMeta>)";
     test::writeFile(card / "A001M01.XML", sidecar);

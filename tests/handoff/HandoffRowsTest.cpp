@@ -297,8 +297,10 @@ TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
             EXPECT_EQ(asset.audioTrackCount(), 1) << file;
         }
         if (c.mode == ExportBatch::Mode::fastCopy) { EXPECT_EQ(readFile(primary), readFile(clip.video.sourcePath)); }
-        EXPECT_EQ(rig.phases(), (std::vector<std::pair<Phase, double>>{
-                                    {Phase::copyingHD, 0.7}, {Phase::copyingHD, 0.8}, {Phase::done, 1.0}}));
+        // A baked clip's filmstrip is made from its new media.
+        std::vector<std::pair<Phase, double>> phases = {{Phase::copyingHD, 0.7}, {Phase::copyingHD, 0.8}, {Phase::done, 1.0}};
+        if (!c.keepsGrade) phases.insert(phases.begin() + 1, {Phase::generatingFilmstrip, 0.75});
+        EXPECT_EQ(rig.phases(), phases);
         const auto hdReport = std::find_if(rig.reports.begin(), rig.reports.end(),
                                            [](const HandoffProgress& p) { return p.rowProgress == 0.8; });
         EXPECT_EQ(hdReport->currentFilename, "A001.mp4");
@@ -307,6 +309,79 @@ TEST(WholeClipRow, GradeIsBakedOnlyIntoReEncodesAndHdCopiesThatAskForIt) {
                 return p.phase == Phase::copyingMedia;
             });
             EXPECT_EQ(last->rowProgress, 1.0);
+        }
+    }
+}
+
+// A package whose clip plays with its grade baked in shows it graded: its thumbnail, filmstrip and subclip
+// thumbnails are made from the package's media, not carried from the source's cache, where they are ungraded. Where
+// the grade is not baked (a byte copy, or the setting off), the clip keeps its grade and its pictures travel as
+// they are. The rig's grade paints pictures white; the pictures of the source are a dark grey.
+TEST(WholeClipRow, ABakedClipsPackagePicturesAreOfItsGradedMedia) {
+    struct Case {
+        ExportBatch::Mode mode;
+        bool bake;
+        bool madeFromMedia;
+    };
+    for (const Case& c : {Case{ExportBatch::Mode::accurateTranscode, true, true},
+                          Case{ExportBatch::Mode::accurateTranscode, false, false},
+                          Case{ExportBatch::Mode::fastCopy, true, false}}) {
+        SCOPED_TRACE(std::string(c.mode == ExportBatch::Mode::fastCopy ? "fast copy" : "accurate transcode") +
+                     (c.bake ? ", baked" : ", not baked"));
+        RowRig rig(c.mode);
+        rig.state.plan.bakeColorIntoOutput = c.bake;
+        // Pictures as the makers write them: a frame of the file they are given at the time asked for.
+        const auto still = [](const fs::path& source, double seconds, const fs::path& target) {
+            fs::create_directories(target.parent_path());
+            generateMedia(target, {"-ss", QString::number(seconds), "-i", QString::fromStdString(source.string()),
+                                   "-frames:v", "1"});
+        };
+        std::vector<std::pair<fs::path, double>> subclipCalls;
+        rig.services.generateFilmstrip = [&](fs::path source, std::string id, fs::path cacheRoot,
+                                             StopFlagPtr) -> QCoro::Task<std::vector<fs::path>> {
+            const fs::path frame = cacheRoot / id / "filmstrip" / "frame-00.jpg";
+            still(source, 0.5, frame);
+            co_return std::vector<fs::path>{frame};
+        };
+        rig.services.writeSubclipThumbnail = [&](Subclip subclip, fs::path source, fs::path cacheRoot,
+                                                 double seconds) -> QCoro::Task<> {
+            subclipCalls.emplace_back(source, seconds);
+            still(source, seconds, cacheRoot / "subclip-thumbs" / (subclip.id + ".jpg"));
+            co_return;
+        };
+        HandoffClip clip = rig.clip("A001.MOV");
+        clip.video.colorAdjustment = warm();
+        clip.video.subclips = {subclipOf(0.2, 0.6)};
+        const std::string subclipId = clip.video.subclips[0].id;
+        const fs::path grey = rig.workDir / "grey.jpg";
+        generateMedia(grey, {"-f", "lavfi", "-i", "color=c=0x303030:size=64x36", "-frames:v", "1"});
+        const std::vector<fs::path> plain = {"thumbnails/" + std::string(kClipId) + ".jpg",
+                                             "subclip-thumbs/" + subclipId + ".jpg",
+                                             std::string(kClipId) + "/filmstrip/frame-00.jpg"};
+        const std::vector<fs::path> variants = {"thumbnails/" + std::string(kClipId) + ".color.jpg",
+                                                "subclip-thumbs/" + subclipId + ".color.jpg"};
+        for (const fs::path& relative : plain) {
+            fs::create_directories((rig.sourceCache / relative).parent_path());
+            fs::copy_file(grey, rig.sourceCache / relative);
+        }
+        for (const fs::path& relative : variants) writeFile(rig.sourceCache / relative, "graded");
+        rig.whole(clip);
+
+        ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+        EXPECT_EQ(rig.state.packageClips[0].colorAdjustment.has_value(), !c.madeFromMedia);
+        const fs::path media(rig.state.succeeded[0].destinationPath);
+        for (const fs::path& relative : plain) {
+            const double luma = meanLuma(rig.state.cacheFolder / relative);
+            if (c.madeFromMedia)
+                EXPECT_GT(luma, 250) << relative << ": of the graded media";
+            else
+                EXPECT_NEAR(luma, 0x30, 3) << relative << ": carried";
+        }
+        for (const fs::path& relative : variants) EXPECT_EQ(readFile(rig.state.cacheFolder / relative), "graded");
+        if (c.madeFromMedia) {
+            EXPECT_EQ(subclipCalls, (std::vector<std::pair<fs::path, double>>{{media, 0.2}}));
+        } else {
+            EXPECT_TRUE(subclipCalls.empty());
         }
     }
 }

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <mutex>
 
 namespace dorvik::test {
@@ -62,10 +64,11 @@ struct ImportRig : StoreRig {
         return std::make_shared<ImportViewModel>(&store, queue, services);
     }
 
-    // A scanned video at `file` (written with `bytes` unless it exists), with a sidecar when one is named.
-    static ScannedVideo video(const fs::path& file, const std::string& bytes = "video",
+    // A scanned video at `file` (written with `bytes` unless it exists), with a sidecar when one is named. Without
+    // bytes, the file's own path is its content: files of other names are other footage.
+    static ScannedVideo video(const fs::path& file, const std::string& bytes = {},
                               std::optional<fs::path> sidecar = std::nullopt) {
-        if (!fs::exists(file)) writeFile(file, bytes);
+        if (!fs::exists(file)) writeFile(file, bytes.empty() ? "video " + file.string() : bytes);
         static int next = 0;
         ScannedVideo v;
         v.id = "V" + std::to_string(++next);
@@ -120,10 +123,21 @@ inline Footage& footage() {
     return shared;
 }
 
-// A copy of the generated clip under `name` in the rig's footage folder.
+// The generated clip at `to`, made other footage than every other copy: a free box (ISO BMFF's padding, which
+// players skip) naming the copy follows the clip's own boxes.
+inline void distinctCopy(const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(footage().clip, to, fs::copy_options::overwrite_existing);
+    const std::string payload = to.string();
+    const uint32_t size = uint32_t(8 + payload.size());
+    std::string box{char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+    box += "free" + payload;
+    std::ofstream(to, std::ios::binary | std::ios::app) << box;
+}
+
+// A copy of the generated clip under `name` in the rig's footage folder, other footage than every other copy.
 inline ScannedVideo realVideo(ImportRig& t, const std::string& name, std::optional<fs::path> sidecar = std::nullopt) {
-    fs::create_directories((t.footage / name).parent_path());
-    fs::copy_file(footage().clip, t.footage / name, fs::copy_options::overwrite_existing);
+    distinctCopy(t.footage / name);
     return ImportRig::video(t.footage / name, "", std::move(sidecar));
 }
 

@@ -233,8 +233,7 @@ TEST(ResultsStage, ShowsWhatTheScanFoundWithBadgesAndSizes) {
 // and with its reason, but never imported; the rest import and the project can be written.
 TEST(ResultsStage, ANameThatIsNotUtf8IsListedNotImportableAndTheRestImport) {
     ResultsRig t;
-    for (const char* name : {"A001.MP4", "BAD\xFF\xFEUTF.MP4", "NEW\nLINE.MP4"})
-        fs::copy_file(footage().clip, t.footage / name);
+    for (const char* name : {"A001.MP4", "BAD\xFF\xFEUTF.MP4", "NEW\nLINE.MP4"}) distinctCopy(t.footage / name);
     t.preview(ImportScanner::scan({t.footage.path()}, true));
     t.open();
     const auto& rows = t.rows();

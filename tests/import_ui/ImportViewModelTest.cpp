@@ -11,7 +11,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include <sys/resource.h>
 
@@ -254,12 +257,12 @@ TEST(ImportRun, CountsSkippedFailedAndSucceededRows) {
     EXPECT_EQ(first.sourcePath, (t.media / "C0.MP4").string());
     EXPECT_EQ(first.originalSourcePath, (t.footage / "C0.MP4").string());
     EXPECT_EQ(first.parentFolder, t.media.string());
-    EXPECT_EQ(first.contentHash, ContentHasher::quickFingerprint(footage().clip));
-    EXPECT_EQ(first.fileSizeBytes, int64_t(fs::file_size(footage().clip)));
+    EXPECT_EQ(first.contentHash, ContentHasher::quickFingerprint(t.footage / "C0.MP4"));
+    EXPECT_EQ(first.fileSizeBytes, int64_t(fs::file_size(t.footage / "C0.MP4")));
     EXPECT_FALSE(first.hasSpeech) << "speech off is absent, not false";
     EXPECT_EQ(first.id.size(), 36u);
     EXPECT_EQ(first.durationSeconds, 4) << "the metadata step filled it in";
-    EXPECT_EQ(readFile(t.media / "C0.MP4"), readFile(footage().clip));
+    EXPECT_EQ(readFile(t.media / "C0.MP4"), readFile(t.footage / "C0.MP4"));
     ASSERT_EQ(t.roots->approved.size(), 1u);
     EXPECT_EQ(t.roots->approved[0].first, t.media) << "the media folder is approved before copying";
     EXPECT_EQ(t.backups->written, 1);
@@ -282,7 +285,7 @@ TEST(ImportRun, ManyCopiesLandWithinAFewDescriptors) {
     EXPECT_EQ(t.vm->succeededCount(), 120);
     EXPECT_TRUE(t.vm->failures().empty()) << t.vm->failures().front().message;
     EXPECT_EQ(t.store.project()->videos.size(), 120u);
-    EXPECT_EQ(readFile(t.media / "C119.MP4"), "video");
+    EXPECT_EQ(readFile(t.media / "C119.MP4"), readFile(t.footage / "C119.MP4"));
     EXPECT_TRUE(namesStartingWith(t.media, ".tmp.").empty());
 }
 
@@ -385,16 +388,22 @@ TEST(ImportRun, ACopyIntoALinkedMediaFolderIsRefusedWithNothingWritten) {
     }
 }
 
-TEST(ImportRun, AFileListedTwiceIsImportedOnce) {
+// A folder added under two spellings reaches each file twice: the preview lists it once, counts it once and
+// renames nothing, and the import copies it once.
+TEST(ImportRun, AFileListedTwiceIsListedAndImportedOnce) {
     ImportRig t;
     const auto v = realVideo(t, "card/A001.MOV");
     auto again = ImportRig::video(t.footage / "card" / ".." / "card" / "A001.MOV");
     t.preview({v, again});
-    ASSERT_EQ(t.vm->includedCount(), 2);
+    ASSERT_EQ(t.vm->previewRows().size(), 1u);
+    EXPECT_EQ(t.vm->previewRows()[0].source.path, v.path) << "the first place it was reached";
+    EXPECT_EQ(t.vm->previewRows()[0].status, CollisionStatus::ok);
+    EXPECT_EQ(import_stage::summaryLine(import_stage::ResultsCounts::of(t.vm->scannedVideos().size(), t.vm->previewRows())),
+              "Found 1 video.");
     t.runImport();
     EXPECT_EQ(t.store.project()->videos.size(), 1u);
     EXPECT_EQ(t.vm->succeededCount(), 1);
-    EXPECT_EQ(t.vm->skippedCount(), 1);
+    EXPECT_EQ(t.vm->skippedCount(), 0);
     EXPECT_FALSE(fs::exists(t.media / "A001 (2).MOV"));
 }
 
@@ -406,10 +415,73 @@ TEST(ImportRun, AFileListedTwiceIsJudgedAsTheScanFoundIt) {
     fs::create_directory_symlink(t.footage / "card", t.footage / "link");
     t.preview({v, ImportRig::video(t.footage / "link" / "A001.MOV")});
     fs::remove(t.footage / "link");
+    ASSERT_EQ(t.vm->previewRows().size(), 1u);
     t.runImport();
     EXPECT_EQ(t.vm->succeededCount(), 1);
-    EXPECT_EQ(t.vm->skippedCount(), 1);
     EXPECT_EQ(t.vm->failedCount(), 0);
+}
+
+// A card and its backup copy, and a hard link to a clip, added to one import: each footage is imported once, from
+// its first row, and the preview says which; the other rows are treated as already imported. Files that share a
+// name and a size but not their bytes are two footages.
+TEST(ImportRun, OneFootageAddedTwiceInOneImportIsImportedOnce) {
+    ImportRig t;
+    const auto card = realVideo(t, "card/C0001.MP4");
+    fs::create_directories(t.footage / "copy");
+    fs::copy_file(card.path, t.footage / "copy" / "C0001.MP4");
+    const auto backup = ImportRig::video(t.footage / "copy" / "C0001.MP4");
+    // Same name and size as the card's clip, one byte different.
+    fs::create_directories(t.footage / "d");
+    fs::copy_file(card.path, t.footage / "d" / "C0001.MP4");
+    auto lookalike = ImportRig::video(t.footage / "d" / "C0001.MP4");
+    {
+        std::fstream bytes(lookalike.path, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(std::streamoff(fs::file_size(lookalike.path) / 2));
+        bytes.put('\x5a');
+    }
+    const auto other = ImportRig::video(t.footage / "card" / "C0002.MP4", "other");
+    fs::create_hard_link(other.path, t.footage / "linked.MP4");
+    const auto linked = ImportRig::video(t.footage / "linked.MP4");
+    t.preview({linked, lookalike, other, backup, card});
+
+    std::map<fs::path, ImportPreviewRow> rows;
+    for (const ImportPreviewRow& row : t.vm->previewRows()) rows.emplace(row.source.path, row);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::pair<fs::path, std::optional<fs::path>>> expected = {
+        {card.path, std::nullopt}, {backup.path, card.path}, {lookalike.path, std::nullopt},
+        {other.path, std::nullopt}, {linked.path, other.path}};
+    for (const auto& [file, keptFrom] : expected) {
+        const ImportPreviewRow& row = rows.at(file);
+        EXPECT_EQ(row.sameFootageAs, keptFrom) << file;
+        EXPECT_EQ(row.status == CollisionStatus::alreadyImported, keptFrom.has_value()) << file;
+        EXPECT_EQ(row.included, !keptFrom) << file;
+    }
+    EXPECT_EQ(import_stage::notImportableReason(rows.at(backup.path)),
+              "The same footage is imported from " + card.path.string() + ".");
+    EXPECT_FALSE(import_stage::notImportableReason(rows.at(card.path)));
+    EXPECT_EQ(import_stage::summaryLine(import_stage::ResultsCounts::of(t.vm->scannedVideos().size(), t.vm->previewRows())),
+              "Found 5 videos \u00B7 2 already imported.");
+    // A row left out reserves no name: the lookalike is the second "C0001.MP4" copied, not the third.
+    EXPECT_EQ(rows.at(lookalike.path).proposedName, "C0001 (2).MP4");
+
+    t.runImport();
+    EXPECT_EQ(t.vm->succeededCount(), 3);
+    std::set<std::string> fingerprints;
+    for (const VideoItem& clip : t.store.project()->videos) fingerprints.insert(clip.contentHash.value_or(""));
+    EXPECT_EQ(fingerprints.size(), 3u) << "one clip per footage";
+    std::set<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(t.media))
+        if (entry.is_regular_file()) copies.insert(entry.path().filename().string());
+    EXPECT_EQ(copies, (std::set<std::string>{"C0001.MP4", "C0001 (2).MP4", "C0002.MP4"}));
+
+    // The next import of the card and its copy calls both already imported, by the project's clip.
+    t.vm->reset();
+    t.preview({ImportRig::video(card.path), ImportRig::video(backup.path)});
+    ASSERT_EQ(t.vm->previewRows().size(), 2u);
+    for (const ImportPreviewRow& row : t.vm->previewRows()) {
+        EXPECT_EQ(row.status, CollisionStatus::alreadyImported);
+        EXPECT_FALSE(row.sameFootageAs) << "the project holds it";
+    }
 }
 
 TEST(ImportRun, BacksUpFirstCommitsOnceAndSavesBeforeAskingForTranscriptions) {

@@ -114,6 +114,7 @@ TEST(Records, KeysAreWrittenInDeclarationOrder) {
                                                       "notes",
                                                       "subclips",
                                                       "exportedAt",
+                                                      "exportedStateHash",
                                                       "sidecarPath",
                                                       "sidecarType",
                                                       "cameraMetadata",
@@ -122,7 +123,8 @@ TEST(Records, KeysAreWrittenInDeclarationOrder) {
                                                       "updatedAt"}));
     EXPECT_EQ(keysOf(clip.at("subclips").at(0)),
               (std::vector<std::string>{"id", "sourceVideoId", "label", "inSeconds", "outSeconds", "selectedForExport",
-                                        "rating", "favorite", "notes", "createdAt", "creationIndex", "exportedAt"}));
+                                        "rating", "favorite", "notes", "createdAt", "creationIndex", "exportedAt",
+                                        "exportedStateHash"}));
     EXPECT_EQ(
         keysOf(v.at("exportBatches").at(0)),
         (std::vector<std::string>{"id", "outputFolder", "mode", "includeWholeVideoSelects", "includeSubclipSelects",
@@ -293,6 +295,9 @@ TEST(Records, EqualityAndHashing) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(hashValue(a), hashValue(b));
     b.exportedAt.reset();
+    EXPECT_NE(a, b);
+    b = a;
+    b.exportedStateHash.reset();
     EXPECT_NE(a, b);
 
     auto p = sampleProject(1);

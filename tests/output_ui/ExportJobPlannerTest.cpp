@@ -1,6 +1,7 @@
 #include "output_ui/ExportJobPlanner.h"
 
 #include "model/Project.h"
+#include "output_ui/ExportedState.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,31 @@ TEST(ExportJobPlanner, ExportNewOnlyLeavesOutItemsExportedBefore) {
     again.exportNewOnly = false;
     EXPECT_EQ(ids(ExportJobPlanner::planJobs(p, again)),
               (std::vector<std::string>{"whole:a", "sub:a:s1", "sub:a:s2"}));
+}
+
+// An item exported by a version that recorded no state with its export counts as exported as it is, as before; one
+// with a recorded state counts only while that state is still its own.
+TEST(ExportJobPlanner, ExportNewOnlyComparesTheStateRecordedWithTheExport) {
+    VideoItem a = clip("a", "A001.MOV");
+    a.subclips = {subclip("s1", 1, 2, 5), subclip("s2", 2, 6, 7), subclip("s3", 3, 8, 9)};
+    a.exportedAt = Date{};
+    a.exportedStateHash = exported_state::ofClip(a);
+    for (Subclip& sub : a.subclips) sub.exportedAt = Date{};
+    a.subclips[0].exportedStateHash = exported_state::ofSubclip(a, a.subclips[0]);
+    a.subclips[1].exportedStateHash = exported_state::ofSubclip(a, a.subclips[1]);
+    EXPECT_TRUE(ExportJobPlanner::planJobs(projectOf({a}), settings()).empty());
+
+    VideoItem longer = a;
+    longer.subclips[0].outSeconds = 9;  // 2–5 s became 2–9 s
+    longer.subclips[2].outSeconds = 9.5;  // no state recorded: counts as exported as it is
+    EXPECT_EQ(ids(ExportJobPlanner::planJobs(projectOf({longer}), settings())), (std::vector<std::string>{"sub:a:s1"}));
+    VideoItem turned = a;
+    turned.manualRotationDegrees = 0;  // an override of 0 is a rotation setting of its own
+    EXPECT_EQ(ids(ExportJobPlanner::planJobs(projectOf({turned}), settings())),
+              (std::vector<std::string>{"whole:a", "sub:a:s1", "sub:a:s2"}));
+    VideoItem neutral = a;
+    neutral.colorAdjustment = ColorAdjustment::defaultGrade();  // a grade that changes nothing writes nothing new
+    EXPECT_TRUE(ExportJobPlanner::planJobs(projectOf({neutral}), settings()).empty());
 }
 
 TEST(ExportJobPlanner, RowFields) {

@@ -5,7 +5,9 @@
 #include "model/Project.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
+#include "store/ClipEdits.h"
 #include "store/StoreFakes.h"
+#include "store/SubclipEdits.h"
 #include "support/Fixtures.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
@@ -234,6 +236,73 @@ TEST(ExportViewModel, RunMarksTheExportedItemsAndRecordsOneBatchAsTwoUndoSteps) 
     vm.resetToConfigure();
     EXPECT_EQ(vm.stage(), ExportViewModel::Stage::configure);
     EXPECT_FALSE(vm.result());
+}
+
+// An editor exports, is asked for a longer subclip, another grade or a turned picture, changes it and exports again:
+// with "Export new only" the next plan offers exactly what now writes differently, and nothing after no such change.
+TEST(ExportViewModel, ItemsChangedSinceTheirExportAreOfferedAgain) {
+    ColorAdjustment lifted;
+    lifted.enabled = true;
+    lifted.exposure = 1.5;
+    ColorAdjustment switchedOff = lifted;
+    switchedOff.enabled = false;
+    switchedOff.exposure = 0.5;  // a slider moved on a grade that is off changes no picture
+    ColorAdjustment lut = lifted;
+    lut.lutId = "LUT-1";
+    const std::vector<std::string> none, subclipAlone = {"sub:c1:s1"}, both = {"whole:c1", "sub:c1:s1"};
+    struct Case {
+        const char* name;
+        ProjectEdit<> edit;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"no change", {}, none},
+        {"a rating", clip_edits::setRating("c1", 4), none},
+        {"the subclip's range 0-0.5 s to 0-0.9 s", subclip_edits::setSubclipRange("c1", "s1", 0, 0.9), subclipAlone},
+        {"a grade of +1.5", clip_edits::setColorAdjustment("c1", lifted), both},
+        {"the same grade again", clip_edits::setColorAdjustment("c1", lifted), none},
+        {"a LUT", clip_edits::setColorAdjustment("c1", lut), both},
+        {"the grade switched off", clip_edits::setColorAdjustment("c1", switchedOff), both},
+        {"the switched-off grade's slider", clip_edits::setColorAdjustment("c1", [&] {
+             ColorAdjustment moved = switchedOff;
+             moved.contrast = 0.3;
+             return moved;
+         }()),
+         none},
+        {"a rotation", clip_edits::setManualRotation("c1", 90), both},
+        {"another rotation", clip_edits::setManualRotation("c1", 180), both},
+    };
+    SheetRig s;
+    s.run();
+    const auto offered = [&] {
+        std::vector<std::string> ids;
+        for (const ExportRowJob& row : s.vm->planJobs(s.open())) ids.push_back(row.id);
+        return ids;
+    };
+    for (const Case& c : cases) {
+        if (!c.edit.isNoOp()) s.rig.store.apply(c.edit);
+        EXPECT_EQ(offered(), c.offered) << c.name;
+        if (c.offered.empty()) continue;
+        s.vm->resetToConfigure();
+        s.run();
+        EXPECT_EQ(offered(), none) << c.name << ": exported again as it now is";
+    }
+
+    // Undoing a change brings back what was exported: nothing is new.
+    s.rig.store.apply(clip_edits::setColorAdjustment("c1", lifted));
+    EXPECT_EQ(offered(), both);
+    s.rig.store.undo();
+    EXPECT_EQ(offered(), none);
+}
+
+// What a run records is what its rows were planned from: an item changed while the run goes on is new afterwards.
+TEST(ExportViewModel, AnItemChangedDuringTheRunIsNewAfterIt) {
+    SheetRig s;
+    s.run([&] { s.rig.store.apply(subclip_edits::setSubclipRange("c1", "s1", 0.2, 0.9)); });
+    EXPECT_TRUE(s.open().videos[0].subclips[0].exportedAt);
+    const std::vector<ExportRowJob> rows = s.vm->planJobs(s.open());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "sub:c1:s1");
 }
 
 TEST(ExportViewModel, ARunWithoutSuccessStillRecordsItsBatch) {

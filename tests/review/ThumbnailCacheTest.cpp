@@ -104,6 +104,51 @@ TEST(ThumbnailCache, ReadsImageFilesAndGivesNullForMissingOrBrokenOnes) {
     EXPECT_TRUE(cache.cached(dir / "thumb.jpg").isNull());
 }
 
+// A thumbnail written again at its path (a clip turned from 90 to 180 degrees, a subclip with a new in point) is
+// another file: what the cache holds for the path stands for the file it was read from, so a painter asking for
+// it gets nothing, requests it again and is shown the new picture, whichever screen told the cache or none did.
+// The file untouched, or read again unchanged, keeps its picture without another read.
+TEST(ThumbnailCache, AFileWrittenAgainAtItsPathIsReadAgain) {
+    TempDir dir;
+    const fs::path file = dir / "clip.rotated.jpg";
+    const auto write = [&](Qt::GlobalColor colour, QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        // As the thumbnail writers do: a new file renamed over the old one.
+        const fs::path fresh = dir / ".fresh.jpg";
+        ASSERT_TRUE(QImageWriter(QString::fromStdString(fresh.string()), "jpeg").write(picture));
+        fs::rename(fresh, file);
+    };
+    write(Qt::red, {36, 64});
+    ThumbnailCache cache;
+    QSignalSpy ready(&cache, &ThumbnailCache::imageReady);
+    for (const QSize fit : {QSize(), QSize(18, 32)}) {
+        cache.request(file, fit);
+        settle();
+    }
+    ASSERT_EQ(ready.count(), 2);
+    EXPECT_EQ(cache.cached(file).size(), QSize(36, 64));
+    EXPECT_EQ(cache.cached(file, {18, 32}).size(), QSize(18, 32));
+
+    write(Qt::blue, {64, 36});
+    EXPECT_TRUE(cache.cached(file).isNull()) << "the picture of the file that was there";
+    EXPECT_TRUE(cache.cached(file, {18, 32}).isNull()) << "its scaled copy too";
+    cache.request(file);
+    settle();
+    ASSERT_EQ(ready.count(), 3);
+    const QImage now = cache.cached(file);
+    ASSERT_EQ(now.size(), QSize(64, 36));
+    EXPECT_GT(qBlue(now.pixel(32, 18)), 200);
+    EXPECT_FALSE(cache.cached(file).isNull()) << "unchanged since: held";
+
+    // A picture that was read by load() stands for its file the same way; a file gone leaves nothing.
+    write(Qt::green, {64, 36});
+    EXPECT_GT(qGreen(test::await(cache.load(file)).pixel(32, 18)), 200);
+    EXPECT_GT(qGreen(cache.cached(file).pixel(32, 18)), 200);
+    fs::remove(file);
+    EXPECT_TRUE(cache.cached(file).isNull());
+}
+
 TEST(ThumbnailCache, RequestsReadEachFileOnceAndAnnounceWhatArrives) {
     FakeFiles files;
     files.add("there");

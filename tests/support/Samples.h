@@ -32,6 +32,7 @@ inline Subclip sampleSubclip(const std::string& clipId, int n) {
     s.createdAt = sampleDate(n);
     s.creationIndex = n;
     s.exportedAt = sampleDate(100 + n);
+    s.exportedStateHash = std::string(64, 'a');
     return s;
 }
 
@@ -84,6 +85,7 @@ inline VideoItem sampleClip(const std::string& id) {
     c.notes = "Nice light";
     c.subclips = {sampleSubclip(id, 1), sampleSubclip(id, 2)};
     c.exportedAt = sampleDate(7);
+    c.exportedStateHash = std::string(64, 'b');
     c.sidecarPath = "/footage/A001/" + id + ".XML";
     c.sidecarType = SidecarType::xml;
     c.cameraMetadata = JSONObject{

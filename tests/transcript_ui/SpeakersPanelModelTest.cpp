@@ -120,7 +120,7 @@ TEST(SpeakersPanelModel, ANewSpeakerTakesTheLowestFreeIdAndTheNextUnusedColour) 
     }
 }
 
-TEST(SpeakersPanelModel, AssigningGoesByTimeOverTheFullTranscriptWithInclusiveBounds) {
+TEST(SpeakersPanelModel, AssigningGoesByTimeOverTheFullTranscript) {
     struct Case {
         const char* name;
         std::optional<TimeRange> selection;
@@ -128,8 +128,9 @@ TEST(SpeakersPanelModel, AssigningGoesByTimeOverTheFullTranscriptWithInclusiveBo
         Ids expected;
     };
     const std::vector<Case> cases = {
-        {"touching cues at both ends count", TimeRange{2, 3}, kBen, {kBen, kBen, kAnna, kNone}},
-        {"a cue just after the range does not", TimeRange{5.0, 6.99}, kAnna, {kAnna, kAnna, kAnna, kNone}},
+        {"cues that only touch the range at its ends keep theirs", TimeRange{2, 3}, kBen, {kAnna, kBen, kAnna, kNone}},
+        {"a range reaching into a cue takes it", TimeRange{1.5, 3.5}, kBen, {kBen, kBen, kAnna, kNone}},
+        {"a cue just after the range does not", TimeRange{4.5, 6.99}, kAnna, {kAnna, kAnna, kAnna, kNone}},
         {"none clears", TimeRange{0, 9.5}, kNone, {kNone, kNone, kNone, kNone}},
         {"no selection: nothing", std::nullopt, kBen, {kAnna, kBen, kAnna, kNone}},
     };
@@ -150,6 +151,50 @@ TEST(SpeakersPanelModel, AssigningGoesByTimeOverTheFullTranscriptWithInclusiveBo
     r.screen.updateSelectedTimeRange(TimeRange{0, 10});
     r.panel.assignSpeakerToSelection(kBen);
     EXPECT_EQ(r.cueSpeakers(), (Ids{kBen, kBen, kBen, kNone}));
+}
+
+// Three cues that follow one another end to start (and the same with 0.1 s gaps): the words of the middle one
+// selected give it the speaker, and its neighbours keep theirs.
+TEST(SpeakersPanelModel, AssigningToTheWordsOfOneOfTouchingCuesRelabelsThatCueAlone) {
+    for (const double gap : {0.0, 0.1}) {
+        const Transcript three = transcript(
+            {timed("a", {word("one", 0, 1), word("two", 1, 2)}, "speaker_1"),
+             timed("b", {word("three", 2 + gap, 3), word("four", 3, 4)}, "speaker_1"),
+             timed("c", {word("five", 4 + gap, 5), word("six", 5, 6)}, "speaker_1")},
+            annaAndBen());
+        Rig r(three);
+        // As the text view reports a selection of cue b's two words: the first one's start to the last one's end.
+        r.screen.updateSelectedTimeRange(TimeRange{2 + gap, 4});
+        r.panel.assignSpeakerToSelection(kBen);
+        EXPECT_EQ(r.cueSpeakers(), (Ids{kAnna, kBen, kAnna})) << "gap " << gap;
+        EXPECT_EQ(r.sidecar()->cues, r.shown().cues) << "gap " << gap << ": the sidecar follows";
+
+        // Words of two cues give both.
+        r.screen.updateSelectedTimeRange(TimeRange{1, 3});
+        r.panel.assignSpeakerToSelection(kNone);
+        EXPECT_EQ(r.cueSpeakers(), (Ids{kNone, kNone, kAnna})) << "gap " << gap;
+    }
+
+    // One zero-length word: the cue that starts at its instant, the cue that holds it, the last cue at its end.
+    const Transcript touching = transcript({timed("a", {word("one", 0, 2)}), timed("b", {word("two", 2, 4)}),
+                                            timed("c", {word("three", 4, 6)})},
+                                           annaAndBen());
+    const std::vector<std::pair<double, Ids>> instants = {
+        {2, {kNone, kBen, kNone}}, {5, {kNone, kNone, kBen}}, {6, {kNone, kNone, kBen}}};
+    for (const auto& [at, expected] : instants) {
+        Rig r(touching);
+        r.screen.updateSelectedTimeRange(TimeRange{at, at});
+        r.panel.assignSpeakerToSelection(kBen);
+        EXPECT_EQ(r.cueSpeakers(), expected) << "at " << at;
+    }
+
+    // A zero-length cue inside the selection counts, one at its edge only touches it.
+    Rig r(transcript({timed("a", {word("x", 0, 1)}, "speaker_1"), untimed("b", "mm", 1.5, 1.5, "speaker_1"),
+                      untimed("c", "hm", 2, 2, "speaker_1")},
+                     annaAndBen()));
+    r.screen.updateSelectedTimeRange(TimeRange{1, 2});
+    r.panel.assignSpeakerToSelection(kBen);
+    EXPECT_EQ(r.cueSpeakers(), (Ids{kAnna, kBen, kAnna}));
 }
 
 TEST(SpeakersPanelModel, UnderAShowOnlyFilterAssignmentAlsoTakesTheHiddenCuesBetween) {

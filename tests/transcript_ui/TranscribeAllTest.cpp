@@ -1,9 +1,12 @@
 #include "transcript_ui/TranscribeAll.h"
 
 #include "import/TranscriptionQueue.h"
+#include "model/TranscriptSidecar.h"
+#include "speech/TranscriptSidecarStore.h"
 #include "store/StoreFakes.h"
 #include "store/TestProjects.h"
 #include "support/TempFiles.h"
+#include "transcript_ui/TranscriptLoadMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +43,71 @@ std::vector<std::string> ids(const std::vector<VideoItem>& clips) {
     return out;
 }
 
-TEST(TranscribeAll, ChoosesSpeechMarkedClipsWithoutATranscriptWhoseMediaIsThere) {
+TEST(TranscribeAll, ChoosesSpeechMarkedClipsWithoutATranscriptThatLoadsWhoseMediaIsThere) {
     Project p = test::makeProject({
         clip("speech", true),
         clip("unmarked", std::nullopt),
         clip("markedFalse", false),
         clip("rejected", true, true),
-        clip("recorded", true, false, "transcripts/recorded.json"),  // its sidecar need not exist
+        clip("recorded", true, false, "transcripts/recorded.json"),
+        clip("recordedGone", true, false, "transcripts/recordedGone.json"),
         clip("moved", true),
         clip("later", true),
     });
-    const std::set<std::string> present = {"/footage/speech.mov", "/footage/unmarked.mov", "/footage/markedFalse.mov",
-                                           "/footage/rejected.mov", "/footage/recorded.mov", "/footage/later.mov"};
+    const std::set<std::string> present = {"/footage/speech.mov",   "/footage/unmarked.mov",     "/footage/markedFalse.mov",
+                                           "/footage/rejected.mov", "/footage/recorded.mov",     "/footage/later.mov",
+                                           "/footage/recordedGone.mov"};
     const auto exists = [&](const std::filesystem::path& path) { return present.contains(path.string()); };
-    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, exists)), (std::vector<std::string>{"speech", "later"}));
-    EXPECT_TRUE(transcribe_all::clipsNeedingTranscription(nullptr, exists).empty());
+    std::vector<std::string> asked;
+    const auto loads = [&](const Project&, const VideoItem& c) {
+        asked.push_back(c.id);
+        return c.id == "recorded";
+    };
+    const std::vector<std::string> chosen = {"speech", "recordedGone", "later"};
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, exists, loads)), chosen);
+    EXPECT_EQ(asked, (std::vector<std::string>{"recorded", "recordedGone"})) << "only recorded transcripts are read";
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, exists, loads), chosen.size());
+    EXPECT_TRUE(transcribe_all::clipsNeedingTranscription(nullptr, exists, loads).empty());
+}
+
+// A transcript recorded on the clip counts only while its sidecar loads: one deleted with the cache folder or
+// refused as invalid leaves the clip needing a transcript, and the memo of answers sees a sidecar written since.
+TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain) {
+    test::TempDir dir;
+    const auto inDir = [&](VideoItem c) {
+        c.sourcePath = (dir / (c.id + ".mov")).string();
+        test::writeFile(c.sourcePath, "x");
+        return c;
+    };
+    Project p = test::makeProject({inDir(clip("kept", true, false, "transcripts/kept.json")),
+                                   inDir(clip("gone", true, false, "transcripts/gone.json")),
+                                   inDir(clip("broken", true, false, "transcripts/broken.json"))});
+    p.filePath = (dir / "P.qvdorvik").string();
+    const auto sidecar = [&](const std::string& id) {
+        return transcript_sidecar::cacheFolder(p.filePath) / transcript_sidecar::relativePath(id);
+    };
+    for (const std::string id : {"kept", "gone"}) {
+        Transcript t;
+        t.videoId = id;
+        TranscriptSidecarStore::save(t, p);
+    }
+    test::writeFile(sidecar("broken"), "{ not json");
+    std::filesystem::remove(sidecar("gone"));
+
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p)), (std::vector<std::string>{"gone", "broken"}));
+
+    TranscriptLoadMemo memo;
+    const transcribe_all::TranscriptLoads remembered = [&](const Project& project, const VideoItem& c) {
+        return memo.loads(project, c);
+    };
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, transcribe_all::sourceExists, remembered), 2u);
+    // The broken sidecar is replaced by a good one, the kept one removed: the answers follow the files.
+    Transcript mended;
+    mended.videoId = "broken";
+    TranscriptSidecarStore::save(mended, p);
+    std::filesystem::remove(sidecar("kept"));
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, transcribe_all::sourceExists, remembered)),
+              (std::vector<std::string>{"kept", "gone"}));
 }
 
 TEST(TranscribeAll, TheMediaTestLooksAtTheFileItself) {

@@ -72,6 +72,20 @@ TEST_F(SubclipThumbnailsTest, AnExistingThumbnailIsReturnedAndNotRewritten) {
     EXPECT_EQ(readFile(existing), "kept as it is");
 }
 
+// A subclip whose in point moved has its thumbnail written again: the existing file is replaced by the frame at
+// the new in point. A source that gives no picture leaves the old file as it was.
+TEST_F(SubclipThumbnailsTest, ReplacingWritesTheFrameAtTheNewInPointOverTheOldFile) {
+    const fs::path existing = cache.path() / "subclip-thumbs" / "S-5.jpg";
+    ASSERT_TRUE(SubclipThumbnails::writeThumbnail(subclip("S-5"), ramp_, cache.path(), 2));
+    EXPECT_EQ(SubclipThumbnails::writeThumbnail(subclip("S-5"), ramp_, cache.path(), 9,
+                                                SubclipThumbnails::Existing::replace),
+              existing);
+    EXPECT_NEAR(timeShown(QImage(QString::fromStdString(existing.string()))), 9, 0.35);
+    EXPECT_FALSE(SubclipThumbnails::writeThumbnail(subclip("S-5"), *dir_ / "missing.mp4", cache.path(), 4,
+                                                   SubclipThumbnails::Existing::replace));
+    EXPECT_NEAR(timeShown(QImage(QString::fromStdString(existing.string()))), 9, 0.35);
+}
+
 TEST_F(SubclipThumbnailsTest, RefusedCasesWriteNothing) {
     const struct {
         const char* name;

@@ -48,6 +48,7 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 struct SidebarSubclipRowDelegate::Load {
     std::optional<std::filesystem::path> primary, fallback;
+    std::optional<FileIdentity> primaryFile;  // what the primary path held when the load started
     std::unique_ptr<SubclipThumbnailLoader> loader;
     QPersistentModelIndex index;  // the row last drawn for this subclip
     QImage image;  // what this load has shown; dropped when it ends, the cache keeps it
@@ -86,7 +87,9 @@ QImage SidebarSubclipRowDelegate::image(const row::Entry& entry) const {
 void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry, const QModelIndex& index) const {
     std::unique_ptr<Load>& load = loads_[entry.subclipId];
     if (load) load->index = index;
-    if (load && load->primary == entry.thumbnail.primary) return;
+    // A thumbnail written again at the same path (a new in point, another rotation) is loaded again.
+    if (load && load->primary == entry.thumbnail.primary && load->primaryFile == entry.thumbnail.primaryFile) return;
+    const bool showing = load && !image(entry).isNull();
     if (!load) {
         load = std::make_unique<Load>();
         // Each read goes through the cache, which holds what decoded and forgets a file that no longer does.
@@ -107,8 +110,9 @@ void SidebarSubclipRowDelegate::ensureLoad(const row::Entry& entry, const QModel
     }
     load->index = index;
     load->primary = entry.thumbnail.primary;
+    load->primaryFile = entry.thumbnail.primaryFile;
     load->fallback = entry.thumbnail.fallback;
-    load->loader->start(load->primary, load->fallback);
+    load->loader->start(load->primary, load->fallback, showing);
 }
 
 SidebarSubclipRowDelegate::Geometry SidebarSubclipRowDelegate::geometry(const QStyleOptionViewItem& option,

@@ -75,6 +75,10 @@ void SubclipListView::setActiveSubclipId(std::optional<std::string> id) {
 
 std::vector<SubclipRow*> SubclipListView::rows() const { return rows_; }
 
+void SubclipListView::refreshThumbnails() {
+    for (SubclipRow* row : rows_) row->refreshThumbnail();
+}
+
 void SubclipListView::rebuild() {
     count_->setText(QString::fromStdString(subclip_list::countText(video_)));
     const std::vector<Subclip> ordered = subclip_list::rows(video_);

@@ -31,6 +31,8 @@ public:
     void setActiveSubclipId(std::optional<std::string> id);
     // The rows in the order shown.
     std::vector<SubclipRow*> rows() const;
+    // Each row looks for its thumbnail again (one may have been written anew at the same path).
+    void refreshThumbnails();
 
 signals:
     void subclipSelected(const dorvik::Subclip& subclip);

@@ -58,7 +58,8 @@ QToolButton* plainSymbolButton(QWidget* parent) {
 }  // namespace
 
 // The 64 × 36 thumbnail: the subclip's own image fitted with its aspect ratio, the parent's after a wait, or a
-// faint fill. Loads while shown; a new primary file starts a new load and keeps the old image until then.
+// faint fill. Loads while shown; a new primary file (another path, or the same path written again) starts a new
+// load and keeps the old image until then.
 class SubclipRow::Thumbnail : public QWidget {
 public:
     Thumbnail(std::shared_ptr<DebounceClock> clock, QWidget* parent)
@@ -71,7 +72,9 @@ public:
         });
     }
     void setLocation(const subclip_thumbnail::Location& location) {
-        const bool primaryChanged = location.primary != location_.primary;
+        // The same path holding another file (a thumbnail written again) is a new picture too.
+        const bool primaryChanged =
+            location.primary != location_.primary || location.primaryFile != location_.primaryFile;
         location_ = location;
         if (primaryChanged && isVisible()) restart();
     }

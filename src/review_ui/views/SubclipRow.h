@@ -36,6 +36,8 @@ public:
     void setSubclip(const VideoItem& video, const Subclip& subclip, bool isActive);
     const std::string& subclipId() const { return subclip_.id; }
     bool isActive() const { return isActive_; }
+    // Finds the thumbnail's file again and loads it when it is another (or the same path written anew).
+    void refreshThumbnail();
 
     bool isEditingLabel() const { return isEditingLabel_; }
     void beginLabelEdit();
@@ -51,7 +53,6 @@ protected:
 
 private:
     void refresh();
-    void refreshThumbnail();
     void setEditing(bool editing);
 
     ProjectStore& store_;

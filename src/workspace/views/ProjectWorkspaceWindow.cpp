@@ -16,6 +16,7 @@
 #include "review/ColorThumbnailService.h"
 #include "review/PlayerEngine.h"
 #include "review/ThumbnailCache.h"
+#include "review_ui/views/SubclipListView.h"
 #include "store/AppPreferences.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/views/TranscriptModeView.h"
@@ -32,6 +33,7 @@
 #include "workspace/ReviewWorkspaceActions.h"
 #include "workspace/StatusBannerSpan.h"
 #include "workspace/SubclipEditor.h"
+#include "workspace/SubclipThumbnailFollower.h"
 #include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ClipListView.h"
 #include "workspace/views/MessageBoxAlertPresenter.h"
@@ -42,6 +44,7 @@
 #include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/SlideFade.h"
 #include "workspace/views/StatusBanner.h"
+#include "workspace/views/SubclipDrawerView.h"
 #include "workspace/views/WorkspaceKeyMonitor.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
@@ -238,11 +241,28 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
             if (r.manualRotationDegrees) degrees = static_cast<int>(*r.manualRotationDegrees);
             thumbs->scheduleRotatedRender(r.clipId, degrees, r.colorAdjustment, r.cacheFolder, r.subclipIds);
         };
+        // A subclip's thumbnail follows its in point; its variants are made again from the new plain file.
+        auto variants = [thumbs](const VideoItem& clip, const std::filesystem::path& cache) {
+            std::vector<std::string> subclipIds;
+            for (const Subclip& subclip : clip.subclips) subclipIds.push_back(subclip.id);
+            if (clip.manualRotationDegrees && *clip.manualRotationDegrees != 0)
+                thumbs->scheduleRotatedRender(clip.id, static_cast<int>(*clip.manualRotationDegrees),
+                                              clip.colorAdjustment, cache, subclipIds);
+            if (clip.colorAdjustment && !clip.colorAdjustment->isNeutral())
+                thumbs->scheduleColorRender(clip.id, clip.colorAdjustment, cache, subclipIds, 0);
+        };
+        subclipThumbnailFollower_ =
+            std::make_unique<SubclipThumbnailFollower>(services_.store, SubclipThumbnailFollower::Write{}, variants);
+        // Thumbnails written anew at the paths they had: every list that shows them looks again.
         ClipListView* list = review_->clipList();
-        connect(thumbs, &ColorThumbnailService::renderEnded, list, [list] { list->list()->viewport()->update(); });
-        connect(thumbs, &ColorThumbnailService::renderEnded, this, [this](const QString& clipId) {
+        const QPointer<PlayerPaneView> side(pane);
+        const auto thumbnailsChanged = [this, list, side](const QString& clipId) {
+            list->list()->viewport()->update();
+            if (side) side->drawer()->list()->refreshThumbnails();
             if (color_) color_->thumbnailsChanged(clipId.toStdString());
-        });
+        };
+        connect(thumbs, &ColorThumbnailService::renderEnded, list, thumbnailsChanged);
+        connect(subclipThumbnailFollower_.get(), &SubclipThumbnailFollower::thumbnailWritten, list, thumbnailsChanged);
     }
     // The colour workspace's state lives as long as the project is shown; its screen only while it is current.
     {

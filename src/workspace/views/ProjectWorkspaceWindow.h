@@ -38,6 +38,7 @@ class PlayerPaneController;
 class ReviewKeyHandler;
 class ShellStore;
 class SubclipEditor;
+class SubclipThumbnailFollower;
 class WorkspaceKeyMonitor;
 class AppPreferences;
 class CommandBus;
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<FilmstripFrames> frames_;
     std::unique_ptr<PlayerPaneController> playerPane_;
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
+    // Uses the colour thumbnails: goes first.
+    std::unique_ptr<SubclipThumbnailFollower> subclipThumbnailFollower_;
     std::unique_ptr<ColorViewModel> colorVM_;
     ColorModeView* color_ = nullptr;
     std::unique_ptr<ReframeQueueService> reframeQueue_;

@@ -20,6 +20,7 @@
 #include "workspace/views/WorkspaceFixture.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,7 +35,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 
 using namespace dorvik;
 using namespace std::chrono_literals;
@@ -526,6 +529,72 @@ TEST(ProjectWorkspaceWindow, QuickJumpsAndMarksGoFromWhereTheLastKeyAskedToGo) {
     EXPECT_DOUBLE_EQ(engine.currentTime().seconds(), 25.0);
     background::settle();
     w.window.reset();
+}
+
+// A clip turned in its info panel to 90° and then again to 180°: each time the panel closes, the list's row shows
+// the picture of the turn the clip now has, not the first rotated picture the list read at that path. The plain
+// thumbnail is red on its left half and blue on its right: turned 90° clockwise red is on top, turned 180° red is
+// on the right.
+TEST(ProjectWorkspaceWindow, TheListShowsAClipTurnedAgainAsItNowIs) {
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<std::filesystem::path>(); }};
+    WindowRig w(1, [&](ProjectWorkspaceWindow::Services& s) {
+        s.colors = &colors;
+        s.player.audioOutput = false;
+    });
+    QImage halves(320, 180, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    QPainter(&halves).fillRect(0, 0, 160, 180, Qt::red);
+    ASSERT_TRUE(halves.save(QString::fromStdString((w.dir / ".qvdorvik-cache" / "thumbnails" / "clip0.jpg").string())));
+    w.show();
+    ProjectLoadedView& state = w.window->state();
+    state.selectClip(*w.rig.store.project()->videos.find("clip0"));
+    QToolButton* info = w.window->reviewWorkspace()->infoButton();
+
+    // Where the row's picture is red and where it is blue: the mean position of each.
+    const auto where = [&](QRgb colour) {
+        QListView* list = listOf(w).list();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QImage shown = list->viewport()->grab(row).toImage();
+        QPointF sum;
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                const bool match = colour == qRgb(255, 0, 0) ? c.red() > 180 && c.green() < 90 && c.blue() < 90
+                                                             : c.blue() > 180 && c.red() < 90 && c.green() < 90;
+                if (!match) continue;
+                sum += QPointF(x, y);
+                ++count;
+            }
+        return count > 20 ? std::optional<QPointF>(sum / count) : std::nullopt;
+    };
+    // The rotation button steps through the file's own, 0, 90, 180 and 270 degrees.
+    const auto turnInThePanel = [&](int steps) {
+        info->click();
+        QPushButton* rotation = w.window->findChild<QPushButton*>(QStringLiteral("rotation"));
+        ASSERT_TRUE(rotation);
+        for (int i = 0; i < steps; ++i) rotation->click();
+        info->click();  // closing the panel renders the rotated thumbnails
+    };
+
+    // The renders and reads run on the pool: the row is looked at until it shows what is asked, or for 10 s.
+    const auto shows = [&](const std::function<bool(QPointF red, QPointF blue)>& turned) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto red = where(qRgb(255, 0, 0)), blue = where(qRgb(0, 0, 255));
+                return red && blue && turned(*red, *blue);
+            },
+            10000);
+    };
+    turnInThePanel(2);
+    ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 90);
+    EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.y() + 3 < blue.y(); })) << "turned 90 degrees: red on top";
+
+    turnInThePanel(1);
+    ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 180);
+    EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.x() > blue.x() + 3 && std::abs(red.y() - blue.y()) < 3; }))
+        << "turned 180 degrees: red on the right, no longer the 90-degree picture";
 }
 
 // The window of a 20,000-clip project opened and closed five times, as the main window does it, with one text
