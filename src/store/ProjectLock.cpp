@@ -238,14 +238,7 @@ ProjectLockState judgeRecord(const ProjectLockHolder& holder) {
 }
 
 void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
-    if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) {
-        // Once one record of another machine does not tell its opening, nothing is known of them all.
-        if (!holder.opened)
-            found.otherMachinesSince = std::nullopt;
-        else if (!found.otherMachines || found.otherMachinesSince)
-            found.otherMachinesSince = std::min(found.otherMachinesSince.value_or(*holder.opened), *holder.opened);
-        found.otherMachines = true;
-    }
+    if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) found.otherMachines = true;
     if (weight(state) > weight(found.state)) {
         found.state = state;
         found.holder = holder;

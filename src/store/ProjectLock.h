@@ -28,7 +28,7 @@ struct ProjectLockHolder {
     // Tells the stores of one process apart; empty in records of older versions.
     std::string token;
     // When the instance recorded itself, in seconds since the epoch by the clock of the file system that holds the
-    // project (the lock file's own time then): whatever it writes there is younger. None in records of older
+    // project (the lock file's own time then). Older versions bound their sweeps by it. None in records of older
     // versions and in those written where the file system takes no locks.
     std::optional<std::int64_t> opened;
     // A record of another machine that an instance of this project's users was asked about and opened the project
@@ -50,10 +50,8 @@ enum class ProjectLockState {
 struct ProjectLockInspection {
     ProjectLockState state = ProjectLockState::free;
     std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
-    // Whether a record of another machine (answered or not) names an instance that may have the project open, and
-    // the earliest opening among those records when every one of them tells it.
+    // Whether a record of another machine (answered or not) names an instance that may have the project open.
     bool otherMachines = false;
-    std::optional<std::int64_t> otherMachinesSince = std::nullopt;
 
     // Whether another running instance may have the project open and nobody was asked about it yet.
     bool heldElsewhere() const {

@@ -181,25 +181,8 @@ TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
     }
 }
 
-// Temporary files in the project's media folder, as a run of another machine leaves them (its process id means
-// nothing here): one last written long before that machine's instance opened the project, one just now.
-struct OtherMachinesFiles {
-    fs::path older;
-    fs::path younger;
-    OtherMachinesFiles(const fs::path& folder, std::int64_t opened) {
-        const std::string writer = std::to_string(endedProcess());
-        older = folder / "media" / (".tmp." + writer + ".0F3C2A9E-7B1D-4C55-9A0E-2B6D8C1F4E77.MP4");
-        younger = folder / "media" / (".tmp." + writer + ".4B1A7E2C-93D0-4F6B-8C2E-1A5D9F0B3C44.MP4");
-        writeFile(older, "partial");
-        writeFile(younger, "partial");
-        const timespec times[2] = {{opened - 3600, 0}, {opened - 3600, 0}};
-        EXPECT_EQ(::utimensat(AT_FDCWD, older.c_str(), times, 0), 0);
-    }
-};
-
-// A record left by an instance of another machine (it crashed there, or the drive was pulled): Open Anyway is
-// asked once, for every instance on every machine; the sweep still keeps whatever that instance may be writing and
-// removes what is older than its opening.
+// A record left by an instance of another machine (it crashed there, or its drive was pulled): Open Anyway is asked
+// once, for every instance on every machine.
 TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     LockRig r;
     ProjectLockHolder there = runningProcess(::getppid());
@@ -207,14 +190,11 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     there.host = "edit-bay-3";
     there.opened = static_cast<std::int64_t>(::time(nullptr));
     writeLock(r.file, project_lock::format(there));
-    const OtherMachinesFiles files(r.dir.path(), *there.opened);
 
     r.answer = true;
     await(r.store.open(r.file));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.asked, 1);
-    EXPECT_FALSE(fs::exists(files.older));
-    EXPECT_TRUE(fs::exists(files.younger)) << "it may still be writing it";
     await(r.store.close());
 
     // Later opens, by another instance and by this one: no question.
@@ -225,28 +205,12 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     ASSERT_TRUE(another.store.project());
     EXPECT_EQ(project_lock::inspect(r.file).state, ProjectLockState::answered);
     await(another.store.close());
-    writeFile(files.older, "partial again");
-    const timespec times[2] = {{*there.opened - 3600, 0}, {*there.opened - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
     await(r.store.open(r.file));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.asked, 1) << "answered already";
-    EXPECT_FALSE(fs::exists(files.older));
-    EXPECT_TRUE(fs::exists(files.younger));
     await(r.store.close());
     ASSERT_TRUE(recordsOn(r.file));
     EXPECT_EQ(recordsOn(r.file)->size(), 1u) << "the other machine's record stays until that machine leaves";
-
-    // A record that does not tell when it joined (an older version's) keeps the sweep away altogether.
-    ProjectLockHolder older = there;
-    older.opened.reset();
-    older.answered = true;
-    writeLock(r.file, project_lock::format(older));
-    writeFile(files.older, "partial again");
-    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
-    await(r.store.open(r.file));
-    EXPECT_EQ(r.asked, 1);
-    EXPECT_TRUE(fs::exists(files.older));
 }
 
 // Stands in for a file system that takes no locks, as NFS without its lock service answers, while it lives.
