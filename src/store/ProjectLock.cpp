@@ -1,22 +1,14 @@
 #include "store/ProjectLock.h"
 
 #include "model/ProjectLockFile.h"
-#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
-#include "platform/base/LockFile.h"
-
-#include <pwd.h>
-#include <signal.h>
-#include <unistd.h>
+#include "platform/base/RunningProcess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <map>
 #include <sstream>
-#include <system_error>
 
 namespace dorvik::project_lock {
 namespace fs = std::filesystem;
@@ -24,24 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kHeader = "Quivane Dorvik project lock";
-// A lock is a few short lines for each instance that has the project open; anything larger is not one.
-constexpr std::uint64_t kLockCap = 65536;
-// What a process reads of /proc and /etc.
-constexpr std::uint64_t kSmallCap = 4096;
-
-std::string readSmall(const fs::path& file) {
-    try {
-        return CappedFileReader::read(file, kSmallCap);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-std::string firstLineTrimmed(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-    return line;
-}
 
 // A value kept on one line of the lock.
 std::string oneLine(std::string value) {
@@ -58,50 +32,20 @@ std::optional<Number> number(std::string_view text) {
     return value;
 }
 
-std::string hostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
-}
-
-std::string userName() {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
-    return std::to_string(::geteuid());
-}
-
-std::string machineId() {
-    std::string id = firstLineTrimmed(readSmall("/etc/machine-id"));
-    return id.empty() ? hostName() : id;
-}
-
-std::string bootId() { return firstLineTrimmed(readSmall("/proc/sys/kernel/random/boot_id")); }
-
 }  // namespace
 
-std::optional<std::uint64_t> processStartTicks(std::int64_t pid) {
-    const std::string stat = readSmall("/proc/" + std::to_string(pid) + "/stat");
-    // The command name in parentheses may hold spaces and parentheses: the fields follow its last ')'.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // The start time is the 22nd field; the one after the name is the 3rd.
-    for (int index = 3; index <= 22; ++index)
-        if (!(fields >> field)) return std::nullopt;
-    return number<std::uint64_t>(field);
-}
-
-fs::path lockFile(const fs::path& projectFile) { return project_lock_file::of(projectFile); }
+fs::path lockFile(const fs::path& projectFile) { return ProjectLockFile::of(projectFile); }
 
 ProjectLockHolder thisProcess() {
     static const ProjectLockHolder self = [] {
+        const RunningProcess& process = RunningProcess::self();
         ProjectLockHolder h;
-        h.pid = ::getpid();
-        h.host = hostName();
-        h.user = userName();
-        h.machine = machineId();
-        h.boot = bootId();
-        h.startTicks = processStartTicks(h.pid).value_or(0);
+        h.pid = process.pid;
+        h.host = RunningProcess::hostName();
+        h.user = RunningProcess::userName();
+        h.machine = process.machine;
+        h.boot = process.boot;
+        h.startTicks = process.startTicks;
         return h;
     }();
     return self;
@@ -201,19 +145,13 @@ std::optional<ProjectLockHolder> parse(const std::string& text) {
     return holders->front();
 }
 
-bool processRunning(std::int64_t pid) {
-    if (pid <= 0 || pid > INT_MAX) return false;
-    // EPERM: it runs, under another user.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 ProjectLockState judge(const ProjectLockHolder& holder) {
     const ProjectLockHolder& self = thisProcess();
     if (holder.machine != self.machine) return ProjectLockState::otherMachine;
     if (holder.boot != self.boot) return ProjectLockState::stale;
     if (holder.pid == self.pid && holder.startTicks == self.startTicks) return ProjectLockState::ours;
-    const auto started = processStartTicks(holder.pid);
-    return started && *started == holder.startTicks ? ProjectLockState::otherProcess : ProjectLockState::stale;
+    return RunningProcess::startOf(holder.pid) == holder.startTicks ? ProjectLockState::otherProcess
+                                                                   : ProjectLockState::stale;
 }
 
 namespace {
@@ -272,72 +210,13 @@ void markAnswered(std::vector<ProjectLockHolder>& kept) {
         if (judge(record) == ProjectLockState::otherMachine) record.answered = true;
 }
 
-// Whether a lock could not be taken because the file system takes none (NFS without its lock service).
-bool locksRefused(const FileError& e) { return e.code() == std::errc::no_lock_available; }
-
 std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
     std::string text;
     try {
-        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
+        text = CappedFileReader::read(lockFile(projectFile), ProjectLockFile::maxRecordBytes);
     } catch (const std::exception&) {
     }
     return parseAll(text).value_or(std::vector<ProjectLockHolder>{});
-}
-
-// What join finds where the lock cannot be written (a read-only place): nobody recorded, what can be read judged.
-JoinResult cannotWrite(const fs::path& projectFile, const ProjectLockHolder& me) {
-    JoinResult result;
-    othersStillOpen(readRecords(projectFile), me, result.others);
-    return result;
-}
-
-// Replaces the lock's records as a whole file; the file goes with the last record.
-void rewriteWithoutLock(const fs::path& projectFile, const std::vector<ProjectLockHolder>& records) {
-    if (records.empty()) {
-        std::error_code ec;
-        fs::remove(lockFile(projectFile), ec);
-        return;
-    }
-    AtomicFileWriter writer(lockFile(projectFile));
-    writer.write(format(records));
-    writer.commit();
-}
-
-// leave where the file system takes no locks; a file that is no lock is left as it is.
-void leaveWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me) {
-    std::string text;
-    try {
-        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
-    } catch (const std::exception&) {
-        return;
-    }
-    const std::optional<std::vector<ProjectLockHolder>> records = parseAll(text);
-    if (!records && !text.empty()) return;
-    ProjectLockInspection found;
-    const std::vector<ProjectLockHolder> kept =
-        othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
-    if (records && kept.size() == records->size() && !kept.empty()) return;
-    try {
-        rewriteWithoutLock(projectFile, kept);
-    } catch (const std::exception&) {
-    }
-}
-
-// join where the file system takes no locks: the records read and written as a whole file, as before locks were
-// taken, so that a second instance still finds the first. Two instances joining at the very same moment may then
-// both go without a question.
-JoinResult joinWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
-    JoinResult result;
-    std::vector<ProjectLockHolder> kept = othersStillOpen(readRecords(projectFile), me, result.others);
-    if (result.others.heldElsewhere() && !evenIfHeld) return result;
-    if (evenIfHeld) markAnswered(kept);
-    kept.push_back(me);
-    try {
-        rewriteWithoutLock(projectFile, kept);
-        result.recorded = true;
-    } catch (const std::exception&) {
-    }
-    return result;
 }
 
 }  // namespace
@@ -351,24 +230,23 @@ ProjectLockInspection inspect(const fs::path& projectFile) {
 JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
     JoinResult result;
     try {
-        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
-        // A lock that does not parse was left by no instance (records are written whole under the lock): it names
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
+        // A lock that does not parse was left by no instance (records are written whole in the turn): it names
         // nobody to ask about, and it is written anew like a stale one.
         const std::vector<ProjectLockHolder> records =
-            parseAll(lock.read(kLockCap)).value_or(std::vector<ProjectLockHolder>{});
+            parseAll(lock.records().value_or(std::string())).value_or(std::vector<ProjectLockHolder>{});
         std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
         if (evenIfHeld) markAnswered(kept);
         ProjectLockHolder joined = me;
         joined.opened = lock.fileSystemNow();
         kept.push_back(std::move(joined));
-        lock.write(format(kept));
+        lock.setRecords(format(kept));
         result.recorded = true;
-    } catch (const FileError& e) {
-        if (locksRefused(e)) return joinWithoutLock(projectFile, me, evenIfHeld);
-        result = cannotWrite(projectFile, me);
     } catch (const std::exception&) {
-        result = cannotWrite(projectFile, me);
+        // Nobody recorded; what can be read is judged.
+        result = JoinResult{};
+        othersStillOpen(readRecords(projectFile), me, result.others);
     }
     return result;
 }
@@ -377,26 +255,19 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
     std::error_code ec;
     if (fs::symlink_status(lockFile(projectFile), ec).type() != fs::file_type::regular) return;
     try {
-        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
-        const std::optional<std::vector<ProjectLockHolder>> records = parseAll(lock.read(kLockCap));
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
+        const std::optional<std::string> text = lock.records();
+        const std::optional<std::vector<ProjectLockHolder>> records =
+            text && text->empty() ? std::vector<ProjectLockHolder>{} : parseAll(text.value_or(std::string()));
         // Not a lock of ours: another program's file, or one cut short, is left as it is.
-        if (!records && lock.size() > 0) return;
+        if (!records) return;
         ProjectLockInspection found;
-        const std::vector<ProjectLockHolder> kept =
-            othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
+        const std::vector<ProjectLockHolder> kept = othersStillOpen(*records, me, found);
         if (!kept.empty()) {
-            if (kept.size() != records->size()) lock.write(format(kept));
+            if (kept.size() != records->size()) lock.setRecords(format(kept));
             return;
         }
-        // The last one out removes the file, unless a writer is saving the project right now: that writer removes
-        // the file, empty by then, when it is done.
-        if (lock.tryAlsoLock(project_lock_file::writers)) {
-            lock.remove();
-        } else {
-            lock.write({});
-        }
-    } catch (const FileError& e) {
-        if (locksRefused(e)) leaveWithoutLock(projectFile, me);
+        lock.removeUnlessSaving();
     } catch (const std::exception&) {
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The lock file beside an open project, ".<project file name>.lock" (model/ProjectLockFile): which instances of which
-// machines have the project open, so that another instance asks before it opens the project too. Each instance
-// records itself when it opens the project and removes its record when it closes it; the last one removes the file.
-// The records change only under the file's lock, so that of two instances opening at once exactly one finds the
-// project free. A record whose process is gone (by its process id and start time, or by a restart of its machine
-// since) counts as free and is dropped.
+// What the lock file beside an open project, ".<project file name>.lock", says (model/ProjectLockFile holds how it is
+// read and written, and the turns taken at it): which instances of which machines have the project open, so that
+// another instance asks before it opens the project too. Each instance records itself when it opens the project and
+// removes its record when it closes it; the last one removes the file. The records change only in the file's
+// `records` turn, so that of two instances opening at once exactly one finds the project free. A record whose process
+// is gone (by its process id and start time, or by a restart of its machine since) counts as free and is dropped.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,8 +28,8 @@ struct ProjectLockHolder {
     // Tells the stores of one process apart; empty in records of older versions.
     std::string token;
     // When the instance recorded itself, in seconds since the epoch by the clock of the file system that holds the
-    // project (the lock file's own time then). Older versions bound their sweeps by it. None in records of older
-    // versions and in those written where the file system takes no locks.
+    // project (the lock file's or the turn file's own time then). Older versions bound their sweeps by it. None in
+    // records of older versions.
     std::optional<std::int64_t> opened;
     // A record of another machine that an instance of this project's users was asked about and opened the project
     // beside anyway (it crashed there, or its drive was pulled): nobody is asked about it again.
@@ -87,16 +87,14 @@ struct JoinResult {
     // Whether `me` is recorded now.
     bool recorded = false;
 };
-// Under the lock file's lock: drops records of processes that are gone, then records `me` (the records of one store
-// carry one token, and the file system's time of the joining) unless another record may still be open and
+// In the lock file's `records` turn: drops records of processes that are gone, then records `me` (the records of one
+// store carry one token and the file system's time of the joining) unless another record may still be open and
 // `evenIfHeld` is off. `evenIfHeld` (the user chose to open anyway) marks the records of other machines answered;
-// those of this machine's running instances stay as they are, to be asked about again. On a file system that takes
-// no locks (ENOLCK) the records are read and written without the lock, as a whole file. Never throws: a lock file
-// that cannot be written (a read-only place) records nobody and judges what can be read.
+// those of this machine's running instances stay as they are, to be asked about again. Never throws: a lock file that
+// cannot be written (a read-only place) records nobody and judges what can be read.
 JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld);
 
-// Removes `me`'s record, and the file when no record that may still be open is left (without the lock where the file
-// system takes none). Never throws.
+// Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
 void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);
 
 // The question asked before opening a project that another running instance may have open (its lock names a live
@@ -106,11 +104,6 @@ using OpenQuestion = std::function<bool(const std::filesystem::path& projectFile
 void setOpenQuestion(OpenQuestion question);
 // Whether the project may be opened: a lock held elsewhere asks the question.
 bool mayOpen(const std::filesystem::path& projectFile, const ProjectLockInspection& found);
-
-// Whether process `pid` of this machine is running.
-bool processRunning(std::int64_t pid);
-// The start of process `pid` of this machine, in clock ticks since boot; none when there is no such process.
-std::optional<std::uint64_t> processStartTicks(std::int64_t pid);
 
 }  // namespace project_lock
 }  // namespace dorvik

@@ -448,6 +448,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     OpenNotices notices;
     notices.migratedReviewedFlags = migrated;
     if (readOnly) notices.readOnlyProjectFile = file;
+    else if (!recorded) notices.unrecordedProjectFile = file;
     // A media folder that is a link is told of until the user has approved where it leads.
     if (media.leadsTo) {
         const std::vector<std::string> approved =
@@ -570,6 +571,12 @@ QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bo
         co_return false;
     }
     clearStatusMessage();
+    // A new project whose lock could not be written says so, as an opened one does.
+    if (!d_->lockedFile && filePath()) {
+        OpenNotices notices;
+        notices.unrecordedProjectFile = *filePath();
+        setStatusMessage(notices.text());
+    }
     setPendingImportOnLoad(importOnLoad);
     co_return true;
 }

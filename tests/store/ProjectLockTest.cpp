@@ -2,17 +2,21 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "support/Await.h"
+#include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
 #include "platform/base/FileError.h"
+#include "platform/base/DriveCalls.h"
 #include "platform/base/LockFile.h"
+#include "platform/base/RunningProcess.h"
 #include "store/ProjectLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -29,7 +33,7 @@ using namespace test;
 ProjectLockHolder runningProcess(std::int64_t pid) {
     ProjectLockHolder h = project_lock::thisProcess();
     h.pid = pid;
-    h.startTicks = project_lock::processStartTicks(pid).value();
+    h.startTicks = RunningProcess::startOf(pid).value();
     h.host = "studio-2";
     h.user = "ana";
     return h;
@@ -48,6 +52,13 @@ std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project)
             h.opened.reset();
         }
     return records;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::optional<ProjectLockHolder> lockOn(const fs::path& project) {
@@ -213,20 +224,10 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     EXPECT_EQ(recordsOn(r.file)->size(), 1u) << "the other machine's record stays until that machine leaves";
 }
 
-// Stands in for a file system that takes no locks, as NFS without its lock service answers, while it lives.
-struct LocksRefused {
-    static int refuse(int, int, struct flock*) {
-        errno = ENOLCK;
-        return -1;
-    }
-    LocksRefused() { LockFile::setLockCall(&refuse); }
-    ~LocksRefused() { LockFile::setLockCall(nullptr); }
-};
-
-// Where the file system takes no locks, an instance is recorded without one: a second instance is asked, and no
-// open, save or close leaves an empty lock file.
+// Where the file system takes no locks, an instance is still recorded, in the turn file's turn: a second instance is
+// asked, and no open, save or close leaves a lock or turn file behind.
 TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
-    const LocksRefused refused;
+    const DriveCalls::ScopedRefusals refused({.lock = ENOLCK});
     LockRig first;
     ASSERT_THROW(LockFile::exclusive(project_lock::lockFile(first.file), 0), FileError);
     EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "the file made for the lock is gone again";
@@ -235,6 +236,8 @@ TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
     ASSERT_TRUE(first.store.project());
     EXPECT_EQ(first.asked, 0);
     EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+    EXPECT_TRUE(project_lock::parse(readFile(project_lock::lockFile(first.file)))->opened)
+        << "the turn file's time tells the joining";
 
     StoreRig second;
     second.io->files[first.file] = makeProject(2);
@@ -248,7 +251,60 @@ TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
     await(first.store.close());
     EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
     ProjectFile::save(makeProject(2), first.file, true);
-    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "no empty lock file after a save";
+    EXPECT_EQ(namesIn(first.dir.path()), std::vector<std::string>{"Trip.qvdorvik"}) << "no lock or turn file left";
+}
+
+// FAT32 under its FUSE driver refuses to change a file's size, even to the size it has: the record is written all
+// the same, the next instance is asked, and the last to leave removes the file.
+TEST(ProjectLock, ARecordIsWrittenWhereTheDriveRefusesToChangeAFilesSize) {
+    const DriveCalls::ScopedRefusals refused({.truncate = EPERM});
+    LockRig first;
+    first.answer = true;
+    await(first.store.open(first.file));
+    ASSERT_TRUE(first.store.project());
+    EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+    EXPECT_FALSE(first.store.statusMessage());
+
+    StoreRig second;
+    second.io->files[first.file] = makeProject(2);
+    await(second.store.open(first.file));
+    EXPECT_EQ(first.asked, 1);
+    ASSERT_TRUE(second.store.project());
+    await(first.store.close());
+    // The shorter list keeps the rest of the longer one's bytes as newlines, which count for nothing.
+    EXPECT_EQ(recordsOn(first.file).value_or(std::vector<ProjectLockHolder>{}).size(), 1u);
+    EXPECT_EQ(project_lock::inspect(first.file).state, ProjectLockState::ours);
+    await(second.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
+}
+
+TEST(DrivesOnFuse, ASecondInstanceIsAskedAboutAProjectOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    LockRig first;
+    const fs::path file = *drive / "Trip.qvdorvik";
+    first.io->files[file] = makeProject(2);
+    await(first.store.open(file));
+    ASSERT_TRUE(first.store.project());
+    EXPECT_EQ(lockOn(file), project_lock::thisProcess());
+    StoreRig second;
+    second.io->files[file] = makeProject(2);
+    await(second.store.open(file));
+    EXPECT_EQ(first.asked, 1);
+    EXPECT_FALSE(second.store.project());
+    await(first.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
+}
+
+// Where no record can be written at all, the user is told that another instance will not be warned.
+TEST(ProjectLock, AProjectOpenedWithoutARecordSaysSo) {
+    LockRig r;
+    fs::create_directory(project_lock::lockFile(r.file));  // something that is no lock file takes its name
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    ASSERT_TRUE(r.store.statusMessage());
+    EXPECT_EQ(*r.store.statusMessage(), QStringLiteral("\u201CTrip.qvdorvik\u201D could not be marked as open here, so "
+                                                       "another instance of Quivane Dorvik that opens it will not be "
+                                                       "warned."));
 }
 
 TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {
