@@ -32,6 +32,65 @@ std::optional<Number> number(std::string_view text) {
     return value;
 }
 
+// The answers of a record on one line: "machine/user" items separated by commas, each part with '%', ',', '/' and
+// control characters written as "%XX".
+std::string escaped(std::string_view part) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == ',' || c == '/' || byte < 0x20 || byte == 0x7f) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view part) {
+    std::string out;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '%') {
+            out += part[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= part.size()) return std::nullopt;
+        const auto [end, ec] = std::from_chars(part.data() + i + 1, part.data() + i + 3, value, 16);
+        if (ec != std::errc() || end != part.data() + i + 3) return std::nullopt;
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return out;
+}
+
+std::string formatAnswers(const std::vector<ProjectLockAnswer>& answers) {
+    std::string out;
+    for (const ProjectLockAnswer& answer : answers) {
+        if (!out.empty()) out += ',';
+        out += escaped(answer.machine) + "/" + escaped(answer.user);
+    }
+    return out;
+}
+
+std::optional<std::vector<ProjectLockAnswer>> parseAnswers(std::string_view text) {
+    std::vector<ProjectLockAnswer> answers;
+    while (!text.empty()) {
+        const std::string_view item = text.substr(0, text.find(','));
+        text.remove_prefix(std::min(text.size(), item.size() + 1));
+        const std::size_t slash = item.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const auto machine = unescaped(item.substr(0, slash));
+        const auto user = unescaped(item.substr(slash + 1));
+        if (!machine || machine->empty() || !user) return std::nullopt;
+        answers.push_back({*machine, *user});
+    }
+    return answers;
+}
+
 }  // namespace
 
 fs::path lockFile(const fs::path& projectFile) { return ProjectLockFile::of(projectFile); }
@@ -65,7 +124,8 @@ std::string format(const std::vector<ProjectLockHolder>& holders) {
         out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
         if (!h.token.empty()) out += "token=" + oneLine(h.token) + "\n";
         if (h.opened) out += "opened=" + std::to_string(*h.opened) + "\n";
-        if (h.answered) out += "answered=1\n";
+        if (h.place) out += "place=" + oneLine(*h.place) + "\n";
+        if (!h.answeredBy.empty()) out += "answeredBy=" + formatAnswers(h.answeredBy) + "\n";
     }
     return out;
 }
@@ -104,9 +164,13 @@ std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lin
         h.opened = number<std::int64_t>(*opened);
         if (!h.opened) return std::nullopt;
     }
-    if (const auto answered = value("answered")) {
-        if (*answered != "1") return std::nullopt;
-        h.answered = true;
+    h.place = value("place");
+    // Older versions marked a record answered for everyone ("answered=1"): that answer names nobody, and is asked again.
+    if (const auto answered = value("answered"); answered && *answered != "1") return std::nullopt;
+    if (const auto answers = value("answeredBy")) {
+        auto parsed = parseAnswers(*answers);
+        if (!parsed) return std::nullopt;
+        h.answeredBy = std::move(*parsed);
     }
     return h;
 }
@@ -154,6 +218,22 @@ ProjectLockState judge(const ProjectLockHolder& holder) {
                                                                    : ProjectLockState::stale;
 }
 
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
+                       const std::optional<std::string>& place) {
+    const ProjectLockState state = judge(holder);
+    if (state == ProjectLockState::otherMachine) {
+        const ProjectLockAnswer mine{me.machine, me.user};
+        const bool answered =
+            std::find(holder.answeredBy.begin(), holder.answeredBy.end(), mine) != holder.answeredBy.end();
+        return answered ? ProjectLockState::answered : state;
+    }
+    // A record claims only the project file it was written for: this machine's record of another folder came with a
+    // copy of that folder (cp -a), and claims nothing here. Another machine may see the same folder under other
+    // numbers, so its records are taken as they are.
+    if (holder.place && place && *holder.place != *place) return ProjectLockState::stale;
+    return state;
+}
+
 namespace {
 
 // How much a state says that someone else may have the project open: the strongest record decides.
@@ -169,12 +249,6 @@ int weight(ProjectLockState state) {
     return 0;
 }
 
-// A record as judged here: one of another machine that was asked about already is answered.
-ProjectLockState judgeRecord(const ProjectLockHolder& holder) {
-    const ProjectLockState state = judge(holder);
-    return state == ProjectLockState::otherMachine && holder.answered ? ProjectLockState::answered : state;
-}
-
 void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
     if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) found.otherMachines = true;
     if (weight(state) > weight(found.state)) {
@@ -183,19 +257,23 @@ void consider(ProjectLockInspection& found, ProjectLockState state, const Projec
     }
 }
 
-bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) {
-    return !a.token.empty() && a.token == b.token && a.pid == b.pid && a.startTicks == b.startTicks &&
-           a.machine == b.machine;
+// The same instance: the record of one store of one process.
+bool sameInstance(const ProjectLockHolder& a, const ProjectLockHolder& b) {
+    return a.token == b.token && a.pid == b.pid && a.startTicks == b.startTicks && a.machine == b.machine &&
+           a.boot == b.boot;
 }
+
+bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) { return !a.token.empty() && sameInstance(a, b); }
 
 // The records other than `me`'s that may still be open, and how they are judged; a store of this process other than
 // `me` counts as another instance.
 std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHolder>& records,
-                                               const ProjectLockHolder& me, ProjectLockInspection& found) {
+                                               const ProjectLockHolder& me, const std::optional<std::string>& place,
+                                               ProjectLockInspection& found) {
     std::vector<ProjectLockHolder> open;
     for (const ProjectLockHolder& record : records) {
         if (sameRecord(record, me)) continue;
-        ProjectLockState state = judgeRecord(record);
+        ProjectLockState state = judge(record, me, place);
         if (state == ProjectLockState::ours) state = ProjectLockState::otherProcess;
         consider(found, state, record);
         if (state != ProjectLockState::stale) open.push_back(record);
@@ -203,11 +281,15 @@ std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHold
     return open;
 }
 
-// The records `me` joins: the user chose to open beside the other machines' instances, which are not asked about
-// again; this machine's are judged afresh at every open.
-void markAnswered(std::vector<ProjectLockHolder>& kept) {
+// The user of `me`'s machine chose to open the project beside the record the question named: when it is another
+// machine's, they are not asked about it again. Every other record is asked about as before; this machine's are
+// judged afresh at every open.
+void markAnswered(std::vector<ProjectLockHolder>& kept, const ProjectLockHolder& named, const ProjectLockHolder& me) {
+    const ProjectLockAnswer mine{me.machine, me.user};
     for (ProjectLockHolder& record : kept)
-        if (judge(record) == ProjectLockState::otherMachine) record.answered = true;
+        if (sameInstance(record, named) && judge(record) == ProjectLockState::otherMachine &&
+            std::find(record.answeredBy.begin(), record.answeredBy.end(), mine) == record.answeredBy.end())
+            record.answeredBy.push_back(mine);
 }
 
 std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
@@ -223,30 +305,35 @@ std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
 
 ProjectLockInspection inspect(const fs::path& projectFile) {
     ProjectLockInspection found;
-    for (const ProjectLockHolder& holder : readRecords(projectFile)) consider(found, judgeRecord(holder), holder);
+    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
+    for (const ProjectLockHolder& holder : readRecords(projectFile))
+        consider(found, judge(holder, thisProcess(), place), holder);
     return found;
 }
 
-JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
+JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
+                const std::optional<ProjectLockHolder>& answered) {
     JoinResult result;
+    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
     try {
         ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
         // A lock that does not parse was left by no instance (records are written whole in the turn): it names
         // nobody to ask about, and it is written anew like a stale one.
         const std::vector<ProjectLockHolder> records =
             parseAll(lock.records().value_or(std::string())).value_or(std::vector<ProjectLockHolder>{});
-        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
+        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, place, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
-        if (evenIfHeld) markAnswered(kept);
+        if (evenIfHeld && answered) markAnswered(kept, *answered, me);
         ProjectLockHolder joined = me;
         joined.opened = lock.fileSystemNow();
+        joined.place = place;
         kept.push_back(std::move(joined));
         lock.setRecords(format(kept));
         result.recorded = true;
     } catch (const std::exception&) {
         // Nobody recorded; what can be read is judged.
         result = JoinResult{};
-        othersStillOpen(readRecords(projectFile), me, result.others);
+        othersStillOpen(readRecords(projectFile), me, place, result.others);
     }
     return result;
 }
@@ -262,7 +349,8 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
         // Not a lock of ours: another program's file, or one cut short, is left as it is.
         if (!records) return;
         ProjectLockInspection found;
-        const std::vector<ProjectLockHolder> kept = othersStillOpen(*records, me, found);
+        const std::vector<ProjectLockHolder> kept =
+            othersStillOpen(*records, me, ProjectLockFile::placeOf(projectFile), found);
         if (!kept.empty()) {
             if (kept.size() != records->size()) lock.setRecords(format(kept));
             return;

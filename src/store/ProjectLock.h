@@ -4,7 +4,8 @@
 // another instance asks before it opens the project too. Each instance records itself when it opens the project and
 // removes its record when it closes it; the last one removes the file. The records change only in the file's
 // `records` turn, so that of two instances opening at once exactly one finds the project free. A record whose process
-// is gone (by its process id and start time, or by a restart of its machine since) counts as free and is dropped.
+// is gone (by its process id and start time, or by a restart of its machine since) counts as free and is dropped, and
+// so does one that this machine wrote for a project file in another folder (the folder was copied with it).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace dorvik {
+
+// An answer to the question about a record of another machine: the machine and user that chose to open the project
+// beside it anyway. It holds for them alone.
+struct ProjectLockAnswer {
+    std::string machine;
+    std::string user;
+
+    friend bool operator==(const ProjectLockAnswer&, const ProjectLockAnswer&) = default;
+};
 
 // What a lock file names.
 struct ProjectLockHolder {
@@ -31,9 +41,12 @@ struct ProjectLockHolder {
     // project (the lock file's or the turn file's own time then). Older versions bound their sweeps by it. None in
     // records of older versions.
     std::optional<std::int64_t> opened;
-    // A record of another machine that an instance of this project's users was asked about and opened the project
-    // beside anyway (it crashed there, or its drive was pulled): nobody is asked about it again.
-    bool answered = false;
+    // The folder of the project file the record was written for (ProjectLockFile::placeOf, as this record's machine
+    // sees it). None in records of older versions.
+    std::optional<std::string> place;
+    // For a record of another machine: who was asked about it and opened the project beside it anyway (it crashed
+    // there, or its drive was pulled). Those are not asked about it again; anyone else is.
+    std::vector<ProjectLockAnswer> answeredBy;
 
     friend bool operator==(const ProjectLockHolder&, const ProjectLockHolder&) = default;
 };
@@ -42,7 +55,7 @@ enum class ProjectLockState {
     free,          // no lock, or one that cannot be read as a lock
     stale,         // its process is gone
     ours,          // this process holds it
-    answered,      // another machine, whose record the user was asked about already and opened anyway
+    answered,      // another machine, whose record this machine's user was asked about already and opened anyway
     otherProcess,  // a running process of this machine
     otherMachine,  // another machine, whose processes cannot be checked from here
 };
@@ -76,6 +89,11 @@ std::optional<ProjectLockHolder> parse(const std::string& text);
 
 // Whether the process `holder` names is running, judged on this machine: ours when it is this process.
 ProjectLockState judge(const ProjectLockHolder& holder);
+// As judge, for the project file at `projectFile` and the instance `me` that asks: a record of another machine that
+// `me`'s machine and user answered is answered; one of this machine's running processes that was written for another
+// folder is stale.
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
+                       const std::optional<std::string>& place);
 
 // Reads the project's lock (under a small cap) and judges its records. Never throws: a lock that cannot be read is
 // free.
@@ -88,11 +106,13 @@ struct JoinResult {
     bool recorded = false;
 };
 // In the lock file's `records` turn: drops records of processes that are gone, then records `me` (the records of one
-// store carry one token and the file system's time of the joining) unless another record may still be open and
-// `evenIfHeld` is off. `evenIfHeld` (the user chose to open anyway) marks the records of other machines answered;
-// those of this machine's running instances stay as they are, to be asked about again. Never throws: a lock file that
-// cannot be written (a read-only place) records nobody and judges what can be read.
-JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld);
+// store carry one token, the file system's time of the joining and the project's place) unless another record may
+// still be open and `evenIfHeld` is off. `answered` is the record the question named when the user chose to open
+// anyway: when it is another machine's, it is marked answered by `me`'s machine and user; other records, and those of
+// this machine's running instances, stay as they are, to be asked about again. Never throws: a lock file that cannot
+// be written (a read-only place) records nobody and judges what can be read.
+JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
+                const std::optional<ProjectLockHolder>& answered = std::nullopt);
 
 // Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
 void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);

@@ -390,7 +390,8 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
             co_return;
         }
         if (!recorded && found.heldElsewhere()) {
-            auto joinAnyway = [file, me] { return project_lock::join(file, me, true); };
+            // The answer holds for the record the question named, and only for this machine's user.
+            auto joinAnyway = [file, me, named = found.holder] { return project_lock::join(file, me, true, named); };
             const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
             recorded = anyway.recorded;
             if (!alive) {

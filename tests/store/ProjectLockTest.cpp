@@ -41,7 +41,8 @@ ProjectLockHolder runningProcess(std::int64_t pid) {
 
 void writeLock(const fs::path& project, const std::string& text) { writeFile(project_lock::lockFile(project), text); }
 
-// The records of the project's lock, without the tokens that tell one store from another and the times of joining.
+// The records of the project's lock, without the tokens that tell one store from another, the times of joining and the
+// places.
 std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project) {
     std::error_code ec;
     if (!fs::exists(project_lock::lockFile(project), ec)) return std::nullopt;
@@ -50,6 +51,7 @@ std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project)
         for (ProjectLockHolder& h : *records) {
             h.token.clear();
             h.opened.reset();
+            h.place.reset();
         }
     return records;
 }
@@ -183,23 +185,31 @@ TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
         ASSERT_TRUE(r.store.project());
         EXPECT_EQ(r.store.filePath(), r.file);
         // Both are recorded: the other instance keeps the project locked after this one closes it. Another machine's
-        // record is marked answered, this machine's running instance is asked about again.
+        // record is marked answered by this machine's user, this machine's running instance is asked about again.
         ProjectLockHolder kept = holder;
-        kept.answered = state == ProjectLockState::otherMachine;
+        if (state == ProjectLockState::otherMachine)
+            kept.answeredBy = {{project_lock::thisProcess().machine, project_lock::thisProcess().user}};
         EXPECT_EQ(recordsOn(r.file), (std::vector<ProjectLockHolder>{kept, project_lock::thisProcess()}));
         await(r.store.close());
         EXPECT_EQ(readFile(project_lock::lockFile(r.file)), project_lock::format(kept));
     }
 }
 
-// A record left by an instance of another machine (it crashed there, or its drive was pulled): Open Anyway is asked
-// once, for every instance on every machine.
-TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
-    LockRig r;
+// A record of another machine, as its instance wrote it.
+ProjectLockHolder otherMachines(const std::string& machine, const std::string& host) {
     ProjectLockHolder there = runningProcess(::getppid());
-    there.machine = "another machine's id";
-    there.host = "edit-bay-3";
+    there.machine = machine;
+    there.host = host;
+    there.token = "token of " + host;
     there.opened = static_cast<std::int64_t>(::time(nullptr));
+    return there;
+}
+
+// A record left by an instance of another machine (it crashed there, or its drive was pulled): Open Anyway is asked
+// once for this machine's user; every other instance of that user here opens without a question.
+TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnceByEachUser) {
+    LockRig r;
+    const ProjectLockHolder there = otherMachines("another machine's id", "edit-bay-3");
     writeLock(r.file, project_lock::format(there));
 
     r.answer = true;
@@ -222,6 +232,51 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     await(r.store.close());
     ASSERT_TRUE(recordsOn(r.file));
     EXPECT_EQ(recordsOn(r.file)->size(), 1u) << "the other machine's record stays until that machine leaves";
+
+    // The answer was this machine's user's: another user here, the same user on a third machine and anyone on the
+    // record's own machine are asked.
+    ProjectLockHolder otherUser = store("other user");
+    otherUser.user = "bo";
+    ProjectLockHolder thirdMachine = store("third machine");
+    thirdMachine.machine = "a third machine's id";
+    ProjectLockHolder itsOwnMachine = store("its own machine");
+    itsOwnMachine.machine = there.machine;
+    for (const ProjectLockHolder& me : {otherUser, thirdMachine, itsOwnMachine}) {
+        SCOPED_TRACE(me.token);
+        const project_lock::JoinResult joined = project_lock::join(r.file, me, false);
+        EXPECT_FALSE(joined.recorded);
+        EXPECT_EQ(joined.others.state, ProjectLockState::otherMachine);
+        EXPECT_EQ(joined.others.holder->token, there.token);
+    }
+}
+
+// The answer holds for the record the question named: a record of yet another machine beside it is asked about at the
+// next open, and an answer of an older version, which names nobody, is asked about again.
+TEST(ProjectLock, AnAnswerHoldsOnlyForTheRecordTheQuestionNamed) {
+    LockRig r;
+    const ProjectLockHolder first = otherMachines("another machine's id", "edit-bay-3");
+    const ProjectLockHolder second = otherMachines("yet another machine's id", "edit-bay-4");
+    writeLock(r.file, project_lock::format(std::vector<ProjectLockHolder>{first, second}));
+    r.answer = true;
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    ASSERT_TRUE(r.seen && r.seen->holder);
+    EXPECT_EQ(r.seen->holder->token, first.token);
+    await(r.store.close());
+
+    r.answer = false;
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 2);
+    EXPECT_FALSE(r.store.project());
+    EXPECT_EQ(r.seen->holder->token, second.token);
+
+    std::string older = project_lock::format(first);
+    older.insert(older.find("opened="), "answered=1\n");
+    writeLock(r.file, older);
+    ASSERT_EQ(project_lock::parse(older)->token, first.token);
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 3);
+    EXPECT_FALSE(r.store.project());
 }
 
 // Where the file system takes no locks, an instance is still recorded, in the turn file's turn: a second instance is
@@ -305,6 +360,33 @@ TEST(ProjectLock, AProjectOpenedWithoutARecordSaysSo) {
     EXPECT_EQ(*r.store.statusMessage(), QStringLiteral("\u201CTrip.qvdorvik\u201D could not be marked as open here, so "
                                                        "another instance of Quivane Dorvik that opens it will not be "
                                                        "warned."));
+}
+
+// A project folder copied while the project is open (cp -a) carries the original's record: it claims the original's
+// project file, not the copy's, and the copy opens without a question. The original is still asked about.
+TEST(ProjectLock, ACopiedRecordDoesNotClaimTheCopy) {
+    TempDir dir;
+    const fs::path original = dir / "Shoot" / "Trip.qvdorvik";
+    const fs::path copied = dir / "Shoot copy" / "Trip.qvdorvik";
+    fs::create_directories(original.parent_path());
+    ProjectLockHolder other = runningProcess(::getppid());
+    other.token = "the original's instance";
+    ASSERT_TRUE(project_lock::join(original, other, false).recorded);
+    fs::copy(original.parent_path(), copied.parent_path(), fs::copy_options::recursive);
+    ASSERT_EQ(readFile(project_lock::lockFile(copied)), readFile(project_lock::lockFile(original)));
+
+    EXPECT_FALSE(project_lock::inspect(copied).heldElsewhere());
+    const project_lock::JoinResult atCopy = project_lock::join(copied, store("mine"), false);
+    EXPECT_TRUE(atCopy.recorded);
+    EXPECT_EQ(lockOn(copied), project_lock::thisProcess()) << "the copied record is dropped";
+    const project_lock::JoinResult atOriginal = project_lock::join(original, store("mine"), false);
+    EXPECT_FALSE(atOriginal.recorded);
+    EXPECT_EQ(atOriginal.others.state, ProjectLockState::otherProcess);
+
+    // Moved, the folder is the same: the record still claims it.
+    const fs::path moved = dir / "Shoot moved" / "Trip.qvdorvik";
+    fs::rename(original.parent_path(), moved.parent_path());
+    EXPECT_EQ(project_lock::inspect(moved).state, ProjectLockState::otherProcess);
 }
 
 TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {
