@@ -15,6 +15,12 @@
 //
 // End. A save's turn removes the lock file when it holds no records (a file the save made for itself alone); the last
 // instance to leave removes it too, unless a save holds `writers` right then, which then removes it when done.
+//
+// From open to close: opening the project joins it (store/ProjectLock join, in `records`: records of ended processes
+// and this machine's records of another folder are dropped, and this instance is recorded unless a record that may
+// still be open is found, which the user is asked about; Open Anyway marks the one record the question named as
+// answered by this machine and user). Each save holds `writers` (model/ProjectFile). Closing leaves (store/ProjectLock
+// leave, in `records`: this instance's record goes, and the file with the last one).
 #include "platform/base/LockFile.h"
 #include "platform/base/TurnFile.h"
 
