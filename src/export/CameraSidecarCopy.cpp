@@ -60,18 +60,19 @@ std::string takenMessage(const fs::path& destination) {
            ". Rename it or pick another export folder. Nothing was replaced.";
 }
 
-// Writes `content` into a temporary file in the open folder, keeping the source's permissions and times as a file
-// copy does. Nothing shows under the destination's name until the file is named.
+// Writes `content` into a temporary file in the open folder, keeping the source's permissions, and its times once it
+// is named, as a file copy does. Until then it carries the time it was written: a waiting temporary with the card's
+// old time would look like a leftover to a sweep that goes by times. Nothing shows under the destination's name until
+// the file is named.
 PendingFile writePending(FileDescriptor folder, const fs::path& destination, std::string_view content,
                          const struct stat& source) {
     const std::string temporary =
         temporary_name::forNewFile(ImportScanner::extension(destination.filename().string()));
     PendingFile file(std::move(folder), temporary, 0600, destination);
     file.write(content);
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (DriveCalls::changeMode(file.descriptor(), source.st_mode & 0777) != 0 ||
-        ::futimens(file.descriptor(), times) != 0)
+    if (DriveCalls::changeMode(file.descriptor(), source.st_mode & 0777) != 0)
         throw FileError(FileError::Kind::writeFailed, destination, lastError());
+    file.takeTimesWhenNamed(source.st_atim, source.st_mtim);
     return file;
 }
 

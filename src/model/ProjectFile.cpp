@@ -13,7 +13,6 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/LargeBlockMemory.h"
-#include "platform/base/LockFile.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
@@ -274,32 +273,16 @@ DiskState stateOnDisk(const fs::path& path, DiskGuardMemo& memo) {
     return DiskState::unchanged;
 }
 
-// Holds every other writer of the project file off from a save's check to its rename: the `writers` byte of the
-// project's lock file. Where no lock can be taken (a folder that refuses the lock file, a file system without locks)
-// the save goes on unguarded, as the saves of other programs do. A lock file that the save made for itself alone
-// (empty: no instance has recorded itself in it) is removed again once the save is done.
-class WriterTurn {
-public:
-    explicit WriterTurn(const fs::path& projectFile) {
-        try {
-            lock_.emplace(LockFile::exclusive(project_lock_file::of(projectFile), project_lock_file::writers));
-        } catch (const FileError&) {
-        }
+// Holds every other writer of the project file off from a save's check to its rename: the `writers` turn of the
+// project's lock file (ProjectLockFile). Where no turn can be had (a folder that refuses the lock file and the turn
+// file), the save goes on unguarded, as the saves of other programs do.
+std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile) {
+    try {
+        return ProjectLockFile::take(projectFile, ProjectLockFile::Turn::writers);
+    } catch (const FileError&) {
+        return std::nullopt;
     }
-    ~WriterTurn() {
-        if (!lock_) return;
-        try {
-            lock_->alsoLock(project_lock_file::records);
-            if (lock_->size() == 0) lock_->remove();
-        } catch (const FileError&) {
-        }
-    }
-    WriterTurn(const WriterTurn&) = delete;
-    WriterTurn& operator=(const WriterTurn&) = delete;
-
-private:
-    std::optional<LockFile> lock_;
-};
+}
 
 // Writes `project` as a copy of its file `path`: over `earlier` while that copy is as written, else as a new conflict
 // copy beside the file, else, when the file's folder refuses it, as one in `fallbackFolder`; never replacing another
@@ -467,7 +450,7 @@ void ProjectFile::save(const Project& value, const fs::path& file, bool allowDec
 
 void ProjectFile::save(const Project& value, const fs::path& file, bool allowDecrease, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
-    const WriterTurn turn(path);
+    const std::optional<ProjectLockFile> turn = writerTurn(path);
     writeGuarded(stampedForSave(value, path), path, allowDecrease, memo);
 }
 
@@ -477,7 +460,7 @@ void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::pat
     const Project project = stampedForSave(value, path);
     // From the check to the rename: another writer's save either landed before the check, which then sees it, or
     // waits until this one has landed and then sees this one.
-    const WriterTurn turn(path);
+    const std::optional<ProjectLockFile> turn = writerTurn(path);
     if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed)
         writeConflictCopy(project, path, memo, fallbackFolder);
     // Only the edits of a project read or written here before are kept aside: a first write (a new project) that

@@ -4,6 +4,7 @@
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FolderBelow.h"
+#include "platform/base/RunningProcess.h"
 #include "platform/base/TemporaryName.h"
 
 #include <dirent.h>
@@ -23,17 +24,19 @@ namespace {
 
 constexpr const char* kLog = "LeftoverSweep";
 
-// The process that wrote `name`, when it is one of the application's temporary files and that process is gone.
-bool leftByGoneProcess(std::string_view name) {
-    const std::optional<std::int64_t> writer = temporary_name::writerOf(name);
-    return writer && !project_lock::processRunning(*writer);
+// Whether `name` is one of the application's temporary files whose writer is known to have ended.
+bool leftByEndedWriter(std::string_view name, const Reach& reach) {
+    const std::optional<temporary_name::Writer> writer = temporary_name::writerOf(name);
+    if (!writer) return false;
+    if (writer->machine.empty()) return reach.earlierShapes && !RunningProcess::running(writer->pid);
+    const temporary_name::Writer& self = temporary_name::thisWriter();
+    if (writer->machine != self.machine) return false;
+    return writer->boot != self.boot || !RunningProcess::running(writer->pid);
 }
 
-// Two seconds for the coarse times of FAT drives, and some for a share whose server's clock was set back.
-constexpr std::int64_t kClockMargin = 60;
-
+// `untouchedSince`: files changed at or after it are kept as well.
 void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, const Reach& reach,
-                 std::vector<Leftover>& removed) {
+                 std::optional<std::int64_t> untouchedSince, std::vector<Leftover>& removed) {
     // The listing reads through its own descriptor; removals go through the folder's.
     const int listing = ::dup(folder);
     if (listing < 0) return;
@@ -44,10 +47,10 @@ void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& rela
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (!leftByGoneProcess(name)) continue;
+        if (!leftByEndedWriter(name, reach)) continue;
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (reach.modifiedBefore && !(std::int64_t(st.st_mtim.tv_sec) < *reach.modifiedBefore)) continue;
+        if (untouchedSince && !(std::int64_t(st.st_mtim.tv_sec) < *untouchedSince)) continue;
         if (::unlinkat(folder, entry->d_name, 0) != 0) continue;
         removed.push_back({projectFolder / relative / std::string(name), static_cast<std::uint64_t>(st.st_size)});
     }
@@ -62,9 +65,7 @@ bool safeComponent(const std::string& id) {
 }  // namespace
 
 Reach reachFor(const ProjectLockInspection& found) {
-    if (!found.otherMachines) return Reach::goneProcesses();
-    if (!found.otherMachinesSince) return Reach::nothing();
-    return Reach::modifiedBeforeTime(*found.otherMachinesSince - kClockMargin);
+    return found.otherMachines ? Reach::namingTheirMachine() : Reach::everyShape();
 }
 
 std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
@@ -79,13 +80,12 @@ std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
 
 std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::string>& clipIds, Reach reach) {
     std::vector<Leftover> removed;
-    if (!reach.sweeps) return removed;
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
     const FileDescriptor root = folder_below::openFolder(projectFolder);
     if (!root) return removed;
     for (const fs::path& relative : folders(clipIds)) {
         const FileDescriptor folder = folder_below::open(root.get(), relative);
-        if (folder) sweepFolder(folder.get(), projectFolder, relative, reach, removed);
+        if (folder) sweepFolder(folder.get(), projectFolder, relative, reach, std::nullopt, removed);
     }
     return removed;
 }
@@ -93,21 +93,15 @@ std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::
 std::vector<Leftover> sweepFolder(int folder, const fs::path& shown, std::chrono::seconds untouchedFor) {
     std::vector<Leftover> removed;
     try {
-        const Reach reach = untouchedFor.count() > 0
-                                ? Reach::modifiedBeforeTime(std::int64_t(::time(nullptr)) - untouchedFor.count())
-                                : Reach::goneProcesses();
-        sweepFolder(folder, shown, {}, reach, removed);
+        std::optional<std::int64_t> untouchedSince;
+        if (untouchedFor.count() > 0) untouchedSince = std::int64_t(::time(nullptr)) - untouchedFor.count();
+        sweepFolder(folder, shown, {}, Reach::namingTheirMachine(), untouchedSince, removed);
     } catch (const std::exception&) {
     }
     return removed;
 }
 
 QCoro::Task<> sweepInBackground(fs::path projectFile, std::vector<std::string> clipIds, Reach reach) {
-    if (!reach.sweeps) {
-        DORVIK_LOG_INFO(kLog) << "Temporary files left by other runs are kept: an instance of another machine has "
-                                 "the project open.";
-        co_return;
-    }
     auto work = [projectFile, ids = std::move(clipIds), reach] { return sweep(projectFile, ids, reach); };
     const std::vector<Leftover> removed = co_await background::run(std::move(work));
     const fs::path folder = projectFile.parent_path();

@@ -1,10 +1,15 @@
 #pragma once
 // What a run that was killed leaves behind: the hidden temporary files of unfinished writes in the project's
 // folder and the folders it writes (media, selects, reframes, the cache folder). Opening a project removes
-// them when the process that wrote them is gone, and logs each file removed. Only names of the application's own
-// temporary shapes (temporary_name::writerOf: the writing process and a UUID), only regular files (never a link, a
-// folder or a device), and no folder reached through a link. Names of earlier shapes that a user's own file could
-// also have (any digits for a process, any six letters) are kept.
+// them when their writer has ended, and logs each file removed. Only names of the application's own temporary
+// shapes (temporary_name::writerOf: the writer and a UUID), only regular files (never a link, a folder or a device),
+// and no folder reached through a link. Names of earlier shapes that a user's own file could also have (any digits
+// for a process, any six letters) are kept.
+//
+// A temporary file is another writer's while that writer may live, whatever times the file carries (a camera
+// sidecar waiting for its clip keeps the card's times once it lands): a sweep removes only the files of writers it
+// knows to have ended, which are those of this machine. The name tells the writer's machine and boot; a writer of
+// another machine sharing the drive is left to that machine's own sweeps.
 #include "store/ProjectLock.h"
 
 #include <QCoro/QCoroTask>
@@ -18,23 +23,19 @@
 
 namespace dorvik::leftover_sweep {
 
-// How far a sweep may reach: the files of processes of this machine that have ended; while an instance of another
-// machine may have the project open (its process ids mean nothing here), only those of them last modified before
-// `modifiedBefore`, by the clock of the project's file system; nothing at all when `sweeps` is off.
+// Which names a sweep may judge. Those of the current shape tell their machine, and only this machine's are judged
+// (by their process, or as left by an earlier boot). Those of the earlier shape tell a process alone: they are judged
+// as this machine's only while no instance of another machine may be writing (`earlierShapes`), and kept otherwise.
 struct Reach {
-    bool sweeps = true;
-    std::optional<std::int64_t> modifiedBefore;
+    bool earlierShapes = true;
 
-    static Reach goneProcesses() { return {}; }
-    static Reach nothing() { return {false, std::nullopt}; }
-    static Reach modifiedBeforeTime(std::int64_t seconds) { return {true, seconds}; }
+    static Reach everyShape() { return {true}; }
+    static Reach namingTheirMachine() { return {false}; }
     friend bool operator==(const Reach&, const Reach&) = default;
 };
 
-// How far a sweep may reach, from the project's lock as it was found before this instance recorded itself. What an
-// instance of another machine writes is younger than its opening of the project, so with records of other machines
-// (asked about or not) the sweep keeps to what is older than the first of those openings; nothing when one of the
-// records does not tell it.
+// How far a sweep may reach, from the project's lock as it was found before this instance recorded itself: with a
+// record of another machine (asked about or not), to the names that tell their machine.
 Reach reachFor(const ProjectLockInspection& found);
 
 struct Leftover {
@@ -51,11 +52,10 @@ std::vector<std::filesystem::path> folders(const std::vector<std::string>& clipI
 std::vector<Leftover> sweep(const std::filesystem::path& projectFile, const std::vector<std::string>& clipIds,
                             Reach reach);
 
-// Removes the leftovers of processes of this machine that have ended from the open folder `folder` (named
-// `shown` in the paths returned): a run's own output folder outside the project, which no project's sweep reaches.
-// Such a folder may be on a drive that another machine writes to as well, where a process number means nothing:
-// a file changed within `untouchedFor` may be another machine's write under way, and is kept. Never throws.
-// Blocking.
+// Removes the leftovers of writers of this machine that have ended from the open folder `folder` (named `shown` in
+// the paths returned): a run's own output folder outside the project, which no project's sweep reaches. Such a
+// folder may be on a drive that other machines write to as well, with no record of them: only names that tell their
+// machine are judged, and a file changed within `untouchedFor` is kept too. Never throws. Blocking.
 std::vector<Leftover> sweepFolder(int folder, const std::filesystem::path& shown, std::chrono::seconds untouchedFor);
 
 // sweep on the worker pool; each removed file is logged.

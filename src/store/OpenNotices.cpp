@@ -82,6 +82,10 @@ std::optional<QString> OpenNotices::text() const {
                          .arg(QString::fromStdString(readOnlyProjectFile->filename().string()));
     else if (migratedReviewedFlags)
         sentences << QStringLiteral("Migrated reviewed flags on legacy clips.");
+    if (unrecordedProjectFile && !readOnlyProjectFile)
+        sentences << QStringLiteral("\u201C%1\u201D could not be marked as open here, so another instance of Quivane "
+                                    "Dorvik that opens it will not be warned.")
+                         .arg(QString::fromStdString(unrecordedProjectFile->filename().string()));
     if (droppedCachePaths + unsafeLutIds > 0) {
         QStringList parts;
         if (droppedCachePaths > 0)

@@ -20,6 +20,9 @@ struct OpenNotices {
     // The project file, when it lies on a place that refuses writes: said instead of the migration, which is not
     // saved there.
     std::optional<std::filesystem::path> readOnlyProjectFile;
+    // The project file, when this instance could not record itself in the project's lock where it can save: another
+    // instance that opens the project is not warned.
+    std::optional<std::filesystem::path> unrecordedProjectFile;
     bool migratedReviewedFlags = false;
     // Where the project's "media" folder leads when it is a link (or lies outside the project's folder), and the file
     // names of the clips reached through it that are not authorized (clipsThroughMediaLink): told of only with such

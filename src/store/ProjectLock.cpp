@@ -1,22 +1,14 @@
 #include "store/ProjectLock.h"
 
 #include "model/ProjectLockFile.h"
-#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
-#include "platform/base/LockFile.h"
-
-#include <pwd.h>
-#include <signal.h>
-#include <unistd.h>
+#include "platform/base/RunningProcess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <map>
 #include <sstream>
-#include <system_error>
 
 namespace dorvik::project_lock {
 namespace fs = std::filesystem;
@@ -24,24 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kHeader = "Quivane Dorvik project lock";
-// A lock is a few short lines for each instance that has the project open; anything larger is not one.
-constexpr std::uint64_t kLockCap = 65536;
-// What a process reads of /proc and /etc.
-constexpr std::uint64_t kSmallCap = 4096;
-
-std::string readSmall(const fs::path& file) {
-    try {
-        return CappedFileReader::read(file, kSmallCap);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-std::string firstLineTrimmed(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-    return line;
-}
 
 // A value kept on one line of the lock.
 std::string oneLine(std::string value) {
@@ -58,50 +32,79 @@ std::optional<Number> number(std::string_view text) {
     return value;
 }
 
-std::string hostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
+// The answers of a record on one line: "machine/user" items separated by commas, each part with '%', ',', '/' and
+// control characters written as "%XX".
+std::string escaped(std::string_view part) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == ',' || c == '/' || byte < 0x20 || byte == 0x7f) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
-std::string userName() {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
-    return std::to_string(::geteuid());
+std::optional<std::string> unescaped(std::string_view part) {
+    std::string out;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '%') {
+            out += part[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= part.size()) return std::nullopt;
+        const auto [end, ec] = std::from_chars(part.data() + i + 1, part.data() + i + 3, value, 16);
+        if (ec != std::errc() || end != part.data() + i + 3) return std::nullopt;
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return out;
 }
 
-std::string machineId() {
-    std::string id = firstLineTrimmed(readSmall("/etc/machine-id"));
-    return id.empty() ? hostName() : id;
+std::string formatAnswers(const std::vector<ProjectLockAnswer>& answers) {
+    std::string out;
+    for (const ProjectLockAnswer& answer : answers) {
+        if (!out.empty()) out += ',';
+        out += escaped(answer.machine) + "/" + escaped(answer.user);
+    }
+    return out;
 }
 
-std::string bootId() { return firstLineTrimmed(readSmall("/proc/sys/kernel/random/boot_id")); }
+std::optional<std::vector<ProjectLockAnswer>> parseAnswers(std::string_view text) {
+    std::vector<ProjectLockAnswer> answers;
+    while (!text.empty()) {
+        const std::string_view item = text.substr(0, text.find(','));
+        text.remove_prefix(std::min(text.size(), item.size() + 1));
+        const std::size_t slash = item.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const auto machine = unescaped(item.substr(0, slash));
+        const auto user = unescaped(item.substr(slash + 1));
+        if (!machine || machine->empty() || !user) return std::nullopt;
+        answers.push_back({*machine, *user});
+    }
+    return answers;
+}
 
 }  // namespace
 
-std::optional<std::uint64_t> processStartTicks(std::int64_t pid) {
-    const std::string stat = readSmall("/proc/" + std::to_string(pid) + "/stat");
-    // The command name in parentheses may hold spaces and parentheses: the fields follow its last ')'.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // The start time is the 22nd field; the one after the name is the 3rd.
-    for (int index = 3; index <= 22; ++index)
-        if (!(fields >> field)) return std::nullopt;
-    return number<std::uint64_t>(field);
-}
-
-fs::path lockFile(const fs::path& projectFile) { return project_lock_file::of(projectFile); }
+fs::path lockFile(const fs::path& projectFile) { return ProjectLockFile::of(projectFile); }
 
 ProjectLockHolder thisProcess() {
     static const ProjectLockHolder self = [] {
+        const RunningProcess& process = RunningProcess::self();
         ProjectLockHolder h;
-        h.pid = ::getpid();
-        h.host = hostName();
-        h.user = userName();
-        h.machine = machineId();
-        h.boot = bootId();
-        h.startTicks = processStartTicks(h.pid).value_or(0);
+        h.pid = process.pid;
+        h.host = RunningProcess::hostName();
+        h.user = RunningProcess::userName();
+        h.machine = process.machine;
+        h.boot = process.boot;
+        h.startTicks = process.startTicks;
         return h;
     }();
     return self;
@@ -121,7 +124,8 @@ std::string format(const std::vector<ProjectLockHolder>& holders) {
         out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
         if (!h.token.empty()) out += "token=" + oneLine(h.token) + "\n";
         if (h.opened) out += "opened=" + std::to_string(*h.opened) + "\n";
-        if (h.answered) out += "answered=1\n";
+        if (h.place) out += "place=" + oneLine(*h.place) + "\n";
+        if (!h.answeredBy.empty()) out += "answeredBy=" + formatAnswers(h.answeredBy) + "\n";
     }
     return out;
 }
@@ -160,9 +164,13 @@ std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lin
         h.opened = number<std::int64_t>(*opened);
         if (!h.opened) return std::nullopt;
     }
-    if (const auto answered = value("answered")) {
-        if (*answered != "1") return std::nullopt;
-        h.answered = true;
+    h.place = value("place");
+    // Older versions marked a record answered for everyone ("answered=1"): that answer names nobody, and is asked again.
+    if (const auto answered = value("answered"); answered && *answered != "1") return std::nullopt;
+    if (const auto answers = value("answeredBy")) {
+        auto parsed = parseAnswers(*answers);
+        if (!parsed) return std::nullopt;
+        h.answeredBy = std::move(*parsed);
     }
     return h;
 }
@@ -201,19 +209,29 @@ std::optional<ProjectLockHolder> parse(const std::string& text) {
     return holders->front();
 }
 
-bool processRunning(std::int64_t pid) {
-    if (pid <= 0 || pid > INT_MAX) return false;
-    // EPERM: it runs, under another user.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 ProjectLockState judge(const ProjectLockHolder& holder) {
     const ProjectLockHolder& self = thisProcess();
     if (holder.machine != self.machine) return ProjectLockState::otherMachine;
     if (holder.boot != self.boot) return ProjectLockState::stale;
     if (holder.pid == self.pid && holder.startTicks == self.startTicks) return ProjectLockState::ours;
-    const auto started = processStartTicks(holder.pid);
-    return started && *started == holder.startTicks ? ProjectLockState::otherProcess : ProjectLockState::stale;
+    return RunningProcess::startOf(holder.pid) == holder.startTicks ? ProjectLockState::otherProcess
+                                                                   : ProjectLockState::stale;
+}
+
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
+                       const std::optional<std::string>& place) {
+    const ProjectLockState state = judge(holder);
+    if (state == ProjectLockState::otherMachine) {
+        const ProjectLockAnswer mine{me.machine, me.user};
+        const bool answered =
+            std::find(holder.answeredBy.begin(), holder.answeredBy.end(), mine) != holder.answeredBy.end();
+        return answered ? ProjectLockState::answered : state;
+    }
+    // A record claims only the project file it was written for: this machine's record of another folder came with a
+    // copy of that folder (cp -a), and claims nothing here. Another machine may see the same folder under other
+    // numbers, so its records are taken as they are.
+    if (holder.place && place && *holder.place != *place) return ProjectLockState::stale;
+    return state;
 }
 
 namespace {
@@ -231,40 +249,31 @@ int weight(ProjectLockState state) {
     return 0;
 }
 
-// A record as judged here: one of another machine that was asked about already is answered.
-ProjectLockState judgeRecord(const ProjectLockHolder& holder) {
-    const ProjectLockState state = judge(holder);
-    return state == ProjectLockState::otherMachine && holder.answered ? ProjectLockState::answered : state;
-}
-
 void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
-    if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) {
-        // Once one record of another machine does not tell its opening, nothing is known of them all.
-        if (!holder.opened)
-            found.otherMachinesSince = std::nullopt;
-        else if (!found.otherMachines || found.otherMachinesSince)
-            found.otherMachinesSince = std::min(found.otherMachinesSince.value_or(*holder.opened), *holder.opened);
-        found.otherMachines = true;
-    }
+    if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) found.otherMachines = true;
     if (weight(state) > weight(found.state)) {
         found.state = state;
         found.holder = holder;
     }
 }
 
-bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) {
-    return !a.token.empty() && a.token == b.token && a.pid == b.pid && a.startTicks == b.startTicks &&
-           a.machine == b.machine;
+// The same instance: the record of one store of one process.
+bool sameInstance(const ProjectLockHolder& a, const ProjectLockHolder& b) {
+    return a.token == b.token && a.pid == b.pid && a.startTicks == b.startTicks && a.machine == b.machine &&
+           a.boot == b.boot;
 }
+
+bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) { return !a.token.empty() && sameInstance(a, b); }
 
 // The records other than `me`'s that may still be open, and how they are judged; a store of this process other than
 // `me` counts as another instance.
 std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHolder>& records,
-                                               const ProjectLockHolder& me, ProjectLockInspection& found) {
+                                               const ProjectLockHolder& me, const std::optional<std::string>& place,
+                                               ProjectLockInspection& found) {
     std::vector<ProjectLockHolder> open;
     for (const ProjectLockHolder& record : records) {
         if (sameRecord(record, me)) continue;
-        ProjectLockState state = judgeRecord(record);
+        ProjectLockState state = judge(record, me, place);
         if (state == ProjectLockState::ours) state = ProjectLockState::otherProcess;
         consider(found, state, record);
         if (state != ProjectLockState::stale) open.push_back(record);
@@ -272,110 +281,59 @@ std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHold
     return open;
 }
 
-// The records `me` joins: the user chose to open beside the other machines' instances, which are not asked about
-// again; this machine's are judged afresh at every open.
-void markAnswered(std::vector<ProjectLockHolder>& kept) {
+// The user of `me`'s machine chose to open the project beside the record the question named: when it is another
+// machine's, they are not asked about it again. Every other record is asked about as before; this machine's are
+// judged afresh at every open.
+void markAnswered(std::vector<ProjectLockHolder>& kept, const ProjectLockHolder& named, const ProjectLockHolder& me) {
+    const ProjectLockAnswer mine{me.machine, me.user};
     for (ProjectLockHolder& record : kept)
-        if (judge(record) == ProjectLockState::otherMachine) record.answered = true;
+        if (sameInstance(record, named) && judge(record) == ProjectLockState::otherMachine &&
+            std::find(record.answeredBy.begin(), record.answeredBy.end(), mine) == record.answeredBy.end())
+            record.answeredBy.push_back(mine);
 }
-
-// Whether a lock could not be taken because the file system takes none (NFS without its lock service).
-bool locksRefused(const FileError& e) { return e.code() == std::errc::no_lock_available; }
 
 std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
     std::string text;
     try {
-        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
+        text = CappedFileReader::read(lockFile(projectFile), ProjectLockFile::maxRecordBytes);
     } catch (const std::exception&) {
     }
     return parseAll(text).value_or(std::vector<ProjectLockHolder>{});
-}
-
-// What join finds where the lock cannot be written (a read-only place): nobody recorded, what can be read judged.
-JoinResult cannotWrite(const fs::path& projectFile, const ProjectLockHolder& me) {
-    JoinResult result;
-    othersStillOpen(readRecords(projectFile), me, result.others);
-    return result;
-}
-
-// Replaces the lock's records as a whole file; the file goes with the last record.
-void rewriteWithoutLock(const fs::path& projectFile, const std::vector<ProjectLockHolder>& records) {
-    if (records.empty()) {
-        std::error_code ec;
-        fs::remove(lockFile(projectFile), ec);
-        return;
-    }
-    AtomicFileWriter writer(lockFile(projectFile));
-    writer.write(format(records));
-    writer.commit();
-}
-
-// leave where the file system takes no locks; a file that is no lock is left as it is.
-void leaveWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me) {
-    std::string text;
-    try {
-        text = CappedFileReader::read(lockFile(projectFile), kLockCap);
-    } catch (const std::exception&) {
-        return;
-    }
-    const std::optional<std::vector<ProjectLockHolder>> records = parseAll(text);
-    if (!records && !text.empty()) return;
-    ProjectLockInspection found;
-    const std::vector<ProjectLockHolder> kept =
-        othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
-    if (records && kept.size() == records->size() && !kept.empty()) return;
-    try {
-        rewriteWithoutLock(projectFile, kept);
-    } catch (const std::exception&) {
-    }
-}
-
-// join where the file system takes no locks: the records read and written as a whole file, as before locks were
-// taken, so that a second instance still finds the first. Two instances joining at the very same moment may then
-// both go without a question.
-JoinResult joinWithoutLock(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
-    JoinResult result;
-    std::vector<ProjectLockHolder> kept = othersStillOpen(readRecords(projectFile), me, result.others);
-    if (result.others.heldElsewhere() && !evenIfHeld) return result;
-    if (evenIfHeld) markAnswered(kept);
-    kept.push_back(me);
-    try {
-        rewriteWithoutLock(projectFile, kept);
-        result.recorded = true;
-    } catch (const std::exception&) {
-    }
-    return result;
 }
 
 }  // namespace
 
 ProjectLockInspection inspect(const fs::path& projectFile) {
     ProjectLockInspection found;
-    for (const ProjectLockHolder& holder : readRecords(projectFile)) consider(found, judgeRecord(holder), holder);
+    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
+    for (const ProjectLockHolder& holder : readRecords(projectFile))
+        consider(found, judge(holder, thisProcess(), place), holder);
     return found;
 }
 
-JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld) {
+JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
+                const std::optional<ProjectLockHolder>& answered) {
     JoinResult result;
+    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
     try {
-        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
-        // A lock that does not parse was left by no instance (records are written whole under the lock): it names
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
+        // A lock that does not parse was left by no instance (records are written whole in the turn): it names
         // nobody to ask about, and it is written anew like a stale one.
         const std::vector<ProjectLockHolder> records =
-            parseAll(lock.read(kLockCap)).value_or(std::vector<ProjectLockHolder>{});
-        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
+            parseAll(lock.records().value_or(std::string())).value_or(std::vector<ProjectLockHolder>{});
+        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, place, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
-        if (evenIfHeld) markAnswered(kept);
+        if (evenIfHeld && answered) markAnswered(kept, *answered, me);
         ProjectLockHolder joined = me;
         joined.opened = lock.fileSystemNow();
+        joined.place = place;
         kept.push_back(std::move(joined));
-        lock.write(format(kept));
+        lock.setRecords(format(kept));
         result.recorded = true;
-    } catch (const FileError& e) {
-        if (locksRefused(e)) return joinWithoutLock(projectFile, me, evenIfHeld);
-        result = cannotWrite(projectFile, me);
     } catch (const std::exception&) {
-        result = cannotWrite(projectFile, me);
+        // Nobody recorded; what can be read is judged.
+        result = JoinResult{};
+        othersStillOpen(readRecords(projectFile), me, place, result.others);
     }
     return result;
 }
@@ -384,26 +342,20 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
     std::error_code ec;
     if (fs::symlink_status(lockFile(projectFile), ec).type() != fs::file_type::regular) return;
     try {
-        LockFile lock = LockFile::exclusive(lockFile(projectFile), project_lock_file::records);
-        const std::optional<std::vector<ProjectLockHolder>> records = parseAll(lock.read(kLockCap));
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
+        const std::optional<std::string> text = lock.records();
+        const std::optional<std::vector<ProjectLockHolder>> records =
+            text && text->empty() ? std::vector<ProjectLockHolder>{} : parseAll(text.value_or(std::string()));
         // Not a lock of ours: another program's file, or one cut short, is left as it is.
-        if (!records && lock.size() > 0) return;
+        if (!records) return;
         ProjectLockInspection found;
         const std::vector<ProjectLockHolder> kept =
-            othersStillOpen(records.value_or(std::vector<ProjectLockHolder>{}), me, found);
+            othersStillOpen(*records, me, ProjectLockFile::placeOf(projectFile), found);
         if (!kept.empty()) {
-            if (kept.size() != records->size()) lock.write(format(kept));
+            if (kept.size() != records->size()) lock.setRecords(format(kept));
             return;
         }
-        // The last one out removes the file, unless a writer is saving the project right now: that writer removes
-        // the file, empty by then, when it is done.
-        if (lock.tryAlsoLock(project_lock_file::writers)) {
-            lock.remove();
-        } else {
-            lock.write({});
-        }
-    } catch (const FileError& e) {
-        if (locksRefused(e)) leaveWithoutLock(projectFile, me);
+        lock.removeUnlessSaving();
     } catch (const std::exception&) {
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The lock file beside an open project, ".<project file name>.lock" (model/ProjectLockFile): which instances of which
-// machines have the project open, so that another instance asks before it opens the project too. Each instance
-// records itself when it opens the project and removes its record when it closes it; the last one removes the file.
-// The records change only under the file's lock, so that of two instances opening at once exactly one finds the
-// project free. A record whose process is gone (by its process id and start time, or by a restart of its machine
-// since) counts as free and is dropped.
+// What the lock file beside an open project, ".<project file name>.lock", says (model/ProjectLockFile holds how it is
+// read and written, and the turns taken at it): which instances of which machines have the project open, so that
+// another instance asks before it opens the project too. Each instance records itself when it opens the project and
+// removes its record when it closes it; the last one removes the file. The records change only in the file's
+// `records` turn, so that of two instances opening at once exactly one finds the project free. A record whose process
+// is gone (by its process id and start time, or by a restart of its machine since) counts as free and is dropped, and
+// so does one that this machine wrote for a project file in another folder (the folder was copied with it).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace dorvik {
+
+// An answer to the question about a record of another machine: the machine and user that chose to open the project
+// beside it anyway. It holds for them alone.
+struct ProjectLockAnswer {
+    std::string machine;
+    std::string user;
+
+    friend bool operator==(const ProjectLockAnswer&, const ProjectLockAnswer&) = default;
+};
 
 // What a lock file names.
 struct ProjectLockHolder {
@@ -28,12 +38,15 @@ struct ProjectLockHolder {
     // Tells the stores of one process apart; empty in records of older versions.
     std::string token;
     // When the instance recorded itself, in seconds since the epoch by the clock of the file system that holds the
-    // project (the lock file's own time then): whatever it writes there is younger. None in records of older
-    // versions and in those written where the file system takes no locks.
+    // project (the lock file's or the turn file's own time then). Older versions bound their sweeps by it. None in
+    // records of older versions.
     std::optional<std::int64_t> opened;
-    // A record of another machine that an instance of this project's users was asked about and opened the project
-    // beside anyway (it crashed there, or its drive was pulled): nobody is asked about it again.
-    bool answered = false;
+    // The folder of the project file the record was written for (ProjectLockFile::placeOf, as this record's machine
+    // sees it). None in records of older versions.
+    std::optional<std::string> place;
+    // For a record of another machine: who was asked about it and opened the project beside it anyway (it crashed
+    // there, or its drive was pulled). Those are not asked about it again; anyone else is.
+    std::vector<ProjectLockAnswer> answeredBy;
 
     friend bool operator==(const ProjectLockHolder&, const ProjectLockHolder&) = default;
 };
@@ -42,7 +55,7 @@ enum class ProjectLockState {
     free,          // no lock, or one that cannot be read as a lock
     stale,         // its process is gone
     ours,          // this process holds it
-    answered,      // another machine, whose record the user was asked about already and opened anyway
+    answered,      // another machine, whose record this machine's user was asked about already and opened anyway
     otherProcess,  // a running process of this machine
     otherMachine,  // another machine, whose processes cannot be checked from here
 };
@@ -50,10 +63,8 @@ enum class ProjectLockState {
 struct ProjectLockInspection {
     ProjectLockState state = ProjectLockState::free;
     std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
-    // Whether a record of another machine (answered or not) names an instance that may have the project open, and
-    // the earliest opening among those records when every one of them tells it.
+    // Whether a record of another machine (answered or not) names an instance that may have the project open.
     bool otherMachines = false;
-    std::optional<std::int64_t> otherMachinesSince = std::nullopt;
 
     // Whether another running instance may have the project open and nobody was asked about it yet.
     bool heldElsewhere() const {
@@ -78,6 +89,11 @@ std::optional<ProjectLockHolder> parse(const std::string& text);
 
 // Whether the process `holder` names is running, judged on this machine: ours when it is this process.
 ProjectLockState judge(const ProjectLockHolder& holder);
+// As judge, for the project file at `projectFile` and the instance `me` that asks: a record of another machine that
+// `me`'s machine and user answered is answered; one of this machine's running processes that was written for another
+// folder is stale.
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
+                       const std::optional<std::string>& place);
 
 // Reads the project's lock (under a small cap) and judges its records. Never throws: a lock that cannot be read is
 // free.
@@ -89,16 +105,16 @@ struct JoinResult {
     // Whether `me` is recorded now.
     bool recorded = false;
 };
-// Under the lock file's lock: drops records of processes that are gone, then records `me` (the records of one store
-// carry one token, and the file system's time of the joining) unless another record may still be open and
-// `evenIfHeld` is off. `evenIfHeld` (the user chose to open anyway) marks the records of other machines answered;
-// those of this machine's running instances stay as they are, to be asked about again. On a file system that takes
-// no locks (ENOLCK) the records are read and written without the lock, as a whole file. Never throws: a lock file
-// that cannot be written (a read-only place) records nobody and judges what can be read.
-JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld);
+// In the lock file's `records` turn: drops records of processes that are gone, then records `me` (the records of one
+// store carry one token, the file system's time of the joining and the project's place) unless another record may
+// still be open and `evenIfHeld` is off. `answered` is the record the question named when the user chose to open
+// anyway: when it is another machine's, it is marked answered by `me`'s machine and user; other records, and those of
+// this machine's running instances, stay as they are, to be asked about again. Never throws: a lock file that cannot
+// be written (a read-only place) records nobody and judges what can be read.
+JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
+                const std::optional<ProjectLockHolder>& answered = std::nullopt);
 
-// Removes `me`'s record, and the file when no record that may still be open is left (without the lock where the file
-// system takes none). Never throws.
+// Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
 void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);
 
 // The question asked before opening a project that another running instance may have open (its lock names a live
@@ -108,11 +124,6 @@ using OpenQuestion = std::function<bool(const std::filesystem::path& projectFile
 void setOpenQuestion(OpenQuestion question);
 // Whether the project may be opened: a lock held elsewhere asks the question.
 bool mayOpen(const std::filesystem::path& projectFile, const ProjectLockInspection& found);
-
-// Whether process `pid` of this machine is running.
-bool processRunning(std::int64_t pid);
-// The start of process `pid` of this machine, in clock ticks since boot; none when there is no such process.
-std::optional<std::uint64_t> processStartTicks(std::int64_t pid);
 
 }  // namespace project_lock
 }  // namespace dorvik

@@ -402,7 +402,8 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
             co_return;
         }
         if (!recorded && found.heldElsewhere()) {
-            auto joinAnyway = [file, me] { return project_lock::join(file, me, true); };
+            // The answer holds for the record the question named, and only for this machine's user.
+            auto joinAnyway = [file, me, named = found.holder] { return project_lock::join(file, me, true, named); };
             const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
             recorded = anyway.recorded;
             if (!alive) {
@@ -460,6 +461,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     OpenNotices notices;
     notices.migratedReviewedFlags = migrated;
     if (readOnly) notices.readOnlyProjectFile = file;
+    else if (!recorded) notices.unrecordedProjectFile = file;
     notices.droppedCachePaths = loaded.droppedCachePaths;
     notices.unsafeLutIds = OpenNotices::countUnsafeLutIds(*d_->project);
     const std::optional<QString> shown = notices.text();
@@ -581,6 +583,12 @@ QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bo
         co_return false;
     }
     clearStatusMessage();
+    // A new project whose lock could not be written says so, as an opened one does.
+    if (!d_->lockedFile && filePath()) {
+        OpenNotices notices;
+        notices.unrecordedProjectFile = *filePath();
+        setStatusMessage(notices.text());
+    }
     setPendingImportOnLoad(importOnLoad);
     co_return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/media/FrameGrabber.h"
 
 #include "platform/base/TaskCancelled.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
@@ -253,6 +254,8 @@ TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {
     EXPECT_TRUE(fs::exists(dir / "out" / "b.mp4"));
     EXPECT_TRUE(leftovers(dir / "out").empty());
     const auto name = AVExportSession::temporaryName();
-    EXPECT_TRUE(name.starts_with(".tmp." + std::to_string(::getpid()) + "."));
-    EXPECT_EQ(name.size(), (".tmp." + std::to_string(::getpid()) + ".").size() + 36 + 4);
+    const temporary_name::Writer& self = temporary_name::thisWriter();
+    const std::string prefix = ".tmp." + std::to_string(self.pid) + "-" + self.machine + "-" + self.boot + ".";
+    EXPECT_TRUE(name.starts_with(prefix)) << name;
+    EXPECT_EQ(name.size(), prefix.size() + 36 + 4);
 }

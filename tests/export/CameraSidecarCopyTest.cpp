@@ -107,6 +107,24 @@ TEST(CameraSidecarCopy, CopiesSidecarsThatBelongToTheClip) {
     }
 }
 
+// A prepared sidecar may wait long for its clip to land. Meanwhile it carries the time it was written, like every
+// other temporary file of a live writer; it takes the card's times as it takes its name.
+TEST(CameraSidecarCopy, APendingSidecarCarriesTheTimeItWasWrittenUntilItLands) {
+    SidecarScene scene;
+    const fs::path source = scene.sidecar("A001C003.XML", R"(<x><Clip name="A001C003"/></x>)");
+    const auto cardTime = fs::last_write_time(source) - std::chrono::hours(24 * 30);
+    fs::last_write_time(source, cardTime);
+    const fs::path destination = scene.out / "Export_01.XML";
+    PendingFile pending =
+        prepareSidecar(source.string(), destination.string(), scene.clip.string(), scene.out.string());
+    const std::vector<std::string> waiting = namesIn(scene.out);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_GT(fs::last_write_time(scene.out / waiting[0]), cardTime + std::chrono::hours(24 * 29)) << waiting[0];
+    landSidecar(pending, destination);
+    EXPECT_EQ(namesIn(scene.out), std::vector<std::string>{"Export_01.XML"});
+    EXPECT_EQ(fs::last_write_time(destination), cardTime);
+}
+
 TEST(CameraSidecarCopy, RefusesByTheFirstFailingRule) {
     struct Case {
         const char* what;

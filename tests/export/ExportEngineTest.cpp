@@ -7,6 +7,7 @@
 
 #include "platform/base/NumberFormat.h"
 #include "platform/base/StandardPath.h"
+#include "platform/base/TemporaryName.h"
 #include "platform/base/Uuid.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
@@ -1239,28 +1240,36 @@ TEST(DrivesOnFuse, AnExportOntoAFullCardSaysTheCardIsFull) {
 }
 
 // What an export that ended mid-write left in its output folder (a drive pulled out from under it, the application
-// quit) goes at the next export into that folder, once the process that wrote it has ended. Only names of the
-// application's own temporary shape go; the files of a process still running, and every other name, stay. So does
-// one written within the hour: on a shared drive it may be another machine's export under way.
+// quit) goes at the next export into that folder, once the process of this machine that wrote it has ended. Only
+// names of the application's own temporary shape go; the files of a process still running, and every other name,
+// stay. So does every file of another machine's writer, whatever its times: the folder may be on a shared drive where
+// that machine's export is under way, its camera sidecar waiting for its clip with the card's old time. A name of the
+// earlier shape, which tells no machine, may be such a file too.
 TEST(ExportEngineTest, TheNextExportIntoTheFolderRemovesWhatAnEndedOneLeft) {
     Fixture f;
     fs::create_directories(f.out);
     pid_t ended = 4'194'000;
     while (::kill(ended, 0) == 0 || errno != ESRCH) --ended;
-    const std::string left = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".mp4";
-    const std::string running = ".tmp." + std::to_string(::getpid()) + "." + newUuidString() + ".mp4";
+    const temporary_name::Writer& self = temporary_name::thisWriter();
+    const auto writer = [&](pid_t pid, const std::string& machine) {
+        return std::to_string(pid) + "-" + machine + "-" + self.boot;
+    };
+    const std::string left = ".tmp." + writer(ended, self.machine) + "." + newUuidString() + ".mp4";
+    const std::string running = ".tmp." + writer(::getpid(), self.machine) + "." + newUuidString() + ".mp4";
     const std::string usersOwn = ".tmp." + std::to_string(ended) + ".ABCDEF.mp4";
-    const std::string underWay = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".mov";
-    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
-    for (const std::string& name : {left, running, usersOwn, underWay}) {
+    const std::string underWay = ".tmp." + writer(ended, self.machine) + "." + newUuidString() + ".mov";
+    const std::string otherMachines = ".tmp." + writer(ended, "0123456789ab") + "." + newUuidString() + ".XML";
+    const std::string earlierShape = ".tmp." + std::to_string(ended) + "." + newUuidString() + ".XML";
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const std::string& name : {left, running, usersOwn, underWay, otherMachines, earlierShape}) {
         writeFile(f.out / name, "bytes");
-        if (name != underWay) fs::last_write_time(f.out / name, twoHoursAgo);
+        if (name != underWay) fs::last_write_time(f.out / name, twoDaysAgo);
     }
     Recorder recorder;
     ExportEngine engine(recorder.services());
     const auto result = runEngine(engine, f.input(), {f.whole("1", "A.mp4")}, f.approved, recorder);
     ASSERT_EQ(result.succeeded.size(), 1u);
-    std::vector<std::string> expected{running, usersOwn, underWay, "A.mp4"};
+    std::vector<std::string> expected{running, usersOwn, underWay, otherMachines, earlierShape, "A.mp4"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entriesOf(f.out), expected);
 }

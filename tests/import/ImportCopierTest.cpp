@@ -141,10 +141,11 @@ TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
     std::vector<std::string> seen;
     ImportCopier::copyBlocking(source, dir / "noext", [&](uint64_t) { seen = hiddenFiles(dir.path()); });
     ASSERT_EQ(seen.size(), 1u);
-    const std::string prefix = ".tmp." + std::to_string(::getpid()) + ".";
+    const temporary_name::Writer& self = temporary_name::thisWriter();
+    const std::string prefix = ".tmp." + std::to_string(self.pid) + "-" + self.machine + "-" + self.boot + ".";
     EXPECT_TRUE(seen[0].starts_with(prefix)) << seen[0];
     EXPECT_EQ(seen[0].size(), prefix.size() + 36) << "no extension to keep";
-    EXPECT_EQ(temporary_name::writerOf(seen[0]), ::getpid()) << "a name a later sweep takes for the application's own";
+    EXPECT_EQ(temporary_name::writerOf(seen[0]), self) << "a name a later sweep takes for the application's own";
     EXPECT_EQ(ImportCopier::temporaryName("x/clip.MOV").substr(prefix.size() + 36), ".MOV");
 }
 

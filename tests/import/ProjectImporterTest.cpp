@@ -188,7 +188,7 @@ TEST(TriageImport, EditsDuringTheRefreshSurvive) {
 TEST(TriageImport, TheRefreshStopsWhenItsProjectCloses) {
     Triage t;
     t.write({{"a.mov", ""}, {"b.mov", ""}, {"c.mov", ""}});
-    const fs::path other = "/projects/Other.qvdorvik";
+    const fs::path other = t.projects / "Other.qvdorvik";
     VideoItem pending = makeClip("other");
     pending.durationSeconds = 0;
     t.io->files[other] = makeProject({pending}, "OTHER");
@@ -212,9 +212,12 @@ TEST(LegacyImport, ConvertsAndOpensOrReportsTheFailure) {
     Project legacy = makeProject(2);
     legacy.videos.edit(1, [](VideoItem& c) { c.rating = 3; });
     r.io->files["/old/P.quivane"] = legacy;
-    test::await(ProjectImporter(r.store, r.refresh()).importLegacyProject("/old/P.quivane", "/projects/P.qvdorvik"));
+    // In a real folder, where the project's lock is written.
+    const TempDir projects;
+    const fs::path converted = projects / "P.qvdorvik";
+    test::await(ProjectImporter(r.store, r.refresh()).importLegacyProject("/old/P.quivane", converted));
     ASSERT_TRUE(r.store.project());
-    EXPECT_EQ(r.store.filePath(), fs::path("/projects/P.qvdorvik"));
+    EXPECT_EQ(r.store.filePath(), converted);
     EXPECT_TRUE(r.store.project()->videos[1].reviewed);
     EXPECT_EQ(r.store.statusMessage(), QStringLiteral("Migrated reviewed flags on legacy clips."));
 

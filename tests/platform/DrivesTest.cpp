@@ -98,12 +98,12 @@ TEST(DriveCalls, AWriteLandsWhereTheDriveKeepsNoModes) {
     for (const int refusal : {ENOSYS, EPERM, ENOTSUP}) {
         SCOPED_TRACE(refusal);
         test::TempDir dir;
-        const DriveCalls::ScopedRefusals refusals({0, 0, refusal});
+        const DriveCalls::ScopedRefusals refusals({.changeMode = refusal});
         AtomicFileWriter::writeFile(dir / "project.qvdorvik", "{}");
         EXPECT_EQ(test::readFile(dir / "project.qvdorvik"), "{}");
     }
     test::TempDir dir;
-    const DriveCalls::ScopedRefusals refusals({0, 0, EIO});
+    const DriveCalls::ScopedRefusals refusals({.changeMode = EIO});
     EXPECT_THROW(AtomicFileWriter::writeFile(dir / "project.qvdorvik", "{}"), FileError);
     EXPECT_TRUE(entries(dir.path()).empty());
 }

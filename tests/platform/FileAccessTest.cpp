@@ -173,10 +173,11 @@ TEST(AtomicFileWriter, MissingFolderFailsAndAbandonedWriteRemovesItsTemporaryFil
         writer.write("half of the new");
         EXPECT_TRUE(fs::exists(writer.temporaryPath()));
         EXPECT_EQ(writer.temporaryPath().parent_path(), dir.path());
-        // Hidden, and naming its process, so that a later run can tell a killed writer's file from a live one.
+        // Hidden, and naming its process and machine, so that a later run can tell a killed writer's file from a
+        // live one.
         const std::string name = writer.temporaryPath().filename().string();
         EXPECT_TRUE(name.starts_with(".keep.tmp-" + std::to_string(::getpid()) + "-")) << name;
-        EXPECT_EQ(temporary_name::writerOf(name), ::getpid()) << name;
+        EXPECT_EQ(temporary_name::writerOf(name), temporary_name::thisWriter()) << name;
     }
     EXPECT_EQ(test::readFile(dir / "keep"), "old");
     EXPECT_EQ(entriesIn(dir.path()), 1u);

@@ -2,17 +2,21 @@
 #include "StoreFakes.h"
 #include "TestProjects.h"
 #include "support/Await.h"
+#include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
 #include "platform/base/FileError.h"
+#include "platform/base/DriveCalls.h"
 #include "platform/base/LockFile.h"
+#include "platform/base/RunningProcess.h"
 #include "store/ProjectLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -29,7 +33,7 @@ using namespace test;
 ProjectLockHolder runningProcess(std::int64_t pid) {
     ProjectLockHolder h = project_lock::thisProcess();
     h.pid = pid;
-    h.startTicks = project_lock::processStartTicks(pid).value();
+    h.startTicks = RunningProcess::startOf(pid).value();
     h.host = "studio-2";
     h.user = "ana";
     return h;
@@ -37,7 +41,8 @@ ProjectLockHolder runningProcess(std::int64_t pid) {
 
 void writeLock(const fs::path& project, const std::string& text) { writeFile(project_lock::lockFile(project), text); }
 
-// The records of the project's lock, without the tokens that tell one store from another and the times of joining.
+// The records of the project's lock, without the tokens that tell one store from another, the times of joining and the
+// places.
 std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project) {
     std::error_code ec;
     if (!fs::exists(project_lock::lockFile(project), ec)) return std::nullopt;
@@ -46,8 +51,16 @@ std::optional<std::vector<ProjectLockHolder>> recordsOn(const fs::path& project)
         for (ProjectLockHolder& h : *records) {
             h.token.clear();
             h.opened.reset();
+            h.place.reset();
         }
     return records;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::optional<ProjectLockHolder> lockOn(const fs::path& project) {
@@ -172,49 +185,37 @@ TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {
         ASSERT_TRUE(r.store.project());
         EXPECT_EQ(r.store.filePath(), r.file);
         // Both are recorded: the other instance keeps the project locked after this one closes it. Another machine's
-        // record is marked answered, this machine's running instance is asked about again.
+        // record is marked answered by this machine's user, this machine's running instance is asked about again.
         ProjectLockHolder kept = holder;
-        kept.answered = state == ProjectLockState::otherMachine;
+        if (state == ProjectLockState::otherMachine)
+            kept.answeredBy = {{project_lock::thisProcess().machine, project_lock::thisProcess().user}};
         EXPECT_EQ(recordsOn(r.file), (std::vector<ProjectLockHolder>{kept, project_lock::thisProcess()}));
         await(r.store.close());
         EXPECT_EQ(readFile(project_lock::lockFile(r.file)), project_lock::format(kept));
     }
 }
 
-// Temporary files in the project's media folder, as a run of another machine leaves them (its process id means
-// nothing here): one last written long before that machine's instance opened the project, one just now.
-struct OtherMachinesFiles {
-    fs::path older;
-    fs::path younger;
-    OtherMachinesFiles(const fs::path& folder, std::int64_t opened) {
-        const std::string writer = std::to_string(endedProcess());
-        older = folder / "media" / (".tmp." + writer + ".0F3C2A9E-7B1D-4C55-9A0E-2B6D8C1F4E77.MP4");
-        younger = folder / "media" / (".tmp." + writer + ".4B1A7E2C-93D0-4F6B-8C2E-1A5D9F0B3C44.MP4");
-        writeFile(older, "partial");
-        writeFile(younger, "partial");
-        const timespec times[2] = {{opened - 3600, 0}, {opened - 3600, 0}};
-        EXPECT_EQ(::utimensat(AT_FDCWD, older.c_str(), times, 0), 0);
-    }
-};
-
-// A record left by an instance of another machine (it crashed there, or the drive was pulled): Open Anyway is
-// asked once, for every instance on every machine; the sweep still keeps whatever that instance may be writing and
-// removes what is older than its opening.
-TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
-    LockRig r;
+// A record of another machine, as its instance wrote it.
+ProjectLockHolder otherMachines(const std::string& machine, const std::string& host) {
     ProjectLockHolder there = runningProcess(::getppid());
-    there.machine = "another machine's id";
-    there.host = "edit-bay-3";
+    there.machine = machine;
+    there.host = host;
+    there.token = "token of " + host;
     there.opened = static_cast<std::int64_t>(::time(nullptr));
+    return there;
+}
+
+// A record left by an instance of another machine (it crashed there, or its drive was pulled): Open Anyway is asked
+// once for this machine's user; every other instance of that user here opens without a question.
+TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnceByEachUser) {
+    LockRig r;
+    const ProjectLockHolder there = otherMachines("another machine's id", "edit-bay-3");
     writeLock(r.file, project_lock::format(there));
-    const OtherMachinesFiles files(r.dir.path(), *there.opened);
 
     r.answer = true;
     await(r.store.open(r.file));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.asked, 1);
-    EXPECT_FALSE(fs::exists(files.older));
-    EXPECT_TRUE(fs::exists(files.younger)) << "it may still be writing it";
     await(r.store.close());
 
     // Later opens, by another instance and by this one: no question.
@@ -225,44 +226,63 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnce) {
     ASSERT_TRUE(another.store.project());
     EXPECT_EQ(project_lock::inspect(r.file).state, ProjectLockState::answered);
     await(another.store.close());
-    writeFile(files.older, "partial again");
-    const timespec times[2] = {{*there.opened - 3600, 0}, {*there.opened - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
     await(r.store.open(r.file));
     ASSERT_TRUE(r.store.project());
     EXPECT_EQ(r.asked, 1) << "answered already";
-    EXPECT_FALSE(fs::exists(files.older));
-    EXPECT_TRUE(fs::exists(files.younger));
     await(r.store.close());
     ASSERT_TRUE(recordsOn(r.file));
     EXPECT_EQ(recordsOn(r.file)->size(), 1u) << "the other machine's record stays until that machine leaves";
 
-    // A record that does not tell when it joined (an older version's) keeps the sweep away altogether.
-    ProjectLockHolder older = there;
-    older.opened.reset();
-    older.answered = true;
-    writeLock(r.file, project_lock::format(older));
-    writeFile(files.older, "partial again");
-    ASSERT_EQ(::utimensat(AT_FDCWD, files.older.c_str(), times, 0), 0);
-    await(r.store.open(r.file));
-    EXPECT_EQ(r.asked, 1);
-    EXPECT_TRUE(fs::exists(files.older));
+    // The answer was this machine's user's: another user here, the same user on a third machine and anyone on the
+    // record's own machine are asked.
+    ProjectLockHolder otherUser = store("other user");
+    otherUser.user = "bo";
+    ProjectLockHolder thirdMachine = store("third machine");
+    thirdMachine.machine = "a third machine's id";
+    ProjectLockHolder itsOwnMachine = store("its own machine");
+    itsOwnMachine.machine = there.machine;
+    for (const ProjectLockHolder& me : {otherUser, thirdMachine, itsOwnMachine}) {
+        SCOPED_TRACE(me.token);
+        const project_lock::JoinResult joined = project_lock::join(r.file, me, false);
+        EXPECT_FALSE(joined.recorded);
+        EXPECT_EQ(joined.others.state, ProjectLockState::otherMachine);
+        EXPECT_EQ(joined.others.holder->token, there.token);
+    }
 }
 
-// Stands in for a file system that takes no locks, as NFS without its lock service answers, while it lives.
-struct LocksRefused {
-    static int refuse(int, int, struct flock*) {
-        errno = ENOLCK;
-        return -1;
-    }
-    LocksRefused() { LockFile::setLockCall(&refuse); }
-    ~LocksRefused() { LockFile::setLockCall(nullptr); }
-};
+// The answer holds for the record the question named: a record of yet another machine beside it is asked about at the
+// next open, and an answer of an older version, which names nobody, is asked about again.
+TEST(ProjectLock, AnAnswerHoldsOnlyForTheRecordTheQuestionNamed) {
+    LockRig r;
+    const ProjectLockHolder first = otherMachines("another machine's id", "edit-bay-3");
+    const ProjectLockHolder second = otherMachines("yet another machine's id", "edit-bay-4");
+    writeLock(r.file, project_lock::format(std::vector<ProjectLockHolder>{first, second}));
+    r.answer = true;
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    ASSERT_TRUE(r.seen && r.seen->holder);
+    EXPECT_EQ(r.seen->holder->token, first.token);
+    await(r.store.close());
 
-// Where the file system takes no locks, an instance is recorded without one: a second instance is asked, and no
-// open, save or close leaves an empty lock file.
+    r.answer = false;
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 2);
+    EXPECT_FALSE(r.store.project());
+    EXPECT_EQ(r.seen->holder->token, second.token);
+
+    std::string older = project_lock::format(first);
+    older.insert(older.find("opened="), "answered=1\n");
+    writeLock(r.file, older);
+    ASSERT_EQ(project_lock::parse(older)->token, first.token);
+    await(r.store.open(r.file));
+    EXPECT_EQ(r.asked, 3);
+    EXPECT_FALSE(r.store.project());
+}
+
+// Where the file system takes no locks, an instance is still recorded, in the turn file's turn: a second instance is
+// asked, and no open, save or close leaves a lock or turn file behind.
 TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
-    const LocksRefused refused;
+    const DriveCalls::ScopedRefusals refused({.lock = ENOLCK});
     LockRig first;
     ASSERT_THROW(LockFile::exclusive(project_lock::lockFile(first.file), 0), FileError);
     EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "the file made for the lock is gone again";
@@ -271,6 +291,8 @@ TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
     ASSERT_TRUE(first.store.project());
     EXPECT_EQ(first.asked, 0);
     EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+    EXPECT_TRUE(project_lock::parse(readFile(project_lock::lockFile(first.file)))->opened)
+        << "the turn file's time tells the joining";
 
     StoreRig second;
     second.io->files[first.file] = makeProject(2);
@@ -284,7 +306,87 @@ TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
     await(first.store.close());
     EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
     ProjectFile::save(makeProject(2), first.file, true);
-    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file))) << "no empty lock file after a save";
+    EXPECT_EQ(namesIn(first.dir.path()), std::vector<std::string>{"Trip.qvdorvik"}) << "no lock or turn file left";
+}
+
+// FAT32 under its FUSE driver refuses to change a file's size, even to the size it has: the record is written all
+// the same, the next instance is asked, and the last to leave removes the file.
+TEST(ProjectLock, ARecordIsWrittenWhereTheDriveRefusesToChangeAFilesSize) {
+    const DriveCalls::ScopedRefusals refused({.truncate = EPERM});
+    LockRig first;
+    first.answer = true;
+    await(first.store.open(first.file));
+    ASSERT_TRUE(first.store.project());
+    EXPECT_EQ(lockOn(first.file), project_lock::thisProcess());
+    EXPECT_FALSE(first.store.statusMessage());
+
+    StoreRig second;
+    second.io->files[first.file] = makeProject(2);
+    await(second.store.open(first.file));
+    EXPECT_EQ(first.asked, 1);
+    ASSERT_TRUE(second.store.project());
+    await(first.store.close());
+    // The shorter list keeps the rest of the longer one's bytes as newlines, which count for nothing.
+    EXPECT_EQ(recordsOn(first.file).value_or(std::vector<ProjectLockHolder>{}).size(), 1u);
+    EXPECT_EQ(project_lock::inspect(first.file).state, ProjectLockState::ours);
+    await(second.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(first.file)));
+}
+
+TEST(DrivesOnFuse, ASecondInstanceIsAskedAboutAProjectOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    LockRig first;
+    const fs::path file = *drive / "Trip.qvdorvik";
+    first.io->files[file] = makeProject(2);
+    await(first.store.open(file));
+    ASSERT_TRUE(first.store.project());
+    EXPECT_EQ(lockOn(file), project_lock::thisProcess());
+    StoreRig second;
+    second.io->files[file] = makeProject(2);
+    await(second.store.open(file));
+    EXPECT_EQ(first.asked, 1);
+    EXPECT_FALSE(second.store.project());
+    await(first.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
+}
+
+// Where no record can be written at all, the user is told that another instance will not be warned.
+TEST(ProjectLock, AProjectOpenedWithoutARecordSaysSo) {
+    LockRig r;
+    fs::create_directory(project_lock::lockFile(r.file));  // something that is no lock file takes its name
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    ASSERT_TRUE(r.store.statusMessage());
+    EXPECT_EQ(*r.store.statusMessage(), QStringLiteral("\u201CTrip.qvdorvik\u201D could not be marked as open here, so "
+                                                       "another instance of Quivane Dorvik that opens it will not be "
+                                                       "warned."));
+}
+
+// A project folder copied while the project is open (cp -a) carries the original's record: it claims the original's
+// project file, not the copy's, and the copy opens without a question. The original is still asked about.
+TEST(ProjectLock, ACopiedRecordDoesNotClaimTheCopy) {
+    TempDir dir;
+    const fs::path original = dir / "Shoot" / "Trip.qvdorvik";
+    const fs::path copied = dir / "Shoot copy" / "Trip.qvdorvik";
+    fs::create_directories(original.parent_path());
+    ProjectLockHolder other = runningProcess(::getppid());
+    other.token = "the original's instance";
+    ASSERT_TRUE(project_lock::join(original, other, false).recorded);
+    fs::copy(original.parent_path(), copied.parent_path(), fs::copy_options::recursive);
+    ASSERT_EQ(readFile(project_lock::lockFile(copied)), readFile(project_lock::lockFile(original)));
+
+    EXPECT_FALSE(project_lock::inspect(copied).heldElsewhere());
+    const project_lock::JoinResult atCopy = project_lock::join(copied, store("mine"), false);
+    EXPECT_TRUE(atCopy.recorded);
+    EXPECT_EQ(lockOn(copied), project_lock::thisProcess()) << "the copied record is dropped";
+    const project_lock::JoinResult atOriginal = project_lock::join(original, store("mine"), false);
+    EXPECT_FALSE(atOriginal.recorded);
+    EXPECT_EQ(atOriginal.others.state, ProjectLockState::otherProcess);
+
+    // Moved, the folder is the same: the record still claims it.
+    const fs::path moved = dir / "Shoot moved" / "Trip.qvdorvik";
+    fs::rename(original.parent_path(), moved.parent_path());
+    EXPECT_EQ(project_lock::inspect(moved).state, ProjectLockState::otherProcess);
 }
 
 TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {

@@ -8,6 +8,7 @@
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
+#include "model/ProjectLockFile.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectLock.h"
 #include "store/ProjectFileIO.h"
@@ -229,17 +230,17 @@ TEST_F(Conflict, TheInstancesOwnSavesAndAnIdenticalRewriteAreNoConflict) {
     EXPECT_TRUE(conflictCopies(dir.path()).empty());
 }
 
-// Two instances saving at the same moment, each an edit of its own: one lands, the other finds the file changed and
-// keeps its edits in a conflict copy. Never both, so that no edit is lost.
-TEST_F(Conflict, OfTwoSavesAtTheSameMomentExactlyOneLandsAndTheOtherKeepsItsCopy) {
+// Two instances saving at the same moment, each an edit of its own, `rounds` times: one lands, the other finds the file
+// changed and keeps its edits in a conflict copy. Never both, so that no edit is lost.
+void twoSavesAtOnce(const fs::path& file, int rounds) {
     const auto noteOn = [](const std::string& clipId, const std::string& text) {
         return ProjectEdit<>{true, false, [=](Project& p, ProjectEdit<>::Date) {
                                  p.videos.edit(p.videos.indexOf(clipId).value(), [&](VideoItem& c) { c.notes = text; });
                              }};
     };
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        for (const auto& copy : conflictCopies(dir.path())) fs::remove(copy);
+        for (const auto& copy : conflictCopies(file.parent_path())) fs::remove(copy);
         Instance a(file), b(file);
         const std::string mine = "a" + std::to_string(round), theirs = "b" + std::to_string(round);
         a.real.apply(noteOn("c1", mine));
@@ -257,8 +258,18 @@ TEST_F(Conflict, OfTwoSavesAtTheSameMomentExactlyOneLandsAndTheOtherKeepsItsCopy
                       p.filePath = file.string();
                       return p;
                   }()));
-        expectKeptAside(refused, readFile(file));
+        keptAside(refused, file, readFile(file));
     }
+}
+
+TEST_F(Conflict, OfTwoSavesAtTheSameMomentExactlyOneLandsAndTheOtherKeepsItsCopy) { twoSavesAtOnce(file, 50); }
+
+// Where the file system refuses advisory locks (NFS without its lock service), the saves take their turns by the turn
+// file, and still exactly one lands.
+TEST_F(Conflict, WithoutLocksOfTwoSavesAtTheSameMomentExactlyOneLands) {
+    const DriveCalls::ScopedRefusals refused({.lock = ENOLCK});
+    twoSavesAtOnce(file, 100);
+    EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
 }
 
 // Every later save after a conflict refreshes the same copy and says so in the status line only; Close then goes

@@ -30,33 +30,37 @@ ProjectEdit<> setProjectNotes(std::string text, bool undoable = true) {
 
 const fs::path kFile = "/projects/P1.qvdorvik";
 
-// A rig whose store has the project at kFile open.
+// A rig whose store has the project at kFile (or `file`) open. kFile lies in no folder on disk, so its lock is not
+// written; `file` in a real folder opens as on any drive that takes saves.
 struct Opened : StoreRig {
-    explicit Opened(Project p = makeProject(3)) {
-        io->files[kFile] = std::move(p);
-        test::await(store.open(kFile));
+    explicit Opened(Project p = makeProject(3), const fs::path& file = kFile) {
+        io->files[file] = std::move(p);
+        test::await(store.open(file));
     }
     const Project& project() const { return *store.project(); }
     std::string notes() const { return clip(project(), 0).notes.value_or(""); }
 };
 
 TEST(ProjectStore, OpenPublishesTheProjectCleanAndRecordsIt) {
-    Opened r;
+    const test::TempDir dir;
+    const fs::path file = dir / "P1.qvdorvik";
+    Opened r(makeProject(3), file);
     ASSERT_TRUE(r.store.project());
-    EXPECT_EQ(r.store.filePath(), kFile);
+    EXPECT_EQ(r.store.filePath(), file);
     EXPECT_FALSE(r.store.isDirty());
     EXPECT_FALSE(r.store.statusMessage());
     EXPECT_FALSE(r.store.lastError());
     EXPECT_EQ(r.saver->made, 1);
     ASSERT_EQ(r.store.recentProjects().size(), 1u);
-    EXPECT_EQ(r.store.recentProjects()[0].filePath, kFile.string());
+    EXPECT_EQ(r.store.recentProjects()[0].filePath, file.string());
 }
 
 TEST(ProjectStore, OpenMigratesLegacyReviewedFlags) {
     Project p = makeProject(2);
     p.schemaVersion = 9;  // a file from before the reviewed flag
     p.videos.edit(1, [&](VideoItem& c) { c.rating = 2; });
-    Opened r(p);
+    const test::TempDir dir;
+    Opened r(p, dir / "P1.qvdorvik");
     EXPECT_TRUE(clip(r.project(), 1).reviewed);
     EXPECT_FALSE(clip(r.project(), 0).reviewed);
     EXPECT_EQ(r.project().updatedAt, p.updatedAt) << "the migration does not stamp the project";

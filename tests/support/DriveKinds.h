@@ -14,9 +14,11 @@ struct DriveKind {
 
 inline constexpr DriveKind kDriveKinds[] = {
     {"a disk with every call", {}},
-    {"a share without the no-replace flag", {EINVAL, 0, 0}},
-    {"a FAT or exFAT drive: no flag, no hard links, no modes", {EINVAL, EPERM, ENOSYS}},
-    {"a share answering ENOSYS and EOPNOTSUPP", {ENOSYS, EOPNOTSUPP, EPERM}},
+    {"a share without the no-replace flag", {.renameNoReplace = EINVAL}},
+    {"a FAT or exFAT drive: no flag, no hard links, no modes, no change of size",
+     {.renameNoReplace = EINVAL, .hardLink = EPERM, .changeMode = ENOSYS, .truncate = EPERM}},
+    {"a share answering ENOSYS and EOPNOTSUPP",
+     {.renameNoReplace = ENOSYS, .hardLink = EOPNOTSUPP, .changeMode = EPERM}},
 };
 
 }  // namespace dorvik::test

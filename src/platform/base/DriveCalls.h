@@ -1,7 +1,10 @@
 #pragma once
 // The file-system calls that some drives refuse although the usual Linux disks take them: the no-replace rename
-// (FUSE mounts, network shares), the hard link (FAT, exFAT, many shares) and the change of a file's mode (drives
-// without POSIX modes). They are made here and nowhere else, so that a test can play such a drive on any disk.
+// (FUSE mounts, network shares), the hard link (FAT, exFAT, many shares), the change of a file's mode (drives
+// without POSIX modes), the advisory lock (NFS without its lock service, some FUSE and SMB mounts) and the change of
+// a file's size (FAT32 under its FUSE driver refuses even the size the file has). They are made here and nowhere else,
+// so that a test can play such a drive on any disk.
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace dorvik {
@@ -15,12 +18,17 @@ public:
     // ENOTSUP): that counts as done, the file having the mode the drive gives every file. 0 on success, else -1
     // with errno set.
     static int changeMode(int fd, mode_t mode) noexcept;
+    // fcntl with F_OFD_SETLK or F_OFD_SETLKW, and ftruncate: 0 on success, else -1 with errno set.
+    static int lock(int fd, int command, struct flock* region) noexcept;
+    static int truncate(int fd, off_t size) noexcept;
 
     // The error numbers a drive answers the calls with; 0 makes the call.
     struct Refusals {
         int renameNoReplace = 0;
         int hardLink = 0;
         int changeMode = 0;
+        int lock = 0;
+        int truncate = 0;
     };
 
     // For tests: while it lives, each call with an error number fails with it, on every thread, without being made.

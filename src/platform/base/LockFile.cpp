@@ -1,20 +1,17 @@
 #include "platform/base/LockFile.h"
 
+#include "platform/base/DriveCalls.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 namespace dorvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-int systemLock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
-
-std::atomic<LockFile::LockCall> lockCall{&systemLock};
 
 // F_OFD_SETLK(W) on one byte; false when `wait` is off and another opening holds it. Throws FileError.
 bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
@@ -24,7 +21,7 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
     lock.l_start = byte;
     lock.l_len = 1;
     for (;;) {
-        if (lockCall.load()(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+        if (DriveCalls::lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
         if (errno == EINTR) continue;
         if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
         throw FileError(FileError::Kind::writeFailed, path, lastError());
@@ -32,8 +29,6 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
 }
 
 }  // namespace
-
-void LockFile::setLockCall(LockCall call) { lockCall.store(call ? call : &systemLock); }
 
 LockFile LockFile::exclusive(const fs::path& path, Region region) {
     for (;;) {
@@ -96,7 +91,13 @@ void LockFile::write(std::string_view content) {
         if (n < 0) throw FileError(FileError::Kind::writeFailed, path_, lastError());
         done += std::size_t(n);
     }
-    if (::ftruncate(fd_.get(), off_t(content.size())) != 0)
+    const std::uint64_t before = size();
+    if (before <= content.size() || DriveCalls::truncate(fd_.get(), off_t(content.size())) == 0) return;
+    const int refusal = errno;
+    if (refusal != EPERM && refusal != ENOSYS && refusal != EOPNOTSUPP && refusal != EINVAL)
+        throw FileError(FileError::Kind::writeFailed, path_, std::error_code(refusal, std::generic_category()));
+    const std::string padding(before - content.size(), '\n');
+    if (::pwrite(fd_.get(), padding.data(), padding.size(), off_t(content.size())) != ssize_t(padding.size()))
         throw FileError(FileError::Kind::writeFailed, path_, lastError());
 }
 

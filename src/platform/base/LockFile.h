@@ -26,13 +26,8 @@ public:
     // Opens the file at `path`, creating it empty (never through a link), and locks `region` exclusively, waiting
     // while another opening holds it. Throws FileError writeFailed when the file cannot be opened or created, or
     // when the file system refuses locks (its code then ENOLCK, as NFS without its lock service answers); a file it
-    // created for the lock is removed again then.
+    // created for the lock is removed again then. The lock is taken through DriveCalls.
     static LockFile exclusive(const std::filesystem::path& path, Region region);
-
-    // What takes a byte's lock: fcntl with F_OFD_SETLK or F_OFD_SETLKW. Tests stand in one that answers as a file
-    // system without locks does; it holds for the whole process until set back to nullptr.
-    using LockCall = int (*)(int fd, int command, struct flock* lock);
-    static void setLockCall(LockCall call);
 
     LockFile(LockFile&&) noexcept = default;
     LockFile& operator=(LockFile&&) noexcept = default;
@@ -46,7 +41,8 @@ public:
 
     // The whole content (a lock file is small: beyond `cap` bytes it reads as empty), and its replacement in place.
     std::string read(std::size_t cap) const;
-    // Throws FileError writeFailed.
+    // Where the drive refuses to shorten the file (FAT32 under its FUSE driver), the rest of the old content is
+    // overwritten with newlines, which the file's readers take for nothing. Throws FileError writeFailed.
     void write(std::string_view content);
     // The file's size now.
     std::uint64_t size() const;

@@ -38,7 +38,8 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       file_(std::move(other.file_)),
       temporary_(std::move(other.temporary_)),
       destination_(std::move(other.destination_)),
-      synced_(other.synced_) {
+      synced_(other.synced_),
+      namedTimes_(other.namedTimes_) {
     other.temporary_.clear();
 }
 
@@ -51,6 +52,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         other.temporary_.clear();
         destination_ = std::move(other.destination_);
         synced_ = other.synced_;
+        namedTimes_ = other.namedTimes_;
     }
     return *this;
 }
@@ -80,8 +82,13 @@ void PendingFile::sync() {
     synced_ = true;
 }
 
+void PendingFile::takeTimesWhenNamed(const struct timespec& accessed, const struct timespec& modified) noexcept {
+    namedTimes_ = std::array<struct timespec, 2>{accessed, modified};
+}
+
 std::error_code PendingFile::name(const std::string& name) {
     if (temporary_.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (namedTimes_ && file_ && ::futimens(file_.get(), namedTimes_->data()) != 0) return lastError();
     if (file_ && file_.reset() != 0) return lastError();
     if (const std::error_code refused = renameWithoutReplacing(folder_.get(), temporary_, name)) return refused;
     temporary_.clear();

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,9 +46,13 @@ public:
     // Syncs the file on its own. Throws FileError writeFailed.
     void sync();
 
+    // The times the file takes as it is named (a copy keeping its source's). Until then it carries the time it was
+    // written, as every temporary file of a live writer does.
+    void takeTimesWhenNamed(const struct timespec& accessed, const struct timespec& modified) noexcept;
+
     // Closes the file and gives it `name` in its folder unless that name is taken by then. Returns the failure:
     // file_exists when taken (the temporary file then stays until the file is dropped), or another error of the
-    // close or the rename; empty once named. Does not sync the folder: see syncFolder.
+    // times, the close or the rename; empty once named. Does not sync the folder: see syncFolder.
     std::error_code name(const std::string& name);
     // Makes the names in the file's folder durable (fsync of the folder).
     void syncFolder() const noexcept;
@@ -64,6 +70,7 @@ private:
     std::string temporary_;  // empty once named
     std::filesystem::path destination_;
     bool synced_ = false;
+    std::optional<std::array<struct timespec, 2>> namedTimes_;
 };
 
 }  // namespace dorvik

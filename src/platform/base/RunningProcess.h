@@ -1,0 +1,39 @@
+#pragma once
+// A process as the others that share a drive with it tell it apart, on this machine or another: its id, its machine,
+// that machine's boot and the process's start. Whether such a process still runs can be judged only on its own
+// machine: a process of another machine may always still run.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dorvik {
+
+struct RunningProcess {
+    std::int64_t pid = 0;
+    // /etc/machine-id, or the host name where there is none.
+    std::string machine;
+    // The kernel's boot id: a process of an earlier boot of this machine has ended.
+    std::string boot;
+    // The process's start, in clock ticks since boot (/proc/<pid>/stat): a reused process id has another.
+    std::uint64_t startTicks = 0;
+
+    friend bool operator==(const RunningProcess&, const RunningProcess&) = default;
+
+    // This process.
+    static const RunningProcess& self();
+
+    // Whether this is a process of this machine that has ended (an earlier boot, or no process of its id and start
+    // now). False for a running one, and for every process of another machine.
+    bool endedHere() const;
+    bool ofThisMachine() const { return machine == self().machine; }
+
+    // Whether process `pid` of this machine is running.
+    static bool running(std::int64_t pid);
+    // The start of process `pid` of this machine, in clock ticks since boot; none when there is no such process.
+    static std::optional<std::uint64_t> startOf(std::int64_t pid);
+
+    static std::string hostName();
+    static std::string userName();
+};
+
+}  // namespace dorvik

@@ -1,0 +1,201 @@
+#include "platform/base/TurnFile.h"
+
+#include "platform/base/FileIdentity.h"
+#include "platform/base/RunningProcess.h"
+#include "platform/base/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace dorvik {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A record is a few short lines; anything larger is not one.
+constexpr std::size_t kRecordCap = 4096;
+// The clocks of two machines sharing a drive may differ by this much.
+constexpr std::chrono::seconds kClockMargin{60};
+
+std::string recordOf(const RunningProcess& holder) {
+    return "pid=" + std::to_string(holder.pid) + "\nmachine=" + holder.machine + "\nboot=" + holder.boot +
+           "\nstarted=" + std::to_string(holder.startTicks) + "\ntoken=" + newUuidString() + "\n";
+}
+
+template <typename Number>
+std::optional<Number> number(const std::string& text) {
+    Number value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// The holder a record names; none for a record cut short or not one.
+std::optional<RunningProcess> holderOf(const std::string& record) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (!values.contains("token")) return std::nullopt;  // the last line: the record was written whole
+    RunningProcess holder;
+    const auto pid = number<std::int64_t>(values["pid"]);
+    const auto started = number<std::uint64_t>(values["started"]);
+    if (!pid || !started || values["machine"].empty()) return std::nullopt;
+    holder.pid = *pid;
+    holder.startTicks = *started;
+    holder.machine = values["machine"];
+    holder.boot = values["boot"];
+    return holder;
+}
+
+// A turn as a waiter finds it: which file, and what it says.
+struct Standing {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified = 0;
+    std::string record;
+
+    bool sameTurn(const Standing& other) const {
+        return device == other.device && inode == other.inode && record == other.record;
+    }
+};
+
+// The turn at `path` now; none when there is none. Throws FileError for something other than a file there.
+std::optional<Standing> lookAt(const fs::path& path) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT) return std::nullopt;
+        throw FileError(FileError::Kind::writeFailed, path, lastError());
+    }
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0) throw FileError(FileError::Kind::writeFailed, path, lastError());
+    if (!S_ISREG(facts.st_mode))
+        throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::invalid_argument));
+    Standing standing{std::uint64_t(facts.st_dev), std::uint64_t(facts.st_ino), std::int64_t(facts.st_mtim.tv_sec), {}};
+    std::string record(kRecordCap + 1, '\0');
+    const ssize_t n = ::pread(fd.get(), record.data(), record.size(), 0);
+    if (n > 0 && std::size_t(n) <= kRecordCap) standing.record = record.substr(0, std::size_t(n));
+    return standing;
+}
+
+// How long one waiter has seen a turn stand unchanged.
+class Watch {
+public:
+    std::chrono::milliseconds seen(const Standing& standing) {
+        if (!last_ || !last_->sameTurn(standing)) {
+            last_ = standing;
+            since_ = Clock::now();
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since_);
+    }
+
+private:
+    std::optional<Standing> last_;
+    Clock::time_point since_;
+};
+
+// Whether the turn was left behind by a holder that no longer keeps it.
+bool leftBehind(const Standing& standing, std::chrono::milliseconds seen, const TurnFile::Limits& limits) {
+    const std::optional<RunningProcess> holder = holderOf(standing.record);
+    if (holder && holder->ofThisMachine()) return holder->endedHere();
+    const std::chrono::seconds age{std::int64_t(::time(nullptr)) - standing.modified};
+    return seen >= limits.outlived || age >= limits.outlived + kClockMargin;
+}
+
+// Creates the file at `path` with this process's record; none when one is there already. Throws FileError.
+std::optional<FileDescriptor> create(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) {
+        if (errno == EEXIST) return std::nullopt;
+        throw FileError(FileError::Kind::writeFailed, path, lastError());
+    }
+    const std::string record = recordOf(RunningProcess::self());
+    if (!writeFully(fd.get(), record.data(), record.size())) {
+        const std::error_code failed = lastError();
+        ::unlink(path.c_str());
+        throw FileError(FileError::Kind::writeFailed, path, failed);
+    }
+    return fd;
+}
+
+// Removes the file at `path` while its name leads to the one open on `fd`.
+void removeOwn(const fs::path& path, const FileDescriptor& fd) noexcept {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd.get(), &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino)
+        ::unlink(path.c_str());
+}
+
+// Removes the turn `judged` while the name still leads to it.
+void removeIfStill(const fs::path& path, const Standing& judged) {
+    const std::optional<Standing> now = lookAt(path);
+    if (now && now->sameTurn(judged)) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+TurnFile TurnFile::take(const fs::path& path, Limits limits) {
+    const fs::path breaking = path.string() + ".break";
+    Watch turn;
+    Watch breaker;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (std::optional<FileDescriptor> made = create(path)) return TurnFile(path, std::move(*made));
+        const std::optional<Standing> standing = lookAt(path);
+        if (!standing) continue;  // ended meanwhile
+        if (leftBehind(*standing, turn.seen(*standing), limits)) {
+            // One waiter at a time takes a left turn over: another that judged the same turn later finds it gone, or
+            // finds the next holder's, which it leaves.
+            if (std::optional<FileDescriptor> breakingFd = create(breaking)) {
+                removeIfStill(path, *standing);
+                removeOwn(breaking, *breakingFd);
+                continue;
+            }
+            // A waiter that was killed while it took a turn over leaves its file too.
+            if (const std::optional<Standing> other = lookAt(breaking);
+                other && leftBehind(*other, breaker.seen(*other), limits))
+                removeIfStill(breaking, *other);
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+TurnFile& TurnFile::operator=(TurnFile&& other) noexcept {
+    if (this != &other) {
+        end();
+        path_ = std::move(other.path_);
+        fd_ = std::move(other.fd_);
+    }
+    return *this;
+}
+
+TurnFile::~TurnFile() { end(); }
+
+void TurnFile::end() noexcept {
+    if (fd_) removeOwn(path_, fd_);
+    fd_.reset();
+}
+
+std::optional<std::int64_t> TurnFile::fileSystemNow() noexcept {
+    struct stat facts {};
+    if (::futimens(fd_.get(), nullptr) != 0 || ::fstat(fd_.get(), &facts) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(facts.st_mtim.tv_sec);
+}
+
+}  // namespace dorvik

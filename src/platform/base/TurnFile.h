@@ -1,0 +1,55 @@
+#pragma once
+// A turn that the writers of something shared take by creating one file exclusively (O_EXCL), as version-control
+// tools take theirs on network drives: for file systems that refuse advisory locks (NFS without its lock service,
+// some FUSE and SMB mounts) yet create a file only once. The file names its holder (RunningProcess) and a token of
+// its own. Unlike a lock it outlives a holder that is killed, so a waiter takes a turn over that was left behind: at
+// once when its holder is a process of this machine that has ended, and when the holder is another machine's (whose
+// processes cannot be checked from here) or the record cannot be read, once the turn has stood longer than any holder
+// keeps it. Of two waiters only one takes a left turn over, under a second such file beside it ("<name>.break"), and
+// only while the name still leads to the turn it judged.
+#include "platform/base/FileDescriptor.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace dorvik {
+
+struct TurnFileLimits {
+    // How long a turn of another machine, or one whose record cannot be read, stands before it counts as left behind:
+    // seen unchanged that long by a waiter, or older than that by the waiter's clock and a minute more for the clocks
+    // of two machines. A save holds its turn for seconds at most.
+    std::chrono::milliseconds outlived = std::chrono::minutes(2);
+};
+
+class TurnFile {
+public:
+    using Limits = TurnFileLimits;
+
+    // Waits for the turn at `path` and takes it. Throws FileError writeFailed when the file cannot be made (a folder
+    // that refuses it, something other than a file at its name).
+    static TurnFile take(const std::filesystem::path& path, Limits limits = {});
+
+    TurnFile(TurnFile&&) noexcept = default;
+    TurnFile& operator=(TurnFile&& other) noexcept;
+    TurnFile(const TurnFile&) = delete;
+    TurnFile& operator=(const TurnFile&) = delete;
+    // Ends the turn: removes the file while its name still leads to it.
+    ~TurnFile();
+
+    // The time now by the clock of the file system that holds the file, in seconds since the epoch: the file's
+    // modification time, set to now for it. None when the file system does not tell it.
+    std::optional<std::int64_t> fileSystemNow() noexcept;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    TurnFile(std::filesystem::path path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+    void end() noexcept;
+
+    std::filesystem::path path_;
+    FileDescriptor fd_;
+};
+
+}  // namespace dorvik

@@ -1,0 +1,183 @@
+// Taking turns where the file system refuses advisory locks (NFS without its lock service, some FUSE and SMB mounts):
+// a turn file created exclusively, taken over when its holder left it behind; and the lock file's in-place writes on
+// a drive that refuses to change a file's size.
+#include "platform/base/DriveCalls.h"
+#include "platform/base/LockFile.h"
+#include "platform/base/RunningProcess.h"
+#include "platform/base/TurnFile.h"
+#include "support/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace dorvik;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A turn file as a holder writes it.
+std::string record(const RunningProcess& holder) {
+    return "pid=" + std::to_string(holder.pid) + "\nmachine=" + holder.machine + "\nboot=" + holder.boot +
+           "\nstarted=" + std::to_string(holder.startTicks) + "\ntoken=0F3C2A9E-7B1D-4C55-9A0E-2B6D8C1F4E77\n";
+}
+
+RunningProcess endedProcessHere() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    RunningProcess ended = RunningProcess::self();
+    ended.pid = child;
+    ended.startTicks = RunningProcess::startOf(child).value_or(1);
+    ::waitpid(child, nullptr, 0);
+    return ended;
+}
+
+RunningProcess ofAnotherMachine() {
+    RunningProcess there = RunningProcess::self();
+    there.machine = "another machine's id";
+    return there;
+}
+
+void setModified(const fs::path& file, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+template <class F>
+std::chrono::milliseconds timed(F take) {
+    const auto start = std::chrono::steady_clock::now();
+    take();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+// Many takers at once, each reading, waiting and writing back a count: with one holder at a time none is lost.
+TEST(TurnFile, OneHolderAtATime) {
+    test::TempDir dir;
+    const fs::path turn = dir / ".Trip.qvdorvik.turn";
+    int count = 0;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> takers;
+    for (int t = 0; t < 4; ++t)
+        takers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                const TurnFile held = TurnFile::take(turn);
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                const int seen = count;
+                std::this_thread::sleep_for(100us);
+                count = seen + 1;
+                inside.fetch_sub(1);
+            }
+        });
+    for (std::thread& taker : takers) taker.join();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(count, 100);
+    EXPECT_FALSE(fs::exists(turn)) << "the last holder removed it";
+}
+
+// A turn left behind: by a process of this machine that has ended (or an earlier boot of it), taken over at once; by
+// another machine, or without a readable record, once it has stood longer than a holder keeps one, or at once when it
+// is older than that by the clock.
+TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
+    RunningProcess earlierBoot = RunningProcess::self();
+    earlierBoot.boot = "an earlier boot";
+    struct Case {
+        const char* what;
+        std::string record;
+        bool old;
+        bool atOnce;
+    };
+    const std::vector<Case> cases{
+        {"an ended process of this machine", record(endedProcessHere()), false, true},
+        {"an earlier boot of this machine", record(earlierBoot), false, true},
+        {"another machine, just now", record(ofAnotherMachine()), false, false},
+        {"a record cut short", "pid=12", false, false},
+        {"another machine, an hour ago", record(ofAnotherMachine()), true, true},
+    };
+    const TurnFile::Limits limits{300ms};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path turn = dir / ".Trip.qvdorvik.turn";
+        test::writeFile(turn, c.record);
+        if (c.old) setModified(turn, std::time(nullptr) - 3600);
+        const std::chrono::milliseconds waited = timed([&] {
+            const TurnFile taken = TurnFile::take(turn, limits);
+            EXPECT_NE(test::readFile(turn), c.record);
+        });
+        if (c.atOnce)
+            EXPECT_LT(waited, 300ms);
+        else
+            EXPECT_GE(waited, 300ms);
+        EXPECT_FALSE(fs::exists(turn));
+        EXPECT_FALSE(fs::exists(turn.string() + ".break"));
+    }
+}
+
+// A live holder of this machine is waited for however long it holds the turn, as a lock is.
+TEST(TurnFile, ALiveHolderOfThisMachineIsWaitedFor) {
+    test::TempDir dir;
+    const fs::path turn = dir / ".Trip.qvdorvik.turn";
+    std::atomic<bool> released{false};
+    std::optional<TurnFile> held(TurnFile::take(turn));
+    std::thread holder([&] {
+        std::this_thread::sleep_for(400ms);
+        released = true;
+        held.reset();
+    });
+    {
+        const TurnFile next = TurnFile::take(turn, TurnFile::Limits{50ms});
+        EXPECT_TRUE(released);
+    }
+    holder.join();
+}
+
+// Ending a turn that another waiter took over (its holder outlived the limit) leaves the new holder's file.
+TEST(TurnFile, EndingLeavesAnotherHoldersFile) {
+    test::TempDir dir;
+    const fs::path turn = dir / ".Trip.qvdorvik.turn";
+    std::optional<TurnFile> first(TurnFile::take(turn));
+    fs::remove(turn);
+    test::writeFile(turn, record(ofAnotherMachine()));
+    first.reset();
+    EXPECT_EQ(test::readFile(turn), record(ofAnotherMachine()));
+}
+
+TEST(TurnFile, AFolderThatRefusesTheFileFails) {
+    test::TempDir dir;
+    EXPECT_THROW(TurnFile::take(dir / "no such folder" / ".Trip.qvdorvik.turn"), FileError);
+    fs::create_directory(dir / ".Trip.qvdorvik.turn");
+    EXPECT_THROW(TurnFile::take(dir / ".Trip.qvdorvik.turn"), FileError);
+}
+
+// FAT32 under its FUSE driver refuses every change of a file's size, even to the size it has: a write that grows the
+// file or keeps its size needs none, and a shorter one leaves newlines after the content.
+TEST(LockFile, WritesInPlaceWhereTheDriveRefusesToChangeTheSize) {
+    const DriveCalls::ScopedRefusals refused({.truncate = EPERM});
+    test::TempDir dir;
+    LockFile lock = LockFile::exclusive(dir / ".Trip.qvdorvik.lock", 0);
+    lock.write("two records\n");
+    lock.write("two records\n");
+    EXPECT_EQ(lock.read(100), "two records\n");
+    lock.write("one\n");
+    EXPECT_EQ(lock.read(100), "one\n" + std::string(8, '\n'));
+    lock.write({});
+    EXPECT_EQ(lock.read(100), std::string(12, '\n'));
+    const DriveCalls::ScopedRefusals failing({.truncate = EIO});
+    EXPECT_THROW(lock.write("x"), FileError);
+}
