@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dorvik {
@@ -22,6 +23,9 @@ struct OpenNotices {
     bool migratedReviewedFlags = false;
     // Where the project's "media" folder leads when it is a link (or lies outside the project's folder).
     std::optional<std::filesystem::path> mediaFolderLeadsTo;
+    // The names of the copied clips for which files were found, at their stored paths or in the project's own media
+    // folder, but none of their own (Repointing::foreign), in project order: they are not played or used.
+    std::vector<std::string> foreignClipNames;
     // thumbnailPath, filmstripPath and transcriptPath values dropped because they lead out of the cache folder.
     std::size_t droppedCachePaths = 0;
     // Clips whose grade names a LUT by an id that cannot name a file: no LUT is ever found or carried for it.
