@@ -136,8 +136,13 @@ Repointing repointMovedClips(Project& project, const fs::path& mediaFolder, cons
         if (!candidate(clip)) return false;
         const Place place = *placeOf(clip.sourcePath, savedFolder);
         const std::optional<fs::path> own = insideFolder(folder / place.relative, resolvedFolder);
-        // Nothing at its place: the clip stays as it was, on its stored file or missing.
-        if (!own) return false;
+        // Nothing at its place: the clip stays as it was, on its stored file or missing; a stored file that is there
+        // but not its own is told of.
+        if (!own) {
+            if (matchOf(clip.sourcePath, clip) == Match::other)
+                done.foreign.push_back({clip.id, clip.sourcePath, clip.fileName});
+            return false;
+        }
         const std::optional<FileIdentity> ownIdentity = identityOf(*own);
         const bool ownTaken = !ownIdentity || taken.contains(*ownIdentity);
         const Match ownMatch = ownTaken ? Match::other : matchOf(*own, clip);

@@ -325,6 +325,13 @@ struct Fixture {
     }
 };
 
+// The open's notice of one clip for which no file found is its own.
+QString notOwnNotice(const char* name) {
+    return QStringLiteral("No file found for \u201C%1\u201D, at its stored path or in the project's media folder, is "
+                          "the one the project recorded for it: the clip is not played, exported or handed off.")
+        .arg(QString::fromUtf8(name));
+}
+
 const auto notApproved = MediaSourceGuard::RejectionKind::notApproved;
 const auto notItsOwn = MediaSourceGuard::RejectionKind::notItsOwnFile;
 
@@ -373,9 +380,7 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
              return Scene{f.root / "Shoot2" / "Shoot.qvdorvik",
                           {{stored, stored, std::nullopt, notItsOwn}},
                           false,
-                          QStringLiteral("No file found for \u201CC0001.MP4\u201D, at its stored path or in the "
-                                         "project's media folder, is the one the project recorded for it: the clip "
-                                         "is not played, exported or handed off.")};
+                          notOwnNotice("C0001.MP4")};
          }},
         {"a copy whose original's file was replaced by one of another size", [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}, {cards.a2, "C0002.MP4"}});
@@ -399,9 +404,7 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{media / "C0001.MP4", media / "C0001.MP4", cards.a1},
                            {stored, stored, std::nullopt, notItsOwn}},
                           true,
-                          QStringLiteral("No file found for \u201CC0002.MP4\u201D, at its stored path or in the "
-                                         "project's media folder, is the one the project recorded for it: the clip "
-                                         "is not played, exported or handed off.")};
+                          notOwnNotice("C0002.MP4")};
          }},
         {"a copy whose own file was replaced, the original unchanged", [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}});
@@ -410,6 +413,19 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
              const fs::path stored = f.root / "Package" / "media" / "C0001.MP4";
              return Scene{f.root / "Package copy" / "Shoot.qvdorvik",
                           {{stored, stored, std::nullopt, notApproved}}};
+         }},
+        {"a copy whose own file is gone, the original's file replaced by one of another size", [&](const Fixture& f) {
+             projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}, {cards.a2, "C0002.MP4"}});
+             fs::copy(f.root / "Package", f.root / "Package copy", fs::copy_options::recursive);
+             fs::remove(f.root / "Package copy" / "media" / "C0002.MP4");
+             place(cards.longer, f.root / "Package" / "media" / "C0002.MP4");
+             const fs::path media = f.root / "Package copy" / "media";
+             const fs::path stored = f.root / "Package" / "media" / "C0002.MP4";
+             return Scene{f.root / "Package copy" / "Shoot.qvdorvik",
+                          {{media / "C0001.MP4", media / "C0001.MP4", cards.a1},
+                           {stored, stored, std::nullopt, notItsOwn}},
+                          true,
+                          notOwnNotice("C0002.MP4")};
          }},
         {"two cards' C0001.MP4 handed off into one package, the package copied", [&](const Fixture& f) {
              const fs::path package = f.package({cards.a1, cards.b1}, true);
@@ -478,9 +494,7 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
              return Scene{f.root / "Moved shoot" / "Shoot.qvdorvik",
                           {{stored, stored, std::nullopt, notItsOwn}},
                           false,
-                          QStringLiteral("No file found for \u201CC0002.MP4\u201D, at its stored path or in the "
-                                         "project's media folder, is the one the project recorded for it: the clip "
-                                         "is not played, exported or handed off.")};
+                          notOwnNotice("C0002.MP4")};
          }},
     };
 
