@@ -93,7 +93,8 @@ bool sidecarWaitsFor(const ExportRowJob& job, const ExportBatchInput& input) {
 // Whether the row is a whole clip's byte copy that may start before its turn (see kCopiesAhead).
 bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, const std::vector<std::string>& approved) {
     return job.kind == ExportRowKind::wholeClip && input.batch.mode == ExportBatch::Mode::fastCopy &&
-           input.batch.outputMode != OutputMode::hdOnly && MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved);
+           input.batch.outputMode != OutputMode::hdOnly && !job.sourceIsForeign &&
+           MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved);
 }
 
 // The folders of a run, made and opened at its start, or why they could not be.
@@ -335,9 +336,11 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 
 QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row) {
     const auto& job = row.job;
-    if (!MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
+    if (job.sourceIsForeign || !MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
         const MediaSourceGuard::Rejection rejection =
-            MediaSourceGuard::refusalOfUnapproved(job.sourcePath, job.proposedName);
+            job.sourceIsForeign
+                ? MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, job.proposedName)
+                : MediaSourceGuard::refusalOfUnapproved(job.sourcePath, job.proposedName);
         const bool hdOnly = row.input.batch.outputMode == OutputMode::hdOnly;
         co_return failureOf(job, rejection.what(), false, hdOnly ? std::nullopt : job.hdDestinationPath);
     }

@@ -13,11 +13,13 @@ struct HandoffClip {
     VideoItem video;
     bool isWholeClipSelected = false;
     std::vector<Subclip> standaloneSubclips;  // in the clip's stored order
+    // The clip's file is known not to be its own (ProjectStore::pointsAtForeignFile): its rows are refused unread.
+    bool sourceIsForeign = false;
 
     friend bool operator==(const HandoffClip&, const HandoffClip&) = default;
 };
 
-BOOST_DESCRIBE_STRUCT(HandoffClip, (), (video, isWholeClipSelected, standaloneSubclips))
+BOOST_DESCRIBE_STRUCT(HandoffClip, (), (video, isWholeClipSelected, standaloneSubclips, sourceIsForeign))
 
 }  // namespace dorvik
 

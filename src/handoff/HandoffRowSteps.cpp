@@ -1,5 +1,7 @@
 #include "handoff/HandoffRowSteps.h"
 
+#include "model/ContentHasher.h"
+#include "platform/Background.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Text.h"
 #include "store/MediaSourceGuard.h"
@@ -27,10 +29,24 @@ std::string hdFileName(const std::string& mediaFileName) {
     return ExportNaming::splitStemExtension(mediaFileName).first + ".mp4";
 }
 
-std::optional<std::string> refusalOfUnapproved(const HandoffRunState& state, const fs::path& source,
-                                               const std::string& fileName) {
+std::optional<std::string> refusalOfSource(const HandoffRunState& state, const HandoffClip& clip,
+                                           const std::string& fileName) {
+    if (clip.sourceIsForeign)
+        return MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, fileName).what();
+    const fs::path source = clip.video.sourcePath;
     if (MediaSourceGuard::isUnderApprovedRoot(source, state.approvedRoots)) return std::nullopt;
     return MediaSourceGuard::refusalOfUnapproved(source, fileName).what();
+}
+
+QCoro::Task<std::optional<std::string>> fingerprintOf(fs::path file) {
+    auto read = [file = std::move(file)]() -> std::optional<std::string> {
+        try {
+            return ContentHasher::quickFingerprint(file);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    co_return co_await background::run(std::move(read));
 }
 
 std::optional<ColorAdjustment> gradeFor(const HandoffRunState& state, const VideoItem& clip) {

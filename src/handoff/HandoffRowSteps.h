@@ -23,9 +23,10 @@ std::string takeFileName(HandoffRunState& state, ExportNaming::FileNameRequest r
 // The HD copy's file name for a media file name: its stem + ".mp4".
 std::string hdFileName(const std::string& mediaFileName);
 
-// The sentence of a source outside the approved folders, naming the row's file; none when it is inside.
-std::optional<std::string> refusalOfUnapproved(const HandoffRunState& state, const std::filesystem::path& source,
-                                               const std::string& fileName);
+// The sentence refusing the clip's source, naming the row's file: a file known not to be the clip's own, or one
+// outside the approved folders; none otherwise.
+std::optional<std::string> refusalOfSource(const HandoffRunState& state, const HandoffClip& clip,
+                                           const std::string& fileName);
 
 // The grade an export of this clip takes: its adjustment when the plan bakes colour, else none. The export
 // wrapper itself leaves a neutral grade and a pass-through preset ungraded.
@@ -43,6 +44,11 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
                                                std::filesystem::path source, std::string hdName,
                                                std::optional<std::pair<double, double>> range,
                                                std::vector<std::string>& notes);
+
+// The quick fingerprint of `file` (ContentHasher::quickFingerprint), read off the GUI thread: what the package's
+// project records for a media file it holds, so that a copy or move of the package knows the file as the clip's own.
+// None when it cannot be read.
+QCoro::Task<std::optional<std::string>> fingerprintOf(std::filesystem::path file);
 
 // For a media file of the package: a name found taken is never replaced, and the file is not made (the names
 // were free when the rows took them, so whatever holds one now was put there by someone else).

@@ -21,7 +21,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 namespace dorvik::HandoffRows {
@@ -74,21 +73,16 @@ QCoro::Task<WrittenFile> probeWritten(const HandoffRunState& state, const std::s
         written.facts = co_await MetadataProcessor::process(clipId, destination, state.cacheFolder);
     } catch (const std::exception&) {
     }
-    auto read = [destination] {
-        std::pair<std::optional<int64_t>, std::optional<std::string>> out;
+    auto size = [destination] {
         std::error_code error;
-        const auto size = fs::file_size(destination, error);
-        if (!error) out.first = int64_t(size);
-        try {
-            out.second = ContentHasher::quickFingerprint(destination);
-        } catch (const std::exception&) {
-        }
-        return out;
+        const auto bytes = fs::file_size(destination, error);
+        return error ? std::optional<int64_t>() : std::optional<int64_t>(int64_t(bytes));
     };
     try {
-        std::tie(written.sizeBytes, written.fingerprint) = co_await background::run(std::move(read));
+        written.sizeBytes = co_await background::run(std::move(size));
     } catch (const std::exception&) {
     }
+    written.fingerprint = co_await fingerprintOf(destination);
     co_return written;
 }
 
@@ -335,7 +329,7 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     state.report(reportOf(state, name, Phase::copyingMedia, 0.0, 0, bytesTotal));
 
     const fs::path source = clip.sourcePath;
-    if (const auto refusal = refusalOfUnapproved(state, source, name)) {
+    if (const auto refusal = refusalOfSource(state, handoffClip, name)) {
         state.failed.push_back(HandoffRowFailure::forClip(clip, *refusal, false));
         co_return;
     }
@@ -388,9 +382,12 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
 
     std::optional<WrittenFile> written;
+    std::optional<std::string> copiedFingerprint;
     // The probe makes the clip's thumbnail from the new file when none was carried.
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
+    else if (!clip.contentHash || clip.contentHash->empty())
+        copiedFingerprint = co_await fingerprintOf(source);  // the bytes copied; the package's copy may still wait
     if (baked) {
         QCoro::Task<> picturing = pictureFromMedia(state, clip, destination, name);
         co_await std::move(picturing);
@@ -406,6 +403,7 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     VideoItem packaged = repointed(state, clip, destination, hdPath, sidecarCarried);
     if (written) describeWritten(packaged, destination, *written);
+    if (copiedFingerprint) packaged.contentHash = copiedFingerprint;
     state.packageClips.push_back(std::move(packaged));
     state.succeeded.push_back({clip.id, destination.string(), hdPath, std::move(notes)});
     reportDone(state, name);

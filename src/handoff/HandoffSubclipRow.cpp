@@ -105,7 +105,7 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
     state.report(reportOf(state, name, Phase::extractingSubclip, 0.0));
 
     const fs::path source = parent.sourcePath;
-    if (const auto refusal = refusalOfUnapproved(state, source, name)) {
+    if (const auto refusal = refusalOfSource(state, handoffClip, name)) {
         state.failed.push_back(HandoffRowFailure::forSubclip(subclip, *refusal, false));
         co_return;
     }
@@ -161,7 +161,9 @@ QCoro::Task<> extractSubclipRow(HandoffRunState& state, const HandoffClip& hando
         hdPath = co_await copyHd(state, parent, source, hdName, range, notes);
     }
 
-    state.packageClips.push_back(newClipOf(state, parent, subclip, id, destination, probe, range, hdPath));
+    VideoItem packaged = newClipOf(state, parent, subclip, id, destination, probe, range, hdPath);
+    packaged.contentHash = co_await fingerprintOf(destination);
+    state.packageClips.push_back(std::move(packaged));
     state.succeeded.push_back({subclip.id, destination.string(), hdPath, std::move(notes)});
     reportDone(state, name);
 }

@@ -147,7 +147,8 @@ CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdent
 // tree and the decoded project are never all in memory at once.
 Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile::StoredFilePath storedFilePath,
                        CappedFileReader::Buffer* owner, std::size_t maxTokens = ProjectFile::maxTokens,
-                       std::size_t* droppedCachePaths = nullptr, std::int64_t* declaredVersion = nullptr) {
+                       std::size_t* droppedCachePaths = nullptr, std::int64_t* declaredVersion = nullptr,
+                       std::string* storedPath = nullptr) {
     constexpr auto maxNestingDepth = ProjectFile::maxNestingDepth;
     std::size_t textMembers = 0;
     switch (jsonPreScan(bytes, maxNestingDepth, maxTokens, &textMembers)) {
@@ -198,6 +199,7 @@ Project decodeDocument(std::string_view bytes, const fs::path& file, ProjectFile
     } catch (const std::exception& e) {
         throw ProjectLoadError::decodeFailed(file, e.what());
     }
+    if (storedPath) *storedPath = project.filePath;
     if (storedFilePath == ProjectFile::StoredFilePath::replaced) project.filePath = absolutePath(file).string();
     try {
         validateResourceLimits(project);
@@ -382,7 +384,7 @@ LoadedProject ProjectFile::loadWithRepairs(const fs::path& file, DiskGuardMemo& 
     if (identity) version = DiskGuardMemo::versionOf(*identity, bytes.view());
     LoadedProject loaded;
     loaded.project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
-                                    &loaded.droppedCachePaths, &loaded.fileSchemaVersion);
+                                    &loaded.droppedCachePaths, &loaded.fileSchemaVersion, &loaded.storedFilePath);
     if (version) memo.remember(path, *version, countsOf(loaded.project));
     return loaded;
 }

@@ -27,6 +27,9 @@ struct LoadedProject {
     std::size_t droppedCachePaths = 0;
     // The schema version the file declared before the migration brought it up to the current one.
     std::int64_t fileSchemaVersion = Project::kCurrentSchemaVersion;
+    // The project file's path as the file recorded it: where it was last saved, before it was copied or moved (the
+    // project's `filePath` is where it was read from). Outside input: only compared, never followed.
+    std::string storedFilePath = {};
 };
 
 class ProjectFile {

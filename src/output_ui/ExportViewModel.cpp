@@ -114,6 +114,7 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     if (!outputFolder_ || stage() == Stage::running) return;
     std::vector<ExportRowJob> rows = planJobs(project);
     if (rows.empty()) return;
+    for (ExportRowJob& row : rows) row.sourceIsForeign = store.pointsAtForeignFile(row.parentVideoId, row.sourcePath);
     // What each row exports of its item, as it is now: the exported marks record it.
     ExportRunRecord::ExportedStates states = ExportRunRecord::exportedStates(project, rows);
 

@@ -103,6 +103,8 @@ void SelectsHandoffViewModel::start(const Project& project, ProjectStore& store)
     if (!canStart() || stage() == Stage::running) return;
     std::optional<HandoffPlan> plan = makePlan(project);
     if (!plan || plan->clips.empty()) return;
+    for (HandoffClip& clip : plan->clips)
+        clip.sourceIsForeign = store.pointsAtForeignFile(clip.video.id, clip.video.sourcePath);
     rememberDestination(preferences_, plan->destinationFolder);
     setRecentDestinations(loadRecentDestinations(preferences_));
 

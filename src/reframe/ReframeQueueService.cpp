@@ -96,6 +96,8 @@ QCoro::Task<> ReframeQueueService::runJob(QPointer<ReframeQueueService> self, Pr
         ProjectStore* store = binding.store();
         std::vector<std::string> roots;
         if (store && store->project()) roots = store->approvedMediaRoots().roots(store->project()->filePath);
+        if (store && store->pointsAtForeignFile(job.sourceVideoId, job.input.source.string()))
+            throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, job.displayName);
         if (!MediaSourceGuard::isUnderApprovedRoot(job.input.source, roots))
             throw MediaSourceGuard::refusalOfUnapproved(job.input.source, job.displayName);
         std::function<void(double)> progress = [self, id = job.id](double fraction) {

@@ -219,9 +219,13 @@ QCoro::Task<TranscriptionService::Ending> TranscriptionService::steps(QPointer<T
         if (self) self->writeStatus(videoId, {phase, progress, std::nullopt, std::nullopt});
     };
 
-    // The source must lie in a folder approved for the open project; nothing is written before.
+    // The source must be the clip's own and lie in a folder approved for the open project; nothing is written before.
     std::vector<std::string> roots;
-    if (ProjectStore* store = run->binding.store()) roots = store->approvedMediaRoots().roots(run->binding.projectFile());
+    if (ProjectStore* store = run->binding.store()) {
+        if (store->pointsAtForeignFile(run->clip.id, run->clip.sourcePath))
+            throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, run->clip.fileName);
+        roots = store->approvedMediaRoots().roots(run->binding.projectFile());
+    }
     const fs::path source = fs::path(run->clip.sourcePath);
     auto judge = [source, roots] { return MediaSourceGuard::isUnderApprovedRoot(source, roots); };
     const bool approved = co_await background::run(std::move(judge));

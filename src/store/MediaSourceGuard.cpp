@@ -29,6 +29,10 @@ std::string sentence(Rejection::Kind kind, const std::string& name) {
             return "Refused " + name +
                    ": no video or audio track could be read from the source file. It may be damaged, or the project "
                    "may point at the wrong file.";
+        case Rejection::Kind::notItsOwnFile:
+            return "Refused " + name +
+                   ": neither the file at its stored path nor the one in the project's media folder is the clip's "
+                   "own: their size or fingerprint differs from what the project recorded.";
         case Rejection::Kind::throughLink:
             break;
     }

@@ -17,8 +17,10 @@
 namespace dorvik::MediaSourceGuard {
 
 // A refused source. what() is the full sentence naming the clip, with the remedy. `throughLink`: a source not
-// approved that is reached through a symbolic link, named in the sentence.
-enum class RejectionKind { notAFile, notApproved, notMediaType, noPlayableTrack, throughLink };
+// approved that is reached through a symbolic link, named in the sentence. `notItsOwnFile`: a copied clip of a moved
+// or copied project whose file, at its stored path and in the project's own media folder, matched neither what the
+// project recorded for it (own_media_folder::repointMovedClips).
+enum class RejectionKind { notAFile, notApproved, notMediaType, noPlayableTrack, throughLink, notItsOwnFile };
 
 class Rejection : public KindedError<RejectionKind> {
 public:

@@ -51,6 +51,18 @@ std::optional<QString> mediaFolderText(const std::optional<std::filesystem::path
                       .arg(QString::number(static_cast<qulonglong>(clips.size())));
 }
 
+std::optional<QString> foreignClipsText(const std::vector<std::string>& names) {
+    if (names.empty()) return std::nullopt;
+    const QString first = QStringLiteral("\u201C") + QString::fromStdString(names.front()) + QStringLiteral("\u201D");
+    if (names.size() == 1)
+        return QStringLiteral("No file found for %1, at its stored path or in the project's media folder, is the one "
+                              "the project recorded for it: the clip is not played, exported or handed off.")
+            .arg(first);
+    return QStringLiteral("No file found for %1 and %2, at their stored paths or in the project's media folder, is the "
+                          "one the project recorded for them: these clips are not played, exported or handed off.")
+        .arg(first, counted(names.size() - 1, QStringLiteral("more clip"), QStringLiteral("more clips")));
+}
+
 std::optional<QString> cacheLinksText(const std::vector<folder_below::Link>& cacheLinks) {
     if (cacheLinks.empty()) return std::nullopt;
     const folder_below::Link& first = cacheLinks.front();
@@ -86,6 +98,7 @@ std::optional<QString> OpenNotices::text() const {
         sentences << QStringLiteral("\u201C%1\u201D could not be marked as open here, so another instance of Quivane "
                                     "Dorvik that opens it will not be warned.")
                          .arg(QString::fromStdString(unrecordedProjectFile->filename().string()));
+    if (const auto foreign = foreignClipsText(foreignClipNames)) sentences << *foreign;
     if (droppedCachePaths + unsafeLutIds > 0) {
         QStringList parts;
         if (droppedCachePaths > 0)

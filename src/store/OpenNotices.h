@@ -29,6 +29,9 @@ struct OpenNotices {
     // clips, each named.
     std::optional<std::filesystem::path> mediaFolderLeadsTo;
     std::vector<std::string> clipsThroughMediaFolder;
+    // The names of the copied clips for which files were found, at their stored paths or in the project's own media
+    // folder, but none of their own (Repointing::foreign), in project order: they are not played or used.
+    std::vector<std::string> foreignClipNames;
     // thumbnailPath, filmstripPath and transcriptPath values dropped because they lead out of the cache folder.
     std::size_t droppedCachePaths = 0;
     // Clips whose grade names a LUT by an id that cannot name a file: no LUT is ever found or carried for it.

@@ -1,9 +1,10 @@
 #pragma once
 // The "media" folder beside a project's file: where an import copies footage and a hand-off package keeps its
 // media. A project moved or copied with that folder (a package carried to another machine, a project folder
-// duplicated) still names the old absolute paths, so opening it points the copied clips at their files in its own
-// folder, also while the project they were copied from is still where it was.
+// duplicated) still names the old absolute paths, so opening it points the copied clips at their own files in its
+// own folder, also while the project they were copied from is still where it was.
 #include "platform/base/FolderBelow.h"
+#include "store/Repointing.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,13 +20,20 @@ namespace own_media_folder {
 // "media" beside the project's file.
 std::filesystem::path of(const std::filesystem::path& projectFile);
 
-// Points each copied clip that `mediaFolder` holds a file of its name for, and that lies elsewhere, at that file:
-// when its stored file is gone, or is still there (the project it was copied from) with the same size. Its HD copy
-// and camera sidecar follow where they lie at the same place relative to the new media file as they did to the
-// old. A name that is not one safe component, or a file that resolves outside the folder, is never followed. True
-// when any clip changed. Reads the file system; a project whose clips already live in the folder costs no
-// file-system call per clip.
-bool repointMovedClips(Project& project, const std::filesystem::path& mediaFolder);
+// Points the copied clips of a project moved or copied with its media folder at their own files in `mediaFolder`. A
+// clip's place there is where its stored file lay below the media folder it was saved in, sub-folders included: the
+// one beside `savedProjectFile` (the path the project file recorded for itself), or else the nearest folder named
+// "media" on the stored path; its name or fileName alone never leads to a file. A file is the clip's own when it
+// matches the size and the fingerprint (contentHash) the project recorded, each where recorded. The own folder's file
+// is taken when it is the clip's own (also over a stored file that is too); the stored file is kept when only it is;
+// a clip without a fingerprint is re-pointed only when its stored file is gone, and then unsurely. A clip for which a
+// file was found but neither is its own keeps its stored path and is listed as foreign. A file that another clip
+// already has, a place that is not a safe relative path, or a file that resolves outside the folder is never taken.
+// The HD copy and the sidecar follow a re-pointed clip where they lie at their places below the same media folder. A
+// project whose clips already lie in the folder costs no file-system call per clip; each other clip reads at most two
+// fingerprints. Off the GUI thread.
+Repointing repointMovedClips(Project& project, const std::filesystem::path& mediaFolder,
+                             const std::filesystem::path& savedProjectFile);
 
 // The links below `mediaFolder` (a real folder of the project's own) met on the way to those of `files` that lie in
 // it by their stored paths, once each, in the order met, named relative to the folder: "cam" for "media/cam" leading

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
+#include <utility>
 
 namespace dorvik {
 
@@ -106,6 +108,8 @@ struct ProjectStore::State {
     std::optional<fs::path> editsKeptIn;
     std::optional<fs::path> reportedCopy;
     bool placeIsReadOnly = false;
+    // What the open did to the copied clips that lay outside the project's own media folder.
+    Repointing repointing;
 
     ~State() { dropLock(); }
 
@@ -174,6 +178,7 @@ struct ProjectStore::State {
         editsKeptIn.reset();
         reportedCopy.reset();
         placeIsReadOnly = false;
+        repointing = {};
         q->setPendingImportOnLoad(false);
         if (hadHistory) emit q->historyChanged();
     }
@@ -267,6 +272,14 @@ struct ProjectStore::State {
             q->setStatusMessage(notices.linksText());
     }
 
+    // The project as it is written: without the re-points that are not sure.
+    std::shared_ptr<const Project> asSaved() const {
+        if (!project || repointing.unsure.empty()) return project;
+        auto stored = std::make_shared<Project>(*project);
+        repointing.restoreUnsure(*stored);
+        return stored;
+    }
+
     enum class SaveOutcome { saved, keptAside, failed };
 
     // One save attempt. Failed also when the store went away meanwhile.
@@ -276,7 +289,7 @@ struct ProjectStore::State {
         setSaving(true);
         const bool allowDecrease = nextSaveAllowsDecrease;
         nextSaveAllowsDecrease = false;
-        const std::shared_ptr<const Project> value = project;
+        const std::shared_ptr<const Project> value = asSaved();
         const fs::path file = *filePath;
         const std::shared_ptr<ProjectStoreServices::FileIO> io = services.io;
         std::optional<ProjectStoreError> failure;
@@ -429,13 +442,25 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     }
     // A place that refuses writes (a locked card, a read-only share) gets no save for merely opening the project.
     const bool readOnly = d_->refusesWrites(file.parent_path());
-    // A project moved with its media folder (a hand-off package on another machine) finds its copies there. Like
-    // the migration below, the change is no edit: no undo step, no new updatedAt; it is saved so that the next
-    // open finds the clips directly. A project file may come from someone else: only a real folder of the project's
+    // A project moved or copied with its media folder (a hand-off package on another machine) finds its clips' own
+    // files there. Like the migration below, the change is no edit: no undo step, no new updatedAt; a re-point the
+    // clip's fingerprint confirms is saved so that the next open finds the clip directly, one on its size alone only
+    // holds while the project is open. A project file may come from someone else: only a real folder of the project's
     // own is re-pointed into and approved, never one that a link in it leads to.
     const own_folder::Standing media = own_folder::inspect(file, "media");
-    const bool repointed = media.real && own_media_folder::repointMovedClips(loaded.project, media.folder);
+    Repointing repointing;
+    if (media.real) {
+        // Reads the fingerprints of the files it weighs.
+        auto repoint = [project = std::move(loaded.project), folder = media.folder,
+                        saved = fs::path(loaded.storedFilePath)]() mutable {
+            Repointing done = own_media_folder::repointMovedClips(project, folder, saved);
+            return std::make_pair(std::move(project), std::move(done));
+        };
+        std::tie(loaded.project, repointing) = co_await background::run(std::move(repoint));
+        if (!alive) co_return;
+    }
     d_->beginSession();
+    d_->repointing = repointing;
     d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
     d_->holdLock(file, recorded);
     d_->placeIsReadOnly = readOnly;
@@ -454,12 +479,14 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     const bool legacy =
         reviewed == ReviewedFlags::legacyProject || loaded.fileSchemaVersion < Project::kCurrentSchemaVersion;
     const bool migrated = legacy && migrateLegacyReviewedFlags();
-    if ((repointed || migrated) && !readOnly) {
+    // Only a re-point that the clip's fingerprint confirmed is saved at once; an unsure one never is.
+    if ((repointing.sure > 0 || migrated) && !readOnly) {
         setDirty(true);
         d_->scheduleSave();
     }
     OpenNotices notices;
     notices.migratedReviewedFlags = migrated;
+    for (const Repointing::Foreign& foreign : repointing.foreign) notices.foreignClipNames.push_back(foreign.fileName);
     if (readOnly) notices.readOnlyProjectFile = file;
     else if (!recorded) notices.unrecordedProjectFile = file;
     notices.droppedCachePaths = loaded.droppedCachePaths;
@@ -530,10 +557,14 @@ const std::optional<fs::path>& ProjectStore::editsKeptIn() const { return d_->ed
 
 bool ProjectStore::placeIsReadOnly() const { return d_->placeIsReadOnly; }
 
+bool ProjectStore::pointsAtForeignFile(const std::string& clipId, const std::string& sourcePath) const {
+    return d_->repointing.foreignOf(clipId, sourcePath) != nullptr;
+}
+
 QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
     if (!d_->project) co_return std::nullopt;
     const QPointer<ProjectStore> alive(this);
-    const Project value = *d_->project;
+    const Project value = *d_->asSaved();
     const std::shared_ptr<ProjectStoreServices::Backups> backups = d_->services.backups;
     std::optional<fs::path> written;
     std::optional<ProjectStoreError> failure;

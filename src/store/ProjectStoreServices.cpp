@@ -10,6 +10,7 @@ QCoro::Task<LoadedProject> ProjectStoreServices::FileIO::loadWithRepairs(std::fi
     LoadedProject loaded;
     loaded.project = co_await std::move(loading);
     loaded.fileSchemaVersion = loaded.project.schemaVersion;
+    loaded.storedFilePath = loaded.project.filePath;
     co_return loaded;
 }
 

@@ -29,8 +29,9 @@ struct ProjectStoreServices {
     public:
         virtual ~FileIO() = default;
         virtual QCoro::Task<Project> load(std::filesystem::path file) = 0;
-        // load, with what its repairs dropped as unsafe and the schema version the file declared; without an override,
-        // nothing counts as dropped and the file's version is the loaded project's schemaVersion.
+        // load, with what its repairs dropped as unsafe, the schema version the file declared and the path it recorded
+        // for itself; without an override, nothing counts as dropped, the file's version is the loaded project's
+        // schemaVersion and its recorded path the one it was read from.
         virtual QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file);
         // allowDecrease switches off the guard against overwriting a fuller file for this save.
         virtual QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) = 0;

@@ -6,6 +6,7 @@
 #include "review/ClipFilter.h"
 #include "review/ClipSort.h"
 #include "speech/TranscriptionService.h"
+#include "store/MediaSourceGuard.h"
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
@@ -588,8 +589,21 @@ std::optional<MultiSelectOutline> ProjectLoadedView::multiSelectOutline(const st
 std::optional<std::string> ProjectLoadedView::refusalOfSource(const std::filesystem::path& file) const {
     const Project* project = store_.project();
     if (!project) return std::nullopt;
-    return own_media_folder::refusalBehindLink(project->filePath, file,
-                                               store_.approvedMediaRoots().roots(project->filePath));
+    const std::string path = file.string();
+    const VideoItem* copied = nullptr;
+    for (const VideoItem& clip : project->videos) {
+        if (clip.sourcePath != path) continue;
+        if (store_.pointsAtForeignFile(clip.id, clip.sourcePath))
+            return MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, clip.fileName).what();
+        if (clip.sourceImportMode == SourceImportMode::copied) copied = &clip;
+    }
+    const std::vector<std::string> roots = store_.approvedMediaRoots().roots(project->filePath);
+    if (auto behindLink = own_media_folder::refusalBehindLink(project->filePath, file, roots)) return behindLink;
+    // A copied clip belongs in the project's own media folder: elsewhere (another project's, which it was copied from)
+    // and not approved, every run refuses its file, and so does the player rather than show what no export writes.
+    if (copied && !MediaSourceGuard::isUnderApprovedRoot(file, roots))
+        return MediaSourceGuard::refusalOfUnapproved(file, copied->fileName).what();
+    return std::nullopt;
 }
 
 // Operations.

@@ -78,9 +78,11 @@ public:
     ProjectStore& store() const { return store_; }
     bool reduceMotion() const { return reduceMotion_; }
     PlayerEngine& engine() const { return *engine_; }
-    // Why a clip's file is not played or read for pictures: reached through a link that leads out of the project
-    // (below its media folder, or that folder itself) to a folder not approved, a sentence naming the link. None
-    // without a project or such a link. A few file-system lookups of the path's folders.
+    // Why a clip's file is not played or read for pictures, as the runs would refuse it: a file the open found not
+    // to be the clip's own (ProjectStore::pointsAtForeignFile); reached through a link that leads out of the project
+    // (below its media folder, or that folder itself) to a folder not approved, a sentence naming the link; a copied
+    // clip's file outside the folders approved for the project. None without a project or such a cause. A few
+    // file-system lookups of the path's folders.
     std::optional<std::string> refusalOfSource(const std::filesystem::path& file) const;
     ReviewState& reviewState() const { return *reviewState_; }
     // The process's transcription jobs, which this window stops whenever its workspace goes (the import or

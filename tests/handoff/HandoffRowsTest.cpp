@@ -184,6 +184,9 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     expected.thumbnailPath = "thumbnails/" + std::string(kClipId) + ".jpg";
     expected.filmstripPath = std::nullopt;
     expected.sidecarPath = (rig.state.mediaFolder / "C0001.XML").string();
+    // A clip without a fingerprint gets the one of the bytes copied, so that a copy of the package knows its file.
+    ASSERT_FALSE(c.video.contentHash);
+    expected.contentHash = ContentHasher::quickFingerprint(d);
     EXPECT_EQ(rig.state.packageClips[0], expected);
 
     const uint64_t size = uint64_t(*c.video.fileSizeBytes);
@@ -511,6 +514,10 @@ TEST(WholeClipRow, RefusedSourcesFailWithTheirSentenceAndStillTakeTheirName) {
          },
          "Refused A001.MOV: no video or audio track could be read from the source file. It may be damaged, or the "
          "project may point at the wrong file."},
+        // Approved and playable, but the open found it not to be the clip's own: refused unread all the same.
+        {"not the clip's own file", [](RowRig&, HandoffClip& c) { c.sourceIsForeign = true; },
+         "Refused A001.MOV: neither the file at its stored path nor the one in the project's media folder is the "
+         "clip's own: their size or fingerprint differs from what the project recorded."},
     };
     for (const Case& c : cases) {
         RowRig rig;
@@ -604,6 +611,7 @@ TEST(SubclipRow, ExtractsTheRangeWithHandlesAsANewProbedClip) {
         EXPECT_EQ(clip.width, 64);
         EXPECT_EQ(clip.height, 36);
         EXPECT_EQ(clip.fileSizeBytes, int64_t(fs::file_size(d)));
+        EXPECT_EQ(clip.contentHash, ContentHasher::quickFingerprint(d)) << "a copy of the package knows its file";
         EXPECT_EQ(clip.thumbnailPath, "thumbnails/" + clip.id + ".jpg");
         EXPECT_TRUE(fs::exists(rig.state.cacheFolder / *clip.thumbnailPath));
         EXPECT_EQ(rig.filmstripCalls, (std::vector<std::pair<fs::path, std::string>>{{d, clip.id}}));
@@ -714,21 +722,27 @@ TEST(WholeClipRow, AReEncodeSaysWhichPicturesNoDecoderGives) {
 TEST(SubclipRow, FailuresNameTheSubclipAndLaterStepsNeverFailTheRow) {
     struct Case {
         const char* label;
-        std::function<void(RowRig&, Subclip&)> spoil;
+        std::function<void(RowRig&, HandoffClip&, Subclip&)> spoil;
         std::string error;
         bool cancelled;
     };
     const Case cases[] = {
-        {"unapproved", [](RowRig& rig, Subclip&) { rig.state.approvedRoots = {}; }, "Refused ", false},
-        {"empty range", [](RowRig&, Subclip& s) { s.outSeconds = s.inSeconds = 2; }, "Subclip extract: ", false},
-        {"hard cancel", [](RowRig& rig, Subclip&) { rig.state.token->escalate(CancelStage::hard); }, "Cancelled",
-         true},
+        {"unapproved", [](RowRig& rig, HandoffClip&, Subclip&) { rig.state.approvedRoots = {}; }, "Refused ", false},
+        {"not the clip's own file", [](RowRig&, HandoffClip& c, Subclip&) { c.sourceIsForeign = true; },
+         "Refused A001_subclip-3.MOV: neither the file at its stored path nor the one in the project's media folder "
+         "is the clip's own",
+         false},
+        {"empty range", [](RowRig&, HandoffClip&, Subclip& s) { s.outSeconds = s.inSeconds = 2; },
+         "Subclip extract: ", false},
+        {"hard cancel", [](RowRig& rig, HandoffClip&, Subclip&) { rig.state.token->escalate(CancelStage::hard); },
+         "Cancelled", true},
     };
     for (const Case& c : cases) {
         RowRig rig;
         Subclip s = subclipOf(0.2, 0.4, std::nullopt, 3);
-        c.spoil(rig, s);
-        rig.sub(rig.clip("A001.MOV"), s);
+        HandoffClip clip = rig.clip("A001.MOV");
+        c.spoil(rig, clip, s);
+        rig.sub(clip, s);
         ASSERT_EQ(rig.state.failed.size(), 1u) << c.label;
         EXPECT_EQ(rig.state.failed[0].videoId, s.id);
         EXPECT_EQ(rig.state.failed[0].videoFileName, "Subclip 3");

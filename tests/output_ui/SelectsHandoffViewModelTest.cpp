@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "platform/Settings.h"
 #include "store/StoreFakes.h"
+#include "support/Await.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 using namespace dorvik;
 namespace fs = std::filesystem;
@@ -423,6 +425,29 @@ TEST(SelectsHandoffViewModel, ARunPublishesItsResultThenDoneAndLeavesTheProjectA
     EXPECT_EQ(run.open(), before);
     EXPECT_FALSE(run.rig.store.isDirty());
     EXPECT_EQ(run.rig.backups->written, 0);
+}
+
+// A copy of the project opened elsewhere whose files for a clip are not its own, at its stored path nor in its own
+// media folder: the plan marks that clip, whose rows the engine then refuses unread, and no other.
+TEST(SelectsHandoffViewModel, AClipWhoseFileIsNotItsOwnIsMarkedInThePlan) {
+    RunRig run;
+    const fs::path shoot = run.prefs.dir.path() / "Shoot";
+    Project stored = run.open();
+    stored.videos.editById(uuidOf(1), [&](VideoItem& c) {
+        c.sourceImportMode = SourceImportMode::copied;
+        c.sourcePath = (shoot / "media" / "A001.mov").string();
+        c.contentHash = std::string(64, '0');
+    });
+    const fs::path copy = run.prefs.dir.path() / "Copy" / "Shoot.qvdorvik";
+    test::writeFile(copy.parent_path() / "media" / "A001.mov", "another file");
+    run.rig.io->files[copy] = stored;
+    test::await(run.rig.store.open(copy));
+    std::map<std::string, bool> marked;
+    run.during = [&](const HandoffClip& clip) { marked[clip.video.id] = clip.sourceIsForeign; };
+    run.vm->start(run.open(), run.rig.store);
+    QSignalSpy stage(run.vm.get(), &SelectsHandoffViewModel::stageChanged);
+    ASSERT_TRUE(stage.wait(20000));
+    EXPECT_EQ(marked, (std::map<std::string, bool>{{uuidOf(1), true}, {uuidOf(2), false}}));
 }
 
 TEST(SelectsHandoffViewModel, CancelIsGracefulThenHardAndCancelsTheTaskOnce) {

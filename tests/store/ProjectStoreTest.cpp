@@ -4,6 +4,7 @@
 #include "support/Await.h"
 #include "support/Fixtures.h"
 
+#include "model/ContentHasher.h"
 #include "model/ProjectFile.h"
 #include "store/ClipEdits.h"
 #include "store/DebounceSaver.h"
@@ -40,6 +41,12 @@ struct Opened : StoreRig {
     const Project& project() const { return *store.project(); }
     std::string notes() const { return clip(project(), 0).notes.value_or(""); }
 };
+
+// Opens `stored` in the rig's store as the project file `file`: a project file as it was written elsewhere.
+void openStored(StoreRig& r, const fs::path& file, const Project& stored) {
+    r.io->files[file] = stored;
+    test::await(r.store.open(file));
+}
 
 TEST(ProjectStore, OpenPublishesTheProjectCleanAndRecordsIt) {
     const test::TempDir dir;
@@ -118,8 +125,8 @@ TEST(ProjectStore, ReviewedFlagsClearedByTheUserSurviveTheNextOpen) {
     EXPECT_TRUE(store.isDirty());
 }
 
-// A project moved with its media folder: the copies whose files are gone are found in the moved folder, with
-// their HD copies and sidecars; nothing else is followed.
+// A project moved with its media folder: the copies whose files are gone are found in the moved folder at their places
+// below it, sub-folders included, with their HD copies and sidecars; nothing else is followed.
 TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     TempDir dir;
     const fs::path root = paths::standardized(dir.path());
@@ -127,7 +134,9 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     const fs::path file = root / "moved" / "Package.qvdorvik";
     const fs::path media = root / "moved" / "media";
     TempDir elsewhere;
-    for (const char* name : {"A.MP4", "A.XML", "HD/A.mp4", "KEPT.MP4", "INPLACE.MP4"}) writeFile(media / name, "media");
+    for (const char* name : {"A.MP4", "A.XML", "HD/A.mp4", "KEPT.MP4", "INPLACE.MP4", "cam/E.MP4", "cam/E.XML",
+                             "HD/E.mp4"})
+        writeFile(media / name, "media");
     writeFile(root / "moved" / "x.MP4", "beside the media folder, not in it");
     writeFile(elsewhere / "KEPT.MP4", "the original still in place");
     writeFile(elsewhere / "outside.MP4", "not the project's");
@@ -142,24 +151,33 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
     VideoItem moved = copied("moved", "A.MP4", gone);
     moved.hdPath = (gone / "HD" / "A.mp4").string();
     moved.sidecarPath = (gone / "A.XML").string();
+    moved.contentHash = ContentHasher::quickFingerprint(media / "A.MP4");
+    // In a sub-folder of the media folder, its HD copy in the media folder's HD folder.
+    VideoItem inCam = copied("inCam", "E.MP4", gone / "cam");
+    inCam.hdPath = (gone / "HD" / "E.mp4").string();
+    inCam.sidecarPath = (gone / "cam" / "E.XML").string();
+    inCam.contentHash = ContentHasher::quickFingerprint(media / "cam" / "E.MP4");
     VideoItem kept = copied("kept", "KEPT.MP4", elsewhere.path());
     VideoItem inPlace = copied("inPlace", "INPLACE.MP4", gone);
     inPlace.sourceImportMode = SourceImportMode::inPlace;
     VideoItem unsafe = copied("unsafe", "../x.MP4", gone / "sub");
     VideoItem link = copied("link", "LINK.MP4", gone);
     VideoItem lost = copied("lost", "LOST.MP4", gone);
-    const Project stored = makeProject({moved, kept, inPlace, unsafe, link, lost});
+    Project stored = makeProject({moved, inCam, kept, inPlace, unsafe, link, lost});
+    stored.filePath = (root / "old" / "Package.qvdorvik").string();  // where it was saved
 
     StoreRig r;
-    r.io->files[file] = stored;
-    test::await(r.store.open(file));
+    openStored(r, file, stored);
     ASSERT_TRUE(r.store.project());
     const Project p = *r.store.project();
     EXPECT_EQ(clip(p, 0).sourcePath, (media / "A.MP4").string());
     EXPECT_EQ(clip(p, 0).hdPath, (media / "HD" / "A.mp4").string());
     EXPECT_EQ(clip(p, 0).sidecarPath, (media / "A.XML").string());
     EXPECT_EQ(clip(p, 0).parentFolder, moved.parentFolder);
-    for (std::size_t i = 1; i < p.videos.size(); ++i)
+    EXPECT_EQ(clip(p, 1).sourcePath, (media / "cam" / "E.MP4").string());
+    EXPECT_EQ(clip(p, 1).hdPath, (media / "HD" / "E.mp4").string());
+    EXPECT_EQ(clip(p, 1).sidecarPath, (media / "cam" / "E.XML").string());
+    for (std::size_t i = 2; i < p.videos.size(); ++i)
         EXPECT_EQ(clip(p, i).sourcePath, clip(stored, i).sourcePath) << clip(p, i).id;
     EXPECT_EQ(p.updatedAt, stored.updatedAt);
     EXPECT_EQ(r.store.undoDepth(), 0u);
@@ -204,9 +222,12 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
     VideoItem a = clipAt("a", original / "media" / "A.MP4", SourceImportMode::copied);
     a.hdPath = (original / "media" / "HD" / "A.mp4").string();
     a.sidecarPath = (original / "media" / "A.XML").string();
-    const VideoItem b = clipAt("b", original / "media" / "B.MP4", SourceImportMode::copied);
+    a.contentHash = ContentHasher::quickFingerprint(original / "media" / "A.MP4");
+    VideoItem b = clipAt("b", original / "media" / "B.MP4", SourceImportMode::copied);
+    b.contentHash = ContentHasher::quickFingerprint(original / "media" / "B.MP4");
     const VideoItem c = clipAt("c", root / "elsewhere" / "C.MP4", SourceImportMode::inPlace);
-    const Project stored = makeProject({a, b, c});
+    Project stored = makeProject({a, b, c});
+    stored.filePath = (original / "Package.qvdorvik").string();
 
     StoreRig r;
     r.io->files[original / "Package.qvdorvik"] = stored;
@@ -231,6 +252,99 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
         return same;
     }());
     EXPECT_FALSE(r.store.isDirty());
+}
+
+// A clip without a fingerprint is re-pointed into a moved project's media folder only while its stored file is gone,
+// and only for the session: no save writes it, not the open's and not one after an edit, so that the stored place
+// counts again once it is back (a card or drive mounted again).
+TEST(ProjectStore, ARepointWithoutAFingerprintIsUsedButNeverSaved) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path file = root / "moved" / "Shoot.qvdorvik";
+    const fs::path media = root / "moved" / "media";
+    writeFile(media / "A.MP4", "the clip's bytes");
+    writeFile(media / "A.XML", "its sidecar");
+    VideoItem a = makeClip("a");
+    a.sourceImportMode = SourceImportMode::copied;
+    a.fileName = "A.MP4";
+    a.sourcePath = (root / "card" / "media" / "A.MP4").string();
+    a.sidecarPath = (root / "card" / "media" / "A.XML").string();
+    a.fileSizeBytes = int64_t(fs::file_size(media / "A.MP4"));
+    Project stored = makeProject({a});
+    stored.filePath = (root / "card" / "Shoot.qvdorvik").string();
+
+    StoreRig r;
+    openStored(r, file, stored);
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (media / "A.MP4").string());
+    EXPECT_EQ(clip(*r.store.project(), 0).sidecarPath, (media / "A.XML").string());
+    EXPECT_FALSE(r.store.isDirty());
+    EXPECT_EQ(r.saver->schedules, 0);
+    EXPECT_EQ(r.roots->roots(file.string()), std::vector<std::string>{media.string()});
+
+    r.store.apply(ce::setRating("a", 4));
+    test::await(r.store.save());
+    const VideoItem saved = clip(r.io->files.at(file), 0);
+    EXPECT_EQ(saved.rating, 4);
+    EXPECT_EQ(saved.sourcePath, a.sourcePath);
+    EXPECT_EQ(saved.sidecarPath, a.sidecarPath);
+    EXPECT_EQ(clip(*r.store.project(), 0).sourcePath, (media / "A.MP4").string()) << "still played from there";
+    EXPECT_FALSE(test::await(r.store.backupNow()));
+    ASSERT_TRUE(r.backups->last);
+    EXPECT_EQ(clip(*r.backups->last, 0).sourcePath, a.sourcePath);
+}
+
+// A re-point never leaves two clips on one file: a file at a clip's place that is, through a link or a hard link,
+// the file another clip already has is not taken, and the clip is told of. A companion stored outside the media
+// folder the project was saved with is not looked for by its name.
+TEST(ProjectStore, TwoClipsNeverEndOnOneFileByARepoint) {
+    TempDir dir;
+    const fs::path root = paths::standardized(dir.path());
+    const fs::path file = root / "moved" / "Shoot.qvdorvik";
+    const fs::path media = root / "moved" / "media";
+    const fs::path old = root / "old" / "media";
+    writeFile(media / "A.MP4", "one take");
+    fs::create_symlink("A.MP4", media / "B.MP4");
+    writeFile(media / "C.MP4", "another take");
+    fs::create_hard_link(media / "C.MP4", media / "D.MP4");
+    writeFile(media / "A.XML", "a sidecar of the same name");
+    const auto copied = [](const std::string& id, const fs::path& at, const fs::path& like) {
+        VideoItem c = makeClip(id);
+        c.sourceImportMode = SourceImportMode::copied;
+        c.fileName = at.filename().string();
+        c.sourcePath = at.string();
+        c.contentHash = ContentHasher::quickFingerprint(like);
+        return c;
+    };
+    VideoItem a = copied("a", old / "A.MP4", media / "A.MP4");
+    a.sidecarPath = (root / "card" / "A.XML").string();
+    const VideoItem b = copied("b", old / "B.MP4", media / "A.MP4");
+    const VideoItem c = copied("c", media / "C.MP4", media / "C.MP4");
+    const VideoItem d = copied("d", old / "D.MP4", media / "C.MP4");
+    Project stored = makeProject({a, b, c, d});
+    stored.filePath = (root / "old" / "Shoot.qvdorvik").string();
+
+    StoreRig r;
+    openStored(r, file, stored);
+    ASSERT_TRUE(r.store.project());
+    const Project p = *r.store.project();
+    EXPECT_EQ(clip(p, 0).sourcePath, (media / "A.MP4").string());
+    EXPECT_EQ(clip(p, 0).sidecarPath, a.sidecarPath) << "stored outside the media folder";
+    EXPECT_EQ(clip(p, 1).sourcePath, b.sourcePath);
+    EXPECT_EQ(clip(p, 2).sourcePath, c.sourcePath);
+    EXPECT_EQ(clip(p, 3).sourcePath, d.sourcePath);
+    EXPECT_FALSE(r.store.pointsAtForeignFile("a", clip(p, 0).sourcePath));
+    EXPECT_TRUE(r.store.pointsAtForeignFile("b", b.sourcePath));
+    EXPECT_TRUE(r.store.pointsAtForeignFile("d", d.sourcePath));
+    EXPECT_FALSE(r.store.pointsAtForeignFile("d", (media / "D.MP4").string())) << "once it points elsewhere";
+    EXPECT_EQ(r.store.statusMessage(),
+              QStringLiteral("No file found for \u201CB.MP4\u201D and 1 more clip, at their stored paths or in the "
+                             "project's media folder, is the one the project recorded for them: these clips are not "
+                             "played, exported or handed off."));
+    EXPECT_TRUE(r.store.isDirty()) << "the sure re-point of a is saved";
+
+    test::await(r.store.close());
+    EXPECT_FALSE(r.store.pointsAtForeignFile("b", b.sourcePath)) << "nothing carries over to the next project";
 }
 
 // A package from someone else whose "media" is a link: to a folder beside it (relative), or to a folder above it
@@ -477,10 +591,12 @@ TEST(ProjectStore, AReadOnlyPackageWhoseOnlyChangeIsTheRepointingClosesInOneGo) 
     moved.sourceImportMode = SourceImportMode::copied;
     moved.fileName = "A.MP4";
     moved.sourcePath = (root / "made-here" / "media" / "A.MP4").string();
+    moved.contentHash = ContentHasher::quickFingerprint(root / "card" / "media" / "A.MP4");
     StoreRig r;
     *r.readOnlyPlaces = true;
     r.io->failSaves = "Failed to write " + file.string() + ": Read-only file system";
     r.io->files[file] = makeProject({moved});
+    r.io->files[file].filePath = (root / "made-here" / "Package.qvdorvik").string();
 
     test::await(r.store.open(file));
     ASSERT_TRUE(r.store.project());

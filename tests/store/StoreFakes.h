@@ -69,6 +69,17 @@ public:
         p.filePath = file.string();
         co_return p;
     }
+    // As a real file does, the value's own filePath is the path it records for itself (where it was saved).
+    QCoro::Task<LoadedProject> loadWithRepairs(fs::path file) override {
+        auto it = files.find(file);
+        const std::string stored = it == files.end() ? std::string() : it->second.filePath;
+        QCoro::Task<Project> loading = load(std::move(file));
+        LoadedProject loaded;
+        loaded.project = co_await std::move(loading);
+        loaded.fileSchemaVersion = loaded.project.schemaVersion;
+        loaded.storedFilePath = stored;
+        co_return loaded;
+    }
     QCoro::Task<> save(Project project, fs::path file, bool allowDecrease) override {
         co_await passGate(gate, "save");
         saveFlags.push_back(allowDecrease);
@@ -116,10 +127,12 @@ public:
     std::shared_ptr<ServiceGate> gate;
     std::optional<std::string> fail;
     int written = 0;
+    std::optional<Project> last;  // the project the last backup wrote
     QCoro::Task<fs::path> writeBackup(Project project) override {
         co_await passGate(gate, "writeBackup");
         if (fail) throw std::runtime_error(*fail);
         ++written;
+        last = project;
         co_return fs::path(project.filePath).parent_path() / "P.2026-01-01T00-00-00.000Z.qvdorvik.bak";
     }
 };

@@ -2,8 +2,10 @@
 #include "workspace/PlayerEngineKeyPlayer.h"
 #include "workspace/Transport.h"
 
+#include "model/ContentHasher.h"
 #include "platform/base/StandardPath.h"
 #include "review/FilmstripService.h"
+#include "store/MediaSourceGuard.h"
 #include "workspace/FilmstripFrames.h"
 #include "workspace/WorkspaceRig.h"
 
@@ -318,6 +320,49 @@ TEST_F(PlayerPaneControllerTest, AClipBehindALinkOutOfTheProjectIsNeitherPlayedN
     ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kA); }));
     EXPECT_FALSE(engine().failure());
     EXPECT_EQ(frames.generated, (std::vector<std::string>{kB, kA}));
+}
+
+// A copied clip plays only the file the runs would take for it. Not one the open found not to be its own: the project
+// was moved, and its media folder holds another file at the clip's place while its stored file is gone. Nor the file
+// of the project it was copied from, outside the folders approved for this one, until the user approves it.
+TEST_F(PlayerPaneControllerTest, ACopiedClipPlaysOnlyTheFileTheRunsWouldTakeForIt) {
+    const fs::path root = paths::standardized(project.path());
+    const fs::path file = root / "Shoot.qvdorvik";
+    writeFile(root / "media" / "a.mp4", "another file");
+    Project moved = ws.project();
+    moved.filePath = (root / "old" / "Shoot.qvdorvik").string();  // where it was saved
+    moved.videos.editById(kA, [&](VideoItem& v) {
+        v.sourceImportMode = SourceImportMode::copied;
+        v.fileName = "a.mp4";
+        v.sourcePath = (root / "old" / "media" / "a.mp4").string();
+        v.contentHash = ContentHasher::quickFingerprint(clipA_);
+    });
+    moved.videos.editById(kB, [&](VideoItem& v) { v.sourceImportMode = SourceImportMode::copied; });
+    ws.rig.io->files[file] = moved;
+    await(ws.rig.store.open(file));
+    ASSERT_TRUE(ws.rig.store.pointsAtForeignFile(kA, ws.clipById(kA).sourcePath));
+
+    select(kA);
+    ASSERT_TRUE(waitUntil([&] { return controller.loadsInFlight() == 0; }));
+    settle();
+    EXPECT_EQ(engine().failure().value_or(""),
+              MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, "a.mp4").what());
+    EXPECT_EQ(engine().player().currentItem(), nullptr);
+    EXPECT_TRUE(frames.generated.empty());
+
+    select(kB);
+    ASSERT_TRUE(waitUntil([&] { return controller.loadsInFlight() == 0; }));
+    settle();
+    EXPECT_EQ(engine().failure().value_or(""),
+              MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notApproved, kB + ".mov").what());
+    EXPECT_EQ(engine().player().currentItem(), nullptr);
+
+    ws.rig.roots->approveRoot(paths::standardized(clipB_.parent_path()), file.string());
+    select(kA);
+    select(kB);
+    ASSERT_TRUE(waitUntil([&] { return controller.isPlayerShowing(kB); }));
+    EXPECT_FALSE(engine().failure());
+    EXPECT_EQ(engine().path(), clipB_);
 }
 
 TEST_F(PlayerPaneControllerTest, TheFilmstripFollowsTheGrade) {
