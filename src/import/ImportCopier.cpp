@@ -67,6 +67,10 @@ void PendingCopy::syncFolder() const noexcept {
     if (out_) out_->syncFolder();
 }
 
+bool PendingCopy::abandon() noexcept { return !out_ || out_->abandon(); }
+
+std::string PendingCopy::temporaryName() const { return out_ ? out_->temporaryName() : std::string(); }
+
 std::vector<std::uint64_t> PendingCopy::syncAll(const std::vector<PendingCopy*>& copies,
                                                 const FileSystemFlush& flush) {
     // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace dorvik {
 
 PendingFile::PendingFile(FileDescriptor folder, std::string temporaryName, mode_t mode,
@@ -58,9 +60,16 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 PendingFile::~PendingFile() { discard(); }
 
 void PendingFile::discard() noexcept {
-    file_.reset();
-    if (!temporary_.empty() && folder_) ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+    abandon();
     temporary_.clear();
+}
+
+bool PendingFile::abandon() noexcept {
+    file_.reset();
+    if (temporary_.empty()) return true;
+    const bool removed = folder_ && (::unlinkat(folder_.get(), temporary_.c_str(), 0) == 0 || errno == ENOENT);
+    if (removed) temporary_.clear();
+    return removed;
 }
 
 void PendingFile::write(std::string_view bytes) {
