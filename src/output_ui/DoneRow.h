@@ -19,7 +19,9 @@ struct DoneRow {
     Mark mark = Mark::succeeded;
     QString name;       // a file name: monospaced, shortened in the middle
     export_done::HdBadge badge = export_done::HdBadge::none;
-    QString error;      // under the name of a failed or cancelled row, at most two lines
+    // Under the name, at most two lines: why a failed or cancelled row has no file, or why a written one has no HD
+    // copy.
+    QString error;
     std::optional<std::filesystem::path> reveal;
 
     bool operator==(const DoneRow&) const = default;

@@ -83,6 +83,7 @@ std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
     for (const ExportRowOutcome& outcome : result.succeeded) {
         DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath));
         row.badge = hdBadge(outcome);
+        if (row.badge == HdBadge::skipped) row.error = QString::fromStdString(*outcome.hdError);
         row.reveal = std::filesystem::path(outcome.destinationPath);
     }
     return rows;

@@ -104,12 +104,20 @@ DoneRowDelegate::Parts DoneRowDelegate::parts(const QStyleOptionViewItem& option
         p.reveal = QRectF(QPointF(right - button.width(), inner.center().y() - button.height() / 2), button);
         right = p.reveal.left() - kSpacing;
     }
+    // A written row with a note (why its HD copy is missing) takes it under its name and badge, as a failed row does.
+    const bool noted = !row->error.isEmpty();
+    const double nameLine = noted ? QFontMetricsF(nameFont()).lineSpacing() : inner.height();
+    const double textWidth = std::max(0.0, right - left);
     if (row->badge != export_done::HdBadge::none) {
         const double width = text_fit::naturalWidth(export_done::hdBadgeText(row->badge), measureWith(textFont()));
-        p.badge = QRectF(right - width, inner.top(), width, inner.height());
+        p.badge = QRectF(right - width, inner.top(), width, nameLine);
         right = p.badge.left() - kSpacing;
     }
-    p.name = QRectF(left, inner.top(), std::max(0.0, right - left), inner.height());
+    p.name = QRectF(left, inner.top(), std::max(0.0, right - left), nameLine);
+    if (noted) {
+        const int lines = int(errorLines(row->error, textWidth).size());
+        p.error = QRectF(left, p.name.bottom() + kLineGap, textWidth, lines * QFontMetricsF(textFont()).lineSpacing());
+    }
     return p;
 }
 
@@ -122,8 +130,13 @@ QSize DoneRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (row->mark != DoneRow::Mark::succeeded) {
         const double width = std::max(0.0, rowWidth(option) - 2 * kInsetX - kMark - kSpacing);
         content = std::max(kMark, nameLine + kLineGap + int(errorLines(row->error, width).size()) * textLine);
-    } else if (row->reveal) {
-        content = std::max(content, buttonSize(option.font).height());
+    } else {
+        if (row->reveal) content = std::max(content, buttonSize(option.font).height());
+        if (!row->error.isEmpty()) {
+            const double reveal = row->reveal ? buttonSize(option.font).width() + kSpacing : 0;
+            const double width = std::max(0.0, rowWidth(option) - 2 * kInsetX - kMark - kSpacing - reveal);
+            content = std::max(content, nameLine + kLineGap + int(errorLines(row->error, width).size()) * textLine);
+        }
     }
     return {int(rowWidth(option)), int(std::ceil(content + 2 * kInsetY + kRowGap))};
 }

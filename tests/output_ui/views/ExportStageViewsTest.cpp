@@ -113,6 +113,7 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
     EXPECT_EQ(column(succeeded, DoneRowsModel::rowIdRole), (QStringList{"whole:c0", "sub:c0:s1"}));
     EXPECT_EQ(column(succeeded, Qt::DisplayRole), (QStringList{"A001.MOV", "A001_sub1.MOV"}));
     EXPECT_EQ(column(succeeded, DoneRowsModel::badgeRole), (QStringList{"(+ HD)", "(HD skipped)"}));
+    EXPECT_EQ(column(succeeded, DoneRowsModel::errorRole), (QStringList{"", "encoder failed"}));
     EXPECT_EQ(column(failed, DoneRowsModel::rowIdRole), (QStringList{"whole:c1", "whole:c2", "whole:c2"}));
     EXPECT_EQ(column(failed, DoneRowsModel::errorRole),
               (QStringList{"The source file is missing.", "Cancelled", "Cancelled"}));
