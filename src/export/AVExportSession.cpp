@@ -61,7 +61,9 @@ QCoro::Task<std::filesystem::path> exportMedia(Request request, std::function<vo
     // Without a run's open folder the destination's folder is made and opened here, once.
     OpenFolder folder = request.folder;
     if (!folder) {
-        auto make = [destination = request.destination] { return OpenFolder::make(destination.parent_path()); };
+        auto make = [destination = request.destination] {
+            return OpenFolder::makeFollowingLinks(destination.parent_path());
+        };
         folder = co_await background::run(std::move(make));  // its failure is thrown as it is
     }
     // A name the drive cannot hold is refused before the encode, not after it.

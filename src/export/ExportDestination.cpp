@@ -12,7 +12,7 @@ ExportDestination ExportDestination::open(const fs::path& folder) {
     fs::path at = lexicallyStandardised(folder);
     while (true) {
         try {
-            destination.nearest = OpenFolder::open(at);
+            destination.nearest = OpenFolder::openFollowingLinks(at);
             return destination;
         } catch (const FileError& e) {
             // Only a folder that is not there yet is looked above; any other failure is the run's.
@@ -28,7 +28,7 @@ ExportDestination ExportDestination::open(const fs::path& folder) {
 
 OpenFolder ExportDestination::make() const {
     OpenFolder folder = nearest;
-    for (const fs::path& part : missing) folder = folder.below(part.string(), true);
+    for (const fs::path& part : missing) folder = folder.makeBelowNoLinks(part.string());
     return folder;
 }
 

@@ -308,7 +308,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         try {
             made.output = destination.make();
             if (limitOf) made.output.setFileSizeLimit(limitOf(made.output.fd()));
-            if (hd) made.hd = made.output.below("HD", true);
+            if (hd) made.hd = made.output.makeBelowNoLinks("HD");
         } catch (const FileError& e) {
             made.error = e.reason();
             return made;

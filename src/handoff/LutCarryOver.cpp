@@ -37,7 +37,7 @@ std::vector<std::string> copyReferencedLUTs(
     OpenFolder folder;
     std::string folderRefused;
     try {
-        folder = package.below("luts", true);
+        folder = package.makeBelowNoLinks("luts");
     } catch (const std::exception& e) {
         folderRefused = e.what();
     }

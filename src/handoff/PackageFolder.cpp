@@ -37,16 +37,16 @@ std::optional<ReservedFolder> tryCreatePackageFolder(const std::string& name, co
     const fs::path root = lexicallyStandardised(destination.path());
     const fs::path candidate = lexicallyStandardised(root / name);
     requireContained(candidate, root);
-    // mkdir alone, without parents: whoever creates the folder owns the name, and a taken name shows as EEXIST
-    // whether a folder or a plain file holds it.
     // One plain name below the destination, never a walk through what lies in it.
     const fs::path relative = candidate.lexically_relative(root);
     if (std::distance(relative.begin(), relative.end()) != 1)
         throw fs::filesystem_error("create package folder", candidate,
                                    std::make_error_code(std::errc::invalid_argument));
     const std::string made = relative.string();
+    // mkdir alone, without parents: whoever creates the folder owns the name, and a taken name shows as EEXIST
+    // whether a folder or a plain file holds it.
     if (::mkdirat(destination.fd(), made.c_str(), 0777) == 0)
-        return ReservedFolder{candidate, destination.below(made, false)};
+        return ReservedFolder{candidate, destination.openBelowNoLinks(made)};
     const std::error_code error(errno, std::generic_category());
     if (error == std::errc::file_exists) return std::nullopt;
     // A drive that cannot hold a character of the name says so in words that do not name it.

@@ -86,11 +86,11 @@ void writeProject(const HandoffRunState& state, const Project& project, bool stu
 // through a link; the first failure throws, naming a link met.
 void makeSkeleton(HandoffRunState& state) {
     if (state.services->fileSizeLimit) state.package.setFileSizeLimit(state.services->fileSizeLimit(state.package.fd()));
-    state.media = state.package.below("media", true);
-    const OpenFolder cache = state.package.below(std::string(project_cache::kFolderName), true);
+    state.media = state.package.makeBelowNoLinks("media");
+    const OpenFolder cache = state.package.makeBelowNoLinks(std::string(project_cache::kFolderName));
     for (const auto kind : {project_cache::Kind::thumbnails, project_cache::Kind::subclipThumbnails})
-        cache.below(std::string(project_cache::folderOf(kind)), true);
-    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.below("HD", true);
+        cache.makeBelowNoLinks(std::string(project_cache::folderOf(kind)));
+    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.makeBelowNoLinks("HD");
     state.cacheFolder = state.package.throughDescriptor() / project_cache::kFolderName;
 }
 
@@ -178,7 +178,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                         opened = services_.destinationOpened, made = services_.packageFolderMade] {
             OpenFolder chosen;
             try {
-                chosen = OpenFolder::open(destination);
+                chosen = OpenFolder::openFollowingLinks(destination);
             } catch (const FileError& e) {
                 throw fs::filesystem_error("open destination folder", destination, e.code());
             }

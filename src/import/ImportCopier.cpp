@@ -117,7 +117,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
                         const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
     OpenFolder folder;
     try {
-        folder = OpenFolder::make(destination.parent_path());
+        folder = OpenFolder::makeFollowingLinks(destination.parent_path());
     } catch (const FileError& e) {
         throw CopyError(CopyError::Kind::destinationUnwritable, destination, e.reason());
     }

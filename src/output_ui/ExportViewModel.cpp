@@ -178,7 +178,7 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
         if (const OpenFolder& out = output.destination.nearest; out && output.destination.missing.empty()) {
             output.existing.outputFolder = OutputFolderNames::of(out);
             try {
-                output.existing.hdFolder = OutputFolderNames::of(out.below("HD", false));
+                output.existing.hdFolder = OutputFolderNames::of(out.openBelowNoLinks("HD"));
             } catch (const FileError&) {
                 // No "HD" yet (or one the run will refuse): no names to plan around.
             }

@@ -97,7 +97,7 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
     auto openFolder = [source = input.source, folder = input.destination.parent_path(),
                        opened = std::move(folderOpened)] {
         ProxyInvariant::check(source);
-        OpenFolder made = OpenFolder::make(folder);  // its failure is thrown as it is
+        OpenFolder made = OpenFolder::makeFollowingLinks(folder);  // its failure is thrown as it is
         if (opened) opened(folder);
         return made;
     };

@@ -45,7 +45,8 @@ TEST(PackageFolderTest, ReservesTheFirstFreeName) {
         const fs::path destination = paths::standardized(dir.path());
         for (const auto& folder : c.folders) fs::create_directory(destination / folder);
         for (const auto& file : c.files) writeFile(destination / file, "x");
-        const fs::path reserved = SelectsHandoff::reservePackageFolder("Trip", OpenFolder::open(destination)).path;
+        const fs::path reserved =
+            SelectsHandoff::reservePackageFolder("Trip", OpenFolder::openFollowingLinks(destination)).path;
         EXPECT_EQ(reserved, destination / c.expected) << c.what;
         EXPECT_TRUE(fs::is_directory(reserved)) << c.what;
         EXPECT_TRUE(fs::is_empty(reserved)) << c.what;
@@ -58,7 +59,7 @@ TEST(PackageFolderTest, AfterNumber999ComesOneTimeStampedNameThenTheError) {
     fs::create_directory(destination / "T");
     for (int n = 2; n <= 999; ++n) fs::create_directory(destination / ("T (" + std::to_string(n) + ")"));
 
-    const OpenFolder opened = OpenFolder::open(destination);
+    const OpenFolder opened = OpenFolder::openFollowingLinks(destination);
     const fs::path stamped = SelectsHandoff::reservePackageFolder("T", opened, &fixedNow).path;
     EXPECT_EQ(stamped, destination / "T (1700000000)");
     EXPECT_FALSE(fs::exists(destination / "T (1000)"));
@@ -78,7 +79,7 @@ TEST(PackageFolderTest, RefusesNamesThatLeaveTheDestinationAndPassesOtherErrorsO
     fs::create_directory(destination);
     const std::string d = destination.string();
 
-    const OpenFolder opened = OpenFolder::open(destination);
+    const OpenFolder opened = OpenFolder::openFollowingLinks(destination);
     EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("", opened); }),
               "Refusing to write outside destination folder: child=" + d + " parent=" + d);
     EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("..", opened); }),
@@ -98,7 +99,7 @@ TEST(PackageFolderTest, TheReservedFolderIsStandardised) {
     const fs::path base = paths::standardized(dir.path());
     fs::create_directories(base / "Out" / "sub");
     const SelectsHandoff::ReservedFolder reserved =
-        SelectsHandoff::reservePackageFolder("Trip", OpenFolder::open(base / "Out" / "." / "sub" / ".."));
+        SelectsHandoff::reservePackageFolder("Trip", OpenFolder::openFollowingLinks(base / "Out" / "." / "sub" / ".."));
     EXPECT_EQ(reserved.path, base / "Out" / "Trip");
     EXPECT_TRUE(reserved.folder.reachable());
 }

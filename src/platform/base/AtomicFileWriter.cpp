@@ -43,9 +43,8 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 }  // namespace
 
 void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
-    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (raw < 0) return;  // the rename already happened; a folder we cannot open cannot be synced either
-    FileDescriptor fd(raw);
+    const FileDescriptor fd = OpenFolder::descriptorFollowingLinks(folder);
+    if (!fd) return;  // the rename already happened; a folder we cannot open cannot be synced either
     ::fsync(fd.get());
 }
 

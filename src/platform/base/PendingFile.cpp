@@ -1,6 +1,7 @@
 #include "platform/base/PendingFile.h"
 
 #include "platform/base/NoReplaceRename.h"
+#include "platform/base/OpenFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ PendingFile::PendingFile(FileDescriptor folder, std::string temporaryName, mode_
 namespace {
 
 FileDescriptor openFolder(const std::filesystem::path& folder, const std::filesystem::path& destination) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd = OpenFolder::descriptorFollowingLinks(folder);
     if (!fd) throw FileError(FileError::Kind::writeFailed, destination, lastError());
     return fd;
 }
