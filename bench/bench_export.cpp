@@ -47,7 +47,7 @@ constexpr int kGradedSubclips = 10;
 
 ExportBatchResult runOnce(ExportEngine& engine, const ExportBatchInput& input, const std::vector<ExportRowJob>& jobs,
                           const std::vector<std::string>& approved) {
-    auto task = engine.run(input, jobs, approved, {});
+    auto task = engine.run(input, jobs, approved, ExportDestination::open(input.batch.outputFolder), {});
     return QCoro::waitFor(std::move(task));
 }
 

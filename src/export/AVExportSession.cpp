@@ -1,12 +1,12 @@
 #include "export/AVExportSession.h"
 
 #include "color/engine/ColorRenderService.h"
-#include "platform/base/AtomicFileWriter.h"
-#include "platform/base/FileError.h"
-#include "platform/base/NameClaim.h"
+#include "export/EncoderOutput.h"
 #include "platform/Background.h"
+#include "platform/base/FileError.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/TemporaryName.h"
+#include "platform/media/MediaError.h"
 #include "platform/media/MediaExportSession.h"
 
 #include <QTimer>
@@ -48,98 +48,90 @@ void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& m
 namespace {
 
 // The sentence of a failed encode: where the output could not be written because its folder went away, its drive
-// is full or the file grew larger than the drive holds, that reason, else the media layer's own.
-std::string failureText(const std::exception& error, const std::filesystem::path& destination,
-                        const AtomicFileWriter& output) {
-    const auto* media = dynamic_cast<const MediaError*>(&error);
-    if (media && media->kind() == MediaError::Kind::writeFailed) {
-        const std::string why = output.whyFailed(std::nullopt);
-        if (!why.empty()) return "Cannot write " + destination.filename().string() + ": " + why;
+// is full or the file grew larger than the drive holds, that reason, else the media layer's own; then the temporary
+// file that could not be removed, if one stays.
+std::string failureText(const EncoderOutput::Failure& failure, const std::filesystem::path& destination) {
+    std::string text;
+    try {
+        std::rethrow_exception(failure.error);
+    } catch (const MediaError& e) {
+        text = e.kind() == MediaError::Kind::writeFailed && !failure.why.empty()
+                   ? "Cannot write " + destination.filename().string() + ": " + failure.why
+                   : std::string(e.what());
+    } catch (const std::exception& e) {
+        text = e.what();
     }
-    return error.what();
+    if (!failure.leftBehind.empty()) text += "; " + failure.leftBehind;
+    return text;
 }
 
 }  // namespace
 
-QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
-    const bool throughFolder = bool(request.folder);
-    if (!throughFolder) std::filesystem::create_directories(request.destination.parent_path());  // thrown as it is
-    // The session fills the writer's temporary file by its path; without a commit the file is removed.
-    std::optional<AtomicFileWriter> output;
+    if (renameFailure) throw SessionError::exportFailed("rename: " + *renameFailure);
+    co_return Exported{written, session->notes()};
     try {
-        // A name the drive cannot hold is refused before the encode, not after it.
-        if (throughFolder) {
-            const std::string name = request.destination.filename().string();
-            tryName(request.folder.fd(), name, request.destination);
-            output.emplace(request.folder, name, temporaryName());
-        } else {
-            tryName(request.destination);
-            output.emplace(request.destination, temporaryName());
-        }
+        QCoro::Task<EncoderOutput> making =
+            EncoderOutput::make(folder, request.destination.filename().string(), temporaryName());
+        output.emplace(co_await std::move(making));
     } catch (const FileError& e) {
-        const std::string why = throughFolder ? request.folder.whyWriteFailed(-1, e.code()) : std::string();
-        if (why.empty()) throw SessionError::exportFailed(e.what());
-        throw SessionError::exportFailed(FileError(FileError::Kind::writeFailed, request.destination, e.code(), why).what());
+        throw SessionError::exportFailed(e.what());
     }
 
+    // Opening reads the file and baking a grade may read its LUT: both off the calling thread.
     const ExportPreset preset = request.preset;
-    // Opening reads the file: keep it off the calling thread.
-    auto open = [source = request.source, p = preset] { return std::make_shared<MediaExportSession>(source, p); };
+    const bool graded = request.colorAdjustment && !request.colorAdjustment->isNeutral() &&
+                        preset != ExportPreset::passthrough && request.makeGrade;
+    auto open = [source = request.source, preset, grade = graded ? request.colorAdjustment : std::nullopt,
+                 makeGrade = request.makeGrade] {
+        auto session = std::make_shared<MediaExportSession>(source, preset);
+        FrameFilter filter = grade ? makeGrade(*grade) : FrameFilter();
+        if (filter) session->setPictureRecipe(PictureRecipe::graded(std::move(filter)));
+        return session;
+    };
     SessionPtr session;
+    std::exception_ptr refused;
     try {
         session = co_await background::run(std::move(open));
     } catch (const MediaError&) {
-        throw SessionError::cannotCreateSession(request.source);
+        refused = std::make_exception_ptr(SessionError::cannotCreateSession(request.source));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!refused && request.timeRange && !(request.timeRange->first < request.timeRange->second))
+        refused = std::make_exception_ptr(
+            SessionError::timeRangeInvalid(request.timeRange->first, request.timeRange->second));
+    if (refused) {
+        co_await output->discard();
+        std::rethrow_exception(refused);
     }
 
-    session->setOutputPath(output->temporaryPath());
     if (request.timeRange) {
         const auto [in, out] = *request.timeRange;
-        if (!(in < out)) throw SessionError::timeRangeInvalid(in, out);
         session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
-    }
-    if (request.colorAdjustment && !request.colorAdjustment->isNeutral() && preset != ExportPreset::passthrough &&
-        request.makeGrade) {
-        if (FrameFilter grade = request.makeGrade(*request.colorAdjustment))
-            session->setPictureRecipe(PictureRecipe::graded(std::move(grade)));
     }
     if (cancellation) session->setStopFlag(cancellation);
 
-    QTimer poll;
-    poll.setInterval(200);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (progress) progress(static_cast<double>(session->progress()));
-    });
-    if (progress) progress(static_cast<double>(session->progress()));
-    poll.start();
-
-    auto work = [session] { session->run(); };
-    std::optional<std::string> failed;
-    try {
-        co_await background::run(std::move(work));
-    } catch (const std::exception& e) {
-        poll.stop();
-        failed = failureText(e, request.destination, *output);
-    }
-    if (failed) {
-        // The temporary file goes now; one that cannot (its drive gone) is named.
-        if (!output->abandon()) *failed += "; " + AtomicFileWriter::leftBehind(output->temporaryName());
+    QCoro::Task<std::optional<EncoderOutput::Failure>> encoding =
+        output->encode(session, progress, std::chrono::milliseconds(200));
+    if (const std::optional<EncoderOutput::Failure> failed = co_await std::move(encoding)) {
         if (cancellation) cancellation->throwIfStopRequested();
-        throw SessionError::exportFailed(*failed);
+        throw SessionError::exportFailed(failureText(*failed, request.destination));
     }
-    poll.stop();
     if (progress) progress(1.0);
     // One rename replaces an existing destination (or, when asked, never does): it is never removed before the
     // new file is in place.
+    std::optional<EncoderOutput::NextName> ifTaken;
+    if (request.nextIfTaken) ifTaken = request.nextIfTaken;
+    std::optional<std::string> renameFailure;
+    std::filesystem::path written;
     try {
-        if (request.nextIfTaken)
-            output->commitWithoutReplacing(request.nextIfTaken);
-        else
-            output->commit();
+        QCoro::Task<std::filesystem::path> settling = output->settle(std::move(ifTaken));
+        written = co_await std::move(settling);
     } catch (const FileError& e) {
-        throw SessionError::exportFailed("rename: " + e.reason());
+        renameFailure = e.reason();
     }
-    co_return Exported{output->target(), session->notes()};
+    if (renameFailure) throw SessionError::exportFailed("rename: " + *renameFailure);
+    co_return Exported{written, session->notes()};
 }
 
 }  // namespace dorvik::AVExportSession

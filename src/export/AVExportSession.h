@@ -49,8 +49,8 @@ GradeFilterMaker engineGrade(ColorRenderService& colors);
 
 struct Request {
     std::filesystem::path source;
-    // Its folder is created; an existing file is replaced unless nextIfTaken. With `folder`, its name is written
-    // through that open folder instead, and the path only names it.
+    // Its folder is created and opened; an existing file is replaced unless nextIfTaken. With `folder`, its name is
+    // written through that open folder instead, and the path only names it.
     std::filesystem::path destination;
     ExportPreset preset = ExportPreset::highestQuality;
     std::optional<std::pair<double, double>> timeRange;  // in and out, seconds
@@ -77,9 +77,10 @@ void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& m
 
 // Runs the export on the background pool while the calling thread (which needs an event loop: the GUI
 // thread) receives `progress` fractions every 0.2 s, starting at once, and exactly 1.0 before the file is
-// moved into place. Raising `cancellation` stops the export: the call then fails with TaskCancelled. Throws
-// SessionError, or std::filesystem::filesystem_error when the destination's folder cannot be made. A temporary
-// file that cannot be removed after a failure (its folder gone) is named in the error.
+// moved into place; every file call is made on the pool (see EncoderOutput). Raising `cancellation` stops the
+// export: the call then fails with TaskCancelled. Gives the path the file took and its notes. Throws SessionError, or FileError
+// when the destination's folder cannot be made. A temporary file that cannot be removed after a failure (its folder
+// gone) is named in the error.
 QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress,
                                   StopFlagPtr cancellation = {});
 

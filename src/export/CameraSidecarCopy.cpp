@@ -133,8 +133,7 @@ PendingFile prepareSidecar(const std::string& sidecarSource, const std::string& 
         throw FileError(FileError::Kind::writeFailed, destination, std::make_error_code(std::errc::no_such_device),
                         openFolder.unreachableReason());
     FileDescriptor folder = openFolder ? openFolder.duplicate()
-                                       : FileDescriptor(::open(destination.parent_path().c_str(),
-                                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                                       : OpenFolder::descriptorFollowingLinks(destination.parent_path());
     const std::error_code folderError = folder ? std::error_code() : lastError();
     const std::optional<fs::path> folderLocation = folder ? locationOf(folder) : std::nullopt;
     if (!isInsideAlsoResolved(destination, exportFolder) ||

@@ -1,6 +1,7 @@
 #include "export/CopyBatch.h"
 
 #include "platform/Background.h"
+#include "platform/base/AtomicFileWriter.h"
 
 #include <algorithm>
 #include <functional>
@@ -74,6 +75,14 @@ QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Exis
                         landed.followerError = e.what();
                     }
                 }
+            }
+            // A follower left unnamed goes now, here, off the awaiting thread; one that stays is named.
+            if (follower != followers.end() && !follower->second.file.temporaryName().empty()) {
+                PendingFile& file = follower->second.file;
+                const std::string name = file.temporaryName();
+                if (!file.abandon())
+                    (landed.followerError ? *landed.followerError : landed.error) +=
+                        "; " + AtomicFileWriter::leftBehind(name);
             }
             out.push_back(std::move(landed));
         }

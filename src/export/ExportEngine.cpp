@@ -12,6 +12,7 @@
 #include "platform/media/MediaType.h"
 #include "model/FileNameSafety.h"
 #include "platform/Log.h"
+#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
 #include "store/LeftoverSweep.h"
 #include "store/MediaSourceGuard.h"
@@ -91,22 +92,35 @@ bool sidecarWaitsFor(const ExportRowJob& job, const ExportBatchInput& input) {
 }
 
 // Whether the row is a whole clip's byte copy that may start before its turn (see kCopiesAhead).
-bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, const std::vector<std::string>& approved) {
+bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, bool approved) {
     return job.kind == ExportRowKind::wholeClip && input.batch.mode == ExportBatch::Mode::fastCopy &&
-           input.batch.outputMode != OutputMode::hdOnly && !job.sourceIsForeign &&
-           MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved);
+           input.batch.outputMode != OutputMode::hdOnly && !job.sourceIsForeign && approved;
 }
 
-// The folders of a run, made and opened at its start, or why they could not be.
+// What the run knows of a row's source before its turn, learnt off the GUI thread at the start: whether it lies in
+// an approved folder and its size. Only for copying ahead; the row decides anew at its turn.
+struct SourceFacts {
+    bool approved = false;
+    std::optional<uint64_t> bytes;
+};
+
+// The folders of a run, made and opened at its start, or why they could not be, and its sources' facts.
 struct OutputFolders {
     OpenFolder output;
     OpenFolder hd;
     std::optional<std::string> error;
+    std::vector<SourceFacts> sources;
 };
 
-// The row's sentence once the output folder has gone.
-std::string goneSentence(const OpenFolder& output) {
-    std::string text = output.unreachableReason() + ".";
+// `text` followed by the words naming each temporary file that stays (AtomicFileWriter::leftBehind).
+std::string withLeftBehind(std::string text, const std::vector<std::string>& leftBehind) {
+    for (const std::string& words : leftBehind) text += "; " + words;
+    return text;
+}
+
+// The row's sentence once the output folder has gone, naming the temporary files of the row that stay there.
+std::string goneSentence(const OpenFolder& output, const std::vector<std::string>& leftBehind = {}) {
+    std::string text = withLeftBehind(output.unreachableReason(), leftBehind) + ".";
     text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
 }
@@ -142,7 +156,27 @@ struct ExportEngine::CopyGroup {
     std::optional<ImportCopier::PendingCopy> copy;
     std::optional<PreparedSidecar> sidecar;
     std::exception_ptr error;
+    std::vector<std::string> leftBehind;  // the words naming each temporary file that could not be removed
+
+    // Removes the temporary files now, adding the words naming each that stays to `leftBehind`. A file call: on the
+    // background pool.
+    void drop() {
+        if (copy && !copy->abandon()) leftBehind.push_back(AtomicFileWriter::leftBehind(copy->temporaryName()));
+        copy.reset();
+        PendingFile* file = sidecar ? std::get_if<PendingFile>(&*sidecar) : nullptr;
+        if (file && !file->abandon()) leftBehind.push_back(AtomicFileWriter::leftBehind(file->temporaryName()));
+        sidecar.reset();
+    }
 };
+
+QCoro::Task<std::vector<std::string>> ExportEngine::dropOffThread(CopyGroup group) {
+    auto drop = [group = std::move(group)]() mutable {
+        group.drop();
+        return std::move(group.leftBehind);
+    };
+    co_return co_await background::run(std::move(drop));
+}
+
 
 // Holds a copy's byte reports until its row is the one at hand (GUI thread).
 struct ExportEngine::ReportGate {
@@ -181,6 +215,7 @@ struct ExportEngine::Rows {
     // The output folder and its "HD" folder, opened at the start: every file of the run goes through them.
     OpenFolder output;
     OpenFolder hd;
+    std::vector<SourceFacts> sources;  // by row
 
     // The open folder `destination` lies in. Throws FileError writeFailed for any other place: the run writes
     // nowhere but its own folders.
@@ -192,6 +227,15 @@ struct ExportEngine::Rows {
                         "it lies outside the export's output folder");
     }
 };
+
+QCoro::Task<std::vector<std::string>> ExportEngine::dropAhead(Rows& rows, std::size_t index) {
+    std::optional<Ahead>& ahead = rows.ahead[index];
+    if (!ahead) co_return std::vector<std::string>{};
+    QCoro::Task<CopyGroup> finishing = std::move(ahead->group);
+    ahead.reset();
+    CopyGroup group = co_await std::move(finishing);
+    co_return co_await dropOffThread(std::move(group));
+}
 
 struct ExportEngine::RowContext {
     const ExportRowJob& job;
@@ -223,29 +267,48 @@ ExportEngine::Services ExportEngine::standardServices(ColorRenderService& colors
 ExportEngine::ExportEngine(Services services, QObject* parent) : ExportRunner(parent), services_(std::move(services)) {}
 
 QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
-                                                 std::vector<std::string> approvedFolders, ProgressCallback progress) {
+                                                 std::vector<std::string> approvedFolders,
+                                                 ExportDestination destination, ProgressCallback progress) {
     const std::shared_ptr<CancelToken> token = beginRun();
 
-    // Deliverables come from the camera's media: one proxy among the sources stops the whole batch.
-    for (const auto& job : jobs) {
-        try {
-            ProxyInvariant::check(job.sourcePath);
-        } catch (const ProxyInvariant::Violation& violation) {
-            endRun(true);
-            co_return abortedBatch(input, jobs, std::string("Proxy invariant: ") + violation.what(),
-                                   "skipped manifest — batch aborted by proxy invariant");
+    // Deliverables come from the camera's media: one proxy among the sources stops the whole batch. Telling one
+    // resolves links, a file call like every other of the run: off the GUI thread.
+    auto findProxy = [&jobs]() -> std::optional<std::string> {
+        for (const auto& job : jobs) {
+            try {
+                ProxyInvariant::check(job.sourcePath);
+            } catch (const ProxyInvariant::Violation& violation) {
+                return std::string(violation.what());
+            }
         }
+        return std::nullopt;
+    };
+    if (const std::optional<std::string> violation = co_await background::run(std::move(findProxy))) {
+        endRun(true);
+        co_return abortedBatch(input, jobs, "Proxy invariant: " + *violation,
+                               "skipped manifest — batch aborted by proxy invariant");
     }
 
-    // Made and opened once, off the GUI thread like every file and folder of the run: on a busy disk a folder can
-    // take a while. Nothing of the run makes a folder by its path again.
-    auto makeFolders = [folder = fs::path(input.batch.outputFolder), hd = input.batch.outputMode == OutputMode::primaryAndHd,
-                        limitOf = services_.fileSizeLimit] {
+    // The output folder (when it is yet to be made) and its "HD" folder are made below the one opened at the start,
+    // off the GUI thread like every file and folder of the run: on a busy disk a folder can take a while. Nothing of
+    // the run makes or opens a folder by its path.
+    auto makeFolders = [destination = std::move(destination), hd = input.batch.outputMode == OutputMode::primaryAndHd,
+                        limitOf = services_.fileSizeLimit, &jobs, &approvedFolders] {
         OutputFolders made;
+        for (const ExportRowJob& job : jobs) {
+            std::error_code unknown;
+            const uint64_t bytes = fs::file_size(job.sourcePath, unknown);
+            made.sources.push_back({MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approvedFolders),
+                                    unknown ? std::nullopt : std::optional(bytes)});
+        }
+        if (!destination.nearest) {
+            made.error = destination.error;
+            return made;
+        }
         try {
-            made.output = OpenFolder::make(folder);
+            made.output = destination.make();
             if (limitOf) made.output.setFileSizeLimit(limitOf(made.output.fd()));
-            if (hd) made.hd = made.output.below("HD", true);
+            if (hd) made.hd = made.output.makeBelowNoLinks("HD");
         } catch (const FileError& e) {
             made.error = e.reason();
             return made;
@@ -274,27 +337,29 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
               std::vector<std::optional<std::string>>(jobs.size()),
               {},
               std::move(folders.output),
-              std::move(folders.hd)};
+              std::move(folders.hd),
+              std::move(folders.sources)};
     const auto total = static_cast<int64_t>(jobs.size());
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
         const RowContext row{job, input, *token, i, total, approvedFolders, progress, rows};
-        // Once the output folder has gone (its drive unmounted), no row starts: nothing is written elsewhere.
-        const bool gone = !row.cancelRequested() && !rows.output.reachable();
+        // Once the output folder has gone (its drive unmounted, swapped for a link), no row starts: nothing is
+        // written elsewhere.
+        const bool gone = !row.cancelRequested() && !co_await inPlace(rows.output);
         if (row.cancelRequested() || gone) {
-            // A copy started ahead is let finish and dropped, with its temporary files.
-            if (auto& ahead = rows.ahead[static_cast<std::size_t>(i)]) {
-                QCoro::Task<CopyGroup> dropped = std::move(ahead->group);
-                ahead.reset();
-                co_await std::move(dropped);
-            }
+            // A copy started ahead is let finish and dropped, with its temporary files; one that stays is named.
+            const std::vector<std::string> left = co_await dropAhead(rows, static_cast<std::size_t>(i));
             rows.results[static_cast<std::size_t>(i)] =
-                failureOf(job, gone ? goneSentence(rows.output) : kCancelled, !gone,
+                failureOf(job, gone ? goneSentence(rows.output, left) : withLeftBehind(kCancelled, left), !gone,
                           hdOnly ? std::nullopt : job.hdDestinationPath);
             continue;
         }
         row.report(runMode, firstPhase, 0, 0);
         RowResult result = co_await runRow(row);
+        // A row refused at its turn leaves the copy started ahead for it.
+        const std::vector<std::string> left = co_await dropAhead(rows, static_cast<std::size_t>(i));
+        if (auto* failure = std::get_if<ExportRowFailure>(&result))
+            failure->error = withLeftBehind(failure->error, left);
         rows.results[static_cast<std::size_t>(i)] = std::move(result);
         RowContext{job, input, *token, i + 1, total, approvedFolders, progress, rows}.report(
             runMode, ExportProgress::Phase::done, 0, 1.0);
@@ -319,7 +384,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     input.batch.completedAt = std::chrono::system_clock::now();
     try {
         if (!services_.writeManifest) throw std::runtime_error("no manifest writer");
-        if (!rows.output.reachable()) throw std::runtime_error(goneSentence(rows.output));
+        if (!co_await inPlace(rows.output)) throw std::runtime_error(goneSentence(rows.output));
         QCoro::Task<fs::path> writing = services_.writeManifest(input, succeeded, failed, rows.output);
         fs::path written = co_await std::move(writing);
         manifestPath = written.string();
@@ -336,13 +401,17 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
 
 QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row) {
     const auto& job = row.job;
-    if (job.sourceIsForeign || !MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, row.approvedFolders)) {
-        const MediaSourceGuard::Rejection rejection =
-            job.sourceIsForeign
-                ? MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, job.proposedName)
-                : MediaSourceGuard::refusalOfUnapproved(job.sourcePath, job.proposedName);
+    // Both questions resolve links on the source's path: off the GUI thread.
+    auto judge = [&job, &approved = row.approvedFolders]() -> std::optional<std::string> {
+        if (job.sourceIsForeign)
+            return std::string(
+                MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, job.proposedName).what());
+        if (MediaSourceGuard::isUnderApprovedRoot(job.sourcePath, approved)) return std::nullopt;
+        return std::string(MediaSourceGuard::refusalOfUnapproved(job.sourcePath, job.proposedName).what());
+    };
+    if (const std::optional<std::string> refused = co_await background::run(std::move(judge))) {
         const bool hdOnly = row.input.batch.outputMode == OutputMode::hdOnly;
-        co_return failureOf(job, rejection.what(), false, hdOnly ? std::nullopt : job.hdDestinationPath);
+        co_return failureOf(job, *refused, false, hdOnly ? std::nullopt : job.hdDestinationPath);
     }
     if (row.input.batch.outputMode == OutputMode::hdOnly) co_return co_await runHdOnlyRow(row);
 
@@ -367,7 +436,11 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runRow(const RowContext& row)
         std::optional<PreparedSidecar> ahead = std::move(row.rows.sidecarAhead[key]);
         std::optional<SidecarMiss> miss;
         if (row.cancelRequested()) {
-            miss = SidecarMiss{"Cancelled (sidecar skipped)", true};  // one written ahead is dropped
+            // One written ahead is dropped; where it stays, it is named.
+            CopyGroup unused;
+            unused.sidecar = std::move(ahead);
+            const std::vector<std::string> left = co_await dropOffThread(std::move(unused));
+            miss = SidecarMiss{withLeftBehind("Cancelled (sidecar skipped)", left), true};
         } else if (waits) {
             if (auto* file = ahead ? std::get_if<PendingFile>(&*ahead) : nullptr)
                 followCopy(row, std::move(*file));
@@ -417,6 +490,11 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::runHdOnlyRow(const RowContext
     co_return outcome;
 }
 
+QCoro::Task<bool> ExportEngine::inPlace(const OpenFolder& folder) const {
+    auto check = [folder, check = services_.folderInPlace] { return check ? check(folder) : folder.reachable(); };
+    co_return co_await background::run(std::move(check));
+}
+
 // The 1080p file, graded.
 QCoro::Task<ExportEngine::HdFile> ExportEngine::encodeHd(const RowContext& row, const std::string& destination) {
     const auto& job = row.job;
@@ -450,8 +528,13 @@ QCoro::Task<std::optional<std::string>> ExportEngine::copySidecar(const RowConte
         const std::string destination = sidecarBeside(job, primary);
         PendingFile file = prepare(*job.sidecarSource, destination, job.sourcePath, folder, job.originalSourcePath,
                                    rows.folderFor(destination));
-        file.sync();
-        CameraSidecarCopy::landSidecar(file, destination);
+        try {
+            file.sync();
+            CameraSidecarCopy::landSidecar(file, destination);
+        } catch (const std::exception& e) {
+            if (file.abandon()) throw;
+            throw std::runtime_error(withLeftBehind(e.what(), {AtomicFileWriter::leftBehind(file.temporaryName())}));
+        }
         file.syncFolder();
     };
     std::optional<std::string> refused;
@@ -491,11 +574,10 @@ void ExportEngine::startCopiesAhead(const RowContext& row) {
         }
         const ExportRowJob& job = rows.jobs[i];
         // Only the row at hand starts once a cancel has been asked for, or past the bytes a few large clips make.
-        if (i > first && (row.cancelRequested() || !copiesAhead(job, row.input, row.approvedFolders))) break;
-        std::error_code unknown;
-        const uint64_t bytes = fs::file_size(job.sourcePath, unknown);
-        if (i > first && bytesInFlight + (unknown ? 0 : bytes) > kBytesAhead) break;
-        bytesInFlight += unknown ? 0 : bytes;
+        if (i > first && (row.cancelRequested() || !copiesAhead(job, row.input, rows.sources[i].approved))) break;
+        const uint64_t bytes = rows.sources[i].bytes.value_or(0);
+        if (i > first && bytesInFlight + bytes > kBytesAhead) break;
+        bytesInFlight += bytes;
         // The copier reports from its worker thread; its reports reach this thread through the channel, unawaited
         // (a late one may follow the row's done report), and wait for the row to be the one at hand.
         auto gate = std::make_shared<ReportGate>();
@@ -526,7 +608,8 @@ QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRow
         co_return group;
     }
     // A source the cheap tests refuse is never read.
-    if (!MediaSourceGuard::isRegularFile(job.sourcePath) || !media_type::isVideoFile(job.sourcePath)) {
+    auto isFile = [source = job.sourcePath] { return MediaSourceGuard::isRegularFile(source); };
+    if (!co_await background::run(std::move(isFile)) || !media_type::isVideoFile(job.sourcePath)) {
         try {
             QCoro::Task<> refusing = MediaSourceGuard::validatePlayableSource(job.sourcePath, job.proposedName);
             co_await std::move(refusing);
@@ -558,8 +641,11 @@ QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRow
     if (preparing) group.sidecar.emplace(co_await std::move(*preparing));
     if (!group.error) group.error = copyError;
     if (group.error) {
-        group.copy.reset();
-        group.sidecar.reset();
+        std::exception_ptr error = group.error;
+        CopyGroup dropped;
+        dropped.leftBehind = co_await dropOffThread(std::move(group));
+        dropped.error = error;
+        co_return dropped;
     }
     co_return group;
 }
@@ -600,6 +686,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     const bool transcode = row.input.batch.mode == ExportBatch::Mode::accurateTranscode;
     const std::string mode = modeText(row.input.batch.mode);
     ExportRowOutcome outcome = outcomeOf(job);
+    std::vector<std::string> leftBehind;
     try {
         if (!subclip && !transcode) {
             if (row.rows.copies.size() >= kWaitingCopies) co_await settleCopies(row.rows);
@@ -608,7 +695,9 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
             gate->open(row.progress);
             CopyGroup done = co_await std::move(group);
             row.rows.ahead[static_cast<std::size_t>(row.index)].reset();
-            if (done.error) std::rethrow_exception(done.error);  // the copy and sidecar go with their temporary files
+            // The copy and sidecar went with their temporary files; those that stay are named.
+            leftBehind = std::move(done.leftBehind);
+            if (done.error) std::rethrow_exception(done.error);
             const auto key = static_cast<std::size_t>(row.index);
             row.rows.copies.keep(key, std::move(*done.copy));
             row.rows.sidecarAhead[key] = std::move(done.sidecar);
@@ -636,7 +725,7 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     } catch (const TaskCancelled&) {
         co_return failureOf(job, kCancelled, true, job.hdDestinationPath);
     } catch (const std::exception& e) {
-        co_return failureOf(job, e.what(), false, job.hdDestinationPath);
+        co_return failureOf(job, withLeftBehind(e.what(), leftBehind), false, job.hdDestinationPath);
     }
     co_return outcome;
 }

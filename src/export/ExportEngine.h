@@ -5,8 +5,9 @@
 // stops the batch. No file of the run replaces one already there: a name found taken moves the file on to the next
 // free name, and the row's outcome (and so the manifest) names the file written. Lives on the GUI thread; one run at a time. It never touches the project: the screen records
 // the batch afterwards.
-// The output folder (and its "HD" folder) is made and opened once, at the start, and every file of the run is written
-// through it: when it goes away mid-run (its drive unmounted) nothing is written anywhere else, and the rows say the
+// The output folder comes opened from the run's start (ExportDestination); what of it is yet to be made and its "HD"
+// folder are made and opened below it once, and every file of the run is written through them: when the folder goes
+// away mid-run (its drive unmounted, swapped for a link) nothing is written anywhere else, and the rows say the
 // destination is no longer reachable. A whole clip too large for the output drive's file system is refused before
 // its copy starts. The output folder's temporary files left by runs that ended (a drive pulled out from under them)
 // go at the start.
@@ -60,6 +61,10 @@ public:
         FileSystemFlush flush;
         // The largest file the output folder's drive holds (drive_limits::fileSizeLimitOf when empty).
         std::function<std::optional<FileSizeLimit>(int folder)> fileSizeLimit;
+        // Whether the output folder is still in place, the folder its path names (OpenFolder::reachable when empty).
+        // Asked on the background pool before each row and before the manifest: on a share that stops answering the
+        // question itself hangs, and the window must not.
+        std::function<bool(const OpenFolder& folder)> folderInPlace;
     };
 
     // The camera-sidecar copy, the manifest writer and `colors`' grade filters; `colors` must outlive the engine.
@@ -67,12 +72,13 @@ public:
 
     explicit ExportEngine(Services services, QObject* parent = nullptr);
 
-    // Runs the rows in order and gives their results; never throws. `progress` is called on this thread. The
-    // engine must outlive the run.
+    // Runs the rows in order into `destination` and gives their results; never throws. `progress` is called on this
+    // thread. The engine must outlive the run. A destination that could not be opened fails every row.
     // A cancel makes the run start no new work (rows, sidecar copies, HD copies) at its next checkpoint; what is
     // in flight finishes.
     QCoro::Task<ExportBatchResult> run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
-                                       std::vector<std::string> approvedFolders, ProgressCallback progress) override;
+                                       std::vector<std::string> approvedFolders, ExportDestination destination,
+                                       ProgressCallback progress) override;
 
 private:
     using RowResult = std::variant<ExportRowOutcome, ExportRowFailure>;
@@ -91,6 +97,10 @@ private:
     struct Ahead;
     // Starts the whole-clip copies of the row at hand and of the next rows (see kCopiesAhead) not yet started.
     void startCopiesAhead(const RowContext& row);
+    // Drops the group's temporary files on the background pool; the words naming each that stays.
+    static QCoro::Task<std::vector<std::string>> dropOffThread(CopyGroup group);
+    // Lets the copy started ahead for the row at `index`, if any, finish and drops it as dropOffThread does.
+    static QCoro::Task<std::vector<std::string>> dropAhead(Rows& rows, std::size_t index);
     // The copy with its check and, given the output folder, its sidecar.
     QCoro::Task<CopyGroup> copyWithCheck(const ExportRowJob& job, OpenFolder folder, std::optional<std::string> sidecarFolder,
                                          ImportCopier::Progress onBytes);
@@ -105,6 +115,8 @@ private:
         std::vector<std::string> notes = {};
     };
     QCoro::Task<HdFile> encodeHd(const RowContext& row, const std::string& destination);
+    // Whether `folder` is still in place (Services::folderInPlace), asked off the GUI thread.
+    QCoro::Task<bool> inPlace(const OpenFolder& folder) const;
 
     Services services_;
 };

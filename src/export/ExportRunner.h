@@ -4,6 +4,7 @@
 // screen with a fake.
 #include "export/ExportBatchInput.h"
 #include "export/ExportBatchResult.h"
+#include "export/ExportDestination.h"
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
 #include "jobs/JobRun.h"
@@ -21,10 +22,10 @@ public:
     using ProgressCallback = std::function<void(const ExportProgress&)>;
     using JobRun::JobRun;
 
-    // Runs the rows in order and gives their results; never throws. `progress` is called on this thread. The
-    // runner must outlive the run.
+    // Runs the rows in order into `destination`, the batch's output folder as it was opened when the run started,
+    // and gives their results; never throws. `progress` is called on this thread. The runner must outlive the run.
     virtual QCoro::Task<ExportBatchResult> run(ExportBatchInput input, std::vector<ExportRowJob> jobs,
-                                               std::vector<std::string> approvedFolders,
+                                               std::vector<std::string> approvedFolders, ExportDestination destination,
                                                ProgressCallback progress) = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "export/OutputFolderNames.h"
 
-#include "platform/base/FolderBelow.h"
 #include "platform/base/Text.h"
 
 #include <memory>
@@ -11,12 +10,19 @@ namespace dorvik::OutputFolderNames {
 
 namespace fs = std::filesystem;
 
-ExportNaming::Names of(const fs::path& folder) {
+namespace {
+
+ExportNaming::Names lowered(const std::vector<std::string>& found) {
     ExportNaming::Names names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(text::lowered(it->path().filename().string()));
+    for (const std::string& name : found) names.insert(text::lowered(name));
     return names;
+}
+
+}  // namespace
+
+ExportNaming::Names of(const fs::path& folder) {
+    const FileDescriptor opened = OpenFolder::descriptorFollowingLinks(folder);
+    return opened ? lowered(OpenFolder::names(opened.get())) : ExportNaming::Names{};
 }
 
 namespace {
@@ -42,12 +48,7 @@ NextName nextFree(std::function<ExportNaming::Names(const fs::path& folder)> lis
 
 }  // namespace
 
-ExportNaming::Names of(const OpenFolder& folder) {
-    ExportNaming::Names names;
-    if (!folder) return names;
-    for (const std::string& name : folder_below::names(folder.fd())) names.insert(text::lowered(name));
-    return names;
-}
+ExportNaming::Names of(const OpenFolder& folder) { return lowered(folder.names()); }
 
 NextName nextFreeName() {
     return nextFree([](const fs::path& folder) { return of(folder); });

@@ -6,7 +6,7 @@
 #include "model/FileNameSafety.h"
 #include "model/ProjectCache.h"
 #include "platform/base/FileDescriptor.h"
-#include "platform/base/FolderBelow.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/TemporaryName.h"
 
 #include <fcntl.h>
@@ -97,7 +97,7 @@ std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path&
     FileDescriptor to = cache_files::openFolderOf(destinationRoot, destination, true);
     if (!to) return reasonOf(lastError());
     const std::string name = destination.filename().string();
-    if (folder_below::holds(to.get(), name)) return kNameTaken;
+    if (OpenFolder::holds(to.get(), name)) return kNameTaken;
     try {
         PendingFile file(std::move(to), temporary_name::forNewFile(),
                          facts.st_mode & 0777, destination);
@@ -144,7 +144,7 @@ std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const f
         if (!folder) return;
         cache_files::openFolder(to, filmstrip, true);
         // Hidden entries are listed too; a sub-folder is no regular file and is not carried.
-        for (const std::string& name : folder_below::names(folder.get())) {
+        for (const std::string& name : OpenFolder::names(folder.get())) {
             std::string extension(ImportScanner::extension(name));
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -25,6 +25,12 @@ struct HandoffResult {
     std::vector<std::string> droppedSidecars = {};
     // The cache files of handed-off clips that could not be placed in the package, by clip in row order.
     std::vector<DroppedCacheFiles> droppedCacheFiles = {};
+    // The LUTs the clips use that were left out of the package, each as "<id>.cube: <why>".
+    std::vector<std::string> droppedLuts = {};
+    // Whether, at the run's end, the package folder was no longer where it was made (its drive unmounted, it or a
+    // folder above it moved or swapped): the run wrote on through its open folders, but `packageFolder` may no
+    // longer lead to what it wrote.
+    bool packageFolderUnreachable = false;
 
     friend bool operator==(const HandoffResult&, const HandoffResult&) = default;
 };

@@ -49,8 +49,11 @@ struct HandoffServices {
     ExportNaming::Clock now = &std::chrono::system_clock::now;
     // The largest file the destination's drive holds (drive_limits::fileSizeLimitOf when empty).
     std::function<std::optional<FileSizeLimit>(int folder)> fileSizeLimit;
-    // Called with the package folder the moment it is made, before the run opens it or writes anything into it:
-    // the one place a test plants what someone else could put there meanwhile.
+    // Called with the destination the moment the run has opened it, before anything is made there: the one place a
+    // test swaps what the destination's path names.
+    std::function<void(const std::filesystem::path& destination)> destinationOpened;
+    // Called with the package folder the moment it is made, before the run writes anything into it: the one place a
+    // test plants what someone else could put there meanwhile.
     std::function<void(const std::filesystem::path& packageFolder)> packageFolderMade;
 };
 

@@ -20,9 +20,9 @@ const std::string_view kLutReadme =
     "this machine, open the project, switch to Color mode, and use\n"
     "Import LUT\u2026 for each `.cube` you want to install.";
 
-void copyReferencedLUTs(const HandoffPlan& plan,
-                        const std::function<std::optional<fs::path>(const std::string&)>& resolveLut,
-                        const OpenFolder& package) {
+std::vector<std::string> copyReferencedLUTs(
+    const HandoffPlan& plan, const std::function<std::optional<fs::path>(const std::string&)>& resolveLut,
+    const OpenFolder& package) {
     // Every clip counts, whatever became of its rows; the grade's on/off switch does not matter. An id that
     // could not serve as a file name would place its copy outside "luts", so it is never carried.
     std::set<std::string> ids;
@@ -30,13 +30,16 @@ void copyReferencedLUTs(const HandoffPlan& plan,
         const auto& grade = clip.video.colorAdjustment;
         if (grade && grade->lutId && isSafeIdentifier(*grade->lutId)) ids.insert(*grade->lutId);
     }
-    if (ids.empty()) return;
+    std::vector<std::string> leftOut;
+    if (ids.empty()) return leftOut;
 
     // A "luts" that is a link is not written through: the LUTs are left out, as when the folder cannot be made.
     OpenFolder folder;
+    std::string folderRefused;
     try {
-        folder = package.below("luts", true);
-    } catch (const std::exception&) {
+        folder = package.makeBelowNoLinks("luts");
+    } catch (const std::exception& e) {
+        folderRefused = e.what();
     }
     std::error_code ignored;
 
@@ -51,13 +54,18 @@ void copyReferencedLUTs(const HandoffPlan& plan,
         if (!source || !fs::exists(*source, ignored)) continue;
         // An existing copy stays; a failed copy still counts, so the README may outnumber the files. The copy is
         // whole or absent, also on a drive that refuses what a plain file copy asks of it (a mode, a hard link).
+        const std::string file = id + ".cube";
         try {
-            if (folder) ImportCopier::copyBlocking(*source, folder, id + ".cube", {}, {}, ImportCopier::Existing::refuse);
-        } catch (const std::exception&) {
+            if (folder)
+                ImportCopier::copyBlocking(*source, folder, file, {}, {}, ImportCopier::Existing::refuse);
+            else
+                leftOut.push_back(file + ": " + folderRefused);
+        } catch (const std::exception& e) {
+            leftOut.push_back(file + ": " + e.what());
         }
         ++carried;
     }
-    if (carried == 0 || !folder) return;
+    if (carried == 0 || !folder) return leftOut;
     try {
         AtomicFileWriter readme(folder, "README.txt", temporary_name::forReplacing("README.txt"));
         readme.write(kLutReadme);
@@ -65,6 +73,7 @@ void copyReferencedLUTs(const HandoffPlan& plan,
     } catch (const std::exception&) {
         // The LUTs stay without their README.
     }
+    return leftOut;
 }
 
 }  // namespace dorvik::SelectsHandoff

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvik::SelectsHandoff {
 
@@ -18,9 +19,10 @@ extern const std::string_view kLutReadme;
 // Copies "<id>.cube" for each distinct lutId of the plan's clips into "luts" in the open package folder, taking
 // library files from `resolveLut`, and writes "README.txt" there when at least one copy was tried. "luts" is made
 // and written through the package folder's descriptor, never through a link: one planted there receives nothing,
-// and nothing there is replaced. Never throws.
-void copyReferencedLUTs(const HandoffPlan& plan,
-                        const std::function<std::optional<std::filesystem::path>(const std::string&)>& resolveLut,
-                        const OpenFolder& package);
+// and nothing there is replaced. Gives the LUTs found in the library but left out of the package, each as
+// "<id>.cube: <why>" (every one of them when "luts" could not be made). Never throws.
+std::vector<std::string> copyReferencedLUTs(
+    const HandoffPlan& plan, const std::function<std::optional<std::filesystem::path>(const std::string&)>& resolveLut,
+    const OpenFolder& package);
 
 }  // namespace dorvik::SelectsHandoff

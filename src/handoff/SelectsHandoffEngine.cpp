@@ -10,6 +10,7 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileError.h"
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/TemporaryName.h"
 #include "platform/base/Uuid.h"
@@ -81,17 +82,15 @@ void writeProject(const HandoffRunState& state, const Project& project, bool stu
         writer.commit();
 }
 
-// Opens the package folder from the folder that holds it, never through a link, and makes and opens its folders
-// below it in order, each never through a link; the first failure throws, naming a link met.
+// Makes and opens the package's folders below the package folder opened at its reservation, in order, each never
+// through a link; the first failure throws, naming a link met.
 void makeSkeleton(HandoffRunState& state) {
-    state.package =
-        OpenFolder::open(state.packageFolder.parent_path()).below(state.packageFolder.filename().string(), false);
     if (state.services->fileSizeLimit) state.package.setFileSizeLimit(state.services->fileSizeLimit(state.package.fd()));
-    state.media = state.package.below("media", true);
-    const OpenFolder cache = state.package.below(std::string(project_cache::kFolderName), true);
+    state.media = state.package.makeBelowNoLinks("media");
+    const OpenFolder cache = state.package.makeBelowNoLinks(std::string(project_cache::kFolderName));
     for (const auto kind : {project_cache::Kind::thumbnails, project_cache::Kind::subclipThumbnails})
-        cache.below(std::string(project_cache::folderOf(kind)), true);
-    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.below("HD", true);
+        cache.makeBelowNoLinks(std::string(project_cache::folderOf(kind)));
+    if (state.plan.outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.makeBelowNoLinks("HD");
     state.cacheFolder = state.package.throughDescriptor() / project_cache::kFolderName;
 }
 
@@ -171,16 +170,29 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         return result;
     };
 
-    // Every file and folder of the run is made off the GUI thread, from the reservation on.
+    // Every file and folder of the run is made off the GUI thread, from the reservation on. The destination the user
+    // chose is opened once, first (as it is named: links on its way are followed), and the package is made through
+    // it: whatever its path names later, the package goes nowhere else. One no longer in place by the reservation is
+    // refused.
     std::optional<std::string> reserveError;
     try {
         auto reserve = [name = plan.projectName, destination = plan.destinationFolder,
-                        made = services_.packageFolderMade] {
-            fs::path folder = SelectsHandoff::reservePackageFolder(name, destination);
-            if (made) made(folder);
-            return folder;
+                        opened = services_.destinationOpened, made = services_.packageFolderMade] {
+            OpenFolder chosen;
+            try {
+                chosen = OpenFolder::openFollowingLinks(destination);
+            } catch (const FileError& e) {
+                throw fs::filesystem_error("open destination folder", destination, e.code());
+            }
+            if (opened) opened(destination);
+            if (!chosen.reachable()) throw std::runtime_error(chosen.unreachableReason());
+            SelectsHandoff::ReservedFolder reserved = SelectsHandoff::reservePackageFolder(name, chosen);
+            if (made) made(reserved.path);
+            return reserved;
         };
-        state.packageFolder = co_await background::run(std::move(reserve));
+        SelectsHandoff::ReservedFolder reserved = co_await background::run(std::move(reserve));
+        state.packageFolder = std::move(reserved.path);
+        state.package = std::move(reserved.folder);
     } catch (const std::exception& e) {
         reserveError = "Could not reserve package folder: " + messageOf(e);
     }
@@ -246,9 +258,9 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         co_await std::move(carrying);
     }
     auto carryLuts = [&state, resolve = services_.resolveLut] {
-        SelectsHandoff::copyReferencedLUTs(state.plan, resolve, state.package);
+        return SelectsHandoff::copyReferencedLUTs(state.plan, resolve, state.package);
     };
-    co_await background::run(std::move(carryLuts));
+    std::vector<std::string> droppedLuts = co_await background::run(std::move(carryLuts));
     co_await flushPackage(state.package, services_.flush);
 
     const std::string projectFileName = state.projectFile.filename().string();
@@ -262,6 +274,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
                                           [](const HandoffRowFailure& failure) { return failure.cancelled; });
     result.droppedSidecars = std::move(state.droppedSidecars);
     result.droppedCacheFiles = state.droppedCacheFiles();
+    result.droppedLuts = std::move(droppedLuts);
     try {
         // The project of a thousand clips is made there too: the run waits for the job and touches nothing of its
         // state meanwhile.
@@ -271,6 +284,10 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
     } catch (const std::exception& e) {
         result.generalError = "Could not write project file: " + messageOf(e);
     }
+    // A package written on through its open folders after its drive was lazily unmounted, or after it or a folder
+    // above it was moved, is no longer where the done screen would reveal it: the result says so.
+    auto inPlace = [package = state.package] { return package.reachable(); };
+    result.packageFolderUnreachable = !co_await background::run(std::move(inPlace));
     result.cancelled = state.cancelRequested();
     co_return finish(std::move(result));
 }

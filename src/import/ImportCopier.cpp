@@ -67,6 +67,10 @@ void PendingCopy::syncFolder() const noexcept {
     if (out_) out_->syncFolder();
 }
 
+bool PendingCopy::abandon() noexcept { return !out_ || out_->abandon(); }
+
+std::string PendingCopy::temporaryName() const { return out_ ? out_->temporaryName() : std::string(); }
+
 std::vector<std::uint64_t> PendingCopy::syncAll(const std::vector<PendingCopy*>& copies,
                                                 const FileSystemFlush& flush) {
     // One flush of each filesystem the copies are on writes them all with one journal commit. Where it reports an
@@ -113,7 +117,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
                         const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
     OpenFolder folder;
     try {
-        folder = OpenFolder::make(destination.parent_path());
+        folder = OpenFolder::makeFollowingLinks(destination.parent_path());
     } catch (const FileError& e) {
         throw CopyError(CopyError::Kind::destinationUnwritable, destination, e.reason());
     }

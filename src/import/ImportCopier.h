@@ -100,6 +100,11 @@ public:
     // Makes the names in the copy's folder durable, through the folder it was written through.
     void syncFolder() const noexcept;
 
+    // Removes the temporary file now, unsettled. False when it stays (its folder or drive gone): its name is then
+    // temporaryName().
+    bool abandon() noexcept;
+    std::string temporaryName() const;
+
 private:
     friend PendingCopy copyPending(const std::filesystem::path&, const OpenFolder&, const std::string&,
                                    const Progress&, const StopFlagPtr&, Writeback);

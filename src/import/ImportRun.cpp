@@ -163,7 +163,8 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
         // Made where it is missing and opened from the folder that holds it, never through a link: a destination
         // that is a link (a project's "media" leading elsewhere) receives nothing, and its root is not approved.
         auto open = [destination = *work.destination] {
-            return OpenFolder::make(destination.parent_path()).below(destination.filename().string(), true);
+            return OpenFolder::makeFollowingLinks(destination.parent_path())
+                .makeBelowNoLinks(destination.filename().string());
         };
         try {
             work.folder = co_await background::run(std::move(open));

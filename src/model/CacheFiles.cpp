@@ -3,11 +3,7 @@
 #include "model/FileNameSafety.h"
 #include "model/ProjectCache.h"
 #include "platform/base/FileError.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/base/OpenFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,10 +33,11 @@ std::string upper(std::string text) {
 FileDescriptor openFolder(const fs::path& cache, const fs::path& relative, bool make) {
     const fs::path folder = lexicallyStandardised(cache);
     if (!folder.has_parent_path() || folder == folder.root_path()) return {};
-    const FileDescriptor holder = folder_below::openFolder(folder.parent_path());
+    const FileDescriptor holder = OpenFolder::descriptorFollowingLinks(folder.parent_path());
     if (!holder) return {};
     const fs::path below = relative.empty() ? folder.filename() : folder.filename() / relative;
-    return make ? folder_below::make(holder.get(), below) : folder_below::open(holder.get(), below);
+    return make ? OpenFolder::makeDescriptorBelowNoLinks(holder.get(), below)
+                : OpenFolder::descriptorBelowNoLinks(holder.get(), below);
 }
 
 FileDescriptor openFolderOf(const fs::path& cache, const fs::path& file, bool make) {
@@ -55,7 +52,7 @@ void replace(const fs::path& cache, const fs::path& file, std::string_view bytes
         throw FileError(FileError::Kind::writeFailed, file, std::make_error_code(std::errc::invalid_argument));
     const FileDescriptor folder = openFolder(cache, relative->parent_path(), true);
     if (!folder) throw FileError(FileError::Kind::writeFailed, file, lastError());
-    if (const std::error_code failed = folder_below::replaceFile(folder.get(), relative->filename().string(), bytes))
+    if (const std::error_code failed = OpenFolder::replaceFile(folder.get(), relative->filename().string(), bytes))
         throw FileError(FileError::Kind::writeFailed, file, failed);
 }
 
@@ -64,7 +61,7 @@ void remove(const fs::path& cache, const fs::path& file) noexcept {
         const std::optional<fs::path> relative = relativeOf(cache, file);
         if (!relative) return;
         const FileDescriptor folder = openFolder(cache, relative->parent_path(), false);
-        if (folder) folder_below::removeFile(folder.get(), relative->filename().string());
+        if (folder) OpenFolder::removeFile(folder.get(), relative->filename().string());
     } catch (...) {
     }
 }
@@ -74,7 +71,7 @@ bool exists(const fs::path& cache, const fs::path& file) noexcept {
         const std::optional<fs::path> relative = relativeOf(cache, file);
         if (!relative) return false;
         const FileDescriptor folder = openFolder(cache, relative->parent_path(), false);
-        return folder && folder_below::holds(folder.get(), relative->filename().string());
+        return folder && OpenFolder::holds(folder.get(), relative->filename().string());
     } catch (...) {
         return false;
     }
@@ -97,20 +94,9 @@ std::vector<folder_below::Link> links(const fs::path& cache, const std::vector<s
     for (const std::string& id : clipIds)
         if (isSafeIdentifier(id)) clipFolders.insert(upper(id));
 
-    const int listing = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return found;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return found;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (kinds.count(name) || clipFolders.count(upper(name))) names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = OpenFolder::names(folder.get());
+    std::erase_if(names,
+                  [&](const std::string& name) { return !kinds.count(name) && !clipFolders.count(upper(name)); });
     for (const std::string& name : names) {
         const bool clipFolder = !kinds.count(name);
         const fs::path below = clipFolder ? project_cache::filmstripFolder(name) : fs::path(name);

@@ -89,6 +89,12 @@ std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
     for (const ExportRowOutcome& outcome : result.succeeded) {
         DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath, outcome.notes));
         row.badge = hdBadge(outcome);
+        // Why the HD copy is missing comes first under the name, then what the file itself left out.
+        if (row.badge == HdBadge::skipped) {
+            QString why = QString::fromStdString(*outcome.hdError);
+            if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+            row.note = row.note.isEmpty() ? why : why + QLatin1Char(' ') + row.note;
+        }
         row.reveal = std::filesystem::path(outcome.destinationPath);
     }
     return rows;

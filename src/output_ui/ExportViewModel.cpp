@@ -5,6 +5,7 @@
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportRunRecord.h"
 #include "platform/Background.h"
+#include "platform/base/FileError.h"
 #include "platform/base/Uuid.h"
 #include "store/OwnFolder.h"
 #include "store/ProjectStore.h"
@@ -112,11 +113,10 @@ std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) cons
 void ExportViewModel::start(const Project& project, ProjectStore& store) {
     if (defaultOf_ && stage() != Stage::running) useDefaultFolder(*defaultOf_);
     if (!outputFolder_ || stage() == Stage::running) return;
-    std::vector<ExportRowJob> rows = planJobs(project);
-    if (rows.empty()) return;
-    for (ExportRowJob& row : rows) row.sourceIsForeign = store.pointsAtForeignFile(row.parentVideoId, row.sourcePath);
-    // What each row exports of its item, as it is now: the exported marks record it.
-    ExportRunRecord::ExportedStates states = ExportRunRecord::exportedStates(project, rows);
+    // The names in the folder change what the rows are called, never which rows there are: the folder is listed
+    // once the run has opened it.
+    ExportJobPlanner::Settings settings = planSettings();
+    if (ExportJobPlanner::planJobs(project, settings).empty()) return;
 
     ExportBatchInput input;
     input.batch.id = newUuidString();
@@ -138,27 +138,63 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     // The project shown is the store's open one (the sheet belongs to it).
     ProjectBinding owner = store.binding();
     running_ = true;
-    background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), std::move(rows),
-                               std::move(states)),
+    background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), project,
+                               std::move(settings)),
                        "export");
 }
 
 QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                        ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
-                                       std::vector<ExportRowJob> rows, ExportRunRecord::ExportedStates states) {
+                                       Project project, ExportJobPlanner::Settings settings) {
     QPointer<ProjectStore> guard(store);
     ExportBatchResult result;
+    ExportRunRecord::ExportedStates states;
     try {
-        result = co_await self->runExport(engine, guard, owner, input, std::move(rows));
+        result =
+            co_await self->runExport(engine, guard, owner, input, std::move(project), std::move(settings), states);
     } catch (const std::exception&) {
         // The engine reports every row's failure in its result; a run that still throws records what it has.
     }
     self->finish(owner, input, std::move(result), std::move(states));
 }
 
+namespace {
+
+// The output folder opened at the run's start and the names it holds, as the plan takes them.
+struct OpenedOutput {
+    ExportDestination destination;
+    ExportJobPlanner::ExistingNames existing;
+};
+
+}  // namespace
+
 QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportRunner> engine,
                                                           QPointer<ProjectStore> store, ProjectBinding owner,
-                                                          ExportBatchInput input, std::vector<ExportRowJob> rows) {
+                                                          ExportBatchInput input, Project project,
+                                                          ExportJobPlanner::Settings settings,
+                                                          ExportRunRecord::ExportedStates& states) {
+    // The folder the user chose is opened first, before the backup: from here on the run lists it and writes into it
+    // through this descriptor alone, whatever its path comes to name.
+    auto open = [folder = fs::path(input.batch.outputFolder), opened = folderOpened_] {
+        OpenedOutput output{ExportDestination::open(folder), {}};
+        if (opened) opened(folder);
+        if (const OpenFolder& out = output.destination.nearest; out && output.destination.missing.empty()) {
+            output.existing.outputFolder = OutputFolderNames::of(out);
+            try {
+                output.existing.hdFolder = OutputFolderNames::of(out.openBelowNoLinks("HD"));
+            } catch (const FileError&) {
+                // No "HD" yet (or one the run will refuse): no names to plan around.
+            }
+        }
+        return output;
+    };
+    OpenedOutput output = co_await background::run(std::move(open));
+    std::vector<ExportRowJob> rows = ExportJobPlanner::planJobs(project, settings, output.existing);
+    if (store)
+        for (ExportRowJob& row : rows) row.sourceIsForeign = store->pointsAtForeignFile(row.parentVideoId, row.sourcePath);
+    // What each row exports of its item, as it was when the run started: the exported marks record it.
+    states = ExportRunRecord::exportedStates(project, rows);
+
     if (store) {
         // This backup's own outcome decides: an older error in lastError is neither reported nor cleared.
         const std::optional<ProjectStoreError> failure = co_await store->backupNow();
@@ -176,7 +212,8 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     ExportRunner::ProgressCallback onProgress = [weak](const ExportProgress& report) {
         if (const std::shared_ptr<ExportViewModel> self = weak.lock()) self->receiveProgress(report);
     };
-    co_return co_await engine->run(std::move(input), std::move(rows), std::move(approvedRoots), std::move(onProgress));
+    co_return co_await engine->run(std::move(input), std::move(rows), std::move(approvedRoots),
+                                   std::move(output.destination), std::move(onProgress));
 }
 
 void ExportViewModel::finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result,

@@ -19,6 +19,7 @@
 #include "model/ExportNamingOptions.h"
 #include "model/Iso8601Date.h"
 #include "model/OutputMode.h"
+#include "model/Project.h"
 #include "output_ui/ExportJobPlanner.h"
 #include "output_ui/ExportRunRecord.h"
 #include "output_ui/OutputSheetModel.h"
@@ -38,7 +39,6 @@
 namespace dorvik {
 
 class ProjectStore;
-struct Project;
 
 using ExportSheetModel = OutputJobSheet<OutputMode, ExportRunner, ExportProgress, ExportBatchResult>;
 
@@ -87,12 +87,20 @@ public:
     // The settings as the planner takes them.
     ExportJobPlanner::Settings planSettings() const;
     // The rows the current settings give for the project, in export order, around the files already in the output
-    // folder (read afresh, so the run plans around what is there when it starts); changes nothing.
+    // folder, listed by its path afresh: the preview's rows. A run plans the same way around what the folder it opened
+    // holds when it starts. Changes nothing.
     std::vector<ExportRowJob> planJobs(const Project& project) const;
     // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
     // while a run is in progress or when no row is planned. The default folder is looked at once more first: one
-    // that has become a link since is dropped, with its notice, and nothing starts.
+    // that has become a link since is dropped, with its notice, and nothing starts. The run opens the output folder
+    // first, off the GUI thread, and plans its rows around the names it lists through that folder; the run writes
+    // through it alone.
     void start(const Project& project, ProjectStore& store);
+
+    // Called with the output folder's path on the background pool right after a run has opened it, before anything
+    // lists or writes it: the one place a test swaps what the path names.
+    using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
+    void setFolderOpenedHook(FolderOpened hook) { folderOpened_ = std::move(hook); }
 
 signals:
     void outputFolderChanged();
@@ -106,12 +114,14 @@ signals:
 
 private:
     static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
-                                 ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
-                                 std::vector<ExportRowJob> rows, ExportRunRecord::ExportedStates states);
-    // Backup, approved roots, engine run.
+                                 ProjectStore* store, ProjectBinding owner, ExportBatchInput input, Project project,
+                                 ExportJobPlanner::Settings settings);
+    // The output folder opened, the rows planned around what it holds (and `states`, what each row exports of its
+    // item), backup, approved roots, engine run.
     QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportRunner> engine, QPointer<ProjectStore> store,
-                                             ProjectBinding owner, ExportBatchInput input,
-                                             std::vector<ExportRowJob> rows);
+                                             ProjectBinding owner, ExportBatchInput input, Project project,
+                                             ExportJobPlanner::Settings settings,
+                                             ExportRunRecord::ExportedStates& states);
     // Records the outcome in the run's own project when that is still the open one, then shows it.
     void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result,
                 ExportRunRecord::ExportedStates states);
@@ -133,6 +143,7 @@ private:
     std::optional<std::string> backupError_;
 
     bool running_ = false;
+    FolderOpened folderOpened_;
 };
 
 }  // namespace dorvik

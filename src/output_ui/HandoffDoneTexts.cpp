@@ -34,13 +34,22 @@ QString failedTitle(const HandoffResult& result) {
     return QStringLiteral("Failed / Cancelled (%1)").arg(static_cast<long long>(result.failed.size()));
 }
 
-std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
-    const auto count = static_cast<long long>(result.droppedSidecars.size());
+namespace {
+
+// The warning about files left out of the package: `one` or `many` (with the count for %1), then one line each.
+std::optional<QString> leftOutWarning(const std::vector<std::string>& lines, const QString& one, const QString& many) {
+    const auto count = static_cast<long long>(lines.size());
     if (count == 0) return std::nullopt;
-    QString text = count == 1 ? QStringLiteral("1 camera sidecar was left out of the package:")
-                              : QStringLiteral("%1 camera sidecars were left out of the package:").arg(count);
-    for (const std::string& line : result.droppedSidecars) text += QLatin1Char('\n') + QString::fromStdString(line);
+    QString text = count == 1 ? one : many.arg(count);
+    for (const std::string& line : lines) text += QLatin1Char('\n') + QString::fromStdString(line);
     return text;
+}
+
+}  // namespace
+
+std::optional<QString> droppedSidecarsWarning(const HandoffResult& result) {
+    return leftOutWarning(result.droppedSidecars, QStringLiteral("1 camera sidecar was left out of the package:"),
+                          QStringLiteral("%1 camera sidecars were left out of the package:"));
 }
 
 namespace {
@@ -93,6 +102,18 @@ std::optional<QString> droppedCacheFilesWarning(const HandoffResult& result) {
             text += QLatin1Char('\n') + QString::fromStdString(clip.videoFileName) + QStringLiteral(": ") +
                     describe(clip.files);
     return text;
+}
+
+std::optional<QString> droppedLutsWarning(const HandoffResult& result) {
+    return leftOutWarning(result.droppedLuts, QStringLiteral("1 LUT was left out of the package:"),
+                          QStringLiteral("%1 LUTs were left out of the package:"));
+}
+
+std::optional<QString> unreachablePackageWarning(const HandoffResult& result) {
+    if (!result.packageFolderUnreachable || !result.packageFolder) return std::nullopt;
+    return QStringLiteral("The package folder \u201C%1\u201D is no longer reachable where it was made: its drive was "
+                          "removed, or it or a folder above it was moved.")
+        .arg(QString::fromStdString(result.packageFolder->string()));
 }
 
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result) {

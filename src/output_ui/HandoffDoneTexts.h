@@ -23,6 +23,11 @@ std::optional<QString> droppedSidecarsWarning(const HandoffResult& result);
 // The warning about cache files that could not be placed in the package: their count, then one line per clip,
 // "<clip>: <what, by kind>: <why>"; none when every cache file found came along.
 std::optional<QString> droppedCacheFilesWarning(const HandoffResult& result);
+// The warning about LUTs left out of the package, one line each; none when every LUT found came along.
+std::optional<QString> droppedLutsWarning(const HandoffResult& result);
+// The warning that the package folder is no longer where it was made, so that its path and Reveal may lead to
+// nothing; none while it is there.
+std::optional<QString> unreachablePackageWarning(const HandoffResult& result);
 // The folder that holds the project file: the package row's path, shown only when there is a project file.
 std::optional<std::filesystem::path> packageRowFolder(const HandoffResult& result);
 // The rows of the two lists, in the result's order, by the clip's id; no row has a Reveal button.

@@ -1,16 +1,14 @@
 #include "reframe/ReframeExportService.h"
 
+#include "export/EncoderOutput.h"
+#include "export/OutputFolderNames.h"
 #include "export/ProxyInvariant.h"
 #include "platform/Background.h"
-#include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FileError.h"
-#include "platform/base/NameClaim.h"
 #include "platform/base/NumberFormat.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaExportSession.h"
-
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +25,12 @@ constexpr int kProgressIntervalMs = 100;
 
 PictureRect pictureRect(const NormalizedRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// What the transcode threw, as the render's own error.
-ServiceError asServiceError(const MediaError& e) {
+// What the transcode threw, as the render's own error, followed by `leftBehind`.
+ServiceError asServiceError(const MediaError& e, const std::string& leftBehind) {
     switch (e.kind()) {
         case MediaError::Kind::encodeFailed:
-        case MediaError::Kind::writeFailed: return ServiceError::writeFailed(e.what());
-        default: return ServiceError::readFailed(e.what());
+        case MediaError::Kind::writeFailed: return ServiceError::writeFailed(e.what() + leftBehind);
+        default: return ServiceError::readFailed(e.what() + leftBehind);
     }
 }
 
@@ -92,99 +90,107 @@ PictureRecipe pictureRecipe(const Input& input, const TrimRange& range, int rota
 
 QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelToken> cancelToken,
                                           std::function<void(double)> progress,
-                                          AVExportSession::GradeFilterMaker makeGrade) {
+                                          AVExportSession::GradeFilterMaker makeGrade, FolderOpened folderOpened) {
     if (!cancelToken) cancelToken = std::make_shared<CancelToken>();
-    ProxyInvariant::check(input.source);
-    std::filesystem::create_directories(input.destination.parent_path());  // its failure is thrown as it is
+    // The folder the user chose is made and opened once, first, and the render writes through it alone, whatever its
+    // path comes to name. Off the calling thread, with the proxy rule, which resolves links.
+    auto openFolder = [source = input.source, folder = input.destination.parent_path(),
+                       opened = std::move(folderOpened)] {
+        ProxyInvariant::check(source);
+        OpenFolder made = OpenFolder::makeFollowingLinks(folder);  // its failure is thrown as it is
+        if (opened) opened(folder);
+        return made;
+    };
+    const OpenFolder folder = co_await background::run(std::move(openFolder));
+    // A name the drive cannot hold is refused now, not after the render; from here on the temporary file goes with
+    // every failure.
+    std::optional<EncoderOutput> output;
     try {
-        tryName(input.destination);  // a name the drive cannot hold is refused now, not after the render
-    } catch (const FileError& e) {
-        throw ServiceError::writerSetup(e.what());
-    }
-
-    QCoro::Task<MediaAsset> loading = MediaAsset::load(input.source);
-    const MediaAsset asset = co_await std::move(loading);
-    const MediaTrack* track = asset.firstVideoTrack();
-    if (!track) throw ServiceError::noVideoTrack(input.source);
-    const TrimRange range = validatedTrimRange(input.trimInSeconds, input.trimOutSeconds, asset.duration().seconds());
-    const int rotation = displayRotation(input.manualRotationDegrees, track->preferredTransform);
-    const int frameRate = outputFrameRate(track->nominalFrameRate);
-
-    // Nothing is written before this point; from here on the temporary file goes with every failure.
-    std::optional<AtomicFileWriter> output;
-    try {
-        output.emplace(input.destination, AVExportSession::temporaryName());
+        QCoro::Task<EncoderOutput> making =
+            EncoderOutput::make(folder, input.destination.filename().string(), AVExportSession::temporaryName());
+        output.emplace(co_await std::move(making));
     } catch (const FileError& e) {
         throw ServiceError::writerSetup(e.what());
     }
 
     // Opening reads the file and baking reads the LUT: both off the calling thread.
     const std::optional<ColorAdjustment> grade = input.colorAdjustment;
-    auto open = [source = input.source, grade, makeGrade] {
+    auto openSession = [source = input.source, grade, makeGrade] {
         FrameFilter filter;
         if (grade && !grade->isNeutral() && makeGrade) filter = makeGrade(*grade);
         return std::make_pair(std::make_shared<MediaExportSession>(source, ExportPreset::highestQuality), filter);
     };
     std::shared_ptr<MediaExportSession> session;
-    FrameFilter filter;
+    std::exception_ptr refused;
     try {
-        std::tie(session, filter) = co_await background::run(std::move(open));
-    } catch (const MediaError& e) {
-        throw ServiceError::readerSetup(e.what());
+        QCoro::Task<MediaAsset> loading = MediaAsset::load(input.source);
+        const MediaAsset asset = co_await std::move(loading);
+        const MediaTrack* track = asset.firstVideoTrack();
+        if (!track) throw ServiceError::noVideoTrack(input.source);
+        const TrimRange range =
+            validatedTrimRange(input.trimInSeconds, input.trimOutSeconds, asset.duration().seconds());
+        FrameFilter filter;
+        try {
+            std::tie(session, filter) = co_await background::run(std::move(openSession));
+        } catch (const MediaError& e) {
+            throw ServiceError::readerSetup(e.what());
+        }
+        session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(range.start),
+                                             MediaTime::fromSeconds(range.end - range.start)});
+        const int rotation = displayRotation(input.manualRotationDegrees, track->preferredTransform);
+        session->setPictureRecipe(pictureRecipe(input, range, rotation, std::move(filter)));
+        TranscodeEncoding encoding;
+        encoding.videoBitRate = averageBitRate(input.outputWidth, input.outputHeight);
+        encoding.frameRate = outputFrameRate(track->nominalFrameRate);
+        encoding.audio = input.includeAudio;
+        encoding.everyAudioTrack = false;  // a reframed clip carries its first audio track
+        encoding.audioSampleRate = kAudioSampleRate;
+        encoding.audioChannels = kAudioChannels;
+        encoding.audioBitRate = kAudioBitRate;
+        session->setEncoding(encoding);
+    } catch (...) {
+        refused = std::current_exception();
     }
-
-    session->setOutputPath(output->temporaryPath());
-    session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(range.start),
-                                         MediaTime::fromSeconds(range.end - range.start)});
-    session->setPictureRecipe(pictureRecipe(input, range, rotation, std::move(filter)));
-    TranscodeEncoding encoding;
-    encoding.videoBitRate = averageBitRate(input.outputWidth, input.outputHeight);
-    encoding.frameRate = frameRate;
-    encoding.audio = input.includeAudio;
-    encoding.everyAudioTrack = false;  // a reframed clip carries its first audio track
-    encoding.audioSampleRate = kAudioSampleRate;
-    encoding.audioChannels = kAudioChannels;
-    encoding.audioBitRate = kAudioBitRate;
-    session->setEncoding(encoding);
+    if (refused) {
+        co_await output->discard();
+        std::rethrow_exception(refused);
+    }
     // Only the hard stage stops the pictures: a graceful request lets the render finish whole.
     session->setStopFlag(cancelToken->hardStopFlag());
 
-    QTimer poll;
-    poll.setInterval(kProgressIntervalMs);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (progress) progress(static_cast<double>(session->progress()));
-    });
-    if (progress) progress(0.0);
-    poll.start();
-
-    // A run that stops early always throws: a cut-short file is never finished and moved into place.
-    std::exception_ptr failure;
-    auto work = [session] { session->run(); };
-    try {
-        co_await background::run(std::move(work));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    poll.stop();
-    if (failure) {
-        output.reset();  // removes the temporary file; the destination was never touched
+    // A run that stops early always fails: a cut-short file is never finished and named.
+    QCoro::Task<std::optional<EncoderOutput::Failure>> encoding =
+        output->encode(session, progress, std::chrono::milliseconds(kProgressIntervalMs));
+    if (const std::optional<EncoderOutput::Failure> failure = co_await std::move(encoding)) {
         if (cancelToken->stage() == CancelStage::hard) throw ServiceError::cancelled();
+        const std::string leftBehind = failure->leftBehind.empty() ? std::string() : "; " + failure->leftBehind;
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(failure->error);
         } catch (const MediaError& e) {
-            throw asServiceError(e);
+            throw asServiceError(e, leftBehind);
         } catch (const TaskCancelled&) {
             throw ServiceError::cancelled();
         }
     }
     if (progress) progress(1.0);
-    // One rename replaces an existing destination: it is never removed before the new file is in place.
-    try {
-        output->commit();
-    } catch (const FileError& e) {
-        throw ServiceError::writeFailed("rename: " + e.reason());
+    // The file is named only in the folder the user chose: one no longer in place (moved, swapped for a link, its
+    // drive gone) fails the render, which then leaves nothing there.
+    auto inPlace = [folder] { return folder.reachable(); };
+    if (!co_await background::run(std::move(inPlace))) {
+        const std::string leftBehind = co_await output->discard();
+        throw ServiceError::writeFailed(folder.unreachableReason() + (leftBehind.empty() ? "" : "; " + leftBehind));
     }
-    co_return output->target();
+    // Nothing at the destination is replaced: a name found taken meanwhile moves the file on to the next free one.
+    std::optional<std::string> renameFailure;
+    std::filesystem::path written;
+    try {
+        QCoro::Task<std::filesystem::path> settling = output->settle(OutputFolderNames::nextFreeName(folder));
+        written = co_await std::move(settling);
+    } catch (const FileError& e) {
+        renameFailure = e.reason();
+    }
+    if (renameFailure) throw ServiceError::writeFailed("rename: " + *renameFailure);
+    co_return written;
 }
 
 }  // namespace dorvik::ReframeExportService

@@ -3,8 +3,8 @@
 // replaces it), cropped (still, or panning from one crop to another over the range), stretched to the aspect's
 // output size, graded, into an MP4 of H.264 High at a bit rate for that size and AAC 48 kHz stereo. Only the
 // trimmed range is decoded, and each picture is scaled to the output size before it is graded. The file is
-// written beside the destination under a hidden temporary name and moved into place only when it is whole; a
-// failed or cancelled render leaves neither that file nor a changed destination.
+// written beside the destination under a hidden temporary name and named only when it is whole, never over a file
+// already there; a failed or cancelled render leaves neither that file nor a changed destination.
 #include "export/AVExportSession.h"
 #include "model/ColorAdjustment.h"
 #include "platform/base/CancelToken.h"
@@ -26,7 +26,7 @@ namespace dorvik::ReframeExportService {
 
 struct Input {
     std::filesystem::path source;
-    std::filesystem::path destination;  // its folder is created; an existing file there is replaced
+    std::filesystem::path destination;  // its folder is created; an existing file there is kept (see render)
     int outputWidth = 0;
     int outputHeight = 0;
     NormalizedRect crop;
@@ -82,15 +82,22 @@ int displayRotation(std::optional<int64_t> manualRotationDegrees, const AffineTr
 // transform ramp does), stretched to the output size, and `grade` last.
 PictureRecipe pictureRecipe(const Input& input, const TrimRange& range, int rotationDegrees, FrameFilter grade);
 
-// Renders `input`; gives the destination, where the finished file now is. Only a hard stage of `cancelToken`
-// stops it (a graceful one lets it finish), with ServiceError cancelled. `progress` is called on the calling thread
-// (which needs an event loop) with fractions as pictures are written and exactly 1.0 before the file is moved into
-// place. `makeGrade` bakes a non-neutral grade. A name the destination's drive cannot hold is refused before
-// anything is rendered (writerSetup, naming the character and the drive). Throws ServiceError,
-// ProxyInvariant::Violation, MediaError when the source cannot be read, or std::filesystem::filesystem_error when
-// the destination's folder cannot be made.
+// Called with the destination's folder on the background pool right after the render has opened it, before anything
+// is written there: the one place a test swaps what the path names.
+using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
+
+// Renders `input`; gives where the finished file now is. The destination's folder is made and opened once, at the
+// start, and the file is written, named and removed through it alone (see EncoderOutput): the encoder fills the
+// temporary file it was handed, and the file takes the destination's name only while that is free, else the next
+// free name (OutputFolderNames::nextFreeName); nothing there is replaced. A folder no longer in place when the file is
+// whole fails the render (writeFailed). Only a hard stage of `cancelToken` stops it (a graceful one lets it finish),
+// with ServiceError cancelled. `progress` is called on the calling thread (which needs an event loop) with fractions
+// as pictures are written and exactly 1.0 before the file is named. `makeGrade` bakes a non-neutral grade. A name
+// the destination's drive cannot hold is refused before anything is rendered (writerSetup, naming the character and
+// the drive). Every file call is made off the calling thread. Throws ServiceError, ProxyInvariant::Violation,
+// MediaError when the source cannot be read, or FileError when the destination's folder cannot be made.
 QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelToken> cancelToken,
                                           std::function<void(double)> progress,
-                                          AVExportSession::GradeFilterMaker makeGrade);
+                                          AVExportSession::GradeFilterMaker makeGrade, FolderOpened folderOpened = {});
 
 }  // namespace dorvik::ReframeExportService

@@ -3,7 +3,7 @@
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
-#include "platform/base/FolderBelow.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/TemporaryName.h"
 
@@ -81,10 +81,10 @@ std::vector<fs::path> folders(const std::vector<std::string>& clipIds) {
 std::vector<Leftover> sweep(const fs::path& projectFile, const std::vector<std::string>& clipIds, Reach reach) {
     std::vector<Leftover> removed;
     const fs::path projectFolder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();
-    const FileDescriptor root = folder_below::openFolder(projectFolder);
+    const FileDescriptor root = OpenFolder::descriptorFollowingLinks(projectFolder);
     if (!root) return removed;
     for (const fs::path& relative : folders(clipIds)) {
-        const FileDescriptor folder = folder_below::open(root.get(), relative);
+        const FileDescriptor folder = OpenFolder::descriptorBelowNoLinks(root.get(), relative);
         if (folder) sweepFolder(folder.get(), projectFolder, relative, reach, std::nullopt, removed);
     }
     return removed;

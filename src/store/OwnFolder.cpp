@@ -2,6 +2,7 @@
 
 #include "model/FileNameSafety.h"
 #include "platform/base/FolderBelow.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/StandardPath.h"
 
 #include <sys/stat.h>
@@ -17,8 +18,8 @@ Standing inspect(const fs::path& projectFile, const fs::path& relative) {
         found.leadsTo = std::move(link->leadsTo);
         return found;
     }
-    const FileDescriptor anchor = folder_below::openFolder(projectFolder);
-    if (!anchor || !folder_below::open(anchor.get(), relative)) return found;
+    const FileDescriptor anchor = OpenFolder::descriptorFollowingLinks(projectFolder);
+    if (!anchor || !OpenFolder::descriptorBelowNoLinks(anchor.get(), relative)) return found;
     // Reached without a link; a mount of something else there is still not the project's own.
     const fs::path resolved = paths::standardized(found.folder);
     if (paths::isSameOrInside(resolved.string(), paths::standardized(projectFolder).string()))
@@ -29,8 +30,9 @@ Standing inspect(const fs::path& projectFile, const fs::path& relative) {
 }
 
 bool make(const fs::path& projectFile, const fs::path& relative) {
-    const FileDescriptor anchor = folder_below::openFolder(lexicallyStandardised(projectFile).parent_path());
-    return anchor && folder_below::make(anchor.get(), relative);
+    const FileDescriptor anchor =
+        OpenFolder::descriptorFollowingLinks(lexicallyStandardised(projectFile).parent_path());
+    return anchor && OpenFolder::makeDescriptorBelowNoLinks(anchor.get(), relative);
 }
 
 }  // namespace dorvik::own_folder

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,7 +191,10 @@ ExportBatchResult runEngine(ExportEngine& engine, const ExportBatchInput& input,
         recorder.reports.push_back(p);
         if (onReport) onReport(p);
     };
-    auto result = test::await(engine.run(input, std::move(jobs), std::move(approved), std::move(progress)));
+    // Opened as the export screen opens it when the run starts.
+    ExportDestination destination = ExportDestination::open(input.batch.outputFolder);
+    auto result = test::await(
+        engine.run(input, std::move(jobs), std::move(approved), std::move(destination), std::move(progress)));
     QCoreApplication::processEvents();  // late byte-copy reports
     return result;
 }
@@ -1188,6 +1192,43 @@ TEST(DrivesOnFuse, ADrivePulledOutMidExportLeavesTheDiskBelowAlone) {
     EXPECT_FALSE(result.manifestSidecarPath);
 }
 
+// A drive pulled out while a row's HD copy is encoded: the row keeps its written file, and says on it why its HD copy
+// is missing, naming the unfinished HD file left on the drive; the next row, whose copy was made ahead, names the
+// unfinished files it could not remove either.
+TEST(DrivesOnFuse, ADrivePulledOutDuringAnHdCopyIsToldOnItsRow) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    Fixture f;
+    f.out = *drive / "out";
+    Recorder recorder;
+    ExportEngine engine(recorder.services());
+    std::vector<ExportRowJob> jobs{f.whole("1", "A.mp4"), f.whole("2", "B.mp4")};
+    for (ExportRowJob& job : jobs) job.hdDestinationPath = (f.out / "HD" / job.proposedName).string();
+    int hdReports = 0;
+    bool pulled = false;
+    const auto result = runEngine(engine, f.input(ExportBatch::Mode::fastCopy, OutputMode::primaryAndHd), jobs,
+                                  f.approved, recorder, [&](const ExportProgress& p) {
+                                      // The second report is the encode's first: its file is made by then.
+                                      if (p.index == 0 && p.phase == Phase::hdEncoding && ++hdReports == 2)
+                                          pulled = drive->pullOut();
+                                  });
+    ASSERT_TRUE(pulled);
+
+    EXPECT_EQ(entriesOf(drive->path()), std::vector<std::string>{}) << "written onto the disk below";
+    ASSERT_EQ(result.succeeded.size(), 1u);
+    const ExportRowOutcome& row = result.succeeded[0];
+    ASSERT_TRUE(row.hdError);
+    EXPECT_TRUE(says(*row.hdError, "Cannot write A.mp4: the destination folder \u201C" + (f.out / "HD").string() +
+                                       "\u201D is no longer reachable; the unfinished file \u201C.tmp."))
+        << *row.hdError;
+    EXPECT_TRUE(says(*row.hdError, ".mp4\u201D could not be removed from the folder")) << *row.hdError;
+    ASSERT_EQ(result.failed.size(), 1u);
+    const std::string& next = result.failed[0].error;
+    EXPECT_TRUE(says(next, "The destination folder \u201C" + f.out.string() +
+                               "\u201D is no longer reachable; the unfinished file \u201C.tmp."))
+        << next;
+    EXPECT_TRUE(next.ends_with(".mp4\u201D could not be removed from the folder.")) << next;
+}
+
 // A whole clip larger than the output drive holds (FAT32 holds files below 4 GiB; the test's drive much less) is
 // refused before a byte of it is copied, saying so; the other rows go on.
 TEST(ExportEngineTest, AnOriginalLargerThanTheDriveHoldsIsRefusedBeforeItsCopy) {
@@ -1272,4 +1313,24 @@ TEST(ExportEngineTest, TheNextExportIntoTheFolderRemovesWhatAnEndedOneLeft) {
     std::vector<std::string> expected{running, usersOwn, underWay, otherMachines, earlierShape, "A.mp4"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entriesOf(f.out), expected);
+}
+
+// Whether the output folder is still in place is asked before every row and before the manifest, each time off the
+// window's thread: on a network share that stops answering, the question itself hangs.
+TEST(ExportEngineTest, TheFolderCheckBeforeEachRowAndTheManifestIsMadeOffTheWindowsThread) {
+    Fixture f;
+    Recorder recorder;
+    auto services = recorder.services();
+    std::mutex lock;
+    std::vector<bool> onWindowsThread;
+    services.folderInPlace = [&](const OpenFolder& folder) {
+        const std::lock_guard guard(lock);
+        onWindowsThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+        return folder.reachable();
+    };
+    ExportEngine engine(services);
+    const auto result = runEngine(engine, f.input(), {f.whole("1", "A.mp4"), f.sub("2", "B.mp4", 0.4, 1.2)},
+                                  f.approved, recorder);
+    EXPECT_EQ(result.succeeded.size(), 2u);
+    EXPECT_EQ(onWindowsThread, (std::vector<bool>{false, false, false}));
 }

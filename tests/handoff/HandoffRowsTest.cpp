@@ -87,9 +87,9 @@ struct RowRig {
         state.cacheFolder = state.packageFolder / ".qvdorvik-cache";
         fs::create_directories(state.cacheFolder / "thumbnails");
         fs::create_directories(outputMode == HandoffOutputMode::primaryAndHd ? state.hdFolder : state.mediaFolder);
-        state.package = OpenFolder::open(state.packageFolder);
-        state.media = state.package.below("media", false);
-        if (outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.below("HD", false);
+        state.package = OpenFolder::openFollowingLinks(state.packageFolder);
+        state.media = state.package.openBelowNoLinks("media");
+        if (outputMode == HandoffOutputMode::primaryAndHd) state.hd = state.media.openBelowNoLinks("HD");
         state.token = std::make_shared<CancelToken>();
         state.approvedRoots = {card.string()};
         state.progress = [this](const HandoffProgress& p) { reports.push_back(p); };

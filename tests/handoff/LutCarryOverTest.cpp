@@ -57,7 +57,7 @@ struct Rig {
             if (found == entries.end()) return std::nullopt;
             return found->second;
         };
-        SelectsHandoff::copyReferencedLUTs(plan, resolve, OpenFolder::open(package));
+        SelectsHandoff::copyReferencedLUTs(plan, resolve, OpenFolder::openFollowingLinks(package));
     }
 
     std::vector<std::string> lutsListing() const {

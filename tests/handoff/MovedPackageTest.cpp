@@ -62,7 +62,8 @@ ExportBatchResult exportWhole(ColorRenderService& colors, const VideoItem& clip,
     input.batch.outputFolder = folder.string();
     input.batch.mode = mode;
     ExportEngine exporter(ExportEngine::standardServices(colors));
-    const ExportBatchResult exported = await(exporter.run(input, {job}, approved, {}));
+    const ExportBatchResult exported =
+        await(exporter.run(input, {job}, approved, ExportDestination::open(folder), {}));
     QCoreApplication::processEvents();
     return exported;
 }

@@ -45,7 +45,8 @@ TEST(PackageFolderTest, ReservesTheFirstFreeName) {
         const fs::path destination = paths::standardized(dir.path());
         for (const auto& folder : c.folders) fs::create_directory(destination / folder);
         for (const auto& file : c.files) writeFile(destination / file, "x");
-        const fs::path reserved = SelectsHandoff::reservePackageFolder("Trip", destination);
+        const fs::path reserved =
+            SelectsHandoff::reservePackageFolder("Trip", OpenFolder::openFollowingLinks(destination)).path;
         EXPECT_EQ(reserved, destination / c.expected) << c.what;
         EXPECT_TRUE(fs::is_directory(reserved)) << c.what;
         EXPECT_TRUE(fs::is_empty(reserved)) << c.what;
@@ -58,12 +59,13 @@ TEST(PackageFolderTest, AfterNumber999ComesOneTimeStampedNameThenTheError) {
     fs::create_directory(destination / "T");
     for (int n = 2; n <= 999; ++n) fs::create_directory(destination / ("T (" + std::to_string(n) + ")"));
 
-    const fs::path stamped = SelectsHandoff::reservePackageFolder("T", destination, &fixedNow);
+    const OpenFolder opened = OpenFolder::openFollowingLinks(destination);
+    const fs::path stamped = SelectsHandoff::reservePackageFolder("T", opened, &fixedNow).path;
     EXPECT_EQ(stamped, destination / "T (1700000000)");
     EXPECT_FALSE(fs::exists(destination / "T (1000)"));
 
     try {
-        SelectsHandoff::reservePackageFolder("T", destination, &fixedNow);
+        SelectsHandoff::reservePackageFolder("T", opened, &fixedNow);
         FAIL() << "reserved a folder with every name taken";
     } catch (const SelectsHandoff::ContainmentError& e) {
         EXPECT_EQ(e.kind(), SelectsHandoff::ContainmentError::Kind::couldNotReserveFolder);
@@ -77,24 +79,29 @@ TEST(PackageFolderTest, RefusesNamesThatLeaveTheDestinationAndPassesOtherErrorsO
     fs::create_directory(destination);
     const std::string d = destination.string();
 
-    EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("", destination); }),
+    const OpenFolder opened = OpenFolder::openFollowingLinks(destination);
+    EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("", opened); }),
               "Refusing to write outside destination folder: child=" + d + " parent=" + d);
-    EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("..", destination); }),
+    EXPECT_EQ(messageOf([&] { SelectsHandoff::reservePackageFolder("..", opened); }),
               "Refusing to write outside destination folder: child=" + destination.parent_path().string() +
                   " parent=" + d);
     EXPECT_EQ(fs::directory_iterator(destination), fs::directory_iterator());
 
-    const fs::path missing = destination / "gone" / "deeper";
-    EXPECT_THROW(SelectsHandoff::reservePackageFolder("Trip", missing), fs::filesystem_error);
-    EXPECT_FALSE(fs::exists(destination / "gone"));
+    // A name below a folder in the destination is not one name: no walk through what the destination holds.
+    fs::create_directory(destination / "inner");
+    EXPECT_THROW(SelectsHandoff::reservePackageFolder("inner/Trip", opened), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(destination / "inner" / "Trip"));
+    EXPECT_FALSE(fs::exists(destination / "Trip"));
 }
 
 TEST(PackageFolderTest, TheReservedFolderIsStandardised) {
     TempDir dir;
     const fs::path base = paths::standardized(dir.path());
     fs::create_directories(base / "Out" / "sub");
-    const fs::path reserved = SelectsHandoff::reservePackageFolder("Trip", base / "Out" / "." / "sub" / "..");
-    EXPECT_EQ(reserved, base / "Out" / "Trip");
+    const SelectsHandoff::ReservedFolder reserved =
+        SelectsHandoff::reservePackageFolder("Trip", OpenFolder::openFollowingLinks(base / "Out" / "." / "sub" / ".."));
+    EXPECT_EQ(reserved.path, base / "Out" / "Trip");
+    EXPECT_TRUE(reserved.folder.reachable());
 }
 
 TEST(PackageFolderTest, ContainmentComparesWholeComponents) {

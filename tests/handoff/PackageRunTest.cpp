@@ -192,6 +192,10 @@ TEST(PackageRun, LinksPlantedInTheNewPackageFolderReceiveNothing) {
             EXPECT_EQ(result.generalError, std::nullopt);
             EXPECT_EQ(result.failed, std::vector<HandoffRowFailure>{});
             EXPECT_EQ(int64_t(result.succeeded.size()), plan.rowCount());
+            // The LUT left out says so, naming the link.
+            EXPECT_EQ(result.droppedLuts, std::vector<std::string>{"Warm.cube: Failed to write " +
+                                                                   (package / "luts").string() + ": it is a link to " +
+                                                                   theirs.string()});
         }
     }
 }

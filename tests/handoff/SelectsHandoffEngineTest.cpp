@@ -355,8 +355,7 @@ TEST(SelectsHandoffEngineTest, FailuresThatEndTheRun) {
         const auto result = rig.run(plan);
         EXPECT_EQ(result.packageFolder, std::nullopt);
         EXPECT_EQ(result.projectFilePath, std::nullopt);
-        EXPECT_EQ(result.generalError, "Could not reserve package folder: " +
-                                           (rig.destination / "missing" / "Trip").string() +
+        EXPECT_EQ(result.generalError, "Could not reserve package folder: " + (rig.destination / "missing").string() +
                                            ": No such file or directory");
         EXPECT_TRUE(result.succeeded.empty() && result.failed.empty());
         EXPECT_FALSE(result.cancelled);
@@ -442,4 +441,45 @@ TEST(SelectsHandoffEngineTest, ARowThatThrowsStillLeavesItsOneEntry) {
     EXPECT_EQ(result.failed, (std::vector<HandoffRowFailure>{{uuidOf(1), "C1.mov", "Disk fell off", false},
                                                              {uuidOf(2), "Subclip 2", "bad_function_call", false}}));
     EXPECT_TRUE(result.projectFilePath);
+}
+
+// The destination the user chose, swapped for a link to a folder of someone else's right after the run opened it:
+// nothing is made in the link's target, nor in the chosen folder where it now lies; the run says the destination
+// is no longer reachable.
+TEST(SelectsHandoffEngineTest, ADestinationSwappedForALinkRightAfterTheStartReceivesNothing) {
+    Rig rig;
+    const fs::path theirs = rig.dir / "theirs";
+    const fs::path moved = rig.dir / "Out, moved aside";
+    writeFile(theirs / "notes.txt", "their own");
+    const auto before = listing(theirs);
+    auto services = rig.rows.services();
+    services.destinationOpened = [&](const fs::path& destination) {
+        fs::rename(destination, moved);
+        fs::create_directory_symlink(theirs, destination);
+    };
+    SelectsHandoffEngine engine(services);
+    const HandoffResult result = rig.run(engine, rig.plan({clipOf(1, true)}));
+
+    EXPECT_EQ(listing(theirs), before);
+    EXPECT_TRUE(fs::is_empty(moved));
+    EXPECT_EQ(result.packageFolder, std::nullopt);
+    EXPECT_EQ(result.generalError, "Could not reserve package folder: the destination folder \u201C" +
+                                       rig.destination.string() + "\u201D is no longer reachable");
+    EXPECT_TRUE(rig.rows.calls.empty());
+}
+
+// A package folder that is no longer where it was made by the end of the run (its drive lazily unmounted, it or a
+// folder above it moved) is written to its end through the folders opened, and the result says it is not there.
+TEST(SelectsHandoffEngineTest, APackageNoLongerWhereItWasMadeIsToldInTheResult) {
+    Rig rig;
+    EXPECT_FALSE(rig.run(rig.plan({clipOf(1, true)})).packageFolderUnreachable);
+
+    Rig moving;
+    const fs::path moved = moving.dir / "Moved";
+    moving.rows.during = [&](HandoffRunState&, const std::string&) { fs::rename(moving.destination, moved); };
+    const HandoffResult result = moving.run(moving.plan({clipOf(1, true)}));
+    EXPECT_TRUE(result.packageFolderUnreachable);
+    EXPECT_EQ(result.packageFolder, moving.destination / "Trip");
+    EXPECT_TRUE(result.projectFilePath);
+    EXPECT_TRUE(fs::exists(moved / "Trip" / "Trip.qvdorvik")) << "written on through the folders opened";
 }

@@ -1,5 +1,6 @@
 // The headless side of the export screens: configure summaries and warnings, running progress texts and
 // cancel labels, done headlines, chips and badges.
+#include "output_ui/DoneRow.h"
 #include "output_ui/ExportConfigureTexts.h"
 #include "output_ui/ExportDoneTexts.h"
 #include "output_ui/ExportRunningTexts.h"
@@ -243,6 +244,15 @@ TEST(ExportDoneTexts, HdBadgeAndRowNames) {
     EXPECT_EQ(export_done::hdBadgeText(export_done::hdBadge(row)), "(HD skipped)");
     row.hdOutputPath = "/out/sel/HD/a.mp4";
     EXPECT_EQ(export_done::hdBadgeText(export_done::hdBadge(row)), "(+ HD)");
+    // A skipped HD copy says why on its row; a written one has nothing to say.
+    ExportRowOutcome skipped = outcome("b");
+    skipped.hdError = "Export failed: Cannot write b.mp4: the destination folder \u201C/out/sel/HD\u201D is no longer "
+                      "reachable; the unfinished file \u201C.tmp.1.x.mp4\u201D could not be removed from the folder";
+    const std::vector<DoneRow> rows = export_done::succeededRows(ExportBatchResult::make({row, skipped}, {}, {}, {}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].note, "");
+    EXPECT_EQ(rows[1].badge, export_done::HdBadge::skipped);
+    EXPECT_EQ(rows[1].note, QString::fromStdString(*skipped.hdError) + ".");
     EXPECT_EQ(export_done::fileName(row.destinationPath), "a.mov");
     EXPECT_EQ(export_done::backupWarning("No space left"), "Backup warning: No space left");
     EXPECT_EQ(export_done::manifestWarning("Read-only"), "Manifest: Read-only");

@@ -6,6 +6,7 @@
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
+#include "store/EndedProcess.h"
 #include "store/StoreFakes.h"
 #include "store/SubclipEdits.h"
 #include "support/Await.h"
@@ -540,4 +541,40 @@ TEST(ExportViewModel, ARefusedSidecarSaysTheFileWasWrittenAndTheClipCountsAsExpo
     EXPECT_TRUE(s.open().videos[0].exportedAt);
     EXPECT_TRUE(s.vm->planJobs(s.open()).empty());
     EXPECT_EQ(s.open().exportBatches.at(0).failedCount, 1);
+}
+
+// The folder the user chose, swapped for a link to a folder of someone else's right after Start (someone who can
+// write beside it, on a shared or removable drive): the run has opened the chosen folder by then and writes through
+// that alone. Nothing lands in the link's target and its sweep removes nothing there, not even a leftover of the
+// application's own shape; the rows say the destination is no longer reachable, and no manifest is written.
+TEST(ExportViewModel, AFolderSwappedForALinkRightAfterStartReceivesNothing) {
+    SheetRig s;
+    giveSidecar(s, "A001M01.XML", R"(<Clip name="A001"/>)");
+    s.vm->setOutputMode(OutputMode::primaryAndHd);
+    const fs::path chosen = s.root / "chosen";
+    const fs::path theirs = s.root / "theirs";
+    fs::create_directories(chosen);
+    test::writeFile(theirs / "A001.mp4", "their own A001");
+    const fs::path leftover =
+        theirs / (".tmp." + std::to_string(test::endedProcess()) + "." + newUuidString() + ".mp4");
+    test::writeFile(leftover, "an ended export's bytes, as far as its shape tells");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto before = test::listing(theirs);
+    s.vm->setOutputFolder(chosen);
+    s.vm->setFolderOpenedHook([&](const fs::path& folder) {
+        fs::rename(folder, s.root / "chosen, moved aside");
+        fs::create_directory_symlink(theirs, folder);
+    });
+
+    s.run();
+    EXPECT_EQ(test::listing(theirs), before);
+    ASSERT_TRUE(s.vm->result());
+    const ExportBatchResult& result = *s.vm->result();
+    EXPECT_TRUE(result.succeeded.empty());
+    ASSERT_EQ(result.failed.size(), 2u);
+    for (const ExportRowFailure& failure : result.failed)
+        EXPECT_EQ(failure.error, "The destination folder \u201C" + chosen.string() + "\u201D is no longer reachable.");
+    EXPECT_FALSE(result.manifestSidecarPath);
+    const std::map<std::string, std::string> onlyItsHdFolder{{"HD", "/"}};
+    EXPECT_EQ(test::listing(s.root / "chosen, moved aside"), onlyItsHdFolder);
 }

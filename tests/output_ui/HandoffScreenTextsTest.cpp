@@ -259,6 +259,26 @@ TEST(HandoffDoneTexts, CacheFilesLeftOutAreCountedWithTheirClipNamed) {
               "name in the package");
 }
 
+TEST(HandoffDoneTexts, LutsLeftOutAndAPackageNoLongerWhereItWasMadeAreTold) {
+    HandoffResult r;
+    EXPECT_FALSE(handoff_done::droppedLutsWarning(r));
+    EXPECT_FALSE(handoff_done::unreachablePackageWarning(r));
+    r.droppedLuts = {"Warm.cube: Failed to write /out/P/luts: it is a link to /home/u/looks"};
+    EXPECT_EQ(handoff_done::droppedLutsWarning(r),
+              "1 LUT was left out of the package:\nWarm.cube: Failed to write /out/P/luts: it is a link to "
+              "/home/u/looks");
+    r.droppedLuts.push_back("Cool.cube: Failed to write /out/P/luts: it is a link to /home/u/looks");
+    EXPECT_EQ(handoff_done::droppedLutsWarning(r)->section(QLatin1Char('\n'), 0, 0),
+              "2 LUTs were left out of the package:");
+
+    r.packageFolderUnreachable = true;
+    EXPECT_FALSE(handoff_done::unreachablePackageWarning(r)) << "no package folder to speak of";
+    r.packageFolder = "/media/card/Trip";
+    EXPECT_EQ(handoff_done::unreachablePackageWarning(r),
+              "The package folder \u201C/media/card/Trip\u201D is no longer reachable where it was made: its drive "
+              "was removed, or it or a folder above it was moved.");
+}
+
 TEST(ExportRunningTexts, PercentTextTruncatesAndStaysInRange) {
     const std::pair<double, const char*> cases[] = {{0.999, "99%"}, {1.5, "100%"}, {-0.2, "0%"},
                                                     {std::numeric_limits<double>::quiet_NaN(), "0%"}};

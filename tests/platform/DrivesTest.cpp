@@ -246,7 +246,7 @@ TEST(DrivesOnFuse, AFat32CardTakesEveryWriteAndRefusesNamesUpFront) {
 // begun in, and the new folder under the old name receives nothing.
 TEST(OpenFolder, WhatIsWrittenThroughItStaysInItWhateverBecomesOfItsName) {
     test::TempDir dir;
-    const OpenFolder folder = OpenFolder::make(dir / "out");
+    const OpenFolder folder = OpenFolder::makeFollowingLinks(dir / "out");
     AtomicFileWriter writer(folder, "A.mp4", ".tmp.test.A.mp4");
     writer.write("new");
     fs::rename(dir / "out", dir / "moved");
@@ -264,22 +264,22 @@ TEST(OpenFolder, WhatIsWrittenThroughItStaysInItWhateverBecomesOfItsName) {
 TEST(OpenFolder, AFolderBelowIsNeverALink) {
     test::TempDir dir;
     fs::create_directory(dir / "theirs");
-    const OpenFolder folder = OpenFolder::make(dir / "package");
+    const OpenFolder folder = OpenFolder::makeFollowingLinks(dir / "package");
     fs::create_directory_symlink(dir / "theirs", dir / "package" / "media");
 
-    EXPECT_EQ(refusalOf([&] { folder.below("media", true); }), "it is a link to " + (dir / "theirs").string());
+    EXPECT_EQ(refusalOf([&] { folder.makeBelowNoLinks("media"); }), "it is a link to " + (dir / "theirs").string());
     EXPECT_EQ(entries(dir / "theirs"), Names{});
-    const OpenFolder made = folder.below("luts", true);
+    const OpenFolder made = folder.makeBelowNoLinks("luts");
     EXPECT_EQ(made.path(), dir / "package" / "luts");
     EXPECT_TRUE(fs::is_directory(dir / "package" / "luts"));
-    EXPECT_FALSE(refusalOf([&] { folder.below("../escape", true); }).empty());
+    EXPECT_FALSE(refusalOf([&] { folder.makeBelowNoLinks("../escape"); }).empty());
     EXPECT_FALSE(fs::exists(dir / "escape"));
 }
 
 // Once the folder has gone, a write into it fails saying so, and nothing is made again by its path.
 TEST(OpenFolder, AWriteIntoAFolderThatHasGoneSaysSo) {
     test::TempDir dir;
-    const OpenFolder folder = OpenFolder::make(dir / "out");
+    const OpenFolder folder = OpenFolder::makeFollowingLinks(dir / "out");
     fs::remove_all(dir / "out");
 
     const std::string gone = "the destination folder \u201C" + (dir / "out").string() + "\u201D is no longer reachable";
@@ -314,7 +314,7 @@ TEST(DriveLimits, AFailedWriteSaysWhenTheDriveIsWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        const OpenFolder folder = OpenFolder::open(dir.path());
+        const OpenFolder folder = OpenFolder::openFollowingLinks(dir.path());
         const FileDescriptor file(::open((dir / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_EQ(::ftruncate(file.get(), off_t(c.fileSize)), 0);  // sparse: no room taken
         EXPECT_EQ(drive_limits::driveReason(folder.fd(), file.get(), std::make_error_code(c.code), c.limit), c.reason);
@@ -329,11 +329,11 @@ TEST(DrivesOnFuse, AFatCardHoldsFilesBelowFourGiB) {
     DORVIK_FUSE_DRIVE_OR_SKIP(fat, test::FuseDrive::Format::fat32);
     DORVIK_FUSE_DRIVE_OR_SKIP(exfat, test::FuseDrive::Format::exFAT);
     test::TempDir disk;
-    EXPECT_EQ(OpenFolder::open(fat->path()).fileSizeLimit(),
+    EXPECT_EQ(OpenFolder::openFollowingLinks(fat->path()).fileSizeLimit(),
               (FileSizeLimit{drive_limits::kFatLargestFile, "FAT32"}));
     fs::create_directory(*fat / "DCIM");
-    EXPECT_EQ(OpenFolder::open(*fat / "DCIM").below("100", true).fileSizeLimit()->largest,
+    EXPECT_EQ(OpenFolder::openFollowingLinks(*fat / "DCIM").makeBelowNoLinks("100").fileSizeLimit()->largest,
               drive_limits::kFatLargestFile);
-    EXPECT_EQ(OpenFolder::open(exfat->path()).fileSizeLimit(), std::nullopt);
-    EXPECT_EQ(OpenFolder::open(disk.path()).fileSizeLimit(), std::nullopt);
+    EXPECT_EQ(OpenFolder::openFollowingLinks(exfat->path()).fileSizeLimit(), std::nullopt);
+    EXPECT_EQ(OpenFolder::openFollowingLinks(disk.path()).fileSizeLimit(), std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "support/Await.h"
 #include "support/FuseDrive.h"
 #include "support/MediaFixtures.h"
+#include "support/TempFiles.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -54,7 +55,8 @@ struct Outcome {
 
 Outcome renderOnce(const Input& input, std::shared_ptr<CancelToken> token = {},
                std::function<void(double, CancelToken&)> onProgress = {},
-               AVExportSession::GradeFilterMaker makeGrade = {}) {
+               AVExportSession::GradeFilterMaker makeGrade = {},
+               ReframeExportService::FolderOpened folderOpened = {}) {
     if (!token) token = std::make_shared<CancelToken>();
     Outcome o;
     test::await([&]() -> QCoro::Task<> {
@@ -64,7 +66,8 @@ Outcome renderOnce(const Input& input, std::shared_ptr<CancelToken> token = {},
             if (onProgress) onProgress(p, *token);
         };
         try {
-            QCoro::Task<fs::path> rendering = ReframeExportService::render(input, token, progress, makeGrade);
+            QCoro::Task<fs::path> rendering =
+                ReframeExportService::render(input, token, progress, makeGrade, folderOpened);
             o.written = co_await std::move(rendering);
         } catch (const ServiceError& e) {
             o.error = e;
@@ -154,6 +157,7 @@ TEST(ReframeRender, PansFromTheStartCropToTheEndCrop) {
     // Still: the right quarter throughout.
     input.endCrop.reset();
     input.crop = {0.75, 0, 0.25, 1};
+    input.destination = dir / "still.mp4";
     ASSERT_TRUE(renderOnce(input).written);
     for (const Rgb& c : pictureColours(input.destination)) EXPECT_TRUE(isBlue(c));
 }
@@ -180,7 +184,8 @@ TEST(ReframeRender, TurnsByTheFileOrTheManualRotation) {
     };
     for (const Row& r : {Row{std::nullopt, true}, Row{180, false}, Row{-180, false}, Row{540, false}, Row{45, true},
                          Row{0, true}}) {
-        Input turned = small(halves, dir / "manual.mp4", {0, 0, 0.25, 1});
+        const std::string name = "manual " + std::to_string(r.degrees.value_or(-1)) + ".mp4";
+        Input turned = small(halves, dir / name, {0, 0, 0.25, 1});
         turned.manualRotationDegrees = r.degrees;
         ASSERT_TRUE(renderOnce(turned).written);
         const Rgb c = pictureColours(turned.destination).front();
@@ -210,10 +215,11 @@ TEST(ReframeRender, GradesOnlyANonNeutralGrade) {
     ColorAdjustment warm;
     warm.enabled = true;
     warm.temperature = 0.3;
+    int render = 0;
     for (const auto& [grade, green] : std::vector<std::pair<std::optional<ColorAdjustment>, bool>>{
              {std::nullopt, false}, {neutral, false}, {warm, true}}) {
         made = 0;
-        Input input = small(halves, dir / "graded.mp4");
+        Input input = small(halves, dir / ("graded " + std::to_string(++render) + ".mp4"));
         input.colorAdjustment = grade;
         ASSERT_TRUE(renderOnce(input, {}, {}, paintGreen).written);
         EXPECT_EQ(made, green ? 1 : 0);
@@ -247,18 +253,28 @@ TEST(ReframeRender, RefusalsBeforeAnythingIsWritten) {
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
-TEST(ReframeRender, ReplacesTheDestinationOnlyWhenWhole) {
+TEST(ReframeRender, NeverReplacesWhatIsAtTheDestination) {
     TempDir dir;
     const auto clip = makeClip(dir, "clip.mp4", 1.0);
     const auto destination = dir / "out.mp4";
-    writeFile(destination, "old");
 
     // Graceful has no effect on a render: it finishes whole.
     const auto graceful = renderOnce(small(clip, destination), {}, [](double, CancelToken& t) {
         t.escalate(CancelStage::graceful);
     });
     ASSERT_TRUE(graceful.written) << (graceful.error ? graceful.error->what() : graceful.otherError);
+    EXPECT_EQ(*graceful.written, destination);
     EXPECT_EQ(probeRender(destination).frames, 30);
+
+    // A file found at the destination when the render is whole stays as it was, whoever wrote it: the render takes
+    // the next free name.
+    writeFile(destination, "the user's own");
+    const auto beside = renderOnce(small(clip, destination));
+    ASSERT_TRUE(beside.written) << (beside.error ? beside.error->what() : beside.otherError);
+    EXPECT_EQ(readFile(destination), "the user's own");
+    EXPECT_EQ(*beside.written, dir / "out (2).mp4");
+    EXPECT_EQ(probeRender(*beside.written).frames, 30);
+    EXPECT_TRUE(leftovers(dir.path()).empty());
 
     // Hard once the temporary file exists: cancelled, no temporary file, the destination as it was.
     writeFile(destination, "old");
@@ -299,14 +315,63 @@ TEST(ReframeRender, AFullDiskLeavesNothingBehind) {
     EXPECT_EQ(readFile(destination), "old");
     EXPECT_TRUE(leftovers(destination.parent_path()).empty());
 
-    // The move into place fails (a folder holds the name): the temporary file goes, the folder stays.
+    // A folder holding the name is kept as it is: the file takes the next free name beside it.
     const auto taken = dir / "taken.mp4";
     fs::create_directories(taken / "inside");
     const auto moved = renderOnce(small(clip, taken));
-    ASSERT_TRUE(moved.error);
-    EXPECT_TRUE(std::string(moved.error->what()).starts_with("Write failed: rename: ")) << moved.error->what();
+    ASSERT_TRUE(moved.written) << (moved.error ? moved.error->what() : moved.otherError);
+    EXPECT_EQ(*moved.written, dir / "taken (2).mp4");
     EXPECT_TRUE(fs::is_directory(taken / "inside"));
     EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// The folder the user chose, swapped for a link to a folder of someone else's right after the render opened it
+// (someone who can write beside it): the render writes nothing there, its file named as one of theirs included, and
+// fails saying the destination is no longer reachable; nothing is left in the chosen folder where it now lies.
+TEST(ReframeRender, AFolderSwappedForALinkRightAfterTheStartReceivesNothing) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const fs::path chosen = dir / "reframes";
+    const fs::path theirs = dir / "theirs";
+    const fs::path moved = dir / "reframes, moved aside";
+    writeFile(theirs / "out.mp4", "their own out.mp4");
+    const auto before = listing(theirs);
+    const auto swapped = renderOnce(small(clip, chosen / "out.mp4"), {}, {}, {}, [&](const fs::path& folder) {
+        fs::rename(folder, moved);
+        fs::create_directory_symlink(theirs, folder);
+    });
+    EXPECT_EQ(listing(theirs), before);
+    ASSERT_TRUE(swapped.error) << swapped.otherError;
+    EXPECT_EQ(std::string(swapped.error->what()),
+              "Write failed: the destination folder \u201C" + chosen.string() + "\u201D is no longer reachable");
+    EXPECT_TRUE(fs::is_empty(moved));
+}
+
+// A link put in the place of the render's unfinished file, leading to a document of the user's, while the pictures
+// are encoded: the encoder fills the file it was handed, never the document, and the render names neither the link
+// nor removes it; it fails, saying so.
+TEST(ReframeRender, ALinkAtTheUnfinishedFilesNameLeadsNothingAnywhere) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const fs::path document = dir / "documents" / "thesis.txt";
+    writeFile(document, "the user's thesis");
+    const fs::path out = dir / "reframes";
+    std::string unfinished;
+    const auto planted = renderOnce(small(clip, out / "out.mp4"), {}, [&](double, CancelToken&) {
+        if (!unfinished.empty()) return;
+        const std::vector<std::string> names = leftovers(out);
+        ASSERT_EQ(names.size(), 1u);
+        unfinished = names[0];
+        fs::remove(out / unfinished);
+        fs::create_symlink(document, out / unfinished);
+    });
+    EXPECT_EQ(readFile(document), "the user's thesis");
+    ASSERT_TRUE(planted.error) << planted.otherError;
+    EXPECT_EQ(std::string(planted.error->what()),
+              "Write failed: rename: something else took the place of its unfinished file \u201C" + unfinished +
+                  "\u201D before it was named");
+    EXPECT_FALSE(fs::exists(out / "out.mp4"));
+    EXPECT_TRUE(fs::is_symlink(out / unfinished)) << "not the render's to remove";
 }
 
 // On an exFAT drive a render lands; a name the drive cannot hold is refused before a single picture is rendered,

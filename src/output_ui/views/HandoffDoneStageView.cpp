@@ -37,6 +37,11 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         banner->setObjectName(QStringLiteral("generalError"));
         items->addWidget(banner);
     }
+    if (const auto gone = handoff_done::unreachablePackageWarning(*result)) {
+        QWidget* warning = warningRow(*gone, scaler_, content);
+        warning->setObjectName(QStringLiteral("unreachablePackage"));
+        items->addWidget(warning);
+    }
     items->addWidget(countsRow(handoff_done::summaryCounts(*result), scaler_, content));
     if (const auto dropped = handoff_done::droppedSidecarsWarning(*result)) {
         QWidget* warning = warningRow(*dropped, scaler_, content);
@@ -46,6 +51,11 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
     if (const auto dropped = handoff_done::droppedCacheFilesWarning(*result)) {
         QWidget* warning = warningRow(*dropped, scaler_, content);
         warning->setObjectName(QStringLiteral("droppedCacheFiles"));
+        items->addWidget(warning);
+    }
+    if (const auto dropped = handoff_done::droppedLutsWarning(*result)) {
+        QWidget* warning = warningRow(*dropped, scaler_, content);
+        warning->setObjectName(QStringLiteral("droppedLuts"));
         items->addWidget(warning);
     }
 

@@ -43,9 +43,8 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 }  // namespace
 
 void AtomicFileWriter::syncFolder(const std::filesystem::path& folder) {
-    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (raw < 0) return;  // the rename already happened; a folder we cannot open cannot be synced either
-    FileDescriptor fd(raw);
+    const FileDescriptor fd = OpenFolder::descriptorFollowingLinks(folder);
+    if (!fd) return;  // the rename already happened; a folder we cannot open cannot be synced either
     ::fsync(fd.get());
 }
 
@@ -87,6 +86,11 @@ std::filesystem::path AtomicFileWriter::temporaryPath() const {
 void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
     fd_ = FileDescriptor(fd);
     temporary_ = std::move(temporary);
+    struct stat made {};
+    if (::fstat(fd_.get(), &made) == 0) {
+        temporaryDevice_ = made.st_dev;
+        temporaryInode_ = made.st_ino;
+    }
     // The file starts private; give it the mode the target has, or the usual mode of a new file. A link at the
     // target of an open folder lends it nothing.
     struct stat st {};
@@ -182,6 +186,15 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     // A rename keeps the inode, size and modification time.
     const auto written = FileIdentity::ofDescriptor(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
+    // The name is renamed only while it holds the file written: what someone else put there is not this writer's
+    // to name, nor to remove.
+    if (temporaryTaken()) {
+        const std::string name = temporaryName();
+        temporary_.clear();
+        throw FileError(FileError::Kind::writeFailed, target_, std::make_error_code(std::errc::file_exists),
+                        "something else took the place of its unfinished file \u201C" + name +
+                            "\u201D before it was named");
+    }
     const std::string temporary = temporary_.string();
     if (replace) {
         if (::renameat(folderFd(), temporary.c_str(), folderFd(), targetName().c_str()) != 0) failNaming(lastError());
@@ -240,9 +253,18 @@ std::string AtomicFileWriter::leftBehind(const std::string& temporaryName) {
 bool AtomicFileWriter::abandon() noexcept {
     fd_.reset();
     if (temporary_.empty()) return true;
-    const bool removed = ::unlinkat(folderFd(), temporary_.c_str(), 0) == 0 || errno == ENOENT;
+    // Taken by something else, the file is no longer there to remove: what took its place stays.
+    const bool removed =
+        temporaryTaken() || ::unlinkat(folderFd(), temporary_.c_str(), 0) == 0 || errno == ENOENT;
     if (removed) temporary_.clear();
     return removed;
+}
+
+bool AtomicFileWriter::temporaryTaken() const noexcept {
+    struct stat found {};
+    if (temporaryInode_ == 0 || ::fstatat(folderFd(), temporary_.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;  // gone, or not to be told: removing it says which
+    return found.st_dev != temporaryDevice_ || found.st_ino != temporaryInode_;
 }
 
 void AtomicFileWriter::discard() noexcept {

@@ -62,7 +62,8 @@ public:
     std::uint64_t fileSystem() const noexcept;
 
     // Syncs the temporary file, renames it over the target and syncs the folder. Throws FileError writeFailed;
-    // the target is then unchanged and the temporary file removed.
+    // the target is then unchanged and the temporary file removed. A temporary name that no longer holds the file
+    // written (something else put in its place) is neither renamed nor removed: the commit fails, saying so.
     void commit();
 
     // As commit, but fails with the error code file_exists, keeping what is there, when the target exists by
@@ -72,8 +73,8 @@ public:
     // and tries that; an empty path from `next` gives up with file_exists. target() is then the name used.
     void commitWithoutReplacing(const std::function<std::filesystem::path(const std::filesystem::path& taken)>& next);
 
-    // Removes the temporary file now, without a commit. False when it stays (its folder or drive gone): its name
-    // is then temporaryName().
+    // Removes the temporary file now, without a commit; what someone else put in its place stays. False when it stays
+    // (its folder or drive gone): its name is then temporaryName().
     bool abandon() noexcept;
     // Why the writing failed with `code` (absent when the writer does not know it), when the open folder or its
     // drive is why (see OpenFolder::whyWriteFailed); empty otherwise, and always for a writer without an open folder.
@@ -116,11 +117,15 @@ private:
     // As fail, for a failure to give the target its name, which a drive may refuse for a character it cannot hold.
     [[noreturn]] void failNaming(std::error_code code);
     void discard() noexcept;
+    // Whether the temporary name holds something other than the file this writer made (someone put it there).
+    bool temporaryTaken() const noexcept;
 
     OpenFolder folder_;               // empty: paths are used as they are named
     std::filesystem::path target_;
     std::filesystem::path temporary_;  // the name in folder_, or the whole path
     FileDescriptor fd_;
+    dev_t temporaryDevice_ = 0;
+    ino_t temporaryInode_ = 0;
     std::optional<FileIdentity> committed_;
     FolderSync folderSync_ = FolderSync::now;
     bool synced_ = false;

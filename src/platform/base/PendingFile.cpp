@@ -1,10 +1,13 @@
 #include "platform/base/PendingFile.h"
 
 #include "platform/base/NoReplaceRename.h"
+#include "platform/base/OpenFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace dorvik {
 
@@ -22,7 +25,7 @@ PendingFile::PendingFile(FileDescriptor folder, std::string temporaryName, mode_
 namespace {
 
 FileDescriptor openFolder(const std::filesystem::path& folder, const std::filesystem::path& destination) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd = OpenFolder::descriptorFollowingLinks(folder);
     if (!fd) throw FileError(FileError::Kind::writeFailed, destination, lastError());
     return fd;
 }
@@ -60,9 +63,16 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 PendingFile::~PendingFile() { discard(); }
 
 void PendingFile::discard() noexcept {
-    file_.reset();
-    if (!temporary_.empty() && folder_) ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+    abandon();
     temporary_.clear();
+}
+
+bool PendingFile::abandon() noexcept {
+    file_.reset();
+    if (temporary_.empty()) return true;
+    const bool removed = folder_ && (::unlinkat(folder_.get(), temporary_.c_str(), 0) == 0 || errno == ENOENT);
+    if (removed) temporary_.clear();
+    return removed;
 }
 
 void PendingFile::write(std::string_view bytes) {

@@ -62,6 +62,12 @@ public:
     // The destination it was made for, for messages.
     const std::filesystem::path& destination() const { return destination_; }
 
+    // Removes the temporary file now, unnamed. False when it stays (its folder or drive gone): its name is then
+    // temporaryName().
+    bool abandon() noexcept;
+    // The temporary file's name in its folder; empty once named or removed.
+    const std::string& temporaryName() const { return temporary_; }
+
 private:
     void discard() noexcept;
 

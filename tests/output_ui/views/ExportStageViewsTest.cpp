@@ -116,9 +116,10 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
     EXPECT_EQ(column(succeeded, DoneRowsModel::rowIdRole), (QStringList{"whole:c0", "sub:c0:s1"}));
     EXPECT_EQ(column(succeeded, Qt::DisplayRole), (QStringList{"A001.MOV", "A001_sub1.MOV"}));
     EXPECT_EQ(column(succeeded, DoneRowsModel::badgeRole), (QStringList{"(+ HD)", "(HD skipped)"}));
-    // What a written file left out stands under its name, its sentences joined; the row grows to hold it.
+    // Why the HD copy is missing and what a written file left out stand under its name, its sentences joined; the row
+    // grows to hold them.
     EXPECT_EQ(column(succeeded, DoneRowsModel::noteRole),
-              (QStringList{"", "37 of the 87 pictures of A001.MOV in this range were left out: its pictures before "
+              (QStringList{"", "encoder failed. 37 of the 87 pictures of A001.MOV in this range were left out: its pictures before "
                                "the first keyframe cannot be decoded. The hexagonal sound of A001.MOV was mixed to "
                                "5.1: AAC cannot name its layout."}));
     const QAbstractItemModel* rows = succeeded->rows();

@@ -62,7 +62,7 @@ public:
     Gate gate;
 
     QCoro::Task<ExportBatchResult> run(ExportBatchInput, std::vector<ExportRowJob> rows, std::vector<std::string>,
-                                       ProgressCallback progress) override {
+                                       ExportDestination, ProgressCallback progress) override {
         beginRun();
         jobs = std::move(rows);
         progress(report);

@@ -1,0 +1,28 @@
+#pragma once
+// The folder an export writes into, opened once when the run starts: as the user named it (links on its way are
+// followed: the user chose it), or, while it is yet to be made, the nearest folder above it that exists. The run's
+// plan lists it, its sweep clears it and every file of the run is written through this one descriptor; the part yet to
+// be made is made below it, one name at a time and never through a link, once the run is sure to write. A folder
+// swapped for a link or renamed after this moment leads nothing elsewhere: it is no longer the folder opened, and the
+// run says so.
+#include "platform/base/OpenFolder.h"
+
+#include <filesystem>
+#include <string>
+
+namespace dorvik {
+
+struct ExportDestination {
+    OpenFolder nearest;             // the chosen folder, or the nearest folder above it; empty when none opens
+    std::filesystem::path missing;  // the chosen folder's part below `nearest` yet to be made; empty once it exists
+    std::string error;              // why nothing opened, in the system's words (FileError::reason)
+
+    // Opens `folder`, or the nearest folder above it. A blocking call: made off the GUI thread.
+    static ExportDestination open(const std::filesystem::path& folder);
+
+    // The chosen folder itself, made below `nearest` where it is missing. Throws FileError writeFailed (naming a link
+    // met); blocking.
+    OpenFolder make() const;
+};
+
+}  // namespace dorvik
