@@ -89,10 +89,13 @@ std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
     for (const ExportRowOutcome& outcome : result.succeeded) {
         DoneRow& row = rows.emplace_back(writtenRow(rows.size(), outcome.rowId, outcome.destinationPath, outcome.notes));
         row.badge = hdBadge(outcome);
-        // Why the HD copy is missing comes first under the name, then what the file itself left out.
+        // Why the HD copy is missing comes first under the name, then what the file itself left out. The row's file
+        // was written: the encoder's "Export failed" says nothing of it.
         if (row.badge == HdBadge::skipped) {
             QString why = QString::fromStdString(*outcome.hdError);
+            if (why.startsWith(QStringLiteral("Export failed: "))) why.remove(0, 15);
             if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+            why = QStringLiteral("The HD copy was not made: ") + why;
             row.note = row.note.isEmpty() ? why : why + QLatin1Char(' ') + row.note;
         }
         row.reveal = std::filesystem::path(outcome.destinationPath);

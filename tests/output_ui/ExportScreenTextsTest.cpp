@@ -252,7 +252,9 @@ TEST(ExportDoneTexts, HdBadgeAndRowNames) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].note, "");
     EXPECT_EQ(rows[1].badge, export_done::HdBadge::skipped);
-    EXPECT_EQ(rows[1].note, QString::fromStdString(*skipped.hdError) + ".");
+    EXPECT_EQ(rows[1].note, "The HD copy was not made: Cannot write b.mp4: the destination folder \u201C/out/sel/HD\u201D "
+                            "is no longer reachable; the unfinished file \u201C.tmp.1.x.mp4\u201D could not be removed "
+                            "from the folder.");
     EXPECT_EQ(export_done::fileName(row.destinationPath), "a.mov");
     EXPECT_EQ(export_done::backupWarning("No space left"), "Backup warning: No space left");
     EXPECT_EQ(export_done::manifestWarning("Read-only"), "Manifest: Read-only");

@@ -119,7 +119,7 @@ TEST(ExportDoneStageView, ShowsHeadlineWarningsChipsAndRowsOfTheResult) {
     // Why the HD copy is missing and what a written file left out stand under its name, its sentences joined; the row
     // grows to hold them.
     EXPECT_EQ(column(succeeded, DoneRowsModel::noteRole),
-              (QStringList{"", "encoder failed. 37 of the 87 pictures of A001.MOV in this range were left out: its pictures before "
+              (QStringList{"", "The HD copy was not made: encoder failed. 37 of the 87 pictures of A001.MOV in this range were left out: its pictures before "
                                "the first keyframe cannot be decoded. The hexagonal sound of A001.MOV was mixed to "
                                "5.1: AAC cannot name its layout."}));
     const QAbstractItemModel* rows = succeeded->rows();
