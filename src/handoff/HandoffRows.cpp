@@ -161,7 +161,9 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
                                                  const fs::path& destination, uint64_t bytesTotal) {
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
-    if (!MediaSourceGuard::isRegularFile(source) || !media_type::isVideoFile(source)) {
+    // The check may wait on a drive that stops answering: off the GUI thread, as every file call of the run.
+    auto isFile = [source] { return MediaSourceGuard::isRegularFile(source); };
+    if (!co_await background::run(std::move(isFile)) || !media_type::isVideoFile(source)) {
         co_await MediaSourceGuard::validatePlayableSource(source, name);
     }
     // Read and written on the GUI thread only, where the reports are delivered.
