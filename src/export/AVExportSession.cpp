@@ -67,8 +67,17 @@ std::string failureText(const EncoderOutput::Failure& failure, const std::filesy
 
 }  // namespace
 
-    if (renameFailure) throw SessionError::exportFailed("rename: " + *renameFailure);
-    co_return Exported{written, session->notes()};
+QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
+    // Without a run's open folder the destination's folder is made and opened here, once.
+    OpenFolder folder = request.folder;
+    if (!folder) {
+        auto make = [destination = request.destination] {
+            return OpenFolder::makeFollowingLinks(destination.parent_path());
+        };
+        folder = co_await background::run(std::move(make));  // its failure is thrown as it is
+    }
+    // A name the drive cannot hold is refused before the encode, not after it.
+    std::optional<EncoderOutput> output;
     try {
         QCoro::Task<EncoderOutput> making =
             EncoderOutput::make(folder, request.destination.filename().string(), temporaryName());
