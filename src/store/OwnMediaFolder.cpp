@@ -42,6 +42,7 @@ struct FileIdentity {
     friend bool operator<(const FileIdentity& a, const FileIdentity& b) {
         return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
     }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 std::optional<FileIdentity> identityOf(const fs::path& file) {
@@ -145,12 +146,15 @@ Repointing repointMovedClips(Project& project, const fs::path& mediaFolder, cons
         }
         const std::optional<FileIdentity> ownIdentity = identityOf(*own);
         const bool ownTaken = !ownIdentity || taken.contains(*ownIdentity);
-        const Match ownMatch = ownTaken ? Match::other : matchOf(*own, clip);
+        // The stored file itself, reached by another way into the folder (a link on the way to the project): no
+        // choice between two files, so nothing is read, as for a clip lying in the folder.
+        const bool sameFile = !ownTaken && ownIdentity == identityOf(clip.sourcePath);
+        const Match ownMatch = ownTaken ? Match::other : sameFile ? Match::own : matchOf(*own, clip);
         const bool fingerprinted = clip.contentHash && !clip.contentHash->empty();
         // Where both are its own, the project's own folder wins; without a fingerprint only a stored file that is gone
         // gives way.
         const Match storedMatch =
-            ownMatch == Match::own && fingerprinted ? Match::absent : matchOf(clip.sourcePath, clip);
+            (ownMatch == Match::own && fingerprinted) || sameFile ? Match::absent : matchOf(clip.sourcePath, clip);
         if (ownMatch != Match::own || (storedMatch != Match::absent && !fingerprinted)) {
             if (storedMatch != Match::own) done.foreign.push_back({clip.id, clip.sourcePath, clip.fileName});
             return false;
@@ -161,7 +165,7 @@ Repointing repointMovedClips(Project& project, const fs::path& mediaFolder, cons
             clip.sidecarPath = std::move(sidecar);
         clip.sourcePath = own->string();
         taken.insert(*ownIdentity);
-        if (fingerprinted)
+        if (fingerprinted || sameFile)
             ++done.sure;
         else
             done.unsure.push_back({clip.id, stored, {clip.sourcePath, clip.hdPath, clip.sidecarPath}});

@@ -30,7 +30,8 @@ std::filesystem::path of(const std::filesystem::path& projectFile);
 // file was found but neither is its own keeps its stored path and is listed as foreign. A file that another clip
 // already has, a place that is not a safe relative path, or a file that resolves outside the folder is never taken.
 // The HD copy and the sidecar follow a re-pointed clip where they lie at their places below the same media folder. A
-// project whose clips already lie in the folder costs no file-system call per clip; each other clip reads at most two
+// project whose clips already lie in the folder costs no file-system call per clip; one whose stored file is the very
+// file at its place (the folder reached by another path) is re-pointed to it unread; each other clip reads at most two
 // fingerprints. Off the GUI thread.
 Repointing repointMovedClips(Project& project, const std::filesystem::path& mediaFolder,
                              const std::filesystem::path& savedProjectFile);

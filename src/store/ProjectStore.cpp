@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <deque>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 namespace dorvik {
@@ -33,6 +34,14 @@ namespace fs = std::filesystem;
 using ErrorKind = ProjectStoreError::Kind;
 
 namespace {
+
+// A clip and the stored path it kept, as one key: no clip id holds a NUL.
+std::string foreignKey(const std::string& clipId, const std::string& sourcePath) {
+    std::string key = clipId;
+    key += '\0';
+    key += sourcePath;
+    return key;
+}
 
 template <typename T, typename Signal>
 void assignNotifying(ProjectStore* store, T& field, T value, Signal signal) {
@@ -110,6 +119,8 @@ struct ProjectStore::State {
     bool placeIsReadOnly = false;
     // What the open did to the copied clips that lay outside the project's own media folder.
     Repointing repointing;
+    // Its foreign clips by clip and stored path (foreignKey), looked up once per row of a run.
+    std::unordered_set<std::string> foreignFiles;
 
     ~State() { dropLock(); }
 
@@ -179,6 +190,7 @@ struct ProjectStore::State {
         reportedCopy.reset();
         placeIsReadOnly = false;
         repointing = {};
+        foreignFiles.clear();
         q->setPendingImportOnLoad(false);
         if (hadHistory) emit q->historyChanged();
     }
@@ -461,6 +473,8 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     }
     d_->beginSession();
     d_->repointing = repointing;
+    for (const Repointing::Foreign& foreign : repointing.foreign)
+        d_->foreignFiles.insert(foreignKey(foreign.clipId, foreign.sourcePath));
     d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
     d_->holdLock(file, recorded);
     d_->placeIsReadOnly = readOnly;
@@ -558,7 +572,7 @@ const std::optional<fs::path>& ProjectStore::editsKeptIn() const { return d_->ed
 bool ProjectStore::placeIsReadOnly() const { return d_->placeIsReadOnly; }
 
 bool ProjectStore::pointsAtForeignFile(const std::string& clipId, const std::string& sourcePath) const {
-    return d_->repointing.foreignOf(clipId, sourcePath) != nullptr;
+    return d_->foreignFiles.contains(foreignKey(clipId, sourcePath));
 }
 
 QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {

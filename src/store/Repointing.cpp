@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace dorvik {
@@ -26,13 +25,6 @@ void Repointing::restoreUnsure(Project& project) const {
         restore(clip.sidecarPath, u.repointed.sidecarPath, u.stored.sidecarPath);
         return changed;
     });
-}
-
-const Repointing::Foreign* Repointing::foreignOf(const std::string& clipId, const std::string& sourcePath) const {
-    const auto found = std::find_if(foreign.begin(), foreign.end(), [&](const Foreign& f) {
-        return f.clipId == clipId && f.sourcePath == sourcePath;
-    });
-    return found == foreign.end() ? nullptr : &*found;
 }
 
 }  // namespace dorvik

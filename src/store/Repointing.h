@@ -44,9 +44,6 @@ struct Repointing {
 
     // `project` as a save writes it: each unsure re-point that still stands (field by field) is written as stored.
     void restoreUnsure(Project& project) const;
-
-    // The foreign entry of the clip while it still points at its stored path; none otherwise.
-    const Foreign* foreignOf(const std::string& clipId, const std::string& sourcePath) const;
 };
 
 }  // namespace dorvik

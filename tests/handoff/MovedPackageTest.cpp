@@ -472,6 +472,17 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{media / "C0001.MP4", media / "C0001.MP4", cards.a1}},
                           true};
          }},
+        // Its stored file is the very file at its place, so there is nothing to choose: taken unread, as through the
+        // real path, also when it was rewritten since its fingerprint was recorded.
+        {"a project opened through a link to its folder, a clip's file rewritten in place", [&](const Fixture& f) {
+             projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}});
+             placeSameSizeOtherBytes(cards.a1, f.root / "Shoot" / "media" / "C0001.MP4");
+             fs::create_directory_symlink(f.root / "Shoot", f.root / "Linked");
+             const fs::path media = f.root / "Linked" / "media";
+             return Scene{f.root / "Linked" / "Shoot.qvdorvik",
+                          {{media / "C0001.MP4", media / "C0001.MP4", cards.b1}},
+                          true};
+         }},
         {"a clip without a fingerprint, copied beside its original", [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}}, false);
              fs::copy(f.root / "Shoot", f.root / "Shoot copy", fs::copy_options::recursive);
