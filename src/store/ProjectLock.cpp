@@ -214,8 +214,8 @@ ProjectLockState judge(const ProjectLockHolder& holder) {
     if (holder.machine != self.machine) return ProjectLockState::otherMachine;
     if (holder.boot != self.boot) return ProjectLockState::stale;
     if (holder.pid == self.pid && holder.startTicks == self.startTicks) return ProjectLockState::ours;
-    return RunningProcess::startOf(holder.pid) == holder.startTicks ? ProjectLockState::otherProcess
-                                                                   : ProjectLockState::stale;
+    const RunningProcess process{holder.pid, holder.machine, holder.boot, holder.startTicks};
+    return process.endedHere() ? ProjectLockState::stale : ProjectLockState::otherProcess;
 }
 
 ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,

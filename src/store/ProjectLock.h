@@ -4,8 +4,9 @@
 // another instance asks before it opens the project too. Each instance records itself when it opens the project and
 // removes its record when it closes it; the last one removes the file. The records change only in the file's
 // `records` turn, so that of two instances opening at once exactly one finds the project free. A record whose process
-// is gone (by its process id and start time, or by a restart of its machine since) counts as free and is dropped, and
-// so does one that this machine wrote for a project file in another folder (the folder was copied with it).
+// is gone (by its process id and start time, or by a restart of its machine since; one that /proc hides from this user
+// counts as gone only when no process runs under its id) counts as free and is dropped, and so does one that this
+// machine wrote for a project file in another folder (the folder was copied with it).
 #include <cstdint>
 #include <filesystem>
 #include <functional>

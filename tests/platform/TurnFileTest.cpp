@@ -5,6 +5,7 @@
 #include "platform/base/LockFile.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/TurnFile.h"
+#include "support/HiddenProcesses.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,31 @@ TEST(TurnFile, EndingLeavesAnotherHoldersFile) {
     test::writeFile(turn, record(ofAnotherMachine()));
     first.reset();
     EXPECT_EQ(test::readFile(turn), record(ofAnotherMachine()));
+}
+
+// A live holder of this machine whose process another user cannot see (/proc mounted with hidepid) may still run: it
+// is not taken for ended, and its turn is taken over only once it has stood longer than a holder keeps one.
+TEST(TurnFile, AHolderHiddenFromAnotherUserIsNotTakenForEnded) {
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path turn = dir / ".Trip.qvdorvik.turn";
+    const TurnFile held = TurnFile::take(turn);
+    const RunningProcess holder = RunningProcess::self();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!test::becomeUserFromWhomProcHidesOthers() || RunningProcess::startOf(holder.pid))
+            ::_exit(test::kCannotHideProcesses);
+        if (holder.endedHere()) ::_exit(1);
+        const std::chrono::milliseconds waited = timed([&] { const TurnFile taken = TurnFile::take(turn, {300ms}); });
+        ::_exit(waited >= 300ms ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == test::kCannotHideProcesses)
+        GTEST_SKIP() << "no /proc that hides another user's processes can be mounted here";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a hidden live holder was taken for ended";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "its turn was taken over at once";
 }
 
 TEST(TurnFile, AFolderThatRefusesTheFileFails) {

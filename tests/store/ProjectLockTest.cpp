@@ -3,6 +3,7 @@
 #include "TestProjects.h"
 #include "support/Await.h"
 #include "support/FuseDrive.h"
+#include "support/HiddenProcesses.h"
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +156,24 @@ TEST(ProjectLock, ALockNobodyCanStillHoldIsTakenOverWithoutAQuestion) {
         ASSERT_TRUE(r.store.project());
         EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
     }
+}
+
+// A /proc that hides the processes of other users (hidepid) tells no start for another user's live instance: it may
+// still run, and is asked about.
+TEST(ProjectLock, AnotherUsersInstanceThatProcHidesIsStillAskedAbout) {
+    const ProjectLockHolder elsewhere = runningProcess(::getppid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!becomeUserFromWhomProcHidesOthers() || RunningProcess::startOf(elsewhere.pid))
+            ::_exit(kCannotHideProcesses);
+        ::_exit(project_lock::judge(elsewhere) == ProjectLockState::otherProcess ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotHideProcesses)
+        GTEST_SKIP() << "no /proc that hides another user's processes can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a live instance hidden by /proc was taken for ended";
 }
 
 TEST(ProjectLock, ALiveInstancesProjectOpensOnlyWhenTheUserChooses) {

@@ -50,7 +50,14 @@ bool RunningProcess::endedHere() const {
     const RunningProcess& here = self();
     if (machine != here.machine) return false;
     if (boot != here.boot) return true;
-    return startOf(pid) != startTicks;
+    if (const std::optional<std::uint64_t> started = startOf(pid)) return *started != startTicks;
+    // A /proc that hides the processes of other users (hidepid) tells no start: one that runs under the id may be it.
+    return !running(pid);
+}
+
+bool RunningProcess::toldHere() const {
+    if (machine != self().machine) return false;
+    return boot != self().boot || startOf(pid) || !running(pid);
 }
 
 bool RunningProcess::running(std::int64_t pid) {

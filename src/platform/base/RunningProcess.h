@@ -23,9 +23,11 @@ struct RunningProcess {
     static const RunningProcess& self();
 
     // Whether this is a process of this machine that has ended (an earlier boot, or no process of its id and start
-    // now). False for a running one, and for every process of another machine.
+    // now). False for a running one, for one that /proc hides (hidepid) while a process of its id runs, and for every
+    // process of another machine.
     bool endedHere() const;
-    bool ofThisMachine() const { return machine == self().machine; }
+    // Whether this machine can tell if the process runs: one of its own, unless /proc hides the process of its id.
+    bool toldHere() const;
 
     // Whether process `pid` of this machine is running.
     static bool running(std::int64_t pid);

@@ -111,7 +111,7 @@ private:
 // Whether the turn was left behind by a holder that no longer keeps it.
 bool leftBehind(const Standing& standing, std::chrono::milliseconds seen, const TurnFile::Limits& limits) {
     const std::optional<RunningProcess> holder = holderOf(standing.record);
-    if (holder && holder->ofThisMachine()) return holder->endedHere();
+    if (holder && holder->toldHere()) return holder->endedHere();
     const std::chrono::seconds age{std::int64_t(::time(nullptr)) - standing.modified};
     return seen >= limits.outlived || age >= limits.outlived + kClockMargin;
 }

@@ -4,9 +4,9 @@
 // some FUSE and SMB mounts) yet create a file only once. The file names its holder (RunningProcess) and a token of
 // its own. Unlike a lock it outlives a holder that is killed, so a waiter takes a turn over that was left behind: at
 // once when its holder is a process of this machine that has ended, and when the holder is another machine's (whose
-// processes cannot be checked from here) or the record cannot be read, once the turn has stood longer than any holder
-// keeps it. Of two waiters only one takes a left turn over, under a second such file beside it ("<name>.break"), and
-// only while the name still leads to the turn it judged.
+// processes cannot be checked from here), one that this machine's /proc hides, or the record cannot be read, once the
+// turn has stood longer than any holder keeps it. Of two waiters only one takes a left turn over, under a second such
+// file beside it ("<name>.break"), and only while the name still leads to the turn it judged.
 #include "platform/base/FileDescriptor.h"
 
 #include <chrono>
