@@ -10,9 +10,9 @@
 
 namespace dorvik::exported_state {
 
-// 64 lower-case hex characters (SHA-256 of the values' JSON text); empty for a value that is not finite, which
-// matches no recorded key. A subclip's key holds its clip's grade and rotation, so a new grade makes the clip's
-// subclips new as well.
+// 64 lower-case hex characters (SHA-256 of the values' JSON text, each number in millionths); empty for a value
+// that is not finite, which matches no recorded key. A subclip's key holds its clip's grade and rotation, so a new
+// grade makes the clip's subclips new as well.
 std::string ofClip(const VideoItem& clip);
 std::string ofSubclip(const VideoItem& clip, const Subclip& subclip);
 

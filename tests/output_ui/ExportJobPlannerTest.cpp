@@ -1,7 +1,10 @@
 #include "output_ui/ExportJobPlanner.h"
 
 #include "model/Project.h"
+#include "model/ProjectFile.h"
 #include "output_ui/ExportedState.h"
+#include "support/Samples.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,33 @@ TEST(ExportJobPlanner, ExportNewOnlyComparesTheStateRecordedWithTheExport) {
     VideoItem neutral = a;
     neutral.colorAdjustment = ColorAdjustment::defaultGrade();  // a grade that changes nothing writes nothing new
     EXPECT_TRUE(ExportJobPlanner::planJobs(projectOf({neutral}), settings()).empty());
+}
+
+// The state recorded with an export is the one the reopened project still has: values that the project file's
+// reader brings back one unit in the last place apart (a frame time, a grade value picked off a curve) are the
+// same range and grade.
+TEST(ExportJobPlanner, ExportNewOnlyKeepsAnExportedItemOutAfterTheProjectIsReopened) {
+    test::TempDir dir;
+    Project project = test::smallProject();
+    VideoItem a = test::smallClip("c0", 1);
+    a.selectedForExport = true;
+    a.durationSeconds = 10;
+    a.colorAdjustment = ColorAdjustment::defaultGrade();
+    a.colorAdjustment->enabled = true;
+    a.colorAdjustment->exposure = 1.7379118170389019;
+    Subclip& s = a.subclips[0];
+    s.selectedForExport = true;
+    s.inSeconds = 1.7379118170389019;
+    s.outSeconds = 4.2;
+    a.exportedAt = s.exportedAt = test::sampleDate();
+    a.exportedStateHash = exported_state::ofClip(a);
+    s.exportedStateHash = exported_state::ofSubclip(a, s);
+    project.videos = ClipList({a});
+    ASSERT_TRUE(ExportJobPlanner::planJobs(project, settings()).empty());
+
+    const fs::path file = dir / "shoot.qvdorvik";
+    ProjectFile::save(project, file, false);
+    EXPECT_TRUE(ExportJobPlanner::planJobs(ProjectFile::load(file), settings()).empty());
 }
 
 TEST(ExportJobPlanner, RowFields) {
