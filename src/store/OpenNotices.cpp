@@ -3,11 +3,13 @@
 #include "model/FileNameSafety.h"
 #include "model/Project.h"
 #include "model/ProjectCache.h"
+#include "platform/base/StandardPath.h"
 #include "store/MediaSourceGuard.h"
 
 #include <QStringList>
 
 #include <system_error>
+#include <unordered_map>
 
 namespace dorvik {
 
@@ -130,10 +132,21 @@ std::vector<std::string> OpenNotices::clipsThroughMediaLink(const Project& proje
                                                            const std::vector<std::string>& approved) {
     namespace fs = std::filesystem;
     const fs::path folder = lexicallyStandardised(mediaFolder);
-    // A path counts by its text: one that names the folder's link on its way is read through it.
+    // The link by the place it lies at and where it leads, for a path that spells its way there otherwise (through
+    // another link to the project's folder): it goes out of its folders through this link all the same.
+    const fs::path linkPlace = paths::standardized(folder.parent_path()) / folder.filename();
+    const std::string leadsTo = paths::standardized(folder).string();
+    // Whether a folder the clips' paths name lies where the link leads, links resolved: asked once per folder.
+    std::unordered_map<std::string, bool> foldersLeadingIn;
     const auto throughLink = [&](const std::string& stored) {
-        return !stored.empty() && isPathInsideRoot(stored, folder) &&
-               !MediaSourceGuard::isUnderApprovedRoot(stored, approved);
+        if (stored.empty()) return false;
+        if (isPathInsideRoot(stored, folder)) return !MediaSourceGuard::isUnderApprovedRoot(stored, approved);
+        const fs::path parent = fs::path(stored).parent_path();
+        const auto [known, fresh] = foldersLeadingIn.try_emplace(parent.string(), false);
+        if (fresh) known->second = paths::isSameOrInside(paths::standardized(parent).string(), leadsTo);
+        if (!known->second || MediaSourceGuard::isUnderApprovedRoot(stored, approved)) return false;
+        const std::optional<folder_below::Link> link = MediaSourceGuard::linkOnTheWay(stored);
+        return link && paths::standardized(link->at.parent_path()) / link->at.filename() == linkPlace;
     };
     std::vector<std::string> names;
     for (const VideoItem& clip : project.videos) {

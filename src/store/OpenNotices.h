@@ -52,9 +52,10 @@ struct OpenNotices {
     // The clips of `project` whose grade names a LUT by an unsafe id (isSafeIdentifier).
     static std::size_t countUnsafeLutIds(const Project& project);
     // The file names of the clips of `project` reached through `mediaFolder`, the project's "media" folder where it
-    // is a link: a file the clip names (its media, HD copy or sidecar) lies in that folder by its stored path, or it
-    // is a copy whose media file is gone from its stored path and the folder holds one of its name, which is where
-    // the player looks for the copied clips of a moved project. A clip whose file lies under one of the `approved`
+    // is a link: a file the clip names (its media, HD copy or sidecar) lies in that folder by its stored path (also
+    // spelt through another link to the project's folder), or it is a copy whose media file is gone from its stored
+    // path and the folder holds one of its name, which is where the player looks for the copied clips of a moved
+    // project. A clip whose file lies under one of the `approved`
     // roots is left out, and so is a clip used in place elsewhere, whatever lies behind the link under its name.
     // Reads the file system: off the GUI thread.
     static std::vector<std::string> clipsThroughMediaLink(const Project& project,

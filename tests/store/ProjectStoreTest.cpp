@@ -428,6 +428,10 @@ TEST(ProjectStore, TheLinkedMediaFolderIsToldOfOnlyForTheClipsReachedThroughIt) 
     const VideoItem alsoThrough = clipAt("d", package / "media" / "D.MP4", SourceImportMode::copied);
     const VideoItem moved = clipAt("moved", root / "Gone" / "media" / "D.MP4", SourceImportMode::copied);
     const VideoItem unplugged = clipAt("unplugged", root / "Unplugged" / "C.MP4", SourceImportMode::inPlace);
+    // The package's folder reached by another name: a link to it beside it.
+    fs::create_directory_symlink(package, root / "Alias");
+    const VideoItem otherSpelling = clipAt("e", root / "Alias" / "media" / "C.MP4", SourceImportMode::copied);
+    const VideoItem byItsOwnPath = clipAt("f", target / "D.MP4", SourceImportMode::inPlace);
     const QString link = QString::fromStdString(target.string());
     const struct {
         const char* what;
@@ -442,6 +446,10 @@ TEST(ProjectStore, TheLinkedMediaFolderIsToldOfOnlyForTheClipsReachedThroughIt) 
         {"two through the link, one of them a moved copy looked for there", {moved, a, through},
          QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so the 2 clips reached through it "
                         "are not authorized. Import that folder via File > Import to use them.").arg(link)},
+        {"one through the link, its path spelt through another link to the package", {a, otherSpelling},
+         QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so \u201CC.MP4\u201D, reached through "
+                        "it, is not authorized. Import that folder via File > Import to use it.").arg(link)},
+        {"a clip in place in the folder the link leads to, by its own path", {a, byItsOwnPath}, std::nullopt},
         {"two named through it", {alsoThrough, through},
          QStringLiteral("The project's media folder is a link to \u201C%1\u201D, so the 2 clips reached through it "
                         "are not authorized. Import that folder via File > Import to use them.").arg(link)},
