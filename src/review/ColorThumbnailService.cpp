@@ -22,7 +22,7 @@ void ColorThumbnailService::scheduleColorRender(std::string clipId, std::optiona
                                                 std::vector<std::string> subclipIds, int debounceMs) {
     Slot& slot = slots_[clipId];
     slot.debounce.reset();
-    Job job{false, clipId, std::nullopt, std::move(grade), std::move(cacheFolder), std::move(subclipIds)};
+    Job job{false, true, clipId, std::nullopt, std::move(grade), std::move(cacheFolder), std::move(subclipIds)};
     if (debounceMs <= 0) {
         start(std::move(job));
         return;
@@ -38,7 +38,17 @@ void ColorThumbnailService::scheduleRotatedRender(std::string clipId, std::optio
                                                   std::optional<ColorAdjustment> grade,
                                                   std::filesystem::path cacheFolder,
                                                   std::vector<std::string> subclipIds) {
-    start(Job{true, std::move(clipId), rotationDegrees, std::move(grade), std::move(cacheFolder),
+    start(Job{true, false, std::move(clipId), rotationDegrees, std::move(grade), std::move(cacheFolder),
+              std::move(subclipIds)});
+}
+
+void ColorThumbnailService::scheduleVariantsRender(std::string clipId, std::optional<int> rotationDegrees,
+                                                   std::optional<ColorAdjustment> grade,
+                                                   std::filesystem::path cacheFolder,
+                                                   std::vector<std::string> subclipIds) {
+    const bool turned = rotationDegrees && *rotationDegrees != 0;
+    const bool graded = !ColorThumbnails::isNeutral(grade);
+    start(Job{turned, graded, std::move(clipId), rotationDegrees, std::move(grade), std::move(cacheFolder),
               std::move(subclipIds)});
 }
 
@@ -68,7 +78,8 @@ QCoro::Task<> ColorThumbnailService::render(Job job, StopFlagPtr stop) {
                                                        job.subclipIds, colors, stop);
             };
             co_await background::run(std::move(body));
-        } else {
+        }
+        if (job.colored && !stop->stopRequested()) {
             auto body = [job, &colors, stop] {
                 return ColorThumbnails::renderColorVariants(job.clipId, job.grade, job.cache, job.subclipIds, colors,
                                                             stop);

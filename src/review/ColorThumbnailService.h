@@ -3,7 +3,8 @@
 // renders may be debounced per clip (a newer request restarts the wait); rotated ones start at once. Each
 // clip has one render slot shared by both kinds: a new render of the clip cancels the one in progress, which
 // stops at its next file, and starts when it has stopped, so two renders never write one clip's files at the
-// same time; a render still waiting to start is replaced outright. The renders run on the background pool.
+// same time; a render still waiting to start is replaced outright. A render that makes both kinds
+// (scheduleVariantsRender) does the rotated files first. The renders run on the background pool.
 // Lives on the GUI thread; the colour service must outlive it.
 #include "model/ColorAdjustment.h"
 #include "platform/base/StopFlag.h"
@@ -43,6 +44,12 @@ public:
     void scheduleRotatedRender(std::string clipId, std::optional<int> rotationDegrees,
                                std::optional<ColorAdjustment> grade, std::filesystem::path cacheFolder,
                                std::vector<std::string> subclipIds);
+    // Renders the clip's rotated thumbnails when it is turned (not 0), then its graded ones when the grade
+    // changes something, as one render started at once: what new plain files call for, where a rotated render
+    // followed straight away by a colour one would be stopped by it. A waiting colour request is left alone.
+    void scheduleVariantsRender(std::string clipId, std::optional<int> rotationDegrees,
+                                std::optional<ColorAdjustment> grade, std::filesystem::path cacheFolder,
+                                std::vector<std::string> subclipIds);
 
 signals:
     // A render of the clip ended, done or cancelled (its files are as it left them).
@@ -50,7 +57,8 @@ signals:
 
 private:
     struct Job {
-        bool rotated = false;
+        bool rotated = false;  // the rotated thumbnails
+        bool colored = false;  // the graded ones, after the rotated ones when both
         std::string clipId;
         std::optional<int> rotation;
         std::optional<ColorAdjustment> grade;

@@ -245,11 +245,13 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         auto variants = [thumbs](const VideoItem& clip, const std::filesystem::path& cache) {
             std::vector<std::string> subclipIds;
             for (const Subclip& subclip : clip.subclips) subclipIds.push_back(subclip.id);
-            if (clip.manualRotationDegrees && *clip.manualRotationDegrees != 0)
-                thumbs->scheduleRotatedRender(clip.id, static_cast<int>(*clip.manualRotationDegrees),
-                                              clip.colorAdjustment, cache, subclipIds);
-            if (clip.colorAdjustment && !clip.colorAdjustment->isNeutral())
-                thumbs->scheduleColorRender(clip.id, clip.colorAdjustment, cache, subclipIds, 0);
+            std::optional<int> degrees;
+            if (clip.manualRotationDegrees) degrees = static_cast<int>(*clip.manualRotationDegrees);
+            const bool turned = degrees && *degrees != 0;
+            const bool graded = clip.colorAdjustment && !clip.colorAdjustment->isNeutral();
+            // One render for both: a colour render asked for after a rotated one would stop it.
+            if (turned || graded)
+                thumbs->scheduleVariantsRender(clip.id, degrees, clip.colorAdjustment, cache, subclipIds);
         };
         subclipThumbnailFollower_ =
             std::make_unique<SubclipThumbnailFollower>(services_.store, SubclipThumbnailFollower::Write{}, variants);

@@ -4,11 +4,14 @@
 #include "color/engine/ColorRenderService.h"
 #include "platform/Background.h"
 #include "platform/WorkerPool.h"
+#include "review/ColorThumbnails.h"
 #include "review/PlayerEngine.h"
 #include "review_ui/views/FilterBar.h"
 #include "store/ProjectStore.h"
+#include "store/SubclipEdits.h"
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"
+#include "workspace/SubclipThumbnails.h"
 #include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ClipListDelegate.h"
 #include "workspace/views/ClipListView.h"
@@ -595,6 +598,84 @@ TEST(ProjectWorkspaceWindow, TheListShowsAClipTurnedAgainAsItNowIs) {
     ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 180);
     EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.x() > blue.x() + 3 && std::abs(red.y() - blue.y()) < 3; }))
         << "turned 180 degrees: red on the right, no longer the 90-degree picture";
+}
+
+// A subclip of a turned clip, a graded one, and one both turned and graded gets a new in point: each of its turned
+// and graded pictures is made again from the frame there, as a render from its new plain thumbnail makes it. The
+// source's grey rises with time (luma 16 + 20·t), so a picture made from the old in point is far darker.
+TEST(ProjectWorkspaceWindow, ATrimmedSubclipOfATurnedOrGradedClipHasEachPictureOfItsNewInPoint) {
+    namespace fs = std::filesystem;
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    test::TempDir media;
+    const fs::path ramp = media / "ramp.mp4";
+    test::generateMedia(ramp, {"-f", "lavfi", "-i",
+                               "color=black:size=160x120:rate=25:duration=10,format=yuv420p,"
+                               "geq=lum='16+20*T':cb=128:cr=128",
+                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"});
+    ColorAdjustment graded;
+    graded.enabled = true;
+    graded.exposure = 0.5;
+    const auto meanGrey = [](const fs::path& file) {
+        const QImage grey = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x) sum += qGray(grey.pixel(x, y));
+        return grey.isNull() ? -1.0 : sum / (grey.width() * grey.height());
+    };
+    struct Case {
+        std::optional<int64_t> rotation;
+        std::optional<ColorAdjustment> grade;
+    };
+    for (const Case& c : {Case{90, std::nullopt}, Case{std::nullopt, graded}, Case{90, graded}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rotation " << c.rotation.value_or(0) << ", graded " << c.grade.has_value());
+        WindowRig w(1, [&](ProjectWorkspaceWindow::Services& s) {
+            s.colors = &colors;
+            s.player.audioOutput = false;
+        });
+        Project project = *w.rig.store.project();
+        project.videos.edit(0, [&](VideoItem& clip) {
+            clip.sourcePath = ramp.string();
+            clip.durationSeconds = 10;
+            clip.manualRotationDegrees = c.rotation;
+            clip.colorAdjustment = c.grade;
+        });
+        w.rig.store.setProject(project);
+        const std::optional<int> degrees = c.rotation ? std::optional<int>(int(*c.rotation)) : std::nullopt;
+        // Every picture of the subclips as it was before the trim, at their first in points.
+        const fs::path cache = w.dir / ".qvdorvik-cache";
+        const std::vector<std::string> subclipIds{"clip0-s0", "clip0-s1"};
+        for (const Subclip& s : w.rig.store.project()->videos[0].subclips)
+            ASSERT_TRUE(SubclipThumbnails::writeThumbnail(s, ramp, cache, s.inSeconds,
+                                                          SubclipThumbnails::Existing::replace));
+        ColorThumbnails::renderRotatedVariants("clip0", degrees, c.grade, cache, subclipIds, colors);
+        ColorThumbnails::renderColorVariants("clip0", c.grade, cache, subclipIds, colors);
+
+        w.rig.store.apply(subclip_edits::setSubclipRange("clip0", "clip0-s0", 7, 9));
+        for (int i = 0; i < 20; ++i) {
+            background::settle();
+            QApplication::processEvents();
+        }
+
+        // What each picture is when made from the plain thumbnail now there.
+        test::TempDir fresh;
+        const fs::path expected = fresh / "cache";
+        fs::create_directories(ColorThumbnails::plainSubclipThumbnail(expected, "clip0-s0").parent_path());
+        fs::copy_file(ColorThumbnails::plainSubclipThumbnail(cache, "clip0-s0"),
+                      ColorThumbnails::plainSubclipThumbnail(expected, "clip0-s0"));
+        ColorThumbnails::renderRotatedVariants("clip0", degrees, c.grade, expected, {"clip0-s0"}, colors);
+        ColorThumbnails::renderColorVariants("clip0", c.grade, expected, {"clip0-s0"}, colors);
+        std::vector<fs::path (*)(const fs::path&, const std::string&)> pictures;
+        if (c.rotation) pictures.push_back(&ColorThumbnails::rotatedSubclipThumbnail);
+        if (c.grade) pictures.push_back(&ColorThumbnails::colorSubclipThumbnail);
+        for (const auto picture : pictures) {
+            const fs::path shown = picture(cache, "clip0-s0");
+            const double wanted = meanGrey(picture(expected, "clip0-s0"));
+            ASSERT_GT(wanted, 100) << shown;
+            EXPECT_NEAR(meanGrey(shown), wanted, 4) << shown;
+        }
+    }
 }
 
 // The window of a 20,000-clip project opened and closed five times, as the main window does it, with one text
