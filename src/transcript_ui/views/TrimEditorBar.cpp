@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dorvik {
 namespace {
 
@@ -82,7 +84,36 @@ TrimEditorBar::TrimEditorBar(TranscriptScreenModel& model, ProjectStore& store, 
     connect(&model_, &TranscriptScreenModel::subclipChanged, this, &TrimEditorBar::refresh);
     connect(&model_, &TranscriptScreenModel::focusedClipChanged, this, &TrimEditorBar::refresh);
     connect(&store, &ProjectStore::projectChanged, this, &TrimEditorBar::refresh);
+    if (scaler) connect(scaler, &TextScaler::scaleChanged, this, &TrimEditorBar::fitHeight);
+    fitHeight();
     refresh();
+}
+
+// The bar keeps its room while it is hidden, and that room is the height it has when shown: measured from its
+// controls and fonts, not from its layouts, which are not measured again while it is hidden (a change of the text
+// scale then would leave the old room), and with the range measured on a range of the same form, for it is empty
+// until the bar is shown.
+void TrimEditorBar::fitHeight() {
+    auto* lines = static_cast<QBoxLayout*>(layout());
+    const QMargins margins = lines->contentsMargins();
+    int height = margins.top() + margins.bottom() + lines->spacing() * (lines->count() - 1);
+    const QRect rangeSample =
+        range_->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                           Qt::AlignLeft | Qt::TextSingleLine, texts::draftRange(0, 0));
+    for (int i = 0; i < lines->count(); ++i) {
+        QLayout* line = lines->itemAt(i)->layout();
+        if (!line) continue;
+        int lineHeight = 0;
+        for (int j = 0; j < line->count(); ++j) {
+            QWidget* widget = line->itemAt(j)->widget();
+            if (!widget) continue;
+            const QMargins text = widget->contentsMargins();
+            lineHeight = std::max(lineHeight, widget == range_ ? rangeSample.height() + text.top() + text.bottom()
+                                                               : widget->sizeHint().height());
+        }
+        height += lineHeight;
+    }
+    setFixedHeight(height);
 }
 
 void TrimEditorBar::refresh() {

@@ -1,7 +1,7 @@
 #pragma once
 // The bar above the transport while a subclip of the shown clip is edited: "Editing" and the effective in and
 // out points, then "In ← here", "Out ← here" and Apply while the drafts differ from the stored range. Its height
-// does not change with Apply.
+// does not change with Apply or with what it shows, only with the text scale.
 #include <QWidget>
 
 class QLabel;
@@ -28,6 +28,7 @@ protected:
 
 private:
     void refresh();
+    void fitHeight();
 
     TranscriptScreenModel& model_;
     QLabel* range_ = nullptr;

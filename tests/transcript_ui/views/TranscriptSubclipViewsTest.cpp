@@ -6,6 +6,7 @@
 #include "transcript_ui/views/TranscriptTextView.h"
 #include "transcript_ui/views/TrimEditorBar.h"
 
+#include "kit/views/Style.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
 #include "review/PlayerEngine.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -54,7 +56,7 @@ struct ScreenRig {
     TextToSubclipPadding padding{&settings};
     std::unique_ptr<TranscriptModeView> screen;
 
-    ScreenRig() {
+    explicit ScreenRig(TextScaler* scaler = nullptr) {
         VideoItem c;
         c.id = "A";
         c.fileName = "A.mov";
@@ -81,6 +83,7 @@ struct ScreenRig {
         TranscriptModeView::Services services{rig.store, review, engine};
         services.dialogs = &answers;
         services.padding = &padding;
+        services.scaler = scaler;
         screen = std::make_unique<TranscriptModeView>(std::move(services));
         screen->model().setSeeker([](double) {});
         screen->resize(1200, 760);
@@ -125,15 +128,26 @@ TEST(TranscriptSubclipViews, RowsEditAndTheBarAppliesTheDraft) {
     EXPECT_EQ(r.screen->model().activeSubclipId(), std::string("s2"));
 }
 
-// Two clicks at one spot on a subclip's "Out ›", at the default size and maximised: the first opens the edit bar, the
-// second nudges the same subclip again, for what opens on a click takes no room from the rows under the pointer.
-// Apply coming with the changed draft and going when it is applied moves nothing either.
+// Two clicks at one spot on a subclip's "Out ›", at the default size and maximised, and with the text scale raised
+// while no subclip is edited: the first opens the edit bar, the second nudges the same subclip again, for what opens
+// on a click takes no room from the rows under the pointer. Apply coming with the changed draft and going when it is
+// applied moves nothing either.
 TEST(TranscriptSubclipViews, TwoClicksAtOneSpotNudgeTheSameSubclipTwice) {
-    for (const QSize size : {QSize(1100, 565), QSize(1920, 925)}) {
-        SCOPED_TRACE(size.width());
-        ScreenRig r;
-        r.screen->resize(size);
+    struct Case {
+        QSize size;
+        double textScale;
+    };
+    for (const Case& c : {Case{QSize(1100, 565), 1.0}, Case{QSize(1920, 925), 1.0}, Case{QSize(1100, 565), 1.5},
+                          Case{QSize(1920, 925), 1.5}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << " at text scale " << c.textScale);
+        TextScaler scaler;
+        ScreenRig r(&scaler);
+        r.screen->resize(c.size);
         QApplication::processEvents();
+        scaler.setScale(c.textScale);
+        // The new fonts are laid out a level of the window a pass, as the running application's loop does before
+        // the next click.
+        for (int pass = 0; pass < 8; ++pass) QApplication::processEvents();
         QWidget* window = r.screen.get();
         const auto outLater = [&] {
             for (QToolButton* b : r.row("s1")->findChildren<QToolButton*>())
@@ -151,6 +165,8 @@ TEST(TranscriptSubclipViews, TwoClicksAtOneSpotNudgeTheSameSubclipTwice) {
         ASSERT_TRUE(r.screen->model().trimDraftOut());
         EXPECT_DOUBLE_EQ(*r.screen->model().trimDraftOut(), 3.5 + 2 * 0.5) << "both clicks nudged the first subclip";
         EXPECT_EQ(outLater()->mapTo(window, outLater()->rect().center()), spot);
+        EXPECT_EQ(r.screen->trimEditor()->height(), r.screen->trimEditor()->layout()->sizeHint().height())
+            << "the room kept is the height of the shown bar";
         ASSERT_TRUE(r.screen->trimEditor()->applyButton()->isVisible());
         QPushButton* apply = r.screen->trimEditor()->applyButton();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, apply->mapTo(window, apply->rect().center()));
