@@ -9,11 +9,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaExportSession.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <cmath>
-#include <unistd.h>
 
 namespace dorvik::AVExportSession {
 
