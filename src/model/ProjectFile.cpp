@@ -275,13 +275,17 @@ DiskState stateOnDisk(const fs::path& path, DiskGuardMemo& memo) {
     return DiskState::unchanged;
 }
 
-// Holds every other writer of the project file off from a save's check to its rename: the `writers` turn of the
-// project's lock file (ProjectLockFile). Where no turn can be had (a folder that refuses the lock file and the turn
-// file), the save goes on unguarded, as the saves of other programs do.
-std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile) {
+// Holds every other writer of the project file off from a save's check to its rename: the project's turn
+// (ProjectLockFile). Where no turn can be had (a folder that refuses the turn file), none: the caller decides.
+std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile, std::string* whyNot = nullptr) {
     try {
-        return ProjectLockFile::take(projectFile, ProjectLockFile::Turn::writers);
-    } catch (const FileError&) {
+        return ProjectLockFile::take(projectFile);
+    } catch (const FileError& e) {
+        // A folder that is gone says so as a write into it would; one that refuses the turn names it.
+        if (whyNot)
+            *whyNot = e.isNotFound() ? e.reason()
+                                     : "it could not take its turn beside other writers of the project (" +
+                                           e.path().string() + ": " + e.reason() + ")";
         return std::nullopt;
     }
 }
@@ -462,12 +466,17 @@ void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::pat
     const Project project = stampedForSave(value, path);
     // From the check to the rename: another writer's save either landed before the check, which then sees it, or
     // waits until this one has landed and then sees this one.
-    const std::optional<ProjectLockFile> turn = writerTurn(path);
+    std::string noTurn;
+    const std::optional<ProjectLockFile> turn = writerTurn(path, &noTurn);
     if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed)
         writeConflictCopy(project, path, memo, fallbackFolder);
     // Only the edits of a project read or written here before are kept aside: a first write (a new project) that
     // fails loses nothing.
     const bool edited = memo.version(path) != nullptr;
+    // Without its turn a save could land over another writer's that lands at the same moment: the edits of an open
+    // project go to a copy instead, saying why.
+    if (!turn && edited)
+        keepAside(project, path, memo, fallbackFolder, ProjectSaveError::writeFailed(path, noTurn));
     try {
         writeGuarded(project, path, allowDecrease, memo);
     } catch (const ProjectSaveError& e) {

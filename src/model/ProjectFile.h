@@ -72,8 +72,10 @@ public:
     // stays in conflict for the memo until it is loaded again: every later save refreshes that same copy while it is
     // as written. A file the memo does not know, or finds rewritten with the same bytes, is saved as by save; when
     // that write fails for a file the memo knows (the edits of an open project), the edits go to such a copy too
-    // (writeFailedKeptAside), and the next save tries the file again. Every save of the file holds its other writers off from the check to the rename (the `writers` turn
-    // of model/ProjectLockFile), so that of two overlapping saves exactly one lands.
+    // (writeFailedKeptAside), and the next save tries the file again. Every save of the file holds its other writers
+    // off from the check to the rename (the project's turn, model/ProjectLockFile), so that of two overlapping saves
+    // exactly one lands; where no turn can be had, the edits of a project the memo knows go to such a copy too,
+    // saying why, and the file is left as it is.
     static void saveUnlessChangedElsewhere(const Project& project, const std::filesystem::path& file,
                                            bool allowDecrease, DiskGuardMemo& memo,
                                            const std::filesystem::path& fallbackFolder = {});

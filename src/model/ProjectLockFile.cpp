@@ -5,6 +5,7 @@
 #include "platform/base/FileError.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,14 +14,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The byte of the lock file that each turn locks.
-LockFile::Region regionOf(ProjectLockFile::Turn turn) { return turn == ProjectLockFile::Turn::records ? 0 : 1; }
-
-// Whether a lock could not be taken because the file system takes none.
-bool locksRefused(const FileError& e) { return e.code() == std::errc::no_lock_available; }
+// The bytes of the lock file a holder locks: byte 1, then byte 0, in the order in which earlier versions' saves took
+// theirs, so that nobody waits for a byte while holding the one another waits for.
+constexpr LockFile::Region kSaving = 1;
+constexpr LockFile::Region kRecording = 0;
 
 // Text that holds no record: nothing, or only the newlines a drive that cannot shorten the file leaves.
 bool blank(std::string_view text) { return text.find_first_not_of('\n') == std::string_view::npos; }
+
+// The permissions of the project file, which its lock and turn files take; none for a project not written yet.
+std::optional<mode_t> permissionsOf(const fs::path& projectFile) {
+    struct stat facts {};
+    if (::stat(projectFile.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+    return facts.st_mode & 0666;
+}
+
+// The lock file opened and its bytes locked; none where that cannot be had: the drive refuses locks (ENOLCK), this
+// account may not write the file another made (EACCES), or something else stands at its name. The turn file alone
+// is the turn then.
+std::optional<LockFile> lockedBytes(const fs::path& lockFile, std::optional<mode_t> mode) {
+    try {
+        LockFile lock = LockFile::exclusive(lockFile, kSaving, mode);
+        lock.alsoLock(kRecording);
+        return lock;
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -39,80 +59,69 @@ std::optional<std::string> ProjectLockFile::placeOf(const fs::path& projectFile)
     return std::to_string(facts.st_dev) + ":" + std::to_string(facts.st_ino);
 }
 
-ProjectLockFile::ProjectLockFile(fs::path projectFile, Turn turn, std::optional<LockFile> lock,
-                                 std::optional<TurnFile> turnFile)
-    : file_(std::move(projectFile)), turn_(turn), lock_(std::move(lock)), turnFile_(std::move(turnFile)) {}
+ProjectLockFile::ProjectLockFile(fs::path projectFile, std::optional<LockFile> lock, TurnFile turnFile)
+    : file_(std::move(projectFile)), lock_(std::move(lock)), turnFile_(std::move(turnFile)) {}
 
 ProjectLockFile::ProjectLockFile(ProjectLockFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      turn_(other.turn_),
-      lock_(std::move(other.lock_)),
-      turnFile_(std::move(other.turnFile_)) {
+    : file_(std::move(other.file_)), lock_(std::move(other.lock_)), turnFile_(std::move(other.turnFile_)) {
     other.lock_.reset();
     other.turnFile_.reset();
 }
 
-ProjectLockFile ProjectLockFile::take(const fs::path& projectFile, Turn turn, TurnFile::Limits limits) {
-    try {
-        return ProjectLockFile(projectFile, turn, LockFile::exclusive(of(projectFile), regionOf(turn)), std::nullopt);
-    } catch (const FileError& e) {
-        if (!locksRefused(e)) throw;
+ProjectLockFile ProjectLockFile::take(const fs::path& projectFile, TurnFile::Limits limits) {
+    const std::optional<mode_t> mode = permissionsOf(projectFile);
+    for (;;) {
+        std::optional<LockFile> lock = lockedBytes(of(projectFile), mode);
+        TurnFile turn = TurnFile::take(turnOf(projectFile), limits, mode);
+        // An instance without locks may have replaced the lock file while this one waited for the turn file: the
+        // bytes locked are then another file's, which no later holder locks.
+        if (!lock || lock->stillAtPath()) return ProjectLockFile(projectFile, std::move(lock), std::move(turn));
     }
-    return ProjectLockFile(projectFile, turn, std::nullopt, TurnFile::take(turnOf(projectFile), limits));
 }
 
 ProjectLockFile::~ProjectLockFile() {
-    // A save under locks holds `writers` alone: `records` too, to know that no instance records itself meanwhile. The
-    // turn file stands for both turns.
-    if (turn_ != Turn::writers || !lock_) return;
+    if (!turnFile_) return;
     try {
-        lock_->alsoLock(regionOf(Turn::records));
-        if (const std::optional<std::string> text = records(); text && blank(*text)) lock_->remove();
-    } catch (const FileError&) {
+        if (const std::optional<std::string> text = records(); text && text->empty() && fs::exists(of(file_)))
+            remove();
+    } catch (const std::exception&) {
     }
 }
 
 std::optional<std::string> ProjectLockFile::records() const {
     std::string text;
-    if (lock_) {
-        if (lock_->size() > maxRecordBytes) return std::nullopt;
-        text = lock_->read(maxRecordBytes);
-    } else {
-        try {
-            text = CappedFileReader::read(of(file_), maxRecordBytes);
-        } catch (const FileError& e) {
-            if (e.kind() == FileError::Kind::tooLarge) return std::nullopt;
-            if (!e.isNotFound()) throw;
-        }
+    try {
+        text = CappedFileReader::read(of(file_), maxRecordBytes);
+    } catch (const FileError& e) {
+        if (e.kind() == FileError::Kind::tooLarge) return std::nullopt;
+        if (!e.isNotFound()) throw;
     }
     if (blank(text)) text.clear();
     return text;
 }
 
 void ProjectLockFile::setRecords(std::string_view text) {
-    if (lock_) {
-        lock_->write(text);
-        return;
-    }
     AtomicFileWriter writer(of(file_));
     writer.write(text);
+    if (const std::optional<mode_t> mode = permissionsOf(file_)) writer.setMode(*mode);
     writer.commit();
 }
 
-void ProjectLockFile::removeUnlessSaving() {
-    if (!lock_) {
-        std::error_code ec;
-        fs::remove(of(file_), ec);
+void ProjectLockFile::remove() noexcept {
+    // Under locks the name is removed only while it leads to the file locked; the turn file keeps every other
+    // writer of the name off meanwhile.
+    if (lock_) {
+        try {
+            lock_->remove();
+        } catch (const std::exception&) {
+        }
         return;
     }
-    if (lock_->tryAlsoLock(regionOf(Turn::writers)))
-        lock_->remove();
-    else
-        lock_->write({});
+    ::unlink(of(file_).c_str());
 }
 
 std::optional<std::int64_t> ProjectLockFile::fileSystemNow() noexcept {
-    return lock_ ? lock_->fileSystemNow() : turnFile_ ? turnFile_->fileSystemNow() : std::nullopt;
+    return turnFile_ ? turnFile_->fileSystemNow() : std::nullopt;
 }
 
 }  // namespace dorvik

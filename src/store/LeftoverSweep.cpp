@@ -28,10 +28,13 @@ constexpr const char* kLog = "LeftoverSweep";
 bool leftByEndedWriter(std::string_view name, const Reach& reach) {
     const std::optional<temporary_name::Writer> writer = temporary_name::writerOf(name);
     if (!writer) return false;
-    if (writer->machine.empty()) return reach.earlierShapes && !RunningProcess::running(writer->pid);
+    // A name of the earlier shape tells no machine; one of the current shape tells its machine and boot in short.
     const temporary_name::Writer& self = temporary_name::thisWriter();
-    if (writer->machine != self.machine) return false;
-    return writer->boot != self.boot || !RunningProcess::running(writer->pid);
+    if (writer->machine.empty() ? !reach.earlierShapes : writer->machine != self.machine) return false;
+    if (!writer->machine.empty() && writer->boot != self.boot) return true;
+    // The name tells no start of its writer: its id is judged alone.
+    const RunningProcess& here = RunningProcess::self();
+    return RunningProcess{writer->pid, here.machine, here.boot, 0}.endedHere();
 }
 
 // `untouchedSince`: files changed at or after it are kept as well.
@@ -45,6 +48,8 @@ void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& rela
         ::close(listing);
         return;
     }
+    // The copy shares the folder's read offset: a folder listed through it before would list nothing more.
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (!leftByEndedWriter(name, reach)) continue;

@@ -3,11 +3,11 @@
 #include "model/ProjectLockFile.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
+#include "platform/base/ProcessRecord.h"
 #include "platform/base/RunningProcess.h"
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <sstream>
 
 namespace dorvik::project_lock {
@@ -16,21 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kHeader = "Quivane Dorvik project lock";
-
-// A value kept on one line of the lock.
-std::string oneLine(std::string value) {
-    for (char& c : value)
-        if (c == '\n' || c == '\r') c = ' ';
-    return value;
-}
-
-template <typename Number>
-std::optional<Number> number(std::string_view text) {
-    Number value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 // The answers of a record on one line: "machine/user" items separated by commas, each part with '%', ',', '/' and
 // control characters written as "%XX".
@@ -116,16 +101,12 @@ std::string format(const std::vector<ProjectLockHolder>& holders) {
     for (std::size_t i = 0; i < holders.size(); ++i) {
         const ProjectLockHolder& h = holders[i];
         if (i > 0) out += "\n";
-        out += "pid=" + std::to_string(h.pid);
-        out += "\nhost=" + oneLine(h.host);
-        out += "\nuser=" + oneLine(h.user);
-        out += "\nmachine=" + oneLine(h.machine);
-        out += "\nboot=" + oneLine(h.boot);
-        out += "\nstarted=" + std::to_string(h.startTicks) + "\n";
-        if (!h.token.empty()) out += "token=" + oneLine(h.token) + "\n";
-        if (h.opened) out += "opened=" + std::to_string(*h.opened) + "\n";
-        if (h.place) out += "place=" + oneLine(*h.place) + "\n";
-        if (!h.answeredBy.empty()) out += "answeredBy=" + formatAnswers(h.answeredBy) + "\n";
+        out += ProcessRecord::linesOf(RunningProcess{h.pid, h.machine, h.boot, h.startTicks});
+        out += ProcessRecord::line("host", h.host) + ProcessRecord::line("user", h.user);
+        if (!h.token.empty()) out += ProcessRecord::line("token", h.token);
+        if (h.opened) out += ProcessRecord::line("opened", std::to_string(*h.opened));
+        if (h.place) out += ProcessRecord::line("place", *h.place);
+        if (!h.answeredBy.empty()) out += ProcessRecord::line("answeredBy", formatAnswers(h.answeredBy));
     }
     return out;
 }
@@ -135,39 +116,27 @@ std::string format(const ProjectLockHolder& holder) { return format(std::vector<
 namespace {
 
 // One record: its key=value lines.
-std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lines) {
-    std::map<std::string, std::string, std::less<>> values;
-    for (const std::string& line : lines) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        // A key given twice leaves the record's meaning open.
-        if (!values.emplace(line.substr(0, eq), line.substr(eq + 1)).second) return std::nullopt;
-    }
-    const auto value = [&](std::string_view key) -> std::optional<std::string> {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    };
-    const auto pid = number<std::int64_t>(value("pid").value_or(""));
-    const auto started = number<std::uint64_t>(value("started").value_or(""));
-    const auto machine = value("machine");
-    const auto boot = value("boot");
-    if (!pid || *pid <= 0 || !started || !machine || machine->empty() || !boot) return std::nullopt;
+std::optional<ProjectLockHolder> parseRecord(const std::string& lines) {
+    const std::optional<ProcessRecord> record = ProcessRecord::parse(lines);
+    if (!record) return std::nullopt;
+    const std::optional<RunningProcess> process = record->process();
+    if (!process) return std::nullopt;
     ProjectLockHolder h;
-    h.pid = *pid;
-    h.startTicks = *started;
-    h.machine = *machine;
-    h.boot = *boot;
-    h.host = value("host").value_or("");
-    h.user = value("user").value_or("");
-    h.token = value("token").value_or("");
-    if (const auto opened = value("opened")) {
-        h.opened = number<std::int64_t>(*opened);
+    h.pid = process->pid;
+    h.startTicks = process->startTicks;
+    h.machine = process->machine;
+    h.boot = process->boot;
+    h.host = record->value("host").value_or("");
+    h.user = record->value("user").value_or("");
+    h.token = record->value("token").value_or("");
+    if (record->value("opened")) {
+        h.opened = record->number<std::int64_t>("opened");
         if (!h.opened) return std::nullopt;
     }
-    h.place = value("place");
+    h.place = record->value("place");
     // Older versions marked a record answered for everyone ("answered=1"): that answer names nobody, and is asked again.
-    if (const auto answered = value("answered"); answered && *answered != "1") return std::nullopt;
-    if (const auto answers = value("answeredBy")) {
+    if (const auto answered = record->value("answered"); answered && *answered != "1") return std::nullopt;
+    if (const auto answers = record->value("answeredBy")) {
         auto parsed = parseAnswers(*answers);
         if (!parsed) return std::nullopt;
         h.answeredBy = std::move(*parsed);
@@ -175,32 +144,57 @@ std::optional<ProjectLockHolder> parseRecord(const std::vector<std::string>& lin
     return h;
 }
 
-}  // namespace
-
-std::optional<std::vector<ProjectLockHolder>> parseAll(const std::string& text) {
+// The records of a lock's text, each on its own: those that parse, and whether anything else was found beside them.
+// None when the text is no lock.
+struct Parsed {
+    std::vector<ProjectLockHolder> records;
+    bool whole = true;
+};
+std::optional<Parsed> parseEach(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kHeader) return std::nullopt;
     // Records are separated by an empty line.
-    std::vector<ProjectLockHolder> holders;
-    std::vector<std::string> record;
+    Parsed parsed;
+    std::string record;
+    // Stray bytes where a line was expected end the record's readable part: what comes before them still names its
+    // instance.
+    bool spoiled = false;
     const auto finish = [&] {
-        if (record.empty()) return true;
+        spoiled = false;
+        if (record.empty()) return;
         std::optional<ProjectLockHolder> h = parseRecord(record);
         record.clear();
-        if (!h) return false;
-        holders.push_back(std::move(*h));
-        return true;
+        if (h)
+            parsed.records.push_back(std::move(*h));
+        else
+            parsed.whole = false;
     };
     while (std::getline(lines, line)) {
-        if (!line.empty()) {
-            record.push_back(line);
-        } else if (!finish()) {
-            return std::nullopt;
+        if (line.empty()) {
+            finish();
+        } else if (spoiled || line.find('=') == std::string::npos) {
+            spoiled = true;
+            parsed.whole = false;
+        } else {
+            record += line + "\n";
         }
     }
-    if (!finish()) return std::nullopt;
-    return holders;
+    finish();
+    return parsed;
+}
+
+}  // namespace
+
+std::optional<std::vector<ProjectLockHolder>> parseAll(const std::string& text) {
+    std::optional<Parsed> parsed = parseEach(text);
+    if (!parsed || !parsed->whole) return std::nullopt;
+    return std::move(parsed->records);
+}
+
+std::vector<ProjectLockHolder> recordsIn(const std::string& text) {
+    std::optional<Parsed> parsed = parseEach(text);
+    return parsed ? std::move(parsed->records) : std::vector<ProjectLockHolder>{};
 }
 
 std::optional<ProjectLockHolder> parse(const std::string& text) {
@@ -267,18 +261,36 @@ bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) { return
 
 // The records other than `me`'s that may still be open, and how they are judged; a store of this process other than
 // `me` counts as another instance.
+ProjectLockState stateOf(const ProjectLockHolder& record, const ProjectLockHolder& me,
+                         const std::optional<std::string>& place) {
+    const ProjectLockState state = judge(record, me, place);
+    return state == ProjectLockState::ours ? ProjectLockState::otherProcess : state;
+}
+
 std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHolder>& records,
                                                const ProjectLockHolder& me, const std::optional<std::string>& place,
                                                ProjectLockInspection& found) {
-    std::vector<ProjectLockHolder> open;
     for (const ProjectLockHolder& record : records) {
         if (sameRecord(record, me)) continue;
-        ProjectLockState state = judge(record, me, place);
-        if (state == ProjectLockState::ours) state = ProjectLockState::otherProcess;
+        const ProjectLockState state = stateOf(record, me, place);
         consider(found, state, record);
-        if (state != ProjectLockState::stale) open.push_back(record);
+        if (state != ProjectLockState::stale) found.open.push_back(record);
     }
-    return open;
+    return found.open;
+}
+
+// The records held elsewhere that the question answered did not see (they appeared after it was asked), judged.
+ProjectLockInspection notAskedAbout(const std::vector<ProjectLockHolder>& open, const ProjectLockHolder& named,
+                                    const std::vector<ProjectLockHolder>& askedAbout, const ProjectLockHolder& me,
+                                    const std::optional<std::string>& place) {
+    ProjectLockInspection found;
+    for (const ProjectLockHolder& record : open) {
+        const bool seen = sameInstance(record, named) ||
+                          std::any_of(askedAbout.begin(), askedAbout.end(),
+                                      [&](const ProjectLockHolder& asked) { return sameInstance(record, asked); });
+        if (!seen) consider(found, stateOf(record, me, place), record);
+    }
+    return found;
 }
 
 // The user of `me`'s machine chose to open the project beside the record the question named: when it is another
@@ -298,7 +310,7 @@ std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
         text = CappedFileReader::read(lockFile(projectFile), ProjectLockFile::maxRecordBytes);
     } catch (const std::exception&) {
     }
-    return parseAll(text).value_or(std::vector<ProjectLockHolder>{});
+    return recordsIn(text);
 }
 
 }  // namespace
@@ -306,24 +318,36 @@ std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
 ProjectLockInspection inspect(const fs::path& projectFile) {
     ProjectLockInspection found;
     const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
-    for (const ProjectLockHolder& holder : readRecords(projectFile))
-        consider(found, judge(holder, thisProcess(), place), holder);
+    for (const ProjectLockHolder& holder : readRecords(projectFile)) {
+        const ProjectLockState state = judge(holder, thisProcess(), place);
+        consider(found, state, holder);
+        if (state != ProjectLockState::stale && state != ProjectLockState::ours) found.open.push_back(holder);
+    }
     return found;
 }
 
 JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
-                const std::optional<ProjectLockHolder>& answered) {
+                const std::optional<ProjectLockHolder>& answered, const std::vector<ProjectLockHolder>& askedAbout) {
     JoinResult result;
     const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
     try {
-        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
-        // A lock that does not parse was left by no instance (records are written whole in the turn): it names
-        // nobody to ask about, and it is written anew like a stale one.
-        const std::vector<ProjectLockHolder> records =
-            parseAll(lock.records().value_or(std::string())).value_or(std::vector<ProjectLockHolder>{});
+        ProjectLockFile lock = ProjectLockFile::take(projectFile);
+        // Each record that parses counts, also beside bytes that do not (a drive that lost part of a write): its
+        // instance may still have the project open. What names nobody is written anew like a stale record.
+        const std::vector<ProjectLockHolder> records = recordsIn(lock.records().value_or(std::string()));
         std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, place, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
-        if (evenIfHeld && answered) markAnswered(kept, *answered, me);
+        if (evenIfHeld && answered) {
+            // The answer covers what the question was asked about; an instance that appeared since is asked about.
+            if (ProjectLockInspection unasked = notAskedAbout(kept, *answered, askedAbout, me, place);
+                unasked.heldElsewhere()) {
+                result.others.state = unasked.state;
+                result.others.holder = std::move(unasked.holder);
+                result.askAgain = true;
+                return result;
+            }
+            markAnswered(kept, *answered, me);
+        }
         ProjectLockHolder joined = me;
         joined.opened = lock.fileSystemNow();
         joined.place = place;
@@ -342,20 +366,20 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
     std::error_code ec;
     if (fs::symlink_status(lockFile(projectFile), ec).type() != fs::file_type::regular) return;
     try {
-        ProjectLockFile lock = ProjectLockFile::take(projectFile, ProjectLockFile::Turn::records);
+        ProjectLockFile lock = ProjectLockFile::take(projectFile);
         const std::optional<std::string> text = lock.records();
-        const std::optional<std::vector<ProjectLockHolder>> records =
-            text && text->empty() ? std::vector<ProjectLockHolder>{} : parseAll(text.value_or(std::string()));
-        // Not a lock of ours: another program's file, or one cut short, is left as it is.
-        if (!records) return;
+        const std::optional<Parsed> parsed =
+            text && text->empty() ? std::optional<Parsed>(Parsed{}) : parseEach(text.value_or(std::string()));
+        // Not a lock of ours: another program's file is left as it is.
+        if (!parsed) return;
         ProjectLockInspection found;
         const std::vector<ProjectLockHolder> kept =
-            othersStillOpen(*records, me, ProjectLockFile::placeOf(projectFile), found);
+            othersStillOpen(parsed->records, me, ProjectLockFile::placeOf(projectFile), found);
         if (!kept.empty()) {
-            if (kept.size() != records->size()) lock.setRecords(format(kept));
+            if (kept.size() != parsed->records.size() || !parsed->whole) lock.setRecords(format(kept));
             return;
         }
-        lock.removeUnlessSaving();
+        lock.remove();
     } catch (const std::exception&) {
     }
 }

@@ -3,7 +3,7 @@
 // read and written, and the turns taken at it): which instances of which machines have the project open, so that
 // another instance asks before it opens the project too. Each instance records itself when it opens the project and
 // removes its record when it closes it; the last one removes the file. The records change only in the file's
-// `records` turn, so that of two instances opening at once exactly one finds the project free. A record whose process
+// project's turn, so that of two instances opening at once exactly one finds the project free. A record whose process
 // is gone (by its process id and start time, or by a restart of its machine since; one that /proc hides from this user
 // counts as gone only when no process runs under its id) counts as free and is dropped, and so does one that this
 // machine wrote for a project file in another folder (the folder was copied with it).
@@ -66,6 +66,9 @@ struct ProjectLockInspection {
     std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
     // Whether a record of another machine (answered or not) names an instance that may have the project open.
     bool otherMachines = false;
+    // Every record of another instance that may have the project open (all but stale ones): what a question about
+    // this inspection is asked about.
+    std::vector<ProjectLockHolder> open;
 
     // Whether another running instance may have the project open and nobody was asked about it yet.
     bool heldElsewhere() const {
@@ -85,6 +88,9 @@ ProjectLockHolder thisProcess();
 std::string format(const std::vector<ProjectLockHolder>& holders);
 std::string format(const ProjectLockHolder& holder);
 std::optional<std::vector<ProjectLockHolder>> parseAll(const std::string& text);
+// The records of the lock's text that parse, each on its own: a record garbled or cut short beside them (a drive that
+// lost part of a write) drops only itself. Empty when the text is no lock.
+std::vector<ProjectLockHolder> recordsIn(const std::string& text);
 // The first record of a lock.
 std::optional<ProjectLockHolder> parse(const std::string& text);
 
@@ -105,15 +111,21 @@ struct JoinResult {
     ProjectLockInspection others;
     // Whether `me` is recorded now.
     bool recorded = false;
+    // Not recorded because an instance the question was not asked about (it appeared after the question) may have
+    // the project open: `others` names it, to ask about.
+    bool askAgain = false;
 };
-// In the lock file's `records` turn: drops records of processes that are gone, then records `me` (the records of one
+// In the project's turn: drops records of processes that are gone, then records `me` (the records of one
 // store carry one token, the file system's time of the joining and the project's place) unless another record may
 // still be open and `evenIfHeld` is off. `answered` is the record the question named when the user chose to open
 // anyway: when it is another machine's, it is marked answered by `me`'s machine and user; other records, and those of
-// this machine's running instances, stay as they are, to be asked about again. Never throws: a lock file that cannot
-// be written (a read-only place) records nobody and judges what can be read.
+// this machine's running instances, stay as they are, to be asked about again. The answer covers `answered` and the
+// records `askedAbout` (the question's ProjectLockInspection::open) alone: a record held elsewhere that is neither
+// (an instance that appeared after the question) records nobody and is named to ask about (askAgain). Never throws: a
+// lock file that cannot be written (a read-only place) records nobody and judges what can be read.
 JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
-                const std::optional<ProjectLockHolder>& answered = std::nullopt);
+                const std::optional<ProjectLockHolder>& answered = std::nullopt,
+                const std::vector<ProjectLockHolder>& askedAbout = {});
 
 // Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
 void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);

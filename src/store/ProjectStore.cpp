@@ -426,15 +426,21 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
             if (recorded) project_lock::leave(file, me);
             co_return;
         }
-        if (!recorded && found.heldElsewhere()) {
-            // The answer holds for the record the question named, and only for this machine's user.
-            auto joinAnyway = [file, me, named = found.holder] { return project_lock::join(file, me, true, named); };
+        while (!recorded && found.heldElsewhere()) {
+            // The answer holds for the record the question named, and only for this machine's user; it covers the
+            // records the question saw, and an instance that appeared since is asked about in turn.
+            auto joinAnyway = [file, me, named = found.holder, seen = found.open] {
+                return project_lock::join(file, me, true, named, seen);
+            };
             const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
             recorded = anyway.recorded;
             if (!alive) {
                 if (recorded) project_lock::leave(file, me);
                 co_return;
             }
+            if (!anyway.askAgain) break;
+            found = anyway.others;
+            if (!project_lock::mayOpen(file, found) || !alive) co_return;
         }
     }
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;

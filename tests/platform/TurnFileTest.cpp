@@ -92,8 +92,9 @@ TEST(TurnFile, OneHolderAtATime) {
 }
 
 // A turn left behind: by a process of this machine that has ended (or an earlier boot of it), taken over at once; by
-// another machine, or without a readable record, once it has stood longer than a holder keeps one, or at once when it
-// is older than that by the clock.
+// another machine, or without a readable record, once it has stood unchanged longer than a holder keeps one. The
+// file's time is the file server's: a waiter whose clock runs minutes ahead of it, which finds the file minutes old,
+// still waits.
 TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
     RunningProcess earlierBoot = RunningProcess::self();
     earlierBoot.boot = "an earlier boot";
@@ -108,7 +109,7 @@ TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
         {"an earlier boot of this machine", record(earlierBoot), false, true},
         {"another machine, just now", record(ofAnotherMachine()), false, false},
         {"a record cut short", "pid=12", false, false},
-        {"another machine, an hour ago", record(ofAnotherMachine()), true, true},
+        {"another machine, by a waiter's clock running minutes ahead", record(ofAnotherMachine()), true, false},
     };
     const TurnFile::Limits limits{300ms};
     for (const Case& c : cases) {
@@ -116,7 +117,7 @@ TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
         test::TempDir dir;
         const fs::path turn = dir / ".Trip.qvdorvik.turn";
         test::writeFile(turn, c.record);
-        if (c.old) setModified(turn, std::time(nullptr) - 3600);
+        if (c.old) setModified(turn, std::time(nullptr) - 4 * 60);
         const std::chrono::milliseconds waited = timed([&] {
             const TurnFile taken = TurnFile::take(turn, limits);
             EXPECT_NE(test::readFile(turn), c.record);

@@ -6,10 +6,12 @@
 #include "support/TempFiles.h"
 
 #include "model/ProjectCache.h"
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/TemporaryName.h"
 #include "store/LeftoverSweep.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,27 @@ TEST(LeftoverSweep, RemovesOnlyTheApplicationsOwnLeftoversOfEndedWriters) {
     }
 }
 
+// A run's output folder that was listed once through its descriptor (the sweep lists through a copy, which shares the
+// read offset) still gives up its leftovers.
+TEST(LeftoverSweep, AFolderListedOnceStillLosesItsLeftovers) {
+    KilledRun run;
+    const FileDescriptor folder(::open(run.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    DIR* listed = ::fdopendir(::dup(folder.get()));
+    ASSERT_NE(listed, nullptr);
+    while (::readdir(listed) != nullptr) {
+    }
+    ::closedir(listed);
+    std::vector<fs::path> removed;
+    for (const leftover_sweep::Leftover& l : leftover_sweep::sweepFolder(folder.get(), run.dir.path(), {}))
+        removed.push_back(l.path);
+    std::vector<fs::path> ended;
+    for (const fs::path& p : run.deadFiles)
+        if (p.parent_path() == run.dir.path()) ended.push_back(p);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(run.sorted(removed), run.sorted(ended));
+}
+
 // What the application's writers name their temporary files is what the sweep takes for its own.
 TEST(LeftoverSweep, TakesTheWritersOwnShapesForItsOwn) {
     const temporary_name::Writer& self = temporary_name::thisWriter();
@@ -152,11 +175,11 @@ TEST(LeftoverSweep, TakesTheWritersOwnShapesForItsOwn) {
 }
 
 TEST(LeftoverSweep, ReachFollowsTheLockFoundAtOpening) {
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}}), Reach::everyShape());
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}}), Reach::everyShape());
-    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}}), Reach::everyShape());
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::free, {}, false, {}}), Reach::everyShape());
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::stale, {}, false, {}}), Reach::everyShape());
+    EXPECT_EQ(leftover_sweep::reachFor({ProjectLockState::otherProcess, {}, false, {}}), Reach::everyShape());
     for (const ProjectLockState state : {ProjectLockState::otherMachine, ProjectLockState::answered})
-        EXPECT_EQ(leftover_sweep::reachFor({state, {}, true}), Reach::namingTheirMachine());
+        EXPECT_EQ(leftover_sweep::reachFor({state, {}, true, {}}), Reach::namingTheirMachine());
 }
 
 // Opening a project beside another machine's live instance: that machine's pending camera sidecar, which may wait

@@ -299,6 +299,73 @@ TEST(ProjectLock, AnAnswerHoldsOnlyForTheRecordTheQuestionNamed) {
     EXPECT_FALSE(r.store.project());
 }
 
+// An answer covers the instances the question was asked about: one that recorded itself while the question was shown
+// (another machine's, or another instance of this machine) is asked about in turn, and a No to it opens nothing.
+TEST(ProjectLock, AnAnswerDoesNotCoverAnInstanceThatAppearedAfterTheQuestion) {
+    const ProjectLockHolder first = otherMachines("another machine's id", "edit-bay-3");
+    ProjectLockHolder here = runningProcess(::getppid());
+    here.token = "an instance of this machine";
+    const std::vector<std::pair<ProjectLockHolder, ProjectLockState>> newcomers{
+        {otherMachines("yet another machine's id", "edit-bay-4"), ProjectLockState::otherMachine},
+        {here, ProjectLockState::otherProcess},
+    };
+    for (const auto& [newcomer, state] : newcomers) {
+        for (const bool secondAnswer : {true, false}) {
+            SCOPED_TRACE(newcomer.token + (secondAnswer ? ", opened" : ", not opened"));
+            LockRig r;
+            writeLock(r.file, project_lock::format(first));
+            std::vector<ProjectLockInspection> questions;
+            project_lock::setOpenQuestion([&](const fs::path&, const ProjectLockInspection& found) {
+                questions.push_back(found);
+                if (questions.size() == 1) writeLock(r.file, project_lock::format(std::vector{first, newcomer}));
+                return questions.size() == 1 || secondAnswer;
+            });
+            await(r.store.open(r.file));
+            ASSERT_EQ(questions.size(), 2u);
+            EXPECT_EQ(questions[0].holder->token, first.token);
+            EXPECT_EQ(questions[1].state, state);
+            EXPECT_EQ(questions[1].holder->token, newcomer.token);
+            EXPECT_EQ(bool(r.store.project()), secondAnswer);
+            const auto records = project_lock::parseAll(readFile(project_lock::lockFile(r.file)));
+            ASSERT_TRUE(records);
+            EXPECT_EQ(records->size(), secondAnswer ? 3u : 2u);
+        }
+    }
+}
+
+// A drive that loses part of a write (FAT32 under its FUSE driver garbles a write that grows a file, or loses one
+// followed by a shortening) leaves stray bytes beside a record: the record still names its live instance, which is
+// asked about; what names nobody is dropped when the file is written anew.
+TEST(ProjectLock, ALockWithStrayBytesBesideARecordStillNamesItsInstance) {
+    const ProjectLockHolder live = runningProcess(::getppid());
+    const std::string whole = project_lock::format(live);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"stray bytes after it", whole + std::string("\0\0\x01 stray", 9)},
+        {"stray bytes where a line should be", whole.substr(0, whole.find("host=")) + "\x7f\x7f\n" +
+                                                   whole.substr(whole.find("host="))},
+        {"a record cut short after it", whole + "\n" + whole.substr(whole.find('\n') + 1, 20)},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        LockRig r;
+        writeLock(r.file, text);
+        EXPECT_EQ(project_lock::inspect(r.file).state, ProjectLockState::otherProcess);
+        r.answer = false;
+        await(r.store.open(r.file));
+        EXPECT_EQ(r.asked, 1);
+        EXPECT_FALSE(r.store.project());
+        r.answer = true;
+        await(r.store.open(r.file));
+        ASSERT_TRUE(r.store.project());
+        const auto records = recordsOn(r.file);
+        ASSERT_TRUE(records);
+        ASSERT_EQ(records->size(), 2u);
+        EXPECT_EQ(records->front().pid, live.pid);
+        EXPECT_EQ(records->front().startTicks, live.startTicks);
+        EXPECT_EQ(records->back(), project_lock::thisProcess());
+    }
+}
+
 // Where the file system takes no locks, an instance is still recorded, in the turn file's turn: a second instance is
 // asked, and no open, save or close leaves a lock or turn file behind.
 TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
@@ -330,7 +397,7 @@ TEST(ProjectLock, WithoutLocksAnInstanceIsStillRecordedAndAsked) {
 }
 
 // FAT32 under its FUSE driver refuses to change a file's size, even to the size it has: the record is written all
-// the same, the next instance is asked, and the last to leave removes the file.
+// the same (never in place), the next instance is asked, and the last to leave removes the file.
 TEST(ProjectLock, ARecordIsWrittenWhereTheDriveRefusesToChangeAFilesSize) {
     const DriveCalls::ScopedRefusals refused({.truncate = EPERM});
     LockRig first;
@@ -346,7 +413,8 @@ TEST(ProjectLock, ARecordIsWrittenWhereTheDriveRefusesToChangeAFilesSize) {
     EXPECT_EQ(first.asked, 1);
     ASSERT_TRUE(second.store.project());
     await(first.store.close());
-    // The shorter list keeps the rest of the longer one's bytes as newlines, which count for nothing.
+    // The shorter list is a new file in the old one's place: nothing of the longer one stays.
+    EXPECT_EQ(readFile(project_lock::lockFile(first.file)).find("\n\n\n"), std::string::npos);
     EXPECT_EQ(recordsOn(first.file).value_or(std::vector<ProjectLockHolder>{}).size(), 1u);
     EXPECT_EQ(project_lock::inspect(first.file).state, ProjectLockState::ours);
     await(second.store.close());
@@ -366,6 +434,30 @@ TEST(DrivesOnFuse, ASecondInstanceIsAskedAboutAProjectOnAFat32Card) {
     await(second.store.open(file));
     EXPECT_EQ(first.asked, 1);
     EXPECT_FALSE(second.store.project());
+    await(first.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
+}
+
+// The FUSE FAT32 driver loses a write followed by a shortening and garbles one that grows a file just read: the list
+// stays readable as instances come and go, and after a second instance closes a third is still asked.
+TEST(DrivesOnFuse, AfterASecondInstanceClosesAThirdIsStillAskedOnAFat32Card) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::fat32);
+    LockRig first;
+    first.answer = true;
+    const fs::path file = *drive / "Trip.qvdorvik";
+    first.io->files[file] = makeProject(2);
+    await(first.store.open(file));
+    StoreRig second, third;
+    second.io->files[file] = makeProject(2);
+    third.io->files[file] = makeProject(2);
+    await(second.store.open(file));
+    ASSERT_TRUE(second.store.project());
+    await(second.store.close());
+    EXPECT_EQ(lockOn(file), project_lock::thisProcess());
+    first.answer = false;
+    await(third.store.open(file));
+    EXPECT_EQ(first.asked, 2);
+    EXPECT_FALSE(third.store.project());
     await(first.store.close());
     EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
 }

@@ -17,11 +17,17 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace dorvik {
 namespace {
@@ -270,6 +276,136 @@ TEST_F(Conflict, WithoutLocksOfTwoSavesAtTheSameMomentExactlyOneLands) {
     const DriveCalls::ScopedRefusals refused({.lock = ENOLCK});
     twoSavesAtOnce(file, 100);
     EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
+}
+
+// Two instances that reach one share two ways, one where locks work and one where they are refused (an NFS mount
+// without its lock service beside one with it), save at the same moment, each an edit of its own: they still take
+// one turn, so one lands and the other's edit goes to its copy.
+TEST_F(Conflict, OfTwoSavesAtOnceWhereOnlyOneMountTakesLocksExactlyOneLands) {
+    struct Writer {
+        DiskGuardMemo memo;
+        Project project;
+        std::string note;
+        std::optional<ProjectSaveError> refused;
+    };
+    const auto noteOf = [](const Project& p, const std::string& clipId) { return p.videos.find(clipId)->notes; };
+    const std::array<std::string, 2> clips{"c1", "c2"};
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& copy : conflictCopies(dir.path())) fs::remove(copy);
+        std::array<Writer, 2> writers;
+        for (std::size_t i = 0; i < writers.size(); ++i) {
+            Writer& w = writers[i];
+            w.project = ProjectFile::load(file, w.memo);
+            w.note = "round " + std::to_string(round) + " by " + std::to_string(i);
+            w.project.videos.edit(w.project.videos.indexOf(clips[i]).value(), [&](VideoItem& c) { c.notes = w.note; });
+        }
+        std::promise<void> go;
+        const std::shared_future<void> started = go.get_future().share();
+        std::vector<std::thread> saves;
+        for (std::size_t i = 0; i < writers.size(); ++i)
+            saves.emplace_back([&, i] {
+                const DriveCalls::ScopedRefusals mount(i == 1 ? DriveCalls::Refusals{.lock = ENOLCK}
+                                                              : DriveCalls::Refusals{},
+                                                       DriveCalls::Reach::thisThread);
+                started.wait();
+                try {
+                    ProjectFile::saveUnlessChangedElsewhere(writers[i].project, file, false, writers[i].memo);
+                } catch (const ProjectSaveError& e) {
+                    writers[i].refused = e;
+                }
+            });
+        go.set_value();
+        for (std::thread& save : saves) save.join();
+        ASSERT_NE(bool(writers[0].refused), bool(writers[1].refused));
+        const std::size_t landed = writers[0].refused ? 1 : 0, refused = 1 - landed;
+        EXPECT_EQ(writers[refused].refused->kind(), ProjectSaveError::Kind::changedElsewhere);
+        const Project onDisk = ProjectFile::load(file);
+        EXPECT_EQ(noteOf(onDisk, clips[landed]), writers[landed].note);
+        EXPECT_NE(noteOf(onDisk, clips[refused]), writers[refused].note);
+        const std::vector<fs::path> copies = conflictCopies(dir.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(noteOf(ProjectFile::load(copies[0]), clips[refused]), writers[refused].note);
+    }
+    EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
+    EXPECT_FALSE(fs::exists(ProjectLockFile::of(file)));
+}
+
+// In a child process, as another account (nobody): `play`'s answer, or kNoOtherAccount when the child cannot become it.
+constexpr int kNoOtherAccount = 77;
+int asAnotherAccount(const std::function<int()>& play) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(kNoOtherAccount);
+        ::_exit(play());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Two accounts on one project in a folder both may write. The lock file the first made with its own permissions (an
+// earlier version, the usual umask) does not keep the second from its turn: it takes the turn file. Lock and turn
+// files made now take the project file's permissions, so whoever may write the project may lock them.
+TEST(ConflictOtherAccount, AnotherAccountTakesItsTurnAndTheTurnsFilesTakeTheProjectsPermissions) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path file = dir / "Shoot.qvdorvik";
+    ProjectFile::save(makeProject({makeClip("c1")}), file, false);
+    fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    writeFile(ProjectLockFile::of(file), "");
+    fs::permissions(ProjectLockFile::of(file), fs::perms(0644));
+
+    const int taken = asAnotherAccount([&] {
+        if (::access(ProjectLockFile::of(file).c_str(), W_OK) == 0) return 3;  // the account may write it after all
+        try {
+            const ProjectLockFile turn = ProjectLockFile::take(file);
+            return fs::exists(ProjectLockFile::turnOf(file)) ? 0 : 2;
+        } catch (const std::exception&) {
+            return 1;
+        }
+    });
+    if (taken == kNoOtherAccount) GTEST_SKIP() << "no other account can be played here";
+    EXPECT_EQ(taken, 0) << "1: no turn taken; 2: a turn without the turn file";
+    EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
+
+    fs::remove(ProjectLockFile::of(file));
+    ProjectLockHolder first = project_lock::thisProcess();
+    first.token = "the first account's instance";
+    ASSERT_TRUE(project_lock::join(file, first, false).recorded);
+    EXPECT_EQ(fs::status(ProjectLockFile::of(file)).permissions(), fs::status(file).permissions());
+    {
+        const ProjectLockFile turn = ProjectLockFile::take(file);
+        EXPECT_EQ(fs::status(ProjectLockFile::turnOf(file)).permissions(), fs::status(file).permissions());
+    }
+    EXPECT_EQ(asAnotherAccount([&] {
+                  ProjectLockHolder second = project_lock::thisProcess();
+                  second.token = "the second account's instance";
+                  return project_lock::join(file, second, true).recorded ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(project_lock::parseAll(readFile(ProjectLockFile::of(file))));
+    EXPECT_EQ(project_lock::parseAll(readFile(ProjectLockFile::of(file)))->size(), 2u);
+}
+
+// Where no turn at all can be had (neither the lock file nor the turn file can be made), a save of an open project
+// does not land unguarded: its edit goes to a named copy, and the report says why.
+TEST_F(Conflict, WithoutATurnTheEditGoesToACopyAndTheReportSaysWhy) {
+    fs::create_directory(ProjectLockFile::of(file));
+    fs::create_directory(ProjectLockFile::turnOf(file));
+    Instance a(file);
+    const std::string before = readFile(file);
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    const std::vector<fs::path> copies = conflictCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u) << a.error();
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(ratingOf(ProjectFile::load(copies[0]), "c2"), 4);
+    EXPECT_NE(a.error().find("could not take its turn beside other writers of the project (" +
+                             ProjectLockFile::turnOf(file).string() + ": "),
+              std::string::npos)
+        << a.error();
+    EXPECT_NE(a.error().find("Your unsaved edits were written to " + copies[0].string()), std::string::npos);
 }
 
 // Every later save after a conflict refreshes the same copy and says so in the status line only; Close then goes

@@ -102,6 +102,10 @@ void AtomicFileWriter::adopt(int fd, std::filesystem::path temporary) {
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
+void AtomicFileWriter::setMode(mode_t mode) {
+    if (DriveCalls::changeMode(fd_.get(), mode) != 0) fail(lastError());
+}
+
 void AtomicFileWriter::write(std::string_view bytes) {
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
     synced_ = false;

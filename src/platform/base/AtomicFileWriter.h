@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace dorvik {
 
 class AtomicFileWriter {
@@ -37,6 +39,9 @@ public:
 
     // Appends bytes to the temporary file. Throws FileError writeFailed.
     void write(std::string_view bytes);
+    // Gives the file `mode` in place of the target's (a file kept in step with another, whose permissions it takes).
+    // Throws FileError writeFailed.
+    void setMode(mode_t mode);
     // Appends up to `count` bytes read from `source` at its current offset, in the kernel where it can (no copy
     // through this process), else through a buffer of at most `count` bytes. Returns the count appended, 0 at the
     // end of the source. Throws FileError writeFailed, also when reading the source failed.

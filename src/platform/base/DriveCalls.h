@@ -31,16 +31,23 @@ public:
         int truncate = 0;
     };
 
-    // For tests: while it lives, each call with an error number fails with it, on every thread, without being made.
+    // Which threads a test's refusals reach: every thread (one drive for all), or the thread that made them alone (one
+    // instance's own mount of a drive that another instance reaches another way).
+    enum class Reach { everyThread, thisThread };
+
+    // For tests: while it lives, each call with an error number fails with it, without being made. A thread's own
+    // refusals stand in for those of every thread.
     class ScopedRefusals {
     public:
-        explicit ScopedRefusals(Refusals refusals);
+        explicit ScopedRefusals(Refusals refusals, Reach reach = Reach::everyThread);
         ~ScopedRefusals();
         ScopedRefusals(const ScopedRefusals&) = delete;
         ScopedRefusals& operator=(const ScopedRefusals&) = delete;
 
     private:
+        Reach reach_;
         Refusals previous_;
+        bool previousOwn_ = false;
     };
 };
 

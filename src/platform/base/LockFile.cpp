@@ -30,7 +30,7 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
 
 }  // namespace
 
-LockFile LockFile::exclusive(const fs::path& path, Region region) {
+LockFile LockFile::exclusive(const fs::path& path, Region region, std::optional<mode_t> mode) {
     for (;;) {
         // Made here, the file is removed again when no lock can be taken on it: a file system without locks is not
         // left an empty lock file by every attempt.
@@ -42,6 +42,7 @@ LockFile LockFile::exclusive(const fs::path& path, Region region) {
             if (!fd && errno == ENOENT) continue;  // removed meanwhile
         }
         if (!fd) throw FileError(FileError::Kind::writeFailed, path, lastError());
+        if (made && mode) DriveCalls::changeMode(fd.get(), *mode);
         struct stat facts {};
         if (::fstat(fd.get(), &facts) != 0) throw FileError(FileError::Kind::writeFailed, path, lastError());
         if (!S_ISREG(facts.st_mode))

@@ -26,8 +26,10 @@ public:
     // Opens the file at `path`, creating it empty (never through a link), and locks `region` exclusively, waiting
     // while another opening holds it. Throws FileError writeFailed when the file cannot be opened or created, or
     // when the file system refuses locks (its code then ENOLCK, as NFS without its lock service answers); a file it
-    // created for the lock is removed again then. The lock is taken through DriveCalls.
-    static LockFile exclusive(const std::filesystem::path& path, Region region);
+    // created for the lock is removed again then. The lock is taken through DriveCalls. A file made here gets `mode`
+    // when given (the permissions of what it guards), else the usual mode of a new file.
+    static LockFile exclusive(const std::filesystem::path& path, Region region,
+                              std::optional<mode_t> mode = std::nullopt);
 
     LockFile(LockFile&&) noexcept = default;
     LockFile& operator=(LockFile&&) noexcept = default;
@@ -52,12 +54,13 @@ public:
 
     // Removes the file from its folder while its name still leads to it. The locks go when this opening closes.
     void remove();
+    // Whether the file's name still leads to this opening's file.
+    bool stillAtPath() const;
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
     LockFile(std::filesystem::path path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
-    bool stillAtPath() const;
 
     std::filesystem::path path_;
     FileDescriptor fd_;

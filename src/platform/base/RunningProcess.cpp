@@ -50,7 +50,8 @@ bool RunningProcess::endedHere() const {
     const RunningProcess& here = self();
     if (machine != here.machine) return false;
     if (boot != here.boot) return true;
-    if (const std::optional<std::uint64_t> started = startOf(pid)) return *started != startTicks;
+    if (const std::optional<std::uint64_t> started = startOf(pid); started && startTicks != 0)
+        return *started != startTicks;
     // A /proc that hides the processes of other users (hidepid) tells no start: one that runs under the id may be it.
     return !running(pid);
 }

@@ -14,7 +14,8 @@ struct RunningProcess {
     std::string machine;
     // The kernel's boot id: a process of an earlier boot of this machine has ended.
     std::string boot;
-    // The process's start, in clock ticks since boot (/proc/<pid>/stat): a reused process id has another.
+    // The process's start, in clock ticks since boot (/proc/<pid>/stat): a reused process id has another. 0 where it
+    // is not told (a temporary file's name names the writer without it): the id alone is judged then.
     std::uint64_t startTicks = 0;
 
     friend bool operator==(const RunningProcess&, const RunningProcess&) = default;
@@ -24,7 +25,7 @@ struct RunningProcess {
 
     // Whether this is a process of this machine that has ended (an earlier boot, or no process of its id and start
     // now). False for a running one, for one that /proc hides (hidepid) while a process of its id runs, and for every
-    // process of another machine.
+    // process of another machine. The one judge of an ended writer, for turns, locks and leftovers alike.
     bool endedHere() const;
     // Whether this machine can tell if the process runs: one of its own, unless /proc hides the process of its id.
     bool toldHere() const;

@@ -1,6 +1,8 @@
 #include "platform/base/TurnFile.h"
 
+#include "platform/base/DriveCalls.h"
 #include "platform/base/FileIdentity.h"
+#include "platform/base/ProcessRecord.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/Uuid.h"
 
@@ -10,10 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <ctime>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,48 +23,23 @@ using Clock = std::chrono::steady_clock;
 
 // A record is a few short lines; anything larger is not one.
 constexpr std::size_t kRecordCap = 4096;
-// The clocks of two machines sharing a drive may differ by this much.
-constexpr std::chrono::seconds kClockMargin{60};
 
 std::string recordOf(const RunningProcess& holder) {
-    return "pid=" + std::to_string(holder.pid) + "\nmachine=" + holder.machine + "\nboot=" + holder.boot +
-           "\nstarted=" + std::to_string(holder.startTicks) + "\ntoken=" + newUuidString() + "\n";
-}
-
-template <typename Number>
-std::optional<Number> number(const std::string& text) {
-    Number value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
+    return ProcessRecord::linesOf(holder) + ProcessRecord::line("token", newUuidString());
 }
 
 // The holder a record names; none for a record cut short or not one.
 std::optional<RunningProcess> holderOf(const std::string& record) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(record);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    if (!values.contains("token")) return std::nullopt;  // the last line: the record was written whole
-    RunningProcess holder;
-    const auto pid = number<std::int64_t>(values["pid"]);
-    const auto started = number<std::uint64_t>(values["started"]);
-    if (!pid || !started || values["machine"].empty()) return std::nullopt;
-    holder.pid = *pid;
-    holder.startTicks = *started;
-    holder.machine = values["machine"];
-    holder.boot = values["boot"];
-    return holder;
+    const std::optional<ProcessRecord> parsed = ProcessRecord::parse(record);
+    // The token is the last line: without it the record was not written whole.
+    if (!parsed || !parsed->value("token")) return std::nullopt;
+    return parsed->process();
 }
 
 // A turn as a waiter finds it: which file, and what it says.
 struct Standing {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    std::int64_t modified = 0;
     std::string record;
 
     bool sameTurn(const Standing& other) const {
@@ -85,7 +58,7 @@ std::optional<Standing> lookAt(const fs::path& path) {
     if (::fstat(fd.get(), &facts) != 0) throw FileError(FileError::Kind::writeFailed, path, lastError());
     if (!S_ISREG(facts.st_mode))
         throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::invalid_argument));
-    Standing standing{std::uint64_t(facts.st_dev), std::uint64_t(facts.st_ino), std::int64_t(facts.st_mtim.tv_sec), {}};
+    Standing standing{std::uint64_t(facts.st_dev), std::uint64_t(facts.st_ino), {}};
     std::string record(kRecordCap + 1, '\0');
     const ssize_t n = ::pread(fd.get(), record.data(), record.size(), 0);
     if (n > 0 && std::size_t(n) <= kRecordCap) standing.record = record.substr(0, std::size_t(n));
@@ -112,17 +85,20 @@ private:
 bool leftBehind(const Standing& standing, std::chrono::milliseconds seen, const TurnFile::Limits& limits) {
     const std::optional<RunningProcess> holder = holderOf(standing.record);
     if (holder && holder->toldHere()) return holder->endedHere();
-    const std::chrono::seconds age{std::int64_t(::time(nullptr)) - standing.modified};
-    return seen >= limits.outlived || age >= limits.outlived + kClockMargin;
+    // Only how long it has stood unchanged: the file's time is the file server's, which this machine's clock may
+    // run ahead of.
+    return seen >= limits.outlived;
 }
 
-// Creates the file at `path` with this process's record; none when one is there already. Throws FileError.
-std::optional<FileDescriptor> create(const fs::path& path) {
+// Creates the file at `path` with this process's record, and `mode` when given; none when one is there already.
+// Throws FileError.
+std::optional<FileDescriptor> create(const fs::path& path, std::optional<mode_t> mode) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd) {
         if (errno == EEXIST) return std::nullopt;
         throw FileError(FileError::Kind::writeFailed, path, lastError());
     }
+    if (mode) DriveCalls::changeMode(fd.get(), *mode);
     const std::string record = recordOf(RunningProcess::self());
     if (!writeFully(fd.get(), record.data(), record.size())) {
         const std::error_code failed = lastError();
@@ -149,19 +125,19 @@ void removeIfStill(const fs::path& path, const Standing& judged) {
 
 }  // namespace
 
-TurnFile TurnFile::take(const fs::path& path, Limits limits) {
+TurnFile TurnFile::take(const fs::path& path, Limits limits, std::optional<mode_t> mode) {
     const fs::path breaking = path.string() + ".break";
     Watch turn;
     Watch breaker;
     std::chrono::milliseconds pause{1};
     for (;;) {
-        if (std::optional<FileDescriptor> made = create(path)) return TurnFile(path, std::move(*made));
+        if (std::optional<FileDescriptor> made = create(path, mode)) return TurnFile(path, std::move(*made));
         const std::optional<Standing> standing = lookAt(path);
         if (!standing) continue;  // ended meanwhile
         if (leftBehind(*standing, turn.seen(*standing), limits)) {
             // One waiter at a time takes a left turn over: another that judged the same turn later finds it gone, or
             // finds the next holder's, which it leaves.
-            if (std::optional<FileDescriptor> breakingFd = create(breaking)) {
+            if (std::optional<FileDescriptor> breakingFd = create(breaking, mode)) {
                 removeIfStill(path, *standing);
                 removeOwn(breaking, *breakingFd);
                 continue;

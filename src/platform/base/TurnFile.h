@@ -1,12 +1,14 @@
 #pragma once
 // A turn that the writers of something shared take by creating one file exclusively (O_EXCL), as version-control
-// tools take theirs on network drives: for file systems that refuse advisory locks (NFS without its lock service,
-// some FUSE and SMB mounts) yet create a file only once. The file names its holder (RunningProcess) and a token of
+// tools take theirs on network drives: one that every writer can take, also on a file system that refuses advisory
+// locks (NFS without its lock service, some FUSE and SMB mounts) yet creates a file only once, and whoever may not
+// write a lock file another account made. The file names its holder (RunningProcess) and a token of
 // its own. Unlike a lock it outlives a holder that is killed, so a waiter takes a turn over that was left behind: at
 // once when its holder is a process of this machine that has ended, and when the holder is another machine's (whose
 // processes cannot be checked from here), one that this machine's /proc hides, or the record cannot be read, once the
-// turn has stood longer than any holder keeps it. Of two waiters only one takes a left turn over, under a second such
-// file beside it ("<name>.break"), and only while the name still leads to the turn it judged.
+// waiter has seen the turn stand unchanged longer than any holder keeps it. Of two waiters only one takes a left turn
+// over, under a second such file beside it ("<name>.break"), and only while the name still leads to the turn it
+// judged.
 #include "platform/base/FileDescriptor.h"
 
 #include <chrono>
@@ -14,12 +16,14 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace dorvik {
 
 struct TurnFileLimits {
     // How long a turn of another machine, or one whose record cannot be read, stands before it counts as left behind:
-    // seen unchanged that long by a waiter, or older than that by the waiter's clock and a minute more for the clocks
-    // of two machines. A save holds its turn for seconds at most.
+    // seen unchanged that long by a waiter. The file's time, which the file server sets by its own clock, is not
+    // compared with the waiter's, which may run ahead. A save holds its turn for seconds at most.
     std::chrono::milliseconds outlived = std::chrono::minutes(2);
 };
 
@@ -28,8 +32,10 @@ public:
     using Limits = TurnFileLimits;
 
     // Waits for the turn at `path` and takes it. Throws FileError writeFailed when the file cannot be made (a folder
-    // that refuses it, something other than a file at its name).
-    static TurnFile take(const std::filesystem::path& path, Limits limits = {});
+    // that refuses it, something other than a file at its name). The file gets `mode` when given (the permissions of
+    // what it guards, so that whoever may write that may read who holds its turn), else the usual mode of a new file.
+    static TurnFile take(const std::filesystem::path& path, Limits limits = {},
+                         std::optional<mode_t> mode = std::nullopt);
 
     TurnFile(TurnFile&&) noexcept = default;
     TurnFile& operator=(TurnFile&& other) noexcept;
