@@ -2,7 +2,7 @@
 // What the lock file beside an open project, ".<project file name>.lock", says (model/ProjectLockFile holds how it is
 // read and written, and the turns taken at it): which instances of which machines have the project open, so that
 // another instance asks before it opens the project too. Each instance records itself when it opens the project and
-// removes its record when it closes it; the last one removes the file. The records change only in the file's
+// removes its record when it closes it; the last one removes the file. The records change only in the
 // project's turn, so that of two instances opening at once exactly one finds the project free. A record whose process
 // is gone (by its process id and start time, or by a restart of its machine since; one that /proc hides from this user
 // counts as gone only when no process runs under its id) counts as free and is dropped, and so does one that this
