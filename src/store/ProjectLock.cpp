@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <sstream>
 
 namespace dorvik::project_lock {
@@ -158,10 +159,12 @@ std::optional<Parsed> parseEach(const std::string& text) {
     Parsed parsed;
     std::string record;
     // Stray bytes where a line was expected end the record's readable part: what comes before them still names its
-    // instance.
+    // instance. A key the record gave already is stray too: the tail of a longer list left behind a shorter one.
     bool spoiled = false;
+    std::set<std::string, std::less<>> keys;
     const auto finish = [&] {
         spoiled = false;
+        keys.clear();
         if (record.empty()) return;
         std::optional<ProjectLockHolder> h = parseRecord(record);
         record.clear();
@@ -173,7 +176,7 @@ std::optional<Parsed> parseEach(const std::string& text) {
     while (std::getline(lines, line)) {
         if (line.empty()) {
             finish();
-        } else if (spoiled || line.find('=') == std::string::npos) {
+        } else if (spoiled || line.find('=') == std::string::npos || !keys.insert(line.substr(0, line.find('='))).second) {
             spoiled = true;
             parsed.whole = false;
         } else {

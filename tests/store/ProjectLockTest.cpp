@@ -143,7 +143,6 @@ TEST(ProjectLock, ALockNobodyCanStillHoldIsTakenOverWithoutAQuestion) {
         {"earlier boot", project_lock::format(earlierBoot)},
         {"garbage", "\x01\x02 not a lock"},
         {"cut short", whole.substr(0, whole.find("\nboot="))},
-        {"a key twice", whole + "pid=1\n"},
         {"too large for a lock", whole + "note=" + std::string(70000, 'x') + "\n"},
     };
     for (const auto& [name, text] : cases) {
@@ -344,6 +343,9 @@ TEST(ProjectLock, ALockWithStrayBytesBesideARecordStillNamesItsInstance) {
         {"stray bytes where a line should be", whole.substr(0, whole.find("host=")) + "\x7f\x7f\n" +
                                                    whole.substr(whole.find("host="))},
         {"a record cut short after it", whole + "\n" + whole.substr(whole.find('\n') + 1, 20)},
+        // A shorter list written over a longer one whose shortening was lost: its tail goes on from inside a line.
+        {"the tail of a longer list after it", whole + whole.substr(whole.find("started=") + 3)},
+        {"a key it gave already after it", whole + "pid=1\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
