@@ -40,16 +40,15 @@ bool leftByEndedWriter(std::string_view name, const Reach& reach) {
 // `untouchedSince`: files changed at or after it are kept as well.
 void sweepFolder(int folder, const fs::path& projectFolder, const fs::path& relative, const Reach& reach,
                  std::optional<std::int64_t> untouchedSince, std::vector<Leftover>& removed) {
-    // The listing reads through its own descriptor; removals go through the folder's.
-    const int listing = ::dup(folder);
+    // The listing reads through its own opening of the folder (a copy of the descriptor would share its read offset
+    // with every other listing); removals go through the folder's.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
         ::close(listing);
         return;
     }
-    // The copy shares the folder's read offset: a folder listed through it before would list nothing more.
-    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (!leftByEndedWriter(name, reach)) continue;

@@ -276,6 +276,19 @@ TEST(OpenFolder, AFolderBelowIsNeverALink) {
     EXPECT_FALSE(fs::exists(dir / "escape"));
 }
 
+// Its copies share one descriptor, and so one read offset: every listing through it names everything in it.
+TEST(OpenFolder, ListsEverythingEachTimeItIsListed) {
+    test::TempDir dir;
+    const OpenFolder folder = OpenFolder::makeFollowingLinks(dir / "out");
+    test::writeFile(dir / "out" / "A.mp4", "a");
+    test::writeFile(dir / "out" / ".tmp.B.mp4", "b");
+    const std::vector<std::string> all{".tmp.B.mp4", "A.mp4"};
+    const OpenFolder copy = folder;
+    EXPECT_EQ(folder.names(), all);
+    EXPECT_EQ(copy.names(), all);
+    EXPECT_EQ(OpenFolder::names(folder.fd()), all);
+}
+
 // Once the folder has gone, a write into it fails saying so, and nothing is made again by its path.
 TEST(OpenFolder, AWriteIntoAFolderThatHasGoneSaysSo) {
     test::TempDir dir;

@@ -137,7 +137,8 @@ FileDescriptor OpenFolder::makeDescriptorBelowNoLinks(int anchor, const fs::path
 
 std::vector<std::string> OpenFolder::names(int folder) {
     std::vector<std::string> found;
-    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    // An opening of its own: a copy of the descriptor would share its read offset with every other listing of it.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return found;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
