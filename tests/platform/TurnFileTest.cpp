@@ -185,6 +185,33 @@ TEST(TurnFile, AHolderHiddenFromAnotherUserIsNotTakenForEnded) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "its turn was taken over at once";
 }
 
+// A turn that another account left behind in a folder where only a file's owner may remove it (the sticky bit of a
+// shared folder): it cannot be taken over, and taking the turn fails rather than waits for ever.
+TEST(TurnFile, ALeftTurnThisAccountMayNotRemoveFails) {
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    const fs::path turn = dir / ".Trip.qvdorvik.turn";
+    test::writeFile(turn, record(endedProcessHere()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);  // a taker that never gives up ends here
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(test::kCannotHideProcesses);
+        try {
+            const TurnFile taken = TurnFile::take(turn);
+        } catch (const FileError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the taker never gave up";
+    if (WEXITSTATUS(status) == test::kCannotHideProcesses) GTEST_SKIP() << "no other account can be played here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a turn it could not remove was taken";
+    EXPECT_TRUE(fs::exists(turn));
+    EXPECT_FALSE(fs::exists(turn.string() + ".break"));
+}
+
 TEST(TurnFile, AFolderThatRefusesTheFileFails) {
     test::TempDir dir;
     EXPECT_THROW(TurnFile::take(dir / "no such folder" / ".Trip.qvdorvik.turn"), FileError);

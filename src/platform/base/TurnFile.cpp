@@ -117,10 +117,12 @@ void removeOwn(const fs::path& path, const FileDescriptor& fd) noexcept {
         ::unlink(path.c_str());
 }
 
-// Removes the turn `judged` while the name still leads to it.
+// Removes the turn `judged` while the name still leads to it. Throws FileError writeFailed when the folder keeps it
+// (a shared folder where only a file's owner may remove it): the turn can then never be taken over from here.
 void removeIfStill(const fs::path& path, const Standing& judged) {
     const std::optional<Standing> now = lookAt(path);
-    if (now && now->sameTurn(judged)) ::unlink(path.c_str());
+    if (now && now->sameTurn(judged) && ::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw FileError(FileError::Kind::writeFailed, path, lastError());
 }
 
 }  // namespace
@@ -138,7 +140,12 @@ TurnFile TurnFile::take(const fs::path& path, Limits limits, std::optional<mode_
             // One waiter at a time takes a left turn over: another that judged the same turn later finds it gone, or
             // finds the next holder's, which it leaves.
             if (std::optional<FileDescriptor> breakingFd = create(breaking, mode)) {
-                removeIfStill(path, *standing);
+                try {
+                    removeIfStill(path, *standing);
+                } catch (const FileError&) {
+                    removeOwn(breaking, *breakingFd);
+                    throw;
+                }
                 removeOwn(breaking, *breakingFd);
                 continue;
             }
