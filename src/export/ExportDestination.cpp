@@ -26,6 +26,24 @@ ExportDestination ExportDestination::open(const fs::path& folder) {
     }
 }
 
+ExportDestination ExportDestination::openOwn(const fs::path& parent, const std::string& name) {
+    ExportDestination destination;
+    try {
+        OpenFolder above = OpenFolder::openFollowingLinks(parent);
+        try {
+            destination.nearest = above.openBelowNoLinks(name);
+        } catch (const FileError& e) {
+            if (!e.isNotFound()) throw;
+            destination.nearest = std::move(above);
+            destination.missing = name;
+        }
+    } catch (const FileError& e) {
+        destination.nearest = OpenFolder();
+        destination.error = e.reason();
+    }
+    return destination;
+}
+
 OpenFolder ExportDestination::make() const {
     OpenFolder folder = nearest;
     for (const fs::path& part : missing) folder = folder.makeBelowNoLinks(part.string());

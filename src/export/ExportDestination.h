@@ -19,6 +19,10 @@ struct ExportDestination {
 
     // Opens `folder`, or the nearest folder above it. A blocking call: made off the GUI thread.
     static ExportDestination open(const std::filesystem::path& folder);
+    // A folder of the application's own below `parent` (a project's "selects"): `parent` is opened as it is named and
+    // `name` below it without following a link, or, while it is yet to be made, `parent` with `name` missing. A link
+    // there opens nothing (the error names where it leads). Blocking.
+    static ExportDestination openOwn(const std::filesystem::path& parent, const std::string& name);
 
     // The chosen folder itself, made below `nearest` where it is missing. Throws FileError writeFailed (naming a link
     // met); blocking.

@@ -139,19 +139,20 @@ void ExportViewModel::start(const Project& project, ProjectStore& store) {
     ProjectBinding owner = store.binding();
     running_ = true;
     background::detach(runTask(shared_from_this(), engine_, &store, std::move(owner), std::move(input), project,
-                               std::move(settings)),
+                               std::move(settings), defaultOf_.has_value()),
                        "export");
 }
 
 QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                        ProjectStore* store, ProjectBinding owner, ExportBatchInput input,
-                                       Project project, ExportJobPlanner::Settings settings) {
+                                       Project project, ExportJobPlanner::Settings settings, bool ownFolder) {
     QPointer<ProjectStore> guard(store);
     ExportBatchResult result;
     ExportRunRecord::ExportedStates states;
     try {
         result =
-            co_await self->runExport(engine, guard, owner, input, std::move(project), std::move(settings), states);
+            co_await self->runExport(engine, guard, owner, input, std::move(project), std::move(settings), ownFolder,
+                                     states);
     } catch (const std::exception&) {
         // The engine reports every row's failure in its result; a run that still throws records what it has.
     }
@@ -171,12 +172,18 @@ struct OpenedOutput {
 QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<ExportRunner> engine,
                                                           QPointer<ProjectStore> store, ProjectBinding owner,
                                                           ExportBatchInput input, Project project,
-                                                          ExportJobPlanner::Settings settings,
+                                                          ExportJobPlanner::Settings settings, bool ownFolder,
                                                           ExportRunRecord::ExportedStates& states) {
     // The folder the user chose is opened first, before the backup: from here on the run lists it and writes into it
-    // through this descriptor alone, whatever its path comes to name.
-    auto open = [folder = fs::path(input.batch.outputFolder), opened = folderOpened_] {
-        OpenedOutput output{ExportDestination::open(folder), {}};
+    // through this descriptor alone, whatever its path comes to name. The project's own "selects" was judged by its
+    // path at Start; the run opens it below the project's folder without following a link, and makes it there when
+    // it is yet to be made, so that a link planted since leads nothing.
+    auto open = [folder = fs::path(input.batch.outputFolder), ownFolder, opening = folderOpening_,
+                 opened = folderOpened_] {
+        if (opening) opening(folder);
+        OpenedOutput output{ownFolder ? ExportDestination::openOwn(folder.parent_path(), folder.filename().string())
+                                      : ExportDestination::open(folder),
+                            {}};
         if (opened) opened(folder);
         if (const OpenFolder& out = output.destination.nearest; out && output.destination.missing.empty()) {
             output.existing.outputFolder = OutputFolderNames::of(out);

@@ -101,6 +101,8 @@ public:
     // lists or writes it: the one place a test swaps what the path names.
     using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
     void setFolderOpenedHook(FolderOpened hook) { folderOpened_ = std::move(hook); }
+    // The same, called right before the run opens it (after Start has judged the default folder).
+    void setFolderOpeningHook(FolderOpened hook) { folderOpening_ = std::move(hook); }
 
 signals:
     void outputFolderChanged();
@@ -113,14 +115,16 @@ signals:
     void runFinished();
 
 private:
+    // `ownFolder`: the output folder is the project's own "selects", opened below the project's folder without
+    // following a link.
     static QCoro::Task<> runTask(std::shared_ptr<ExportViewModel> self, std::shared_ptr<ExportRunner> engine,
                                  ProjectStore* store, ProjectBinding owner, ExportBatchInput input, Project project,
-                                 ExportJobPlanner::Settings settings);
+                                 ExportJobPlanner::Settings settings, bool ownFolder);
     // The output folder opened, the rows planned around what it holds (and `states`, what each row exports of its
     // item), backup, approved roots, engine run.
     QCoro::Task<ExportBatchResult> runExport(std::shared_ptr<ExportRunner> engine, QPointer<ProjectStore> store,
                                              ProjectBinding owner, ExportBatchInput input, Project project,
-                                             ExportJobPlanner::Settings settings,
+                                             ExportJobPlanner::Settings settings, bool ownFolder,
                                              ExportRunRecord::ExportedStates& states);
     // Records the outcome in the run's own project when that is still the open one, then shows it.
     void finish(const ProjectBinding& owner, const ExportBatchInput& input, ExportBatchResult result,
@@ -144,6 +148,7 @@ private:
 
     bool running_ = false;
     FolderOpened folderOpened_;
+    FolderOpened folderOpening_;
 };
 
 }  // namespace dorvik

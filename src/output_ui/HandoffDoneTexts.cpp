@@ -17,10 +17,14 @@ QString headline(const HandoffResult* result) {
     if (!result) return QStringLiteral("Handoff complete");
     if (result->generalError) return QStringLiteral("Handoff failed");
     if (result->cancelled) return QStringLiteral("Handoff cancelled");
+    if (result->packageFolder && result->packageFolderUnreachable)
+        return QStringLiteral("Handoff finished, but the package is no longer reachable");
     const auto issues = static_cast<long long>(result->failed.size());
     if (issues >= 1) return QStringLiteral("Handoff finished with %1 issue%2").arg(issues).arg(issues == 1 ? "" : "s");
     return QStringLiteral("Handoff complete");
 }
+
+bool canRevealPackage(const HandoffResult& result) { return result.packageFolder && !result.packageFolderUnreachable; }
 
 export_done::SummaryCounts summaryCounts(const HandoffResult& result) {
     return export_done::summaryCounts(result.succeeded.size(), result.failed.size(), result.cancelledCount);

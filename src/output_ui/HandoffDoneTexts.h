@@ -13,8 +13,11 @@
 namespace dorvik::handoff_done {
 
 // First match: no result → "Handoff complete"; general error → "Handoff failed"; cancelled → "Handoff
-// cancelled"; failed entries → "Handoff finished with n issue(s)"; else "Handoff complete".
+// cancelled"; a package no longer where it was made → "Handoff finished, but the package is no longer reachable";
+// failed entries → "Handoff finished with n issue(s)"; else "Handoff complete".
 QString headline(const HandoffResult* result);
+// Whether the package can be revealed: it has a folder, still where it was made. Its Reveal buttons go otherwise.
+bool canRevealPackage(const HandoffResult& result);
 export_done::SummaryCounts summaryCounts(const HandoffResult& result);
 QString succeededTitle(const HandoffResult& result);
 QString failedTitle(const HandoffResult& result);

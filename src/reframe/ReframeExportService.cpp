@@ -25,11 +25,14 @@ constexpr int kProgressIntervalMs = 100;
 
 PictureRect pictureRect(const NormalizedRect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// What the transcode threw, as the render's own error, followed by `leftBehind`.
-ServiceError asServiceError(const MediaError& e, const std::string& leftBehind) {
+// What the transcode threw, as the render's own error, followed by `leftBehind`. A write that failed because the
+// folder or its drive is why (`why`, as an export's row words it: the folder no longer reachable, the drive full)
+// says that, not the system's words.
+ServiceError asServiceError(const MediaError& e, const std::string& why, const std::string& leftBehind) {
     switch (e.kind()) {
-        case MediaError::Kind::encodeFailed:
-        case MediaError::Kind::writeFailed: return ServiceError::writeFailed(e.what() + leftBehind);
+        case MediaError::Kind::writeFailed:
+            return ServiceError::writeFailed((why.empty() ? std::string(e.what()) : why) + leftBehind);
+        case MediaError::Kind::encodeFailed: return ServiceError::writeFailed(e.what() + leftBehind);
         default: return ServiceError::readFailed(e.what() + leftBehind);
     }
 }
@@ -93,11 +96,15 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
                                           AVExportSession::GradeFilterMaker makeGrade, FolderOpened folderOpened) {
     if (!cancelToken) cancelToken = std::make_shared<CancelToken>();
     // The folder the user chose is made and opened once, first, and the render writes through it alone, whatever its
-    // path comes to name. Off the calling thread, with the proxy rule, which resolves links.
-    auto openFolder = [source = input.source, folder = input.destination.parent_path(),
+    // path comes to name; the project's own is judged here too, below the project's folder, so that a link swapped in
+    // since the screen looked at it leads nothing. Off the calling thread, with the proxy rule, which resolves links.
+    auto openFolder = [source = input.source, folder = input.destination.parent_path(), own = input.ownFolder,
                        opened = std::move(folderOpened)] {
         ProxyInvariant::check(source);
-        OpenFolder made = OpenFolder::makeFollowingLinks(folder);  // its failure is thrown as it is
+        // Its failure is thrown as it is.
+        OpenFolder made = own ? OpenFolder::openFollowingLinks(folder.parent_path())
+                                    .makeBelowNoLinks(folder.filename().string())
+                              : OpenFolder::makeFollowingLinks(folder);
         if (opened) opened(folder);
         return made;
     };
@@ -167,7 +174,7 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
         try {
             std::rethrow_exception(failure->error);
         } catch (const MediaError& e) {
-            throw asServiceError(e, leftBehind);
+            throw asServiceError(e, failure->why, leftBehind);
         } catch (const TaskCancelled&) {
             throw ServiceError::cancelled();
         }

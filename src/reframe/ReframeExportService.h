@@ -27,6 +27,9 @@ namespace dorvik::ReframeExportService {
 struct Input {
     std::filesystem::path source;
     std::filesystem::path destination;  // its folder is created; an existing file there is kept (see render)
+    // The destination's folder is the project's own ("reframes"), not one the user picked: it is made and opened
+    // below the folder above it, never through a link (a link there fails the render).
+    bool ownFolder = false;
     int outputWidth = 0;
     int outputHeight = 0;
     NormalizedRect crop;
@@ -87,7 +90,7 @@ PictureRecipe pictureRecipe(const Input& input, const TrimRange& range, int rota
 using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
 
 // Renders `input`; gives where the finished file now is. The destination's folder is made and opened once, at the
-// start, and the file is written, named and removed through it alone (see EncoderOutput): the encoder fills the
+// start (the project's own without following a link there), and the file is written, named and removed through it alone (see EncoderOutput): the encoder fills the
 // temporary file it was handed, and the file takes the destination's name only while that is free, else the next
 // free name (OutputFolderNames::nextFreeName); nothing there is replaced. A folder no longer in place when the file is
 // whole fails the render (writeFailed). Only a hard stage of `cancelToken` stops it (a graceful one lets it finish),

@@ -21,6 +21,7 @@ Settings settingsOf(const ReframeViewModel& vm, const std::filesystem::path& fol
                     std::map<std::string, ReframeTrim> clipTrims) {
     Settings s;
     s.folder = folder;
+    s.ownFolder = vm.outputDestinationIsOwn();
     s.aspect = vm.aspectPreset();
     s.crop = vm.crop();
     s.panStart = vm.panStart();
@@ -63,6 +64,7 @@ std::vector<ReframeQueueService::Job> jobs(const Project& project, const std::se
 
         input.source = clip.sourcePath;
         input.destination = output;
+        input.ownFolder = settings.ownFolder;
         input.outputWidth = reframe_aspect::outputWidth(settings.aspect);
         input.outputHeight = reframe_aspect::outputHeight(settings.aspect);
         input.crop = pans ? *settings.panStart : settings.crop;

@@ -25,6 +25,7 @@ std::string jobDisplayName(const VideoItem& clip, const Subclip* subclip, Refram
 // What the editor holds when the batch button is pressed.
 struct Settings {
     std::filesystem::path folder;
+    bool ownFolder = false;  // the project's own (ReframeExportService::Input::ownFolder)
     ReframeAspectPreset aspect = ReframeAspectPreset::vertical9x16;
     NormalizedRect crop;
     std::optional<NormalizedRect> panStart;

@@ -131,6 +131,7 @@ QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService
     ReframeExportService::Input input;
     input.source = clip.sourcePath;
     input.destination = *output;
+    input.ownFolder = outputDestinationIsOwn();
     input.outputWidth = reframe_aspect::outputWidth(aspect);
     input.outputHeight = reframe_aspect::outputHeight(aspect);
     if (panStart() && panEnd()) {

@@ -60,6 +60,9 @@ public:
     Observed<bool> includeAudio{this, true};
     Observed<std::string> outputFilenameStem{this};
     Observed<std::optional<std::filesystem::path>> outputDestinationFolder{this};
+    // The destination is the project's own "reframes", not a folder the user picked: a render opens it below the
+    // project's folder without following a link.
+    Observed<bool> outputDestinationIsOwn{this, false};
     Observed<double> progress{this, 0.0};
     Observed<std::optional<std::string>> errorMessage{this};
     Observed<std::optional<std::filesystem::path>> lastOutputFile{this};

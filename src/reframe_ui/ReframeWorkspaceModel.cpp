@@ -235,6 +235,7 @@ void ReframeWorkspaceModel::ensureDefaultFolder() {
     }
     own_folder::make(projectFile, "reframes");  // the folder is still the destination when it cannot be made
     vm_.outputDestinationFolder.set(folder.folder);
+    vm_.outputDestinationIsOwn.set(true);
 }
 
 QString ReframeWorkspaceModel::linkedDefaultFolderText(const std::filesystem::path& leadsTo) {
@@ -247,6 +248,7 @@ void ReframeWorkspaceModel::chooseDestination(std::filesystem::path folder) {
     if (folderNotice_ && vm_.errorMessage() == folderNotice_) vm_.errorMessage.set(std::nullopt);
     folderNotice_.reset();
     vm_.outputDestinationFolder.set(std::move(folder));
+    vm_.outputDestinationIsOwn.set(false);
 }
 
 void ReframeWorkspaceModel::loadIntoPlayer(const VideoItem& clip) {

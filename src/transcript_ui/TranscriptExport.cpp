@@ -2,6 +2,12 @@
 
 #include "model/JsonWriter.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FileError.h"
+#include "platform/base/OpenFolder.h"
+#include "platform/base/TemporaryName.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -20,6 +26,24 @@ const TranscriptSpeaker* speakerNamed(const Transcript& transcript, const std::o
     for (const TranscriptSpeaker& speaker : *transcript.speakers)
         if (speaker.id == *id) return &speaker;
     return nullptr;
+}
+
+// What stands at `name` in the open folder `folder` (AT_FDCWD for a path), a link itself; none when nothing does.
+std::optional<FileIdentity> identityAt(int folder, const std::string& name) {
+    struct stat at {};
+    if (::fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(at.st_dev), static_cast<std::uint64_t>(at.st_ino),
+                        static_cast<std::uint64_t>(at.st_size), at.st_mtim.tv_sec, at.st_mtim.tv_nsec};
+}
+
+bool sameFolder(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
+
+// The file at the name is not the one the panel asked about: it is kept.
+[[noreturn]] void refuseToReplace(const std::filesystem::path& file) {
+    throw FileError(FileError::Kind::writeFailed, file, std::make_error_code(std::errc::file_exists),
+                    "a file \u201C" + file.filename().string() +
+                        "\u201D is there that you were not asked to replace (it appeared or changed after you chose "
+                        "the name); it was kept. Export again to replace it");
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -105,9 +129,52 @@ std::string render(const Transcript& transcript, Format format) {
     return plainText(transcript);
 }
 
-void write(const std::filesystem::path& file, const Transcript& transcript) {
-    const std::string bytes = render(transcript, formatFor(file));
-    AtomicFileWriter::writeFile(file, bytes);
+std::optional<FileIdentity> folderIdentity(const std::filesystem::path& folder) {
+    const FileDescriptor opened = OpenFolder::descriptorFollowingLinks(folder);
+    return opened ? FileIdentity::ofDescriptor(opened.get()) : std::nullopt;
+}
+
+Destination chosen(const std::filesystem::path& file, std::optional<FileIdentity> shown) {
+    Destination to{file, shown ? shown : folderIdentity(file.parent_path()), std::nullopt};
+    to.confirmed = identityAt(AT_FDCWD, file.string());
+    return to;
+}
+
+void write(const Destination& to, const Transcript& transcript) {
+    const std::string bytes = render(transcript, formatFor(to.file));
+    const std::filesystem::path folderPath = to.file.parent_path();
+    const std::string name = to.file.filename().string();
+    // The folder chosen is opened once and judged by what it is, not by its path: another folder at that path (a link
+    // swapped in, another drive mounted there, the bare mount point of a drive gone) is not the one chosen.
+    OpenFolder folder;
+    try {
+        folder = OpenFolder::openFollowingLinks(folderPath);
+    } catch (const FileError&) {
+    }
+    const std::optional<FileIdentity> now = folder ? FileIdentity::ofDescriptor(folder.fd()) : std::nullopt;
+    if (!now || !to.folder || !sameFolder(*now, *to.folder)) {
+        // The words of OpenFolder::unreachableReason, also where nothing opens at the path any more.
+        const std::string gone = folder ? folder.unreachableReason()
+                                        : "the destination folder \u201C" + folderPath.string() +
+                                              "\u201D is no longer reachable";
+        throw FileError(FileError::Kind::writeFailed, to.file, std::make_error_code(std::errc::no_such_device), gone);
+    }
+
+    AtomicFileWriter writer(folder, name, temporary_name::forNewFile());
+    writer.write(bytes);
+    // Only the very file the panel asked about is replaced; what stands there otherwise stays.
+    const std::optional<FileIdentity> standing = identityAt(folder.fd(), name);
+    if (standing && standing != to.confirmed) refuseToReplace(to.file);
+    try {
+        if (standing)
+            writer.commit();
+        else
+            writer.commitWithoutReplacing();
+    } catch (const FileError& e) {
+        // A file that took the free name meanwhile is kept (not a file that took the unfinished file's place).
+        if (!standing && e.code() == std::errc::file_exists && identityAt(folder.fd(), name)) refuseToReplace(to.file);
+        throw;
+    }
 }
 
 }  // namespace dorvik::transcript_export

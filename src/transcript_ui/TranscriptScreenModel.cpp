@@ -1,5 +1,6 @@
 #include "transcript_ui/TranscriptScreenModel.h"
 
+#include "platform/Background.h"
 #include "review/PlayerEngine.h"
 #include "review/ReviewState.h"
 #include "speech/ModelTierFiles.h"
@@ -13,6 +14,7 @@
 #include "transcript_ui/TranscriptTexts.h"
 #include "transcript_ui/TranscriptionControlTexts.h"
 
+#include <QPointer>
 #include <Qt>
 
 #include <exception>
@@ -389,18 +391,24 @@ QString TranscriptScreenModel::proposedExportName(const VideoItem& clip) const {
     return QString::fromStdString(transcript_export::proposedFileName(clip.fileName, only));
 }
 
-void TranscriptScreenModel::exportTranscript(const VideoItem& clip) {
-    const auto shown = displayedTranscript();
-    if (!shown) return;
+QCoro::Task<> TranscriptScreenModel::exportTranscript(VideoItem clip) {
+    auto shown = displayedTranscript();
+    if (!shown) co_return;
     const QStringList filters{QStringLiteral("Plain text (*.txt)"), QStringLiteral("SRT subtitles (*.srt)"),
                               QStringLiteral("JSON (*.json)")};
-    const auto file = dialogs_.chooseExportLocation(transcript_texts::kExportPanelTitle, proposedExportName(clip), filters);
-    if (!file) return;
-    try {
-        transcript_export::write(*file, *shown);
-    } catch (const std::exception& e) {
-        dialogs_.showFailure(transcript_texts::kExportFailed, QString::fromUtf8(e.what()));
-    }
+    auto to = dialogs_.chooseExportLocation(transcript_texts::kExportPanelTitle, proposedExportName(clip), filters);
+    if (!to) co_return;
+    auto writing = [to = std::move(*to), transcript = std::move(*shown)]() -> std::optional<std::string> {
+        try {
+            transcript_export::write(to, transcript);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+    QPointer<TranscriptScreenModel> self(this);
+    const std::optional<std::string> failure = co_await background::run(std::move(writing));
+    if (failure && self) dialogs_.showFailure(transcript_texts::kExportFailed, QString::fromStdString(*failure));
 }
 
 }  // namespace dorvik

@@ -12,6 +12,7 @@
 #include "transcript_ui/TimeRange.h"
 #include "transcript_ui/TranscriptTextLayout.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -122,7 +123,8 @@ public:
     // Export.
     std::optional<std::string> filteredSpeakerName() const;
     QString proposedExportName(const VideoItem& clip) const;
-    void exportTranscript(const VideoItem& clip);
+    // Asks where, then writes the shown transcript there off the GUI thread; a failure is shown once it is known.
+    QCoro::Task<> exportTranscript(VideoItem clip);
 
     // State.
     const std::optional<std::string>& activeSubclipId() const { return activeSubclipId_; }

@@ -521,6 +521,36 @@ TEST(ExportViewModel, ADefaultFolderThatIsALinkIsNotExportedInto) {
     EXPECT_TRUE(fs::is_empty(user));
 }
 
+// The project's own "selects" turned into a link to a folder of the user's after Start has judged it and before the
+// run opens it, whether it was yet to be made or was a real folder moved aside: the run opens it below the project's
+// folder without following a link, so nothing lands in the link's target and no row succeeds.
+TEST(ExportViewModel, ADefaultFolderThatBecomesALinkJustAfterStartReceivesNothing) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a real folder swapped" : "yet to be made");
+        SheetRig s;
+        const fs::path selects = s.root / "selects";
+        if (existed) fs::create_directories(selects);
+        const fs::path user = s.root / "user files";
+        test::writeFile(user / "A001.mp4", "the user's own");
+        const auto before = test::listing(user);
+        ASSERT_EQ(s.vm->outputFolder(), selects);
+        s.vm->setFolderOpeningHook([&](const fs::path& folder) {
+            if (fs::exists(folder)) fs::rename(folder, s.root / "selects, moved aside");
+            fs::create_directory_symlink(user, folder);
+        });
+
+        s.run();
+        EXPECT_EQ(test::listing(user), before);
+        ASSERT_TRUE(s.vm->result());
+        EXPECT_TRUE(s.vm->result()->succeeded.empty());
+        EXPECT_FALSE(s.vm->result()->failed.empty());
+        EXPECT_FALSE(s.vm->result()->manifestSidecarPath);
+        if (existed) {
+            EXPECT_TRUE(fs::is_empty(s.root / "selects, moved aside"));
+        }
+    }
+}
+
 // A sidecar the export refuses (one the import used to attach by its name alone) leaves the row failed, but its
 // sentence says the clip's file was written, and the clip counts as exported: "Export new only" does not offer
 // it again.

@@ -197,6 +197,11 @@ TEST(HandoffDoneTexts, HeadlineTakesTheFirstMatch) {
     general.cancelled = true;
     HandoffResult cancelled = resultOf(1, {failure("x", false)});
     cancelled.cancelled = true;
+    HandoffResult gone = resultOf(2, {failure("x", false)});
+    gone.packageFolder = "/media/card/Trip";
+    gone.packageFolderUnreachable = true;
+    HandoffResult noFolder = resultOf(2, {});
+    noFolder.packageFolderUnreachable = true;
     const struct {
         std::optional<HandoffResult> result;
         const char* headline;
@@ -207,9 +212,15 @@ TEST(HandoffDoneTexts, HeadlineTakesTheFirstMatch) {
         {resultOf(3, {failure("x", false), failure("y", true)}), "Handoff finished with 2 issues"},
         {resultOf(0, {failure("x", false)}), "Handoff finished with 1 issue"},
         {resultOf(2, {}), "Handoff complete"},
+        {gone, "Handoff finished, but the package is no longer reachable"},  // wins over failed rows
+        {noFolder, "Handoff complete"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(handoff_done::headline(c.result ? &*c.result : nullptr), QString::fromUtf8(c.headline));
+    EXPECT_FALSE(handoff_done::canRevealPackage(gone));
+    EXPECT_FALSE(handoff_done::canRevealPackage(noFolder));
+    gone.packageFolderUnreachable = false;
+    EXPECT_TRUE(handoff_done::canRevealPackage(gone));
 }
 
 TEST(HandoffDoneTexts, BadgesSplitFailedFromCancelledAndThePackageRowNeedsTheProjectFile) {

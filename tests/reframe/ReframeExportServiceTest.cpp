@@ -347,6 +347,38 @@ TEST(ReframeRender, AFolderSwappedForALinkRightAfterTheStartReceivesNothing) {
     EXPECT_TRUE(fs::is_empty(moved));
 }
 
+// The project's own "reframes", judged when the screen opened and swapped for a link to a folder of someone else's
+// before the render starts: the render opens it below the project's folder without following a link, so nothing
+// lands in the link's target and the render fails naming the link. Yet to be made, it is made there; a folder the
+// user picked is still followed through a link, as picked.
+TEST(ReframeRender, TheProjectsOwnFolderIsOpenedWithoutFollowingALink) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    const fs::path theirs = dir / "theirs";
+    writeFile(theirs / "out.mp4", "their own out.mp4");
+    const auto before = listing(theirs);
+    Input own = small(clip, dir / "reframes" / "out.mp4");
+    own.ownFolder = true;
+    fs::create_directory_symlink(theirs, dir / "reframes");
+    const auto linked = renderOnce(own);
+    EXPECT_FALSE(linked.written);
+    EXPECT_NE(linked.otherError.find("it is a link to " + theirs.string()), std::string::npos) << linked.otherError;
+    EXPECT_EQ(listing(theirs), before);
+
+    fs::remove(dir / "reframes");
+    const auto made = renderOnce(own);
+    ASSERT_TRUE(made.written) << (made.error ? made.error->what() : made.otherError);
+    EXPECT_EQ(*made.written, dir / "reframes" / "out.mp4");
+    EXPECT_FALSE(fs::is_symlink(dir / "reframes"));
+
+    Input picked = small(clip, dir / "picked" / "out.mp4");
+    fs::create_directory_symlink(theirs, dir / "picked");
+    const auto followed = renderOnce(picked);
+    ASSERT_TRUE(followed.written) << (followed.error ? followed.error->what() : followed.otherError);
+    EXPECT_EQ(*followed.written, dir / "picked" / "out (2).mp4");
+    EXPECT_EQ(readFile(theirs / "out.mp4"), "their own out.mp4");
+}
+
 // A link put in the place of the render's unfinished file, leading to a document of the user's, while the pictures
 // are encoded: the encoder fills the file it was handed, never the document, and the render names neither the link
 // nor removes it; it fails, saying so.
@@ -393,4 +425,23 @@ TEST(DrivesOnFuse, ReframesOnAnExFatDriveLandOrAreRefusedBeforeTheRender) {
                   " does not accept the character \u201C?\u201D in file names");
     EXPECT_TRUE(early.progress.empty());
     EXPECT_EQ(namesStartingWith(*drive / "reframes", ""), std::vector<std::string>{"clip_reframe_9x16.mp4"});
+}
+
+// A drive pulled out while a render is encoded onto it: the render fails saying the destination is no longer reachable,
+// as an export's row does, not in the system's words.
+TEST(DrivesOnFuse, ARenderWhoseDriveIsPulledOutSaysTheFolderIsNoLongerReachable) {
+    DORVIK_FUSE_DRIVE_OR_SKIP(drive, FuseDrive::Format::exFAT);
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 4.0);
+    bool pulled = false;
+    const auto gone = renderOnce(small(clip, *drive / "reframes" / "out.mp4"), {}, [&](double, CancelToken&) {
+        if (!pulled) pulled = drive->pullOut();
+    });
+    ASSERT_TRUE(pulled);
+    ASSERT_TRUE(gone.error) << gone.otherError;
+    EXPECT_EQ(gone.error->kind(), ServiceError::Kind::writeFailed);
+    EXPECT_TRUE(std::string(gone.error->what())
+                    .starts_with("Write failed: the destination folder \u201C" + (*drive / "reframes").string() +
+                                 "\u201D is no longer reachable"))
+        << gone.error->what();
 }

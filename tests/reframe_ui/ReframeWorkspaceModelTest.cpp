@@ -227,6 +227,35 @@ TEST(ReframeWorkspace, ADefaultFolderThatIsALinkIsNotRenderedInto) {
     EXPECT_EQ(rig.vm.errorMessage(), std::nullopt);
 }
 
+// The project's own "reframes", judged when the screen opened, swapped for a link before Generate: every job into it,
+// single or batch, is marked as the project's own, so that its render opens it below the project's folder without
+// following the link; a destination the user picks is not.
+TEST(ReframeWorkspace, JobsIntoTheProjectsOwnFolderSaySo) {
+    Rig r({clip("a")});
+    r.start();
+    ASSERT_EQ(r.vm.outputDestinationFolder(), r.dir.path() / "reframes");
+    const fs::path user = r.dir / "user files";
+    fs::create_directories(user);
+    fs::remove(r.dir / "reframes");
+    fs::create_directory_symlink(user, r.dir / "reframes");
+    UnboundQueue unbound(r.dir);
+    ReframeQueueService& queue = unbound.queue;
+    const auto generate = [&] {
+        test::await(r.model->enqueue(queue));
+        r.session.selection.set({ReframeSelectionItem{"a", std::nullopt}});
+        ASSERT_TRUE(r.model->applyToSelection(queue));
+        background::settle();
+    };
+    generate();
+    ASSERT_EQ(queue.jobs().size(), 2u);
+    for (const auto& job : queue.jobs()) EXPECT_TRUE(job.input.ownFolder) << job.input.destination;
+
+    r.model->chooseDestination(r.dir / "picked");
+    generate();
+    ASSERT_EQ(queue.jobs().size(), 4u);
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_FALSE(queue.jobs()[i].input.ownFolder) << queue.jobs()[i].input.destination;
+}
+
 TEST(ReframeWorkspace, ALateMeasurementOfAnEarlierClipIsDropped) {
     Rig rig({clip("A"), clip("B")});
     rig.player.sizes["A"] = {1920, 1080};

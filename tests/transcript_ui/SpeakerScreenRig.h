@@ -20,7 +20,8 @@ struct RecordingDialogs : TranscriptDialogs {
     std::vector<std::pair<QString, QString>> failures;
     bool confirm(const QString&, const QString&, const QStringList&) override { return false; }
     void showFailure(const QString& message, const QString& informative) override { failures.emplace_back(message, informative); }
-    std::optional<std::filesystem::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override {
+    std::optional<transcript_export::Destination> chooseExportLocation(const QString&, const QString&,
+                                                                       const QStringList&) override {
         return {};
     }
 };

@@ -5,6 +5,7 @@
 #include "review/ReviewState.h"
 #include "speech/TranscriptSidecarStore.h"
 #include "store/StoreFakes.h"
+#include "support/Await.h"
 #include "support/TempFiles.h"
 #include "transcript_ui/TranscriptDialogs.h"
 #include "transcript_ui/TranscriptFixtures.h"
@@ -15,6 +16,8 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 namespace dorvik {
@@ -33,6 +36,8 @@ struct FakeDialogs : TranscriptDialogs {
     bool answer = true;
     std::vector<std::pair<QString, QString>> failures;
     std::optional<fs::path> location;
+    // Runs once the panel has returned the location, before anything is written: where a test changes the folder.
+    std::function<void()> afterChoosing;
     std::vector<QString> proposedNames;
 
     bool confirm(const QString& message, const QString& informative, const QStringList& buttons) override {
@@ -40,9 +45,13 @@ struct FakeDialogs : TranscriptDialogs {
         return answer;
     }
     void showFailure(const QString& message, const QString& informative) override { failures.emplace_back(message, informative); }
-    std::optional<fs::path> chooseExportLocation(const QString&, const QString& proposed, const QStringList&) override {
+    std::optional<transcript_export::Destination> chooseExportLocation(const QString&, const QString& proposed,
+                                                                       const QStringList&) override {
         proposedNames.push_back(proposed);
-        return location;
+        if (!location) return std::nullopt;
+        transcript_export::Destination to = transcript_export::chosen(*location);
+        if (afterChoosing) afterChoosing();
+        return to;
     }
 };
 
@@ -270,13 +279,13 @@ TEST(TranscriptScreenModel, ExportWritesTheChosenFormatOrShowsTheFailure) {
     r.model.appear();
     const VideoItem c0 = *r.model.focusedClip();
     r.dialogs.location.reset();
-    r.model.exportTranscript(c0);  // cancelled
+    test::await(r.model.exportTranscript(c0));  // cancelled
     EXPECT_EQ(r.dialogs.proposedNames, std::vector<QString>{QStringLiteral("c0 transcript")});
     EXPECT_TRUE(r.dialogs.failures.empty());
 
     r.model.setSpeakerFilter(Model::ActiveSpeakerFilter{"speaker_2", Model::ActiveSpeakerFilter::Mode::hide});
     r.dialogs.location = r.dir / "only Ben.JSON";
-    r.model.exportTranscript(c0);
+    test::await(r.model.exportTranscript(c0));
     std::ifstream in(*r.dialogs.location);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -285,10 +294,92 @@ TEST(TranscriptScreenModel, ExportWritesTheChosenFormatOrShowsTheFailure) {
     EXPECT_EQ(written.speakers, annaAndBen()) << "the speaker list stays whole";
 
     r.dialogs.location = r.dir / "no such folder" / "x.srt";
-    r.model.exportTranscript(c0);
+    test::await(r.model.exportTranscript(c0));
     ASSERT_EQ(r.dialogs.failures.size(), 1u);
     EXPECT_EQ(r.dialogs.failures[0].first, QStringLiteral("Export failed"));
     EXPECT_FALSE(r.dialogs.failures[0].second.isEmpty());
+}
+
+// The folder chosen in the panel, changed before the transcript is written: a link swapped in (to a folder of someone
+// else's holding a file of the same name), another folder at its path (another drive mounted there, or the bare mount
+// point of one pulled out), or gone. The export writes into the folder chosen or nowhere, and says so; nothing at the
+// name is replaced but the file the panel asked about, a link there never followed.
+TEST(TranscriptScreenModel, ExportWritesIntoTheChosenFolderOrNowhereAndReplacesOnlyTheConfirmedFile) {
+    const std::string gone = "is no longer reachable";
+    const std::string kept = "was kept. Export again to replace it";
+    struct Case {
+        const char* name;
+        const char* file;
+        bool existing;                                   // chosen/<file> holds "old" as the panel opens
+        std::function<void(const fs::path& dir)> change;  // after choosing
+        std::string failure;                             // part of the sentence shown; empty: written
+        std::optional<std::map<std::string, std::string>> chosen;  // what chosen/ then holds, where it is a folder
+    };
+    const auto swapForLink = [](const fs::path& dir) {
+        fs::rename(dir / "chosen", dir / "moved aside");
+        fs::create_directory_symlink(dir / "theirs", dir / "chosen");
+    };
+    const auto remake = [](const fs::path& dir) {
+        fs::rename(dir / "chosen", dir / "moved aside");
+        fs::create_directory(dir / "chosen");
+    };
+    const auto plantLink = [](const fs::path& dir) { fs::create_symlink(dir / "theirs" / "x.txt", dir / "chosen" / "x.txt"); };
+    const auto replaceTheFile = [](const fs::path& dir) {
+        test::writeFile(dir / "other", "replaced meanwhile");
+        fs::rename(dir / "other", dir / "chosen" / "x.txt");
+    };
+    const std::vector<Case> cases = {
+        {"a new file", "x.txt", false, {}, "", {}},
+        {"the file the panel asked about", "x.txt", true, {}, "", {}},
+        {"swapped for a link (txt)", "x.txt", false, swapForLink, gone, {}},
+        {"swapped for a link (srt)", "x.srt", false, swapForLink, gone, {}},
+        {"swapped for a link, asked about the name", "x.txt", true, swapForLink, gone, {}},
+        {"another folder at its path", "x.txt", false, remake, gone, std::map<std::string, std::string>{}},
+        {"gone", "x.txt", false, [](const fs::path& dir) { fs::remove_all(dir / "chosen"); }, gone, {}},
+        {"a file put at the free name", "x.txt", false,
+         [](const fs::path& dir) { test::writeFile(dir / "chosen" / "x.txt", "theirs"); }, kept,
+         std::map<std::string, std::string>{{"x.txt", "theirs"}}},
+        {"the asked-about file replaced by another", "x.txt", true, replaceTheFile, kept,
+         std::map<std::string, std::string>{{"x.txt", "replaced meanwhile"}}},
+        {"a link put at the name", "x.txt", false, plantLink, kept, {}},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.saveSidecar("c0");
+        r.model.appear();
+        const VideoItem c0 = *r.model.focusedClip();
+        const fs::path dir = r.dir / "out";
+        fs::create_directories(dir / "chosen");
+        test::writeFile(dir / "theirs" / "x.txt", "their own x.txt");
+        test::writeFile(dir / "theirs" / "x.srt", "their own x.srt");
+        if (c.existing) test::writeFile(dir / "chosen" / c.file, "old");
+        const auto theirs = test::listing(dir / "theirs");
+        r.dialogs.location = dir / "chosen" / c.file;
+        r.dialogs.afterChoosing = c.change ? std::function<void()>([&] { c.change(dir); }) : std::function<void()>();
+
+        test::await(r.model.exportTranscript(c0));
+        EXPECT_EQ(test::listing(dir / "theirs"), theirs) << c.name;
+        using Listing = std::map<std::string, std::string>;
+        if (fs::exists(dir / "moved aside")) {
+            const Listing aside = c.existing ? Listing{{c.file, "old"}} : Listing{};
+            EXPECT_EQ(test::listing(dir / "moved aside"), aside) << c.name;
+        }
+        if (c.failure.empty()) {
+            EXPECT_TRUE(r.dialogs.failures.empty()) << c.name;
+            const std::string written = test::readFile(dir / "chosen" / c.file);
+            EXPECT_NE(written.find("hello world"), std::string::npos) << c.name << ": " << written;
+            EXPECT_EQ(test::listing(dir / "chosen").size(), 1u) << c.name << ": no unfinished file stays";
+            continue;
+        }
+        ASSERT_EQ(r.dialogs.failures.size(), 1u) << c.name;
+        EXPECT_NE(r.dialogs.failures[0].second.toStdString().find(c.failure), std::string::npos)
+            << c.name << ": " << r.dialogs.failures[0].second.toStdString();
+        if (c.chosen) {
+            EXPECT_EQ(test::listing(dir / "chosen"), *c.chosen) << c.name;
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / "chosen")), c.name != std::string("gone")) << c.name;
+        EXPECT_EQ(fs::is_symlink(dir / "chosen" / "x.txt"), c.name == std::string("a link put at the name")) << c.name;
+    }
 }
 
 TEST(TranscriptScreenModel, DeleteAsksToRejectAndEscapeClearsTheMultiSelection) {

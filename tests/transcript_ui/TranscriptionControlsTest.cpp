@@ -26,7 +26,8 @@ namespace texts = transcription_texts;
 struct NoDialogs : TranscriptDialogs {
     bool confirm(const QString&, const QString&, const QStringList&) override { return false; }
     void showFailure(const QString&, const QString&) override {}
-    std::optional<std::filesystem::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override {
+    std::optional<transcript_export::Destination> chooseExportLocation(const QString&, const QString&,
+                                                                       const QStringList&) override {
         return std::nullopt;
     }
 };

@@ -26,7 +26,7 @@ HandoffDoneStageView::HandoffDoneStageView(TextScaler* scaler, QWidget* parent)
 
 void HandoffDoneStageView::present(const HandoffResult* result) {
     packageFolder_.reset();
-    if (result && result->packageFolder) packageFolder_ = *result->packageFolder;
+    if (result && handoff_done::canRevealPackage(*result)) packageFolder_ = *result->packageFolder;
     revealFolderButton()->setVisible(packageFolder_.has_value());
     revealProject_ = nullptr;
     QVBoxLayout* items = beginReport(handoff_done::headline(result));
@@ -67,11 +67,14 @@ void HandoffDoneStageView::present(const HandoffResult* result) {
         layout->setSpacing(8);
         layout->addWidget(icon(QStringLiteral("shippingbox.fill"), style::appAccentColor(), row));
         layout->addWidget(pathText(QString::fromStdString(folder->string()), scaler_, row), 1);
-        revealProject_ = new QPushButton(QStringLiteral("Reveal in File Manager"), row);
-        view_style::styleBorderedButton(revealProject_);
-        const std::filesystem::path projectFile = *result->projectFilePath;
-        connect(revealProject_, &QPushButton::clicked, this, [this, projectFile] { emit revealRequested(projectFile); });
-        layout->addWidget(revealProject_);
+        if (handoff_done::canRevealPackage(*result)) {
+            revealProject_ = new QPushButton(QStringLiteral("Reveal in File Manager"), row);
+            view_style::styleBorderedButton(revealProject_);
+            const std::filesystem::path projectFile = *result->projectFilePath;
+            connect(revealProject_, &QPushButton::clicked, this,
+                    [this, projectFile] { emit revealRequested(projectFile); });
+            layout->addWidget(revealProject_);
+        }
         items->addWidget(row);
     }
 

@@ -12,8 +12,8 @@ public:
     explicit QtTranscriptDialogs(QWidget* parent) : parent_(parent) {}
     bool confirm(const QString& message, const QString& informative, const QStringList& buttons) override;
     void showFailure(const QString& message, const QString& informative) override;
-    std::optional<std::filesystem::path> chooseExportLocation(const QString& title, const QString& proposedName,
-                                                              const QStringList& nameFilters) override;
+    std::optional<transcript_export::Destination> chooseExportLocation(const QString& title, const QString& proposedName,
+                                                                       const QStringList& nameFilters) override;
 
 private:
     QPointer<QWidget> parent_;

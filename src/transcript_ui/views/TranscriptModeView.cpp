@@ -260,7 +260,7 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     view_style::styleBorderedButton(export_);
     if (services_.scaler) services_.scaler->apply(export_, 12);
     connect(export_, &QPushButton::clicked, this, [this] {
-        if (const auto clip = model_->focusedClip()) model_->exportTranscript(*clip);
+        if (const auto clip = model_->focusedClip()) background::detach(model_->exportTranscript(*clip), "transcript");
     });
     toolbar->addWidget(export_);
     assign_ = speaker_menus::assignButton(*speakers_, services_.scaler, header);

@@ -360,6 +360,18 @@ TEST_F(HandoffSheet, DoneReportsRowsBadgesAndThePackage) {
     EXPECT_NE(done->contentColumn()->findChild<QWidget*>("generalError"), nullptr);
     review_test::render(*view, "handoff-done-failed");
 
+    // A package whose drive went away: the headline says so and nothing offers to reveal the gone path.
+    result.generalError.reset();
+    result.projectFilePath = (package / "Harbour Days - Selects.qvdorvik").string();
+    result.packageFolderUnreachable = true;
+    vm->setResult(result);
+    EXPECT_EQ(done->headline(), "Handoff finished, but the package is no longer reachable");
+    EXPECT_EQ(done->revealProjectButton(), nullptr);
+    EXPECT_FALSE(done->revealFolderButton()->isVisibleTo(done));
+    EXPECT_NE(done->contentColumn()->findChild<QWidget*>("unreachablePackage"), nullptr);
+    EXPECT_NE(done->contentColumn()->findChild<QWidget*>("packageRow"), nullptr);
+    result.packageFolderUnreachable = false;
+
     // Hand Off Again keeps the settings; Return is Done.
     vm->setNamingPreset(NamingPreset::custom);
     QTest::mouseClick(done->againButton(), Qt::LeftButton);

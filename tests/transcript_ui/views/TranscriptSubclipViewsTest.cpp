@@ -41,7 +41,8 @@ struct Answers : TranscriptDialogs {
         return true;
     }
     void showFailure(const QString&, const QString&) override {}
-    std::optional<fs::path> chooseExportLocation(const QString&, const QString&, const QStringList&) override {
+    std::optional<transcript_export::Destination> chooseExportLocation(const QString&, const QString&,
+                                                                       const QStringList&) override {
         return std::nullopt;
     }
 };
