@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace dorvik {
 namespace {
@@ -17,8 +18,16 @@ std::atomic<int> refuseMode{0};
 std::atomic<int> refuseLock{0};
 std::atomic<int> refuseTruncate{0};
 
+// The calls made on this thread while a test counts them; null when none does.
+thread_local int* counted = nullptr;
+
+void noteCall() noexcept {
+    if (counted) ++*counted;
+}
+
 // -1 with errno set when a test refuses the call.
 bool refused(const std::atomic<int>& refusal) noexcept {
+    noteCall();
     const int error = refusal.load(std::memory_order_relaxed);
     if (error == 0) return false;
     errno = error;
@@ -52,6 +61,15 @@ int DriveCalls::truncate(int fd, off_t size) noexcept {
     if (refused(refuseTruncate)) return -1;
     return ::ftruncate(fd, size);
 }
+
+int DriveCalls::examine(const char* path, struct stat* out) noexcept {
+    noteCall();
+    return ::stat(path, out);
+}
+
+DriveCalls::ThreadCount::ThreadCount() : previous_(std::exchange(counted, &calls_)) {}
+
+DriveCalls::ThreadCount::~ThreadCount() { counted = previous_; }
 
 DriveCalls::ScopedRefusals::ScopedRefusals(Refusals refusals)
     : previous_{refuseRename.exchange(refusals.renameNoReplace), refuseLink.exchange(refusals.hardLink),
