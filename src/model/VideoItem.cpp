@@ -1,38 +1,11 @@
 #include "model/VideoItem.h"
 
-#include "model/FileNameSafety.h"
-#include "model/ProjectCache.h"
-
-#include <system_error>
+#include "model/ClipThumbnailFile.h"
 
 namespace dorvik {
 
-namespace {
-
-bool existsQuietly(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec);
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> VideoItem::resolvedThumbnailPath(const std::filesystem::path& cacheFolder) const {
-    if (!isSafeIdentifier(id)) return std::nullopt;
-    using project_cache::Variant;
-    if (manualRotationDegrees && *manualRotationDegrees != 0) {
-        auto rotated = cacheFolder / project_cache::thumbnail(id, Variant::rotated);
-        if (existsQuietly(rotated)) return rotated;
-    }
-    if (colorAdjustment && colorAdjustment->enabled) {
-        auto graded = cacheFolder / project_cache::thumbnail(id, Variant::color);
-        if (existsQuietly(graded)) return graded;
-    }
-    if (thumbnailPath && !thumbnailPath->empty()) {
-        const std::filesystem::path candidate =
-            thumbnailPath->front() == '/' ? std::filesystem::path(*thumbnailPath) : cacheFolder / *thumbnailPath;
-        if (isPathInsideRoot(candidate, cacheFolder)) return lexicallyStandardised(candidate);
-    }
-    return std::nullopt;
+    return clip_thumbnail::resolved(*this, cacheFolder, FileIdentity::ofPath);
 }
 
 bool VideoItem::markReviewedIfTouched(Date now) {

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace dorvik {
 
 ColorThumbnailService::ColorThumbnailService(ColorRenderService& colors, std::shared_ptr<DebounceClock> clock,
@@ -20,18 +22,43 @@ ColorThumbnailService::~ColorThumbnailService() {
 void ColorThumbnailService::scheduleColorRender(std::string clipId, std::optional<ColorAdjustment> grade,
                                                 std::filesystem::path cacheFolder,
                                                 std::vector<std::string> subclipIds, int debounceMs) {
+    scheduleRender(std::move(clipId), std::nullopt, std::move(grade), std::move(cacheFolder), std::move(subclipIds),
+                   false, true, debounceMs);
+}
+
+void ColorThumbnailService::scheduleRender(std::string clipId, std::optional<int> rotationDegrees,
+                                           std::optional<ColorAdjustment> grade, std::filesystem::path cacheFolder,
+                                           std::vector<std::string> subclipIds, bool rotated, bool colored,
+                                           int debounceMs) {
     Slot& slot = slots_[clipId];
+    Job job{rotated, colored, clipId, rotationDegrees, std::move(grade), std::move(cacheFolder), std::move(subclipIds)};
+    // A waiting request replaced still owes what it was to make.
+    if (slot.waiting) job = merged(*std::exchange(slot.waiting, std::nullopt), std::move(job));
     slot.debounce.reset();
-    Job job{false, true, clipId, std::nullopt, std::move(grade), std::move(cacheFolder), std::move(subclipIds)};
     if (debounceMs <= 0) {
         start(std::move(job));
         return;
     }
-    slot.debounce = clock_->after(std::chrono::milliseconds(debounceMs), [this, job = std::move(job)]() mutable {
+    slot.waiting = job;
+    slot.debounce = clock_->after(std::chrono::milliseconds(debounceMs), [this, id = clipId] {
         // The wait goes when it is replaced; the job it holds is moved out first.
-        Job ready = std::move(job);
+        Slot& fired = slots_[id];
+        if (!fired.waiting) return;
+        Job ready = *std::exchange(fired.waiting, std::nullopt);
         start(std::move(ready));
     });
+}
+
+ColorThumbnailService::Job ColorThumbnailService::merged(Job older, Job newer) {
+    if (older.rotated && !newer.rotated) {
+        newer.rotated = true;
+        newer.rotation = older.rotation;
+    }
+    newer.colored = newer.colored || older.colored;
+    for (std::string& id : older.subclipIds)
+        if (std::find(newer.subclipIds.begin(), newer.subclipIds.end(), id) == newer.subclipIds.end())
+            newer.subclipIds.push_back(std::move(id));
+    return newer;
 }
 
 void ColorThumbnailService::scheduleRotatedRender(std::string clipId, std::optional<int> rotationDegrees,
@@ -55,8 +82,11 @@ void ColorThumbnailService::scheduleVariantsRender(std::string clipId, std::opti
 void ColorThumbnailService::start(Job job) {
     Slot& slot = slots_[job.clipId];
     if (slot.running) {
+        // The render stopped and a request that had not started yet are replaced by one that makes what they were
+        // to make too, with the newest rotation and grade.
         slot.running->requestStop();
-        slot.next = std::move(job);  // a request that had not started yet is dropped
+        if (slot.next) job = merged(*std::exchange(slot.next, std::nullopt), std::move(job));
+        slot.next = merged(slot.current, std::move(job));
         return;
     }
     launch(std::move(job));
@@ -65,6 +95,7 @@ void ColorThumbnailService::start(Job job) {
 void ColorThumbnailService::launch(Job job) {
     StopFlagPtr stop = StopFlag::make();
     slots_[job.clipId].running = stop;
+    slots_[job.clipId].current = job;
     background::detach(render(std::move(job), std::move(stop)), "ColorThumbnailService");
 }
 

@@ -3,7 +3,8 @@
 // renders may be debounced per clip (a newer request restarts the wait); rotated ones start at once. Each
 // clip has one render slot shared by both kinds: a new render of the clip cancels the one in progress, which
 // stops at its next file, and starts when it has stopped, so two renders never write one clip's files at the
-// same time; a render still waiting to start is replaced outright. A render that makes both kinds
+// same time; a render stopped or still waiting to start is replaced by one that makes what it was to make too, so
+// no list keeps a picture an edit asked to make again. A render that makes both kinds
 // (scheduleVariantsRender) does the rotated files first. The renders run on the background pool.
 // Lives on the GUI thread; the colour service must outlive it.
 #include "model/ColorAdjustment.h"
@@ -39,6 +40,12 @@ public:
     // milliseconds, or at once for 0 or less; a newer colour request of the clip cancels a waiting one.
     void scheduleColorRender(std::string clipId, std::optional<ColorAdjustment> grade,
                              std::filesystem::path cacheFolder, std::vector<std::string> subclipIds, int debounceMs);
+    // Brings the clip's thumbnails in step with an edit: its rotated ones when `rotated` (made, or removed for no
+    // rotation or 0), then its graded ones when `colored` (made, or removed for a neutral grade); after
+    // `debounceMs` as a colour request waits (a newer request of the clip replaces a waiting one), or at once.
+    void scheduleRender(std::string clipId, std::optional<int> rotationDegrees, std::optional<ColorAdjustment> grade,
+                        std::filesystem::path cacheFolder, std::vector<std::string> subclipIds, bool rotated,
+                        bool colored, int debounceMs);
     // Renders (or, for no rotation or 0, removes) the clip's rotated thumbnails at once. A waiting colour
     // request is left alone: when it fires it supersedes this render in turn.
     void scheduleRotatedRender(std::string clipId, std::optional<int> rotationDegrees,
@@ -67,9 +74,13 @@ private:
     };
     struct Slot {
         StopFlagPtr running;                               // the render in progress; null when none
+        Job current;                                       // what it makes
         std::optional<Job> next;                           // to start when it has stopped
         std::unique_ptr<DebounceClock::Wait> debounce;     // a waiting colour request
+        std::optional<Job> waiting;                        // its job
     };
+    // `newer`, also making the kinds `older` was to make (a replaced render owes them).
+    static Job merged(Job older, Job newer);
 
     void start(Job job);
     void launch(Job job);

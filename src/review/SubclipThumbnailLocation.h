@@ -29,7 +29,8 @@ std::filesystem::path folder(const std::filesystem::path& cacheFolder);
 
 // Both files for a subclip of `parent`; both absent while no project is open. A rotated file (non-zero
 // rotation) wins over a graded one (enabled grade), which wins over the base file; a variant only counts when
-// its file exists. Reads the file system on every call.
-Location locate(const Project* project, const VideoItem& parent, const Subclip& subclip);
+// its file exists. Asks `lookup` what the files are: by default the file system, on every call.
+Location locate(const Project* project, const VideoItem& parent, const Subclip& subclip,
+                const FileLookup& lookup = FileIdentity::ofPath);
 
 }  // namespace dorvik::subclip_thumbnail

@@ -82,14 +82,83 @@ std::optional<std::string> ThumbnailCache::readImageBytes(const std::filesystem:
 QImage ThumbnailCache::cached(const std::filesystem::path& file, QSize fit) {
     const auto found = index_.constFind(keyOf(keyOf(file), fit));
     if (found == index_.constEnd()) return {};
-    const auto entry = *found;
-    // A picture stands for the file it was read from, not for whatever the path names now.
-    if (FileIdentity::ofPath(file) != entry->file) {
-        evict(entry);
-        return {};
+    entries_.splice(entries_.begin(), entries_, *found);
+    return (*found)->image;
+}
+
+std::optional<FileIdentity> ThumbnailCache::knownFile(const std::filesystem::path& file) {
+    const QString key = keyOf(file);
+    if (const auto found = known_.constFind(key); found != known_.constEnd()) return *found;
+    if (!examining_.contains(key)) {
+        examining_.insert(key);
+        toExamine_.push_back(file);
+        startExamining();
     }
-    entries_.splice(entries_.begin(), entries_, entry);
-    return entry->image;
+    return std::nullopt;
+}
+
+FileLookup ThumbnailCache::lookup() {
+    return [this](const std::filesystem::path& file) { return knownFile(file); };
+}
+
+void ThumbnailCache::recheck() {
+    if (examineRunning_) {
+        recheckAgain_ = true;
+        return;
+    }
+    QSet<QString> keys;
+    for (auto it = known_.constBegin(); it != known_.constEnd(); ++it) keys.insert(it.key());
+    for (const Entry& entry : entries_) keys.insert(entry.whole);
+    for (const QString& key : keys) {
+        if (examining_.contains(key)) continue;
+        examining_.insert(key);
+        toExamine_.push_back(key.toStdString());
+    }
+    startExamining();
+}
+
+void ThumbnailCache::startExamining() {
+    if (examineRunning_ || toExamine_.empty()) return;
+    examineRunning_ = true;
+    background::detach(examine(std::exchange(toExamine_, {})), kLog);
+}
+
+QCoro::Task<> ThumbnailCache::examine(std::vector<std::filesystem::path> files) {
+    const std::shared_ptr<bool> alive = alive_;
+    auto look = [files] {
+        std::vector<std::optional<FileIdentity>> found;
+        found.reserve(files.size());
+        for (const std::filesystem::path& file : files) found.push_back(FileIdentity::ofPath(file));
+        return found;
+    };
+    const std::vector<std::optional<FileIdentity>> found = co_await background::run(std::move(look));
+    if (!*alive) co_return;
+    examineRunning_ = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString key = keyOf(files[i]);
+        examining_.remove(key);
+        learn(key, found[i]);
+    }
+    if (std::exchange(recheckAgain_, false))
+        recheck();
+    else
+        startExamining();
+}
+
+// A file whose state is not the one last known: the images read from what was there go, and painters hear of it.
+// One never known counts as not there, as knownFile() answered.
+void ThumbnailCache::learn(const QString& whole, std::optional<FileIdentity> file) {
+    const auto before = known_.constFind(whole);
+    const std::optional<FileIdentity> was = before == known_.constEnd() ? std::nullopt : *before;
+    if (known_.size() >= kMissingLimit && before == known_.constEnd()) known_.clear();
+    known_.insert(whole, file);
+    bool changed = was != file;
+    if (const auto held = index_.constFind(whole); held != index_.constEnd() && (*held)->file != file) changed = true;
+    for (const QString& copy : scaledCopies_.values(whole))
+        if (const auto held = index_.constFind(copy); held != index_.constEnd() && (*held)->file != file) changed = true;
+    if (!changed) return;
+    forget(whole.toStdString());
+    emit imageReady(whole);
 }
 
 QCoro::Task<QImage> ThumbnailCache::load(std::filesystem::path file) {
@@ -183,6 +252,7 @@ void ThumbnailCache::forget(const std::filesystem::path& file) {
 }
 
 void ThumbnailCache::hold(const QString& key, const QString& whole, QImage image, std::optional<FileIdentity> file) {
+    if (known_.size() < kMissingLimit || known_.contains(whole)) known_.insert(whole, file);
     if (const auto found = index_.constFind(key); found != index_.constEnd()) evict(*found);
     const auto size = static_cast<std::size_t>(image.sizeInBytes());
     // An image larger than the whole cache is shown by whoever loaded it but not held.

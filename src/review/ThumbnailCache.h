@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dorvik {
 
@@ -54,10 +55,20 @@ public:
 
     // The image held for `file`, marked as recently used; null when none is held. With a `fit` (pixels), the
     // copy scaled down to fit within it, which request() with the same `fit` reads: a row that draws a small
-    // picture holds a small one rather than the whole image. An image is held for the file it was read from: once
-    // the file at that path is another (rewritten, replaced or gone; by inode, size and modification time), the
-    // image is dropped and null is returned, so that the caller reads or requests the file as it now is.
+    // picture holds a small one rather than the whole image. Answered from memory, without a file call: a file
+    // written again at its path is found by recheck().
     QImage cached(const std::filesystem::path& file, QSize fit = {});
+
+    // What is known of `file` (its identity; none when it is not there), from memory: for painters, which make no
+    // file call. A file not known yet is looked at on the pool and counts as not there until then; imageReady
+    // tells when it turns out to be there.
+    std::optional<FileIdentity> knownFile(const std::filesystem::path& file);
+    // knownFile as a lookup; the cache must outlive it.
+    FileLookup lookup();
+    // Looks again, on the pool, at every file known or held (thumbnails were written or removed): an image read
+    // from a file that is now another (by inode, size and modification time) or gone is dropped, and imageReady
+    // tells of each file whose state changed, so that painters ask for it as it now is.
+    void recheck();
 
     // Reads `file` afresh off the GUI thread and holds what decoded. Null when nothing did.
     QCoro::Task<QImage> load(std::filesystem::path file);
@@ -85,6 +96,7 @@ public:
     std::size_t byteLimit() const { return byteLimit_; }
 
 signals:
+    // An image of `file` arrived, or what is known of the file changed.
     void imageReady(const QString& file);
 
 private:
@@ -102,6 +114,10 @@ private:
     };
 
     QCoro::Task<> fetch(Read read);
+    // Looks at the files asked about, on the pool, one batch at a time.
+    void startExamining();
+    QCoro::Task<> examine(std::vector<std::filesystem::path> files);
+    void learn(const QString& whole, std::optional<FileIdentity> file);
     // Starts reads from the line while fewer than kReadsInFlight are under way.
     void startQueued();
     void hold(const QString& key, const QString& whole, QImage image, std::optional<FileIdentity> file);
@@ -118,6 +134,11 @@ private:
     std::deque<Read> queued_;
     int reading_ = 0;
     QSet<QString> missing_;  // whole images' keys: a file that is missing is missing at every size
+    QHash<QString, std::optional<FileIdentity>> known_;  // whole images' keys: what each file was when last seen
+    std::vector<std::filesystem::path> toExamine_;        // asked about and not known, or to be looked at again
+    QSet<QString> examining_;                             // their keys, and those of the batch under way
+    bool examineRunning_ = false;
+    bool recheckAgain_ = false;  // a recheck asked for while a batch was under way
     // Raised by dropPending(); a queued read compares it with the value it was requested under.
     std::shared_ptr<std::atomic<quint64>> epoch_ = std::make_shared<std::atomic<quint64>>(0);
     // Lets a read that finishes after the cache is gone see that it is.

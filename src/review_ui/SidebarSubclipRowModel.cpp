@@ -61,7 +61,7 @@ std::string deleteInformativeText(const std::string& title) {
 }
 
 Entry makeEntry(const Project* project, const VideoItem& parent, const Subclip& subclip, Style style,
-                EntryState state) {
+                EntryState state, const FileLookup& lookup) {
     Entry e;
     e.parentId = parent.id;
     e.subclipId = subclip.id;
@@ -77,7 +77,7 @@ Entry makeEntry(const Project* project, const VideoItem& parent, const Subclip& 
     e.isSelected = state.isSelected;
     e.inMultiSelection = state.inMultiSelection;
     e.deletable = state.deletable;
-    e.thumbnail = subclip_thumbnail::locate(project, parent, subclip);
+    e.thumbnail = subclip_thumbnail::locate(project, parent, subclip, lookup);
     return e;
 }
 

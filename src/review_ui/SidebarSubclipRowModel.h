@@ -93,8 +93,9 @@ struct EntryState {
     bool deletable = false;
 };
 
+// Its thumbnail's files as `lookup` tells (a painter's makes no file call).
 Entry makeEntry(const Project* project, const VideoItem& parent, const Subclip& subclip, Style style,
-                EntryState state);
+                EntryState state, const FileLookup& lookup = FileIdentity::ofPath);
 
 }  // namespace dorvik::sidebar_subclip_row
 

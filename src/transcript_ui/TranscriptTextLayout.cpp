@@ -63,29 +63,43 @@ std::string TranscriptTextLayout::contentKey(const Transcript& transcript) {
     return key;
 }
 
+namespace {
+
+// The first speaker of an id gives its colour.
+std::map<std::string, const TranscriptSpeaker*> speakersById(const Transcript& transcript) {
+    std::map<std::string, const TranscriptSpeaker*> speakers;
+    if (transcript.speakers)
+        for (const TranscriptSpeaker& speaker : *transcript.speakers) speakers.try_emplace(speaker.id, &speaker);
+    return speakers;
+}
+
+}  // namespace
+
+TranscriptTextLayout::CueColors TranscriptTextLayout::cueColors(
+    const TranscriptCue& cue, const std::map<std::string, const TranscriptSpeaker*>& speakers) {
+    CueColors colors{plainWordColor(), plainCueColor()};
+    if (cue.speakerId) {
+        if (const auto found = speakers.find(*cue.speakerId); found != speakers.end()) {
+            colors.word = style::speakerTextColor(found->second->colorName);
+            colors.cue = colors.word;
+            colors.cue.setAlphaF(0.78f);
+        }
+    }
+    return colors;
+}
+
 void TranscriptTextLayout::rebuild(const Transcript& transcript) {
     text_.clear();
     words_.clear();
     cues_.clear();
     segments_.clear();
-    // The first speaker of an id gives its colour.
-    std::map<std::string, const TranscriptSpeaker*> speakers;
-    if (transcript.speakers)
-        for (const TranscriptSpeaker& speaker : *transcript.speakers) speakers.try_emplace(speaker.id, &speaker);
+    const std::map<std::string, const TranscriptSpeaker*> speakers = speakersById(transcript);
 
     const int cueCount = int(transcript.cues.size());
     for (int i = 0; i < cueCount; ++i) {
         const TranscriptCue& cue = transcript.cues[std::size_t(i)];
         const int cueStart = int(text_.size());
-        QColor wordColor = plainWordColor();
-        QColor cueColor = plainCueColor();
-        if (cue.speakerId) {
-            if (const auto found = speakers.find(*cue.speakerId); found != speakers.end()) {
-                wordColor = style::speakerTextColor(found->second->colorName);
-                cueColor = wordColor;
-                cueColor.setAlphaF(0.78f);
-            }
-        }
+        const auto [wordColor, cueColor] = cueColors(cue, speakers);
         Cue record{cue.id, {}, cue.startSeconds, cue.endSeconds, cue.speakerId, int(words_.size()), 0};
         if (!cue.wordTimings.empty()) {
             for (std::size_t j = 0; j < cue.wordTimings.size(); ++j) {
@@ -137,12 +151,46 @@ TranscriptTextLayout::Update TranscriptTextLayout::update(const Transcript& tran
     if (!built_ || contentKey(transcript) != key_) {
         rebuild(transcript);
         update.rebuilt = true;
+    } else {
+        update.recolored = recolor(transcript);
     }
     update.underlines = applySubclipUnderlines(inputs.subclipRanges);
     update.dimming = applySpeakerDim(inputs.dimNonMatchingSpeakerId);
     update.search = applySearchHighlights(inputs.searchMatches, inputs.activeSearchMatchIndex);
     update.active = applyActiveHighlight(inputs.activeTimeSeconds, inputs.autoScrollToActiveCue, &update.scrollTo);
     return update;
+}
+
+// The same text with other speakers or speaker colours: each cue takes its speaker's colour again, and the
+// dimming, which goes by speaker, is worked out afresh.
+std::vector<StyleSpan> TranscriptTextLayout::recolor(const Transcript& transcript) {
+    const std::map<std::string, const TranscriptSpeaker*> speakers = speakersById(transcript);
+    std::vector<CueColors> colors;
+    colors.reserve(cues_.size());
+    bool speakersMoved = false;
+    for (std::size_t i = 0; i < cues_.size() && i < transcript.cues.size(); ++i) {
+        const TranscriptCue& cue = transcript.cues[i];
+        colors.push_back(cueColors(cue, speakers));
+        if (cues_[i].speakerId != cue.speakerId) {
+            cues_[i].speakerId = cue.speakerId;
+            speakersMoved = true;
+        }
+    }
+    std::vector<StyleSpan> spans;
+    for (Segment& segment : segments_) {
+        if (!segment.color || std::size_t(segment.cueIndex) >= colors.size()) continue;  // a space between cues
+        const CueColors& cue = colors[std::size_t(segment.cueIndex)];
+        const QColor color = segment.word >= 0 ? cue.word : cue.cue;
+        if (*segment.color == color) continue;
+        segment.color = color;
+        if (segment.word >= 0) words_[std::size_t(segment.word)].color = color;
+        if (!spans.empty() && spans.back().range.end() == segment.range.location && spans.back().color == color)
+            spans.back().range.length += segment.range.length;
+        else
+            spans.push_back({segment.range, StyleAttribute::foreground, color});
+    }
+    if (speakersMoved) hasAppliedSpeakerDim_ = false;
+    return spans;
 }
 
 std::vector<StyleSpan> TranscriptTextLayout::builtColors() const {

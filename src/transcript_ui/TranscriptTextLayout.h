@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,8 @@ public:
     // One update's work: each pass's spans, in pass order, and the range to scroll into view first.
     struct Update {
         bool rebuilt = false;
+        // The built colours that changed in a text kept as it was (a speaker given to other words, recoloured).
+        std::vector<StyleSpan> recolored;
         std::vector<StyleSpan> underlines;
         std::vector<StyleSpan> dimming;
         std::vector<StyleSpan> search;
@@ -105,8 +108,12 @@ public:
 
     // Builds the text from the transcript and forgets every pass's state.
     void rebuild(const Transcript& transcript);
-    // Rebuilds when the content key changed, then runs the four passes in order.
+    // Rebuilds when the content key changed, else gives each cue its speaker's colour again; then runs the four
+    // passes in order.
     Update update(const Transcript& transcript, const Inputs& inputs);
+    // The built colours that change when the cues' speakers or the speakers' colours are now those of
+    // `transcript`, a transcript of the built text's content key; the speaker dimming is applied again.
+    std::vector<StyleSpan> recolor(const Transcript& transcript);
 
     const std::string& key() const { return key_; }
     bool isBuilt() const { return built_; }
@@ -148,6 +155,11 @@ public:
 
 private:
     enum class SearchMark : std::uint8_t { none, match, activeMatch };
+    struct CueColors {
+        QColor word;  // a timed word's
+        QColor cue;   // the text of a cue without word timings
+    };
+    static CueColors cueColors(const TranscriptCue& cue, const std::map<std::string, const TranscriptSpeaker*>& speakers);
 
     std::optional<QColor> foregroundOf(const Segment& segment, std::size_t index) const;
     std::optional<QColor> backgroundOf(const Segment& segment, std::size_t index) const;

@@ -1,5 +1,6 @@
 #include "workspace/ClipRowContent.h"
 
+#include "model/ClipThumbnailFile.h"
 #include "model/TranscriptSidecar.h"
 #include "model/UnreadableMedia.h"
 
@@ -30,13 +31,12 @@ DurationPlace durationPlace(double thumbnailWidth, double thumbnailHeight, doubl
     return fits ? DurationPlace::overThumbnail : DurationPlace::underThumbnail;
 }
 
-bool hasHDCopyOnDisk(const VideoItem& clip) {
+bool hasHDCopyOnDisk(const VideoItem& clip, const FileLookup& lookup) {
     if (!clip.hdPath || clip.hdPath->empty()) return false;
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(*clip.hdPath), ec);
+    return lookup(std::filesystem::path(*clip.hdPath)).has_value();
 }
 
-std::vector<Badge> clipBadges(const VideoItem& clip) {
+std::vector<Badge> clipBadges(const VideoItem& clip, const FileLookup& lookup) {
     using Kind = Badge::Kind;
     std::vector<Badge> badges;
     if (unreadable_media::isUnreadable(clip)) badges.push_back({Kind::unreadable, {}});
@@ -50,23 +50,24 @@ std::vector<Badge> clipBadges(const VideoItem& clip) {
     if (clip.selectedForExport) badges.push_back({Kind::letter, "S"});
     if (clip.reviewed) badges.push_back({Kind::letter, "R"});
     if (clip.rejected) badges.push_back({Kind::letter, "X"});
-    if (hasHDCopyOnDisk(clip)) badges.push_back({Kind::hd, "HD"});
+    if (hasHDCopyOnDisk(clip, lookup)) badges.push_back({Kind::hd, "HD"});
     if (const std::size_t n = clip.subclips.size(); n > 0)
         badges.push_back({Kind::subclipCount, std::to_string(n) + (n == 1 ? " subclip" : " subclips")});
     return badges;
 }
 
-std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip) {
+std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip,
+                                                      const FileLookup& lookup) {
     if (!project) return std::nullopt;
-    return clip.resolvedThumbnailPath(transcript_sidecar::cacheFolder(project->filePath));
+    return clip_thumbnail::resolved(clip, transcript_sidecar::cacheFolder(project->filePath), lookup);
 }
 
-Display makeDisplay(const Project* project, const VideoItem& clip, const RowState& state) {
+Display makeDisplay(const Project* project, const VideoItem& clip, const RowState& state, const FileLookup& lookup) {
     Display d;
     d.fileName = clip.fileName;
     d.duration = formatClipDuration(clip.durationSeconds);
-    d.badges = clipBadges(clip);
-    d.thumbnail = rowThumbnailPath(project, clip);
+    d.badges = clipBadges(clip, lookup);
+    d.thumbnail = rowThumbnailPath(project, clip, lookup);
     d.isCurrent = state.selectedVideoId == clip.id && !state.subclipActive;
     d.inMultiSelection = state.inMultiSelection;
     d.large = state.large;

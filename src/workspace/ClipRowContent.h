@@ -3,6 +3,7 @@
 // row, the "HD" badge's file test and the thumbnail file. Rows are rebuilt from the project on every change,
 // so each answer reads the clip (and, for files, the disk) afresh.
 #include "model/Project.h"
+#include "platform/base/FileIdentity.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,8 +22,8 @@ std::string formatClipDuration(double seconds);
 enum class DurationPlace { overThumbnail, underThumbnail };
 DurationPlace durationPlace(double thumbnailWidth, double thumbnailHeight, double labelWidth, double labelHeight);
 
-// An "HD" copy is shown only when the file at exactly `hdPath` is there now.
-bool hasHDCopyOnDisk(const VideoItem& clip);
+// An "HD" copy is shown only when the file at exactly `hdPath` is there now, as `lookup` tells.
+bool hasHDCopyOnDisk(const VideoItem& clip, const FileLookup& lookup = FileIdentity::ofPath);
 
 // One item of the badge row, in the row's order.
 struct Badge {
@@ -37,13 +38,14 @@ inline constexpr const char* kUnreadableBadgeToolTip =
     "This file cannot be read as video or sound: it may be damaged or incomplete.";
 
 // A clip whose file could not be read leads with a warning mark, so a short row still shows it.
-std::vector<Badge> clipBadges(const VideoItem& clip);
+std::vector<Badge> clipBadges(const VideoItem& clip, const FileLookup& lookup = FileIdentity::ofPath);
 
 // The thumbnail file a row shows for `clip`, found in the cache folder beside the project file; none
 // without a project or when the clip has none that may be shown (the placeholder then).
-std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip);
+std::optional<std::filesystem::path> rowThumbnailPath(const Project* project, const VideoItem& clip,
+                                                      const FileLookup& lookup = FileIdentity::ofPath);
 
-// Everything a clip row draws, computed when the row is drawn.
+// Everything a clip row draws, computed when the row is drawn (a painter passes a lookup that makes no file call).
 struct Display {
     std::string fileName;
     std::string duration;
@@ -63,6 +65,7 @@ struct RowState {
     bool large = false;
 };
 
-Display makeDisplay(const Project* project, const VideoItem& clip, const RowState& state);
+Display makeDisplay(const Project* project, const VideoItem& clip, const RowState& state,
+                    const FileLookup& lookup = FileIdentity::ofPath);
 
 }  // namespace dorvik::clip_row

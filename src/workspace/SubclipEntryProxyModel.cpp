@@ -4,13 +4,16 @@
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"
 
+#include <utility>
+
 namespace dorvik {
 
 namespace row = sidebar_subclip_row;
 
 SubclipEntryProxyModel::SubclipEntryProxyModel(ProjectLoadedView& view, MixedSidebarListModel& rows, int entryRole,
-                                               QObject* parent)
-    : QIdentityProxyModel(parent), view_(view), rows_(rows), entryRole_(entryRole) {
+                                               FileLookup thumbnailFiles, QObject* parent)
+    : QIdentityProxyModel(parent), view_(view), rows_(rows), entryRole_(entryRole),
+      thumbnailFiles_(std::move(thumbnailFiles)) {
     setSourceModel(&rows);
 }
 
@@ -30,7 +33,7 @@ std::optional<row::Entry> SubclipEntryProxyModel::entry(int r) const {
         view_.selection().activeSubclipId() == subclip.id && view_.reviewState().selectedVideoId() == parent.id;
     state.inMultiSelection = view_.selection().multiSelectedSubclipIds().contains(subclip.id);
     state.deletable = true;
-    return row::makeEntry(view_.store().project(), parent, subclip, style(), state);
+    return row::makeEntry(view_.store().project(), parent, subclip, style(), state, thumbnailFiles_);
 }
 
 QVariant SubclipEntryProxyModel::data(const QModelIndex& index, int role) const {

@@ -14,9 +14,10 @@ class ProjectLoadedView;
 class SubclipEntryProxyModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
-    // `entryRole`: the role the delegate asks (SidebarSubclipRowDelegate::EntryRole).
+    // `entryRole`: the role the delegate asks (SidebarSubclipRowDelegate::EntryRole). `thumbnailFiles` tells what
+    // the thumbnails' files are; the rows are read while painting, so it is a memory that makes no file call.
     SubclipEntryProxyModel(ProjectLoadedView& view, MixedSidebarListModel& rows, int entryRole,
-                           QObject* parent = nullptr);
+                           FileLookup thumbnailFiles, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -29,6 +30,7 @@ private:
     ProjectLoadedView& view_;
     MixedSidebarListModel& rows_;
     int entryRole_;
+    FileLookup thumbnailFiles_;
 };
 
 }  // namespace dorvik

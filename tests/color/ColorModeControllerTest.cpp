@@ -176,6 +176,35 @@ TEST(ColorModeController, StoredGradeChangesFromElsewhereReplaceTheDraftButCommi
     EXPECT_EQ(r.vm().draftAdjustment(), grade(-0.3)) << "a batch including the focused clip";
 }
 
+// Graded here, undone on another screen: coming back shows what the clip holds, and the next slider keeps it.
+// A draft that did miss the undo still writes only the field it changed.
+TEST(ColorModeController, AnUndoMadeElsewhereIsShownOnReturnAndKeptByTheNextEdit) {
+    ScreenRig r(shoot());
+    r.screen().onAppear();  // A
+    r.vm().setDraftAdjustment(grade(1.5));
+    r.vm().commit();
+    r.vm().editDraft([](ColorAdjustment& g) { g.exposure = 2.0; });
+    r.vm().commit();
+    r.screen().onDisappear();
+    r.colour.rig.store.undo();
+    ASSERT_EQ(r.at("A").colorAdjustment, grade(1.5));
+    r.screen().onAppear();
+    EXPECT_EQ(r.vm().draftAdjustment().exposure, 1.5) << "the panel shows the undone value";
+    r.vm().editDraft([](ColorAdjustment& g) { g.contrast = 0.3; });
+    r.vm().commit();
+    ASSERT_TRUE(r.at("A").colorAdjustment);
+    EXPECT_EQ(r.at("A").colorAdjustment->exposure, 1.5) << "another slider does not write 2.0 back";
+    EXPECT_EQ(r.at("A").colorAdjustment->contrast, 0.3);
+
+    r.screen().onDisappear();
+    r.colour.rig.store.apply(clip_edits::setColorAdjustment("A", grade(-1)));
+    r.vm().editDraft([](ColorAdjustment& g) { g.saturation = 0.4; });  // a draft that has not seen the edit
+    r.vm().commit();
+    EXPECT_EQ(r.at("A").colorAdjustment->exposure, -1);
+    EXPECT_EQ(r.at("A").colorAdjustment->contrast, 0) << "the other screen's grade, not the draft's";
+    EXPECT_EQ(r.at("A").colorAdjustment->saturation, 0.4);
+}
+
 TEST(ColorModeController, EnableResetAndTheLogBanner) {
     VideoItem log = clip("L");
     log.detectedLogFormat = DetectedLogFormat::sonySLog3;

@@ -229,12 +229,12 @@ TEST_F(Thumbnails, ColourRequestsAreDebouncedPerClip) {
 TEST_F(Thumbnails, OneSlotPerClipANewerRenderReplacesOneNotYetStarted) {
     writePlainFiles();
     // The first render holds the slot; the rotated one queued behind it is replaced by the colour one
-    // before it can start, and the running render is asked to stop.
+    // before it can start, which makes the rotated files too, and the running render is asked to stop.
     service.scheduleColorRender(kClipId, exposure(2), cache, subs(), 0);
     service.scheduleRotatedRender(kClipId, 90, std::nullopt, cache, subs());
     service.scheduleColorRender(kClipId, exposure(1), cache, subs(), 0);
     waitForRenders(2);
-    EXPECT_FALSE(fs::exists(ColorThumbnails::rotatedThumbnail(cache, kClipId)));
+    EXPECT_TRUE(fs::exists(ColorThumbnails::rotatedThumbnail(cache, kClipId))) << "the turn asked for is not lost";
     const int one = leftLevel(load(ColorThumbnails::colorThumbnail(cache, kClipId)));
 
     // A rotated request leaves a waiting colour request alone; when that fires it renders after it.

@@ -1,5 +1,7 @@
 #include "review/ThumbnailCache.h"
 
+#include "platform/base/DriveCalls.h"
+
 #include "platform/Background.h"
 #include "store/ManualClock.h"
 #include "support/Await.h"
@@ -105,9 +107,9 @@ TEST(ThumbnailCache, ReadsImageFilesAndGivesNullForMissingOrBrokenOnes) {
 }
 
 // A thumbnail written again at its path (a clip turned from 90 to 180 degrees, a subclip with a new in point) is
-// another file: what the cache holds for the path stands for the file it was read from, so a painter asking for
-// it gets nothing, requests it again and is shown the new picture, whichever screen told the cache or none did.
-// The file untouched, or read again unchanged, keeps its picture without another read.
+// another file: once a recheck has looked, what the cache holds for the path stands for the file it was read
+// from, so a painter asking for it gets nothing, requests it again and is shown the new picture. The file
+// untouched, or read again unchanged, keeps its picture without another read. Painting itself asks no drive.
 TEST(ThumbnailCache, AFileWrittenAgainAtItsPathIsReadAgain) {
     TempDir dir;
     const fs::path file = dir / "clip.rotated.jpg";
@@ -131,11 +133,20 @@ TEST(ThumbnailCache, AFileWrittenAgainAtItsPathIsReadAgain) {
     EXPECT_EQ(cache.cached(file, {18, 32}).size(), QSize(18, 32));
 
     write(Qt::blue, {64, 36});
+    {
+        DriveCalls::ThreadCount painting;
+        EXPECT_FALSE(cache.cached(file).isNull()) << "not looked at yet: what is held";
+        EXPECT_TRUE(cache.knownFile(file).has_value());
+        EXPECT_EQ(painting.calls(), 0) << "a painter's questions are answered from memory";
+    }
+    cache.recheck();
+    settle();
+    EXPECT_EQ(ready.count(), 3) << "the painters hear of the new file";
     EXPECT_TRUE(cache.cached(file).isNull()) << "the picture of the file that was there";
     EXPECT_TRUE(cache.cached(file, {18, 32}).isNull()) << "its scaled copy too";
     cache.request(file);
     settle();
-    ASSERT_EQ(ready.count(), 3);
+    ASSERT_EQ(ready.count(), 4);
     const QImage now = cache.cached(file);
     ASSERT_EQ(now.size(), QSize(64, 36));
     EXPECT_GT(qBlue(now.pixel(32, 18)), 200);
@@ -146,7 +157,19 @@ TEST(ThumbnailCache, AFileWrittenAgainAtItsPathIsReadAgain) {
     EXPECT_GT(qGreen(test::await(cache.load(file)).pixel(32, 18)), 200);
     EXPECT_GT(qGreen(cache.cached(file).pixel(32, 18)), 200);
     fs::remove(file);
+    cache.recheck();
+    settle();
     EXPECT_TRUE(cache.cached(file).isNull());
+    EXPECT_FALSE(cache.knownFile(file).has_value());
+
+    // A file not known yet counts as not there until the pool has looked; then the painters hear of it.
+    const fs::path later = dir / "later.jpg";
+    ASSERT_TRUE(QImageWriter(QString::fromStdString(later.string()), "jpeg").write(QImage(8, 8, QImage::Format_RGB32)));
+    const int before = int(ready.count());
+    EXPECT_FALSE(cache.knownFile(later).has_value());
+    settle();
+    EXPECT_EQ(ready.count(), before + 1);
+    EXPECT_EQ(cache.knownFile(later), FileIdentity::ofPath(later));
 }
 
 TEST(ThumbnailCache, RequestsReadEachFileOnceAndAnnounceWhatArrives) {

@@ -2,6 +2,7 @@
 
 #include "color/ui/ColorPreviewPlayer.h"
 #include "color/ui/ColorViewModel.h"
+#include "model/ClipThumbnailFile.h"
 #include "model/Project.h"
 #include "model/TranscriptSidecar.h"
 #include "review/PlayerEngine.h"
@@ -88,10 +89,11 @@ std::set<ColorModeController::SelectionItem> ColorModeController::selectionItems
     return items;
 }
 
-std::optional<std::filesystem::path> ColorModeController::thumbnailPath(const VideoItem& clip) const {
+std::optional<std::filesystem::path> ColorModeController::thumbnailPath(const VideoItem& clip,
+                                                                        const FileLookup& lookup) const {
     const Project* project = store_.project();
     if (!project) return std::nullopt;
-    return clip.resolvedThumbnailPath(transcript_sidecar::cacheFolder(project->filePath));
+    return clip_thumbnail::resolved(clip, transcript_sidecar::cacheFolder(project->filePath), lookup);
 }
 
 void ColorModeController::onAppear() {
@@ -103,6 +105,9 @@ void ColorModeController::onAppear() {
         if (!clips.empty()) target = clips.front()->id;
     }
     vm_.focus(target, store_.project());
+    // The focused clip keeps its draft across visits, but an undo, a redo or another screen's edit made
+    // meanwhile is what the clip now holds.
+    adoptStoredGrade();
     seenStoredGrade_ = focusedStoredGrade();
     appeared_ = true;
     const Project* project = store_.project();
@@ -231,17 +236,20 @@ std::optional<ColorAdjustment> ColorModeController::focusedStoredGrade() const {
     return clip ? clip->colorAdjustment : std::nullopt;
 }
 
+void ColorModeController::adoptStoredGrade() {
+    // The screen's own commits set lastCommittedAdjustment first; anything else replaces the draft.
+    const ColorAdjustment grade = focusedStoredGrade().value_or(ColorAdjustment{});
+    if (grade == vm_.lastCommittedAdjustment()) return;
+    vm_.setDraftAdjustment(grade);
+    vm_.setLastCommittedAdjustment(grade);
+}
+
 void ColorModeController::projectChanged() {
     if (appeared_) {
         const std::optional<ColorAdjustment> stored = focusedStoredGrade();
         if (!seenStoredGrade_ || *seenStoredGrade_ != stored) {
             seenStoredGrade_ = stored;
-            // The screen's own commits set lastCommittedAdjustment first; anything else replaces the draft.
-            const ColorAdjustment grade = stored.value_or(ColorAdjustment{});
-            if (grade != vm_.lastCommittedAdjustment()) {
-                vm_.setDraftAdjustment(grade);
-                vm_.setLastCommittedAdjustment(grade);
-            }
+            adoptStoredGrade();
             rebuildPreview();
         }
     }

@@ -9,6 +9,7 @@
 #include "color/ui/ColorTexts.h"
 #include "model/ClipList.h"
 #include "model/ColorAdjustment.h"
+#include "platform/base/FileIdentity.h"
 
 #include <QObject>
 
@@ -60,8 +61,9 @@ public:
     std::vector<std::string> batchCandidateClipIds() const;
     // The multi-selection as the sidebar marks it.
     std::set<SelectionItem> selectionItems() const;
-    // The thumbnail a sidebar row shows (the colour variant while the grade is on and it exists).
-    std::optional<std::filesystem::path> thumbnailPath(const VideoItem& clip) const;
+    // The thumbnail a sidebar row shows (the colour variant while the grade is on and it exists, as `lookup` tells).
+    std::optional<std::filesystem::path> thumbnailPath(const VideoItem& clip,
+                                                       const FileLookup& lookup = FileIdentity::ofPath) const;
 
     // Links the store, focuses a clip and loads it into the player; each time the screen is shown.
     void onAppear();
@@ -99,6 +101,8 @@ private:
     void focusedVideoIdChanged();
     void rebuildPreview();
     std::optional<ColorAdjustment> focusedStoredGrade() const;
+    // Loads the focused clip's stored grade into the draft when it is not the one last committed here.
+    void adoptStoredGrade();
 
     ProjectStore& store_;
     ReviewState& review_;

@@ -77,7 +77,7 @@ QVariant ColorSidebarListModel::data(const QModelIndex& index, int role) const {
         if (subclip) return QString();
         std::optional<QString>& file = thumbnails_[std::size_t(row.clip)];
         if (!file) {
-            const auto path = controller_.thumbnailPath(clip);
+            const auto path = controller_.thumbnailPath(clip, files_);
             file = path ? qs(path->string()) : QString();
         }
         return *file;
@@ -200,6 +200,13 @@ void ColorSidebarListModel::reportRows(const std::vector<int>& rows) {
         i = j + 1;
     }
 }
+
+void ColorSidebarListModel::setFileLookup(FileLookup files) {
+    files_ = std::move(files);
+    filesChanged();
+}
+
+void ColorSidebarListModel::filesChanged() { thumbnails_.assign(thumbnails_.size(), std::nullopt); }
 
 void ColorSidebarListModel::thumbnailsChanged(const std::string& clipId) {
     const auto found = clipIndex_.find(clipId);

@@ -6,6 +6,7 @@
 // focus mark, tick or thumbnail changed are reported, so an edit of one clip touches its row alone. A row's
 // thumbnail file is found when the row is first shown, and found again only when its clip changed.
 #include "model/ClipList.h"
+#include "platform/base/FileIdentity.h"
 
 #include <QAbstractListModel>
 
@@ -44,6 +45,11 @@ public:
     void setSelectsOnly(bool selectsOnly);
     // The clip's thumbnails were written again: its row finds its file afresh and is reported changed.
     void thumbnailsChanged(const std::string& clipId);
+    // Rows are read while painting: `files` is a memory of what the thumbnails' files are, which makes no file
+    // call. Until one is given, the file system is asked.
+    void setFileLookup(FileLookup files);
+    // What the lookup knows changed: every row finds its file afresh.
+    void filesChanged();
 
     // The listed clips (not their subclips).
     int clipCount() const { return int(clips_.size()); }
@@ -88,6 +94,7 @@ private:
     Marks marks_;
     // By clip: the thumbnail file once looked up (an empty string for none).
     mutable std::vector<std::optional<QString>> thumbnails_;
+    FileLookup files_ = FileIdentity::ofPath;
 };
 
 }  // namespace dorvik

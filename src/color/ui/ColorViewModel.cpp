@@ -1,5 +1,6 @@
 #include "color/ui/ColorViewModel.h"
 
+#include "model/DescribedRecord.h"
 #include "model/Project.h"
 #include "model/TranscriptSidecar.h"
 #include "platform/Background.h"
@@ -81,9 +82,18 @@ void ColorViewModel::focus(const std::optional<std::string>& videoId, const Proj
 
 void ColorViewModel::commit() {
     if (!store_ || !focusedVideoId_) return;
-    const std::optional<ColorAdjustment> stored =
-        draftAdjustment_.enabled ? std::optional(draftAdjustment_) : std::nullopt;
     const std::string id = *focusedVideoId_;
+    // What the draft changed since the last commit goes over what the clip holds now; the rest stays as stored,
+    // so an undo or another screen's edit the draft has not seen is not written back.
+    ColorAdjustment written = ColorAdjustment{};
+    if (const VideoItem* clip = findClip(store_->project(), id); clip && clip->colorAdjustment)
+        written = *clip->colorAdjustment;
+    forEachField<ColorAdjustment>([&](auto field) {
+        if (draftAdjustment_.*field.pointer != lastCommittedAdjustment_.*field.pointer)
+            written.*field.pointer = draftAdjustment_.*field.pointer;
+    });
+    const std::optional<ColorAdjustment> stored = written.enabled ? std::optional(written) : std::nullopt;
+    setDraftAdjustment(written);
     // Set before the store tells its observers, so that the screen knows this change for its own.
     setLastCommittedAdjustment(stored.value_or(ColorAdjustment{}));
     store_->apply(clip_edits::setColorAdjustment(id, stored));

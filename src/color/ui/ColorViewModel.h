@@ -63,7 +63,8 @@ public:
     // Focuses a clip and loads its stored grade (or the default) into the draft; the clip already focused
     // keeps its draft. No project edit.
     void focus(const std::optional<std::string>& videoId, const Project* project);
-    // Stores the draft on the focused clip when enabled, clears its grade when disabled.
+    // Stores the draft on the focused clip when enabled, clears its grade when disabled. Only the fields the draft
+    // changed since the last commit are written; the others keep what the clip holds now.
     void commit();
     // Stores the draft, switched on, on every listed clip under one undo step.
     void batchApply(const std::vector<std::string>& videoIds);

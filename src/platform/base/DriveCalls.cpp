@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace dorvik {
 namespace {
@@ -21,8 +22,16 @@ std::atomic<int> refuseTruncate{0};
 thread_local bool ownRefusals = false;
 thread_local DriveCalls::Refusals own;
 
+// The calls made on this thread while a test counts them; null when none does.
+thread_local int* counted = nullptr;
+
+void noteCall() noexcept {
+    if (counted) ++*counted;
+}
+
 // -1 with errno set when a test refuses the call: on this thread alone (`mine`), or on every thread.
 bool refused(const std::atomic<int>& refusal, int DriveCalls::Refusals::*mine) noexcept {
+    noteCall();
     const int error = ownRefusals ? own.*mine : refusal.load(std::memory_order_relaxed);
     if (error == 0) return false;
     errno = error;
@@ -57,6 +66,15 @@ int DriveCalls::truncate(int fd, off_t size) noexcept {
     if (refused(refuseTruncate, &Refusals::truncate)) return -1;
     return ::ftruncate(fd, size);
 }
+
+int DriveCalls::examine(const char* path, struct stat* out) noexcept {
+    noteCall();
+    return ::stat(path, out);
+}
+
+DriveCalls::ThreadCount::ThreadCount() : previous_(std::exchange(counted, &calls_)) {}
+
+DriveCalls::ThreadCount::~ThreadCount() { counted = previous_; }
 
 DriveCalls::ScopedRefusals::ScopedRefusals(Refusals refusals, Reach reach) : reach_(reach) {
     if (reach == Reach::thisThread) {

@@ -3,8 +3,10 @@
 // (FUSE mounts, network shares), the hard link (FAT, exFAT, many shares), the change of a file's mode (drives
 // without POSIX modes), the advisory lock (NFS without its lock service, some FUSE and SMB mounts) and the change of
 // a file's size (FAT32 under its FUSE driver refuses even the size the file has). They are made here and nowhere else,
-// so that a test can play such a drive on any disk.
+// so that a test can play such a drive on any disk. The plain stat is made here too, so that a test can count who
+// asks a drive what it holds.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace dorvik {
@@ -21,6 +23,9 @@ public:
     // fcntl with F_OFD_SETLK or F_OFD_SETLKW, and ftruncate: 0 on success, else -1 with errno set.
     static int lock(int fd, int command, struct flock* region) noexcept;
     static int truncate(int fd, off_t size) noexcept;
+    // stat: what a path names now, links followed. A drive that stops answering holds it as long as it does, which
+    // is why a window's painting asks what it learnt off its thread instead. 0 on success, else -1 with errno set.
+    static int examine(const char* path, struct stat* out) noexcept;
 
     // The error numbers a drive answers the calls with; 0 makes the call.
     struct Refusals {
@@ -29,6 +34,21 @@ public:
         int changeMode = 0;
         int lock = 0;
         int truncate = 0;
+    };
+
+    // For tests: counts the calls made here on the thread that made it, while it lives (the window's thread while
+    // it paints, say, which must make none).
+    class ThreadCount {
+    public:
+        ThreadCount();
+        ~ThreadCount();
+        ThreadCount(const ThreadCount&) = delete;
+        ThreadCount& operator=(const ThreadCount&) = delete;
+        int calls() const { return calls_; }
+
+    private:
+        int calls_ = 0;
+        int* previous_;  // a count this one lies inside
     };
 
     // Which threads a test's refusals reach: every thread (one drive for all), or the thread that made them alone (one

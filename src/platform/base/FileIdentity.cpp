@@ -1,5 +1,7 @@
 #include "platform/base/FileIdentity.h"
 
+#include "platform/base/DriveCalls.h"
+
 #include <sys/stat.h>
 
 namespace dorvik {
@@ -15,7 +17,7 @@ FileIdentity fromStat(const struct stat& st) {
 
 std::optional<FileIdentity> FileIdentity::ofPath(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (DriveCalls::examine(path.c_str(), &st) != 0) return std::nullopt;
     return fromStat(st);
 }
 

@@ -4,6 +4,7 @@
 // place moves the modification time.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace dorvik {
@@ -22,5 +23,9 @@ struct FileIdentity {
     // The identity of the file open on `fd`; absent when it cannot be examined.
     static std::optional<FileIdentity> ofDescriptor(int fd);
 };
+
+// What a path holds as far as its caller may find out: FileIdentity::ofPath where a file call may be made, a memory
+// of what was learnt elsewhere where none may (a window painting). Absent for a file that is not there, or not known.
+using FileLookup = std::function<std::optional<FileIdentity>(const std::filesystem::path&)>;
 
 }  // namespace dorvik

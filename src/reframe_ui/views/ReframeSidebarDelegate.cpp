@@ -3,6 +3,7 @@
 #include "app/Styling.h"
 #include "kit/views/Style.h"
 #include "kit/views/Symbols.h"
+#include "model/ClipThumbnailFile.h"
 #include "reframe_ui/ReframeSidebarListModel.h"
 #include "review/ThumbnailCache.h"
 #include "review_ui/views/VideoThumbnail.h"
@@ -42,7 +43,7 @@ void ReframeSidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     if (!r.subclip) {
         const QRectF thumb(8, row.top() + 6, 56, 44);
         QImage image;
-        if (const auto path = r.clip->resolvedThumbnailPath(rows_.cacheFolder())) {
+        if (const auto path = clip_thumbnail::resolved(*r.clip, rows_.cacheFolder(), thumbnails_.lookup())) {
             // The row's small copy, not the whole image: thousands of rows scroll past.
             const QSize fit = (thumb.size() * p->device()->devicePixelRatioF()).toSize();
             image = thumbnails_.cached(*path, fit);

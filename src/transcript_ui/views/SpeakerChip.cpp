@@ -42,7 +42,8 @@ SpeakerChip::SpeakerChip(SpeakersPanelModel& model, TranscriptSpeaker speaker, b
     if (scaler) scaler->apply(text, 12);
     inner->addWidget(dot);
     inner->addWidget(text);
-    button_->setMinimumSize(inner->sizeHint());
+    // The button draws no text of its own: it is as large as the dot and the name, at every text size they take.
+    inner->setSizeConstraint(QLayout::SetMinimumSize);
     const std::string id = speaker_.id;
     SpeakersPanelModel* m = &model_;
     connect(button_, &QPushButton::clicked, this, [m, id, textSelected] { m->speakerChipTapped(id, textSelected); });

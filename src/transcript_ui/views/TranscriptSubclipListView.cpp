@@ -85,7 +85,7 @@ public:
             auto* label = new QLabel(text, this);
             scale(scaler, label, 12, QFont::Medium);
             view_style::setTextColor(label, view_style::secondaryText());
-            label->setFixedWidth(width);
+            label->setMinimumWidth(width);  // wider when a larger text needs it
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             return label;
         };

@@ -75,6 +75,7 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
 void TranscriptTextView::setContent(const Transcript& transcript, const TranscriptTextLayout::Inputs& inputs) {
     const TranscriptTextLayout::Update update = layout_.update(transcript, inputs);
     if (update.rebuilt) rebuildDocument();
+    recolorDocument(update.recolored);
     // The new cue comes into view before it is tinted.
     if (update.scrollTo) scrollRangeIntoView(*update.scrollTo);
     bool changed = applyPass(update.underlines);
@@ -112,6 +113,22 @@ void TranscriptTextView::rebuildDocument() {
         if (QTextLayout* textLayout = block.layout()) textLayout->setCacheEnabled(true);
     setExtraSelections({});
     verticalScrollBar()->setValue(0);
+}
+
+void TranscriptTextView::recolorDocument(const std::vector<StyleSpan>& spans) {
+    if (spans.empty()) return;
+    const QSignalBlocker quiet(this);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const StyleSpan& span : spans) {
+        if (!span.color) continue;  // a recoloured piece always has a colour
+        cursor.setPosition(span.range.location);
+        cursor.setPosition(span.range.end(), QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(*span.color);
+        cursor.mergeCharFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 bool TranscriptTextView::applyPass(const std::vector<StyleSpan>& spans) {

@@ -60,6 +60,8 @@ protected:
 
 private:
     void rebuildDocument();
+    // Gives the document's text the built colours that changed, where it stands (no new layout of the text).
+    void recolorDocument(const std::vector<StyleSpan>& spans);
     // Returns whether the foreground or background overlay changed.
     bool applyPass(const std::vector<StyleSpan>& spans);
     void refreshOverlay();

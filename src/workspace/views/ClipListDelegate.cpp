@@ -68,7 +68,8 @@ clip_row::Display ClipListDelegate::display(int r) const {
     state.subclipActive = view_.selection().activeSubclipId().has_value();
     state.inMultiSelection = view_.multiSelectOutline(listRow.video->id).has_value();
     state.large = view_.reviewState().useLargeThumbnails();
-    return clip_row::makeDisplay(view_.store().project(), *listRow.video, state);
+    // What the rows know of files comes from the cache's memory: painting asks no drive.
+    return clip_row::makeDisplay(view_.store().project(), *listRow.video, state, thumbnails_.lookup());
 }
 
 int ClipListDelegate::subclipRowHeight(bool flat) const {

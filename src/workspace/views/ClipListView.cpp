@@ -25,7 +25,8 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
                            TextScaler* scaler, QWidget* parent)
     : QWidget(parent), view_(view) {
     rows_ = new MixedSidebarListModel(view, this);
-    entries_ = new SubclipEntryProxyModel(view, *rows_, SidebarSubclipRowDelegate::EntryRole, this);
+    entries_ = new SubclipEntryProxyModel(view, *rows_, SidebarSubclipRowDelegate::EntryRole,
+                                          subclipThumbnails.lookup(), this);
     subclipRows_ = new SidebarSubclipRowDelegate(subclipThumbnails, std::move(clock), scaler,
                                                  SidebarSubclipRowDelegate::alert(this), this);
     delegate_ = new ClipListDelegate(view, *rows_, clipThumbnails, *subclipRows_, scaler, this);
@@ -71,6 +72,8 @@ ClipListView::ClipListView(ProjectLoadedView& view, ThumbnailCache& clipThumbnai
         list_->viewport()->update();
     });
     connect(&clipThumbnails, &ThumbnailCache::imageReady, list_->viewport(), qOverload<>(&QWidget::update));
+    // What the subclip rows know of their files changed: they are drawn, and load, again.
+    connect(&subclipThumbnails, &ThumbnailCache::imageReady, list_->viewport(), qOverload<>(&QWidget::update));
     connect(subclipRows_, &SidebarSubclipRowDelegate::thumbnailChanged, list_->viewport(),
             qOverload<>(&QWidget::update));
     connect(subclipRows_, &SidebarSubclipRowDelegate::selectRequested, this, [this](const QModelIndex& index) {

@@ -33,6 +33,7 @@
 #include "workspace/ReviewWorkspaceActions.h"
 #include "workspace/StatusBannerSpan.h"
 #include "workspace/SubclipEditor.h"
+#include "workspace/ClipVariantFollower.h"
 #include "workspace/SubclipThumbnailFollower.h"
 #include "workspace/WorkspaceScreens.h"
 #include "workspace/views/ClipListView.h"
@@ -255,10 +256,25 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         };
         subclipThumbnailFollower_ =
             std::make_unique<SubclipThumbnailFollower>(services_.store, SubclipThumbnailFollower::Write{}, variants);
+        // A clip's turned and graded pictures follow its rotation and grade, whoever changed them.
+        auto render = [thumbs](const VideoItem& clip, const std::filesystem::path& cache,
+                               ClipVariantFollower::Request request) {
+            std::vector<std::string> subclipIds;
+            for (const Subclip& subclip : clip.subclips) subclipIds.push_back(subclip.id);
+            std::optional<int> degrees;
+            if (clip.manualRotationDegrees) degrees = static_cast<int>(*clip.manualRotationDegrees);
+            // A grade moves with a slider: its renders wait as the colour screen's own do, and join them.
+            thumbs->scheduleRender(clip.id, degrees, clip.colorAdjustment, cache, subclipIds, request.turned,
+                                   request.graded, request.graded ? ColorViewModel::kCommitThumbnailDebounceMs : 0);
+        };
+        clipVariantFollower_ = std::make_unique<ClipVariantFollower>(services_.store, render);
         // Thumbnails written anew at the paths they had: every list that shows them looks again.
         ClipListView* list = review_->clipList();
         const QPointer<PlayerPaneView> side(pane);
         const auto thumbnailsChanged = [this, list, side](const QString& clipId) {
+            // The caches look again, off this thread, at the files they know: painting asks no drive.
+            clipThumbnails_->recheck();
+            subclipThumbnails_->recheck();
             list->list()->viewport()->update();
             if (side) side->drawer()->list()->refreshThumbnails();
             if (color_) color_->thumbnailsChanged(clipId.toStdString());

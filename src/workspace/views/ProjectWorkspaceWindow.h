@@ -39,6 +39,7 @@ class ReviewKeyHandler;
 class ShellStore;
 class SubclipEditor;
 class SubclipThumbnailFollower;
+class ClipVariantFollower;
 class WorkspaceKeyMonitor;
 class AppPreferences;
 class CommandBus;
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<ColorThumbnailService> colorThumbnails_;
     // Uses the colour thumbnails: goes first.
     std::unique_ptr<SubclipThumbnailFollower> subclipThumbnailFollower_;
+    std::unique_ptr<ClipVariantFollower> clipVariantFollower_;  // uses the colour thumbnails too
     std::unique_ptr<ColorViewModel> colorVM_;
     ColorModeView* color_ = nullptr;
     std::unique_ptr<ReframeQueueService> reframeQueue_;

@@ -1,5 +1,6 @@
 #include "transcript_ui/views/TranscriptTextView.h"
 
+#include "app/Styling.h"
 #include "transcript_ui/TranscriptFixtures.h"
 #include "transcript_ui/TranscriptSearch.h"
 
@@ -139,6 +140,62 @@ TEST(TranscriptTextView, FadedWordsStayReadableAndDimmerThanTheHighlightedOnes) 
     const int highlighted = brightestText(view, shot, 16, 26);   // "Yes indeed", Ben's
     EXPECT_GT(faded - ground, 50) << "the faded words can be read";
     EXPECT_LT(faded, highlighted - 50) << "they are dimmer than the highlighted ones";
+}
+
+// What the document draws at `position` when no pass covers it.
+QColor documentColor(TranscriptTextView& view, int position) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color();
+}
+
+// Words given another speaker, a speaker recoloured: the text shows it at once, where it stands, and the dimming
+// follows the new speakers. Each row is what the sidecar holds after one edit.
+TEST(TranscriptTextView, WordsTakeTheirNewSpeakersColourAtOnce) {
+    TranscriptTextView view({}, nullptr);
+    view.resize(300, 60);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = 9;
+    view.setContent(sample(), inputs);
+    QApplication::processEvents();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const int scrolled = view.verticalScrollBar()->value();
+
+    const Transcript original = sample();
+    Transcript moved = sample();
+    moved.cues[1].speakerId = "speaker_1";  // "Yes indeed" to Anna
+    Transcript recoloured = moved;
+    (*recoloured.speakers)[0].colorName = "speaker.green";
+    const QColor cyan = style::speakerTextColor(std::string("speaker.cyan"));
+    const struct {
+        const char* edit;
+        const Transcript* transcript;
+        QColor hello, indeed;
+    } rows[] = {
+        {"Ben's words given to Anna", &moved, cyan, cyan},
+        {"Anna recoloured", &recoloured, style::speakerTextColor(std::string("speaker.green")),
+         style::speakerTextColor(std::string("speaker.green"))},
+        {"given back to Ben", &original, cyan, style::speakerTextColor(std::string("speaker.rose"))},
+    };
+    for (const auto& row : rows) {
+        view.setContent(*row.transcript, inputs);
+        EXPECT_EQ(documentColor(view, 0), row.hello) << row.edit;
+        EXPECT_EQ(documentColor(view, 20), row.indeed) << row.edit;
+        EXPECT_EQ(view.verticalScrollBar()->value(), scrolled) << row.edit << ": the text stays where it was";
+    }
+
+    // Dimming all but Anna, then Ben's words given to her: they are no longer faded.
+    inputs.dimNonMatchingSpeakerId = "speaker_1";
+    view.setContent(sample(), inputs);
+    const auto fadedFrom = [&view] {
+        for (const auto& s : view.extraSelections())
+            if (s.format.foreground().color() == Layout::dimmedText()) return s.cursor.selectionStart();
+        return -1;
+    };
+    EXPECT_EQ(fadedFrom(), 15);
+    view.setContent(moved, inputs);
+    EXPECT_EQ(fadedFrom(), -1);
 }
 
 // Adds up what the viewport paints.

@@ -1,13 +1,23 @@
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
 #include "app/views/TabTipBanner.h"
+#include "color/engine/ColorPresetStore.h"
 #include "color/engine/ColorRenderService.h"
+#include "color/engine/LUTStore.h"
+#include "color/ui/views/ColorClipSidebar.h"
+#include "color/ui/views/ColorModeView.h"
+#include "platform/base/DriveCalls.h"
+#include "reframe/ReframePreferences.h"
+#include "reframe/ReframeQueueService.h"
+#include "reframe_ui/views/ReframeClipSidebar.h"
+#include "reframe_ui/views/ReframeModeView.h"
 #include "platform/Background.h"
 #include "platform/WorkerPool.h"
 #include "review/ColorThumbnails.h"
 #include "review/PlayerEngine.h"
 #include "review_ui/views/FilterBar.h"
 #include "store/ProjectStore.h"
+#include "store/ClipEdits.h"
 #include "store/SubclipEdits.h"
 #include "workspace/MixedSidebarListModel.h"
 #include "workspace/ProjectLoadedView.h"
@@ -598,6 +608,132 @@ TEST(ProjectWorkspaceWindow, TheListShowsAClipTurnedAgainAsItNowIs) {
     ASSERT_EQ(w.rig.store.project()->videos[0].manualRotationDegrees, 180);
     EXPECT_TRUE(shows([](QPointF red, QPointF blue) { return red.x() > blue.x() + 3 && std::abs(red.y() - blue.y()) < 3; }))
         << "turned 180 degrees: red on the right, no longer the 90-degree picture";
+}
+
+// Lets renders, checks and reads on the pool come home and land, the debounced renders' wait included.
+void settleWindow(WindowRig& w) {
+    for (int i = 0; i < 30; ++i) {
+        w.clock->advanceBy(300ms);
+        background::settle();
+        QApplication::processEvents();
+    }
+}
+
+// The lists are painted from memory: the window's thread asks no drive while it paints the clip rows, the subclip
+// rows under them, the Colour list and the Reframe list, whatever the rows show (a turned clip, a graded one, an HD
+// copy, subclips of a turned clip) and whether their pictures are held or not yet.
+TEST(ProjectWorkspaceWindow, PaintingTheListsAsksNoDrive) {
+    namespace fs = std::filesystem;
+    WorkerPool pool{2};
+    test::TempDir kept;
+    LUTStore luts{kept / "LUTs"};
+    ColorRenderService colors{pool, luts};
+    Settings settings{QString::fromStdString((kept / "kept.conf").string())};
+    ColorPresetStore presets{settings, kept.path()};
+    ReframePreferences reframePreferences{settings, kept.path()};
+    WindowRig w(6, [&](ProjectWorkspaceWindow::Services& s) {
+        s.colors = &colors;
+        s.luts = &luts;
+        s.colorPresets = &presets;
+        s.reframePreferences = &reframePreferences;
+        s.reframeRender = ReframeQueueService::standardRenderer(colors);
+        s.player.audioOutput = false;
+    });
+    Project project = *w.rig.store.project();
+    ColorAdjustment graded;
+    graded.enabled = true;
+    graded.exposure = 0.5;
+    project.videos.edit(0, [](VideoItem& clip) { clip.manualRotationDegrees = 90; });
+    project.videos.edit(1, [&](VideoItem& clip) { clip.colorAdjustment = graded; });
+    w.rig.store.setProject(project);
+    const fs::path cache = w.dir / ".qvdorvik-cache";
+    ColorThumbnails::renderRotatedVariants("clip0", 90, std::nullopt, cache, {"clip0-s0", "clip0-s1"}, colors);
+    ColorThumbnails::renderColorVariants("clip1", graded, cache, {}, colors);
+    w.show();
+
+    const auto paintsFromMemory = [&](QWidget* viewport, const char* list) {
+        for (int pass = 0; pass < 2; ++pass) {  // before the pictures are held, and after
+            DriveCalls::ThreadCount painting;
+            viewport->repaint();
+            EXPECT_EQ(painting.calls(), 0) << list << (pass == 0 ? ", first paint" : ", pictures held");
+            settleWindow(w);
+        }
+    };
+    paintsFromMemory(listOf(w).list()->viewport(), "clips and subclips");
+    w.window->state().reviewState().setSubclipsView(true);
+    settleWindow(w);
+    paintsFromMemory(listOf(w).list()->viewport(), "the subclips view");
+
+    w.window->modeBar()->tab(DorvikMode::color)->click();
+    settleWindow(w);
+    ASSERT_TRUE(w.window->colorWorkspace());
+    paintsFromMemory(w.window->colorWorkspace()->sidebar()->list()->viewport(), "Colour");
+
+    w.window->modeBar()->tab(DorvikMode::reframe)->click();
+    settleWindow(w);
+    ASSERT_TRUE(w.window->reframeWorkspace());
+    paintsFromMemory(w.window->reframeWorkspace()->sidebar()->listView()->viewport(), "Reframe");
+    settleWindow(w);
+}
+
+// The list's picture of a turned clip is made again whenever its grade or rotation changes, whichever screen or
+// undo changed it: graded grey afterwards it shows grey, and each undo brings back the picture of the state then.
+TEST(ProjectWorkspaceWindow, ATurnedClipsListPictureFollowsItsGradeAndAnUndoneTurn) {
+    WorkerPool pool{2};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<std::filesystem::path>(); }};
+    WindowRig w(1, [&](ProjectWorkspaceWindow::Services& s) {
+        s.colors = &colors;
+        s.player.audioOutput = false;
+    });
+    QImage halves(320, 180, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    QPainter(&halves).fillRect(0, 0, 160, 180, Qt::red);
+    ASSERT_TRUE(halves.save(QString::fromStdString((w.dir / ".qvdorvik-cache" / "thumbnails" / "clip0.jpg").string())));
+    w.show();
+
+    // Where the row's picture is red and where it is blue (the mean position of each), none when it has neither.
+    const auto where = [&](bool red) -> std::optional<QPointF> {
+        QListView* list = listOf(w).list();
+        const QImage shown = list->viewport()->grab(list->visualRect(list->model()->index(0, 0))).toImage();
+        QPointF sum;
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                const bool match = red ? c.red() > 180 && c.green() < 90 && c.blue() < 90
+                                       : c.blue() > 180 && c.red() < 90 && c.green() < 90;
+                if (!match) continue;
+                sum += QPointF(x, y);
+                ++count;
+            }
+        if (count <= 20) return std::nullopt;
+        return sum / count;
+    };
+    enum class Shown { plain, turned, grey };
+    const auto shows = [&](Shown wanted) {
+        for (int i = 0; i < 100; ++i) {
+            settleWindow(w);
+            const auto red = where(true), blue = where(false);
+            const bool now = wanted == Shown::grey     ? !red && !blue
+                             : wanted == Shown::turned ? red && blue && red->y() + 3 < blue->y()
+                                                       : red && blue && red->x() + 3 < blue->x();
+            if (now) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(shows(Shown::plain));
+    w.rig.store.apply(clip_edits::setManualRotation("clip0", 90));
+    EXPECT_TRUE(shows(Shown::turned)) << "turned 90 degrees: red on top";
+
+    ColorAdjustment grey;
+    grey.enabled = true;
+    grey.saturation = -1;
+    w.rig.store.apply(clip_edits::setColorAdjustment("clip0", grey));
+    EXPECT_TRUE(shows(Shown::grey)) << "graded after it was turned: the turned picture is graded";
+    w.rig.store.undo();
+    EXPECT_TRUE(shows(Shown::turned)) << "the grade undone";
+    w.rig.store.undo();
+    EXPECT_TRUE(shows(Shown::plain)) << "the turn undone";
 }
 
 // A subclip of a turned clip, a graded one, and one both turned and graded gets a new in point: each of its turned

@@ -74,6 +74,7 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     column->addLayout(filter);
 
     rows_ = new ColorSidebarListModel(controller_, this);
+    rows_->setFileLookup(thumbnails_.lookup());
     delegate_ = new ColorClipRowDelegate(thumbnails_, kWidth - 16, this);
     auto* list = new ClickList(this);
     list->owner = this;
@@ -100,7 +101,12 @@ ColorClipSidebar::ColorClipSidebar(ColorModeController& controller, ThumbnailCac
     column->addWidget(empty_, 1);
 
     // Rows drawn ask for their images; an arrival repaints what is in view, and rows scrolled away stop asking.
-    connect(&thumbnails_, &ThumbnailCache::imageReady, list_->viewport(), qOverload<>(&QWidget::update));
+    connect(&thumbnails_, &ThumbnailCache::imageReady, this, [this](const QString& file) {
+        // A variant may have turned out to be there, or a file was written again: rows find theirs afresh.
+        rows_->filesChanged();
+        delegate_->forget(file);
+        list_->viewport()->update();
+    });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { thumbnails_.dropPending(); });
     refresh();
 }

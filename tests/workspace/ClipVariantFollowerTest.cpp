@@ -1,0 +1,113 @@
+#include "workspace/ClipVariantFollower.h"
+
+#include "model/ProjectCache.h"
+#include "platform/Background.h"
+#include "store/ClipEdits.h"
+#include "store/StoreFakes.h"
+#include "support/TempFiles.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace dorvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Asked {
+    std::string clipId;
+    bool turned = false;
+    bool graded = false;
+    std::optional<int64_t> rotation;  // the clip's when asked
+    std::optional<ColorAdjustment> grade;
+    friend bool operator==(const Asked&, const Asked&) = default;
+};
+
+ColorAdjustment exposure(double stops) {
+    ColorAdjustment g;
+    g.enabled = true;
+    g.exposure = stops;
+    return g;
+}
+
+Project shoot(const fs::path& folder) {
+    Project p;
+    p.id = "P";
+    p.filePath = (folder / "P.qvdorvik").string();
+    for (const char* id : {"A", "B"}) {
+        VideoItem clip;
+        clip.id = id;
+        clip.fileName = std::string(id) + ".mov";
+        p.videos.push_back(clip);
+    }
+    p.videos.edit(1, [](VideoItem& clip) { clip.manualRotationDegrees = 90; });
+    return p;
+}
+
+struct Follow {
+    explicit Follow(test::StoreRig& rig)
+        : follower(rig.store, [this](const VideoItem& clip, const fs::path&, ClipVariantFollower::Request r) {
+              asked.push_back({clip.id, r.turned, r.graded, clip.manualRotationDegrees, clip.colorAdjustment});
+          }) {}
+    std::vector<Asked> asked;
+    ClipVariantFollower follower;
+};
+
+// Each edit of a rotation or a grade, from any screen or by undo and redo, asks for the pictures it makes stale: a
+// turned clip's turned pictures hold its grade too. Edits of anything else ask for nothing.
+TEST(ClipVariantFollower, EveryTurnAndGradeChangeAsksForThePicturesItMakesStale) {
+    test::TempDir folder;
+    test::StoreRig rig;
+    rig.store.setProject(shoot(folder.path()));
+    Follow f(rig);
+    QSignalSpy opened(&f.follower, &ClipVariantFollower::openedChecked);
+    ASSERT_TRUE(opened.wait(5000));
+    EXPECT_EQ(f.asked.size(), 1u) << "B's turned picture, which is not there yet";
+    ProjectStore& store = rig.store;
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<Asked> asked;
+    } rows[] = {
+        {"A turned", [&] { store.apply(clip_edits::setManualRotation("A", 180)); }, {{"A", true, false, 180, {}}}},
+        {"A graded while turned", [&] { store.apply(clip_edits::setColorAdjustment("A", exposure(1))); },
+         {{"A", true, true, 180, exposure(1)}}},
+        {"the grade undone", [&] { store.undo(); }, {{"A", true, true, 180, {}}}},
+        {"the turn undone", [&] { store.undo(); }, {{"A", true, false, {}, {}}}},
+        {"redone", [&] { store.redo(); }, {{"A", true, false, 180, {}}}},
+        {"B turned back to 0", [&] { store.apply(clip_edits::setManualRotation("B", 0)); }, {{"B", true, false, 0, {}}}},
+        {"B graded unturned", [&] { store.apply(clip_edits::setColorAdjustment("B", exposure(2))); },
+         {{"B", false, true, 0, exposure(2)}}},
+        {"a rating", [&] { store.apply(clip_edits::setRating("B", 3)); }, {}},
+    };
+    for (const auto& row : rows) {
+        f.asked.clear();
+        row.edit();
+        EXPECT_EQ(f.asked, row.asked) << row.what;
+    }
+}
+
+// A project opened with a turned clip whose turned picture is not there (a received hand-off package) has it made;
+// one already there, and an unturned clip, are left alone.
+TEST(ClipVariantFollower, AnOpenedProjectsTurnedClipsGetTheTurnedPicturesTheyLack) {
+    for (const bool present : {false, true}) {
+        test::TempDir folder;
+        test::StoreRig rig;
+        Project p = shoot(folder.path());
+        if (present)
+            test::writeFile(project_cache::folder(p.filePath) / project_cache::thumbnail("B", project_cache::Variant::rotated),
+                            "jpg");
+        std::optional<Follow> f;
+        f.emplace(rig);
+        QSignalSpy checked(&f->follower, &ClipVariantFollower::openedChecked);
+        rig.store.setProject(p);
+        ASSERT_TRUE(checked.wait(5000));
+        const std::vector<Asked> wanted =
+            present ? std::vector<Asked>{} : std::vector<Asked>{{"B", true, false, 90, {}}};
+        EXPECT_EQ(f->asked, wanted) << (present ? "there" : "missing");
+    }
+}
+
+}  // namespace
+}  // namespace dorvik
