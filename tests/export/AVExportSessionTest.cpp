@@ -287,23 +287,43 @@ TEST(AVExportSessionTest, ARangeOfTheSourcesOwnPictureTimesHoldsExactlyThosePict
             const fs::path source = makeNumberedStream(dir, name, {.seconds = 2.8, .rate = rate, .channels = 0});
             const std::vector<double> starts = pictureTimes(source);
             ASSERT_GE(starts.size(), 67u) << name;
+            struct Trim {
+                int first, count;
+                AVExportSession::Request request;
+            };
+            std::vector<Trim> trims;
             for (int n = 1; n <= 25; ++n) {
                 const int first = 37 + n % 5;  // in points at pictures 37 to 41
                 const double in = toTenthMicroseconds(starts[static_cast<std::size_t>(first)]);
                 const double out = in + toTenthMicroseconds(starts[static_cast<std::size_t>(first + n)] -
                                                              starts[static_cast<std::size_t>(first)]);
                 for (const ExportPreset preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
-                    const std::string label = name + " " + std::string(exportPresetName(preset)) + ": " +
-                                              std::to_string(n) + " from " + std::to_string(first);
-                    SCOPED_TRACE(label);
                     const fs::path file = dir / "out" /
                                           (name + "-" + std::to_string(first) + "-" + std::to_string(n) + "-" +
                                            std::string(exportPresetName(preset)) + ".mp4");
-                    AVExportSession::Request request{source, file, preset, std::make_pair(in, out), {}, {}};
-                    const Outcome outcome = run(request);
-                    ASSERT_FALSE(outcome.error) << outcome.error->what();
-                    EXPECT_EQ(pictureNumbers(file), numbersFrom(first, n));
+                    trims.push_back({first, n, {source, file, preset, std::make_pair(in, out), {}, {}}});
                 }
+            }
+            // All at once, then every file decoded.
+            std::vector<std::optional<std::string>> failures(trims.size());
+            test::await([&]() -> QCoro::Task<> {
+                std::vector<QCoro::Task<AVExportSession::Exported>> running;
+                for (const Trim& trim : trims) running.push_back(AVExportSession::exportMedia(trim.request, {}));
+                for (std::size_t i = 0; i < running.size(); ++i) {
+                    try {
+                        co_await std::move(running[i]);
+                    } catch (const std::exception& e) {
+                        failures[i] = e.what();
+                    }
+                }
+            }());
+            std::vector<fs::path> files;
+            for (const Trim& trim : trims) files.push_back(trim.request.destination);
+            const std::vector<std::vector<int>> shown = pictureNumbers(files);
+            for (std::size_t i = 0; i < trims.size(); ++i) {
+                SCOPED_TRACE(trims[i].request.destination.filename().string());
+                EXPECT_FALSE(failures[i]) << *failures[i];
+                EXPECT_EQ(shown[i], numbersFrom(trims[i].first, trims[i].count));
             }
         }
     }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace dorvik::test {
 
@@ -15,22 +17,30 @@ namespace {
 
 constexpr int kBlocks = 10, kBlock = 16;
 
-// The raw pictures the ffmpeg command decodes from `file`, scaled to `width` × `height`, one byte a pixel.
-QByteArray decodeGray(const fs::path& file, int width, int height) {
-    const fs::path raw = fs::path(file.string() + ".gray");
-    QString output;
-    const int code = runProgram("ffmpeg", {"-y", "-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()),
-                                           "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
-                                           QString("scale=%1:%2,format=gray").arg(width).arg(height), "-f", "rawvideo",
-                                           QString::fromStdString(raw.string())},
-                                &output);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    QFile in(QString::fromStdString(raw.string()));
+// Where the raw pictures of `file` are decoded to, and the ffmpeg command's arguments that decode them there, scaled
+// to `width` × `height`, one byte a pixel.
+fs::path grayFile(const fs::path& file) { return fs::path(file.string() + ".gray"); }
+QStringList grayArguments(const fs::path& file, int width, int height) {
+    return {"-y", "-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()), "-map", "0:v:0", "-fps_mode",
+            "passthrough", "-vf", QString("scale=%1:%2,format=gray").arg(width).arg(height), "-f", "rawvideo",
+            QString::fromStdString(grayFile(file).string())};
+}
+// Takes the decoded pictures of `file` out of their file.
+QByteArray takeGray(const fs::path& file) {
+    QFile in(QString::fromStdString(grayFile(file).string()));
     if (!in.open(QIODevice::ReadOnly)) return {};
     QByteArray bytes = in.readAll();
     in.close();
-    fs::remove(raw);
+    fs::remove(grayFile(file));
     return bytes;
+}
+
+// The raw pictures the ffmpeg command decodes from `file`, scaled to `width` × `height`, one byte a pixel.
+QByteArray decodeGray(const fs::path& file, int width, int height) {
+    QString output;
+    const int code = runProgram("ffmpeg", grayArguments(file, width, height), &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return takeGray(file);
 }
 
 }  // namespace
@@ -218,15 +228,42 @@ int pictureNumber(const QImage& picture) {
     return number;
 }
 
-std::vector<int> pictureNumbers(const fs::path& file) {
+namespace {
+
+// The numbers the numbered pictures decoded into `bytes` carry.
+std::vector<int> numbersIn(const QByteArray& bytes) {
     constexpr int width = kBlocks * kBlock, height = kBlock;
-    const QByteArray bytes = decodeGray(file, width, height);
     std::vector<int> numbers;
     for (qsizetype at = 0; at + width * height <= bytes.size(); at += width * height) {
         int number = 0;
         for (int i = 0; i < kBlocks; ++i)
             if (static_cast<unsigned char>(bytes[at + height / 2 * width + kBlock * i + kBlock / 2]) > 128) number |= 1 << i;
         numbers.push_back(number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::vector<int> pictureNumbers(const fs::path& file) { return numbersIn(decodeGray(file, kBlocks * kBlock, kBlock)); }
+
+std::vector<std::vector<int>> pictureNumbers(const std::vector<fs::path>& files) {
+    constexpr std::size_t kAtOnce = 6;
+    std::vector<std::vector<int>> numbers;
+    for (std::size_t from = 0; from < files.size(); from += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> decoders;
+        const std::size_t to = std::min(files.size(), from + kAtOnce);
+        for (std::size_t i = from; i < to; ++i) {
+            decoders.push_back(std::make_unique<QProcess>());
+            decoders.back()->setProcessChannelMode(QProcess::MergedChannels);
+            decoders.back()->start("ffmpeg", grayArguments(files[i], kBlocks * kBlock, kBlock));
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            QProcess& decoder = *decoders[i - from];
+            EXPECT_TRUE(decoder.waitForFinished(120000)) << files[i];
+            EXPECT_EQ(decoder.exitCode(), 0) << files[i] << ": " << decoder.readAll().toStdString();
+            numbers.push_back(numbersIn(takeGray(files[i])));
+        }
     }
     return numbers;
 }

@@ -65,6 +65,8 @@ std::vector<double> pictureTimes(const std::filesystem::path& file);
 int pictureNumber(const QImage& picture);
 // The numbers of every picture the file shows, in order, as the ffmpeg command decodes it (edit lists applied).
 std::vector<int> pictureNumbers(const std::filesystem::path& file);
+// The same for each of `files`, decoded a few at a time.
+std::vector<std::vector<int>> pictureNumbers(const std::vector<std::filesystem::path>& files);
 
 // A 1080i-style card, kept small: 320×240, 25 pictures a second, each woven top field first from two fields
 // 1/50 s apart. A bar 12 pixels wide crosses the black picture, 6 pixels further every field, so a woven
