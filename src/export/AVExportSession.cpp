@@ -112,7 +112,7 @@ QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> p
 
     if (request.timeRange) {
         const auto [in, out] = *request.timeRange;
-        session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
+        session->setTimeRange(MediaTimeRange::fromSeconds(in, out));
     }
     if (cancellation) session->setStopFlag(cancellation);
 

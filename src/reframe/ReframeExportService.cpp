@@ -142,8 +142,7 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
         } catch (const MediaError& e) {
             throw ServiceError::readerSetup(e.what());
         }
-        session->setTimeRange(MediaTimeRange{MediaTime::fromSeconds(range.start),
-                                             MediaTime::fromSeconds(range.end - range.start)});
+        session->setTimeRange(MediaTimeRange::fromSeconds(range.start, range.end));
         const int rotation = displayRotation(input.manualRotationDegrees, track->preferredTransform);
         session->setPictureRecipe(pictureRecipe(input, range, rotation, std::move(filter)));
         TranscodeEncoding encoding;

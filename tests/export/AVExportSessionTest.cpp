@@ -9,6 +9,7 @@
 #include "platform/base/TemporaryName.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
+#include "support/CardFixtures.h"
 #include "support/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -258,4 +260,71 @@ TEST(AVExportSessionTest, ConcurrentExportsIntoOneFolder) {
     const std::string prefix = ".tmp." + std::to_string(self.pid) + "-" + self.machine + "-" + self.boot + ".";
     EXPECT_TRUE(name.starts_with(prefix)) << name;
     EXPECT_EQ(name.size(), prefix.size() + 36 + 4);
+}
+
+namespace {
+
+// Seconds as a row carries a time it was given to the 1/10 000 000 s: picture 37 at 24000/1001 is 1.5432083.
+double toTenthMicroseconds(double seconds) { return std::round(seconds * 1e7) / 1e7; }
+
+std::vector<int> numbersFrom(int first, int count) {
+    std::vector<int> numbers;
+    for (int n = first; n < first + count; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+}  // namespace
+
+// A range whose ends are the source's own picture times (from a selects file, words, a package) holds exactly those
+// pictures, passed through or re-encoded: taken to the player's 1/600 s steps first, an in point fell before its
+// picture and the out point before the last one's end, at 23.976 and 29.97 pictures a second, in QuickTime and
+// transport streams alike.
+TEST(AVExportSessionTest, ARangeOfTheSourcesOwnPictureTimesHoldsExactlyThosePictures) {
+    TempDir dir;
+    for (const QString rate : {"24000/1001", "30000/1001"}) {
+        for (const std::string container : {"C0001.MOV", "00001.MTS"}) {
+            const std::string name = rate.left(5).toStdString() + "-" + container;
+            const fs::path source = makeNumberedStream(dir, name, {.seconds = 2.8, .rate = rate, .channels = 0});
+            const std::vector<double> starts = pictureTimes(source);
+            ASSERT_GE(starts.size(), 67u) << name;
+            struct Trim {
+                int first, count;
+                AVExportSession::Request request;
+            };
+            std::vector<Trim> trims;
+            for (int n = 1; n <= 25; ++n) {
+                const int first = 37 + n % 5;  // in points at pictures 37 to 41
+                const double in = toTenthMicroseconds(starts[static_cast<std::size_t>(first)]);
+                const double out = in + toTenthMicroseconds(starts[static_cast<std::size_t>(first + n)] -
+                                                             starts[static_cast<std::size_t>(first)]);
+                for (const ExportPreset preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
+                    const fs::path file = dir / "out" /
+                                          (name + "-" + std::to_string(first) + "-" + std::to_string(n) + "-" +
+                                           std::string(exportPresetName(preset)) + ".mp4");
+                    trims.push_back({first, n, {source, file, preset, std::make_pair(in, out), {}, {}}});
+                }
+            }
+            // All at once, then every file decoded.
+            std::vector<std::optional<std::string>> failures(trims.size());
+            test::await([&]() -> QCoro::Task<> {
+                std::vector<QCoro::Task<AVExportSession::Exported>> running;
+                for (const Trim& trim : trims) running.push_back(AVExportSession::exportMedia(trim.request, {}));
+                for (std::size_t i = 0; i < running.size(); ++i) {
+                    try {
+                        co_await std::move(running[i]);
+                    } catch (const std::exception& e) {
+                        failures[i] = e.what();
+                    }
+                }
+            }());
+            std::vector<fs::path> files;
+            for (const Trim& trim : trims) files.push_back(trim.request.destination);
+            const std::vector<std::vector<int>> shown = pictureNumbers(files);
+            for (std::size_t i = 0; i < trims.size(); ++i) {
+                SCOPED_TRACE(trims[i].request.destination.filename().string());
+                EXPECT_FALSE(failures[i]) << *failures[i];
+                EXPECT_EQ(shown[i], numbersFrom(trims[i].first, trims[i].count));
+            }
+        }
+    }
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace dorvik::test {
 
@@ -15,22 +17,30 @@ namespace {
 
 constexpr int kBlocks = 10, kBlock = 16;
 
-// The raw pictures the ffmpeg command decodes from `file`, scaled to `width` × `height`, one byte a pixel.
-QByteArray decodeGray(const fs::path& file, int width, int height) {
-    const fs::path raw = fs::path(file.string() + ".gray");
-    QString output;
-    const int code = runProgram("ffmpeg", {"-y", "-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()),
-                                           "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
-                                           QString("scale=%1:%2,format=gray").arg(width).arg(height), "-f", "rawvideo",
-                                           QString::fromStdString(raw.string())},
-                                &output);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    QFile in(QString::fromStdString(raw.string()));
+// Where the raw pictures of `file` are decoded to, and the ffmpeg command's arguments that decode them there, scaled
+// to `width` × `height`, one byte a pixel.
+fs::path grayFile(const fs::path& file) { return fs::path(file.string() + ".gray"); }
+QStringList grayArguments(const fs::path& file, int width, int height) {
+    return {"-y", "-v", "error", "-nostdin", "-i", QString::fromStdString(file.string()), "-map", "0:v:0", "-fps_mode",
+            "passthrough", "-vf", QString("scale=%1:%2,format=gray").arg(width).arg(height), "-f", "rawvideo",
+            QString::fromStdString(grayFile(file).string())};
+}
+// Takes the decoded pictures of `file` out of their file.
+QByteArray takeGray(const fs::path& file) {
+    QFile in(QString::fromStdString(grayFile(file).string()));
     if (!in.open(QIODevice::ReadOnly)) return {};
     QByteArray bytes = in.readAll();
     in.close();
-    fs::remove(raw);
+    fs::remove(grayFile(file));
     return bytes;
+}
+
+// The raw pictures the ffmpeg command decodes from `file`, scaled to `width` × `height`, one byte a pixel.
+QByteArray decodeGray(const fs::path& file, int width, int height) {
+    QString output;
+    const int code = runProgram("ffmpeg", grayArguments(file, width, height), &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return takeGray(file);
 }
 
 }  // namespace
@@ -128,6 +138,86 @@ void damagePicture(const fs::path& file, int packet) {
     ASSERT_EQ(io.write(QByteArray(size, '\xff')), size);
 }
 
+namespace {
+
+// The presentation times of the file's picture packets, in decoding order, in ticks of its stream's time base.
+std::vector<int64_t> picturePacketTimes(const fs::path& file) {
+    QString out;
+    EXPECT_EQ(runProgram("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts", "-of", "csv=p=0",
+                                     QString::fromStdString(file.string())},
+                         &out),
+              0);
+    std::vector<int64_t> times;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        bool number = false;
+        const int64_t pts = line.section(',', 0, 0).trimmed().toLongLong(&number);
+        if (number) times.push_back(pts);
+    }
+    return times;
+}
+
+}  // namespace
+
+void losePicture(const fs::path& file, int picture) {
+    QFile io(QString::fromStdString(file.string()));
+    ASSERT_TRUE(io.open(QIODevice::ReadWrite));
+    QByteArray bytes = io.readAll();
+    // M2TS packets carry 4 bytes of their own before each 188-byte packet.
+    const int size = bytes.size() > 196 && bytes[4] == 0x47 && bytes[196] == 0x47 ? 192 : 188;
+    const int lead = size - 188;
+    struct Start {
+        qsizetype at;
+        int64_t pts;
+    };
+    std::vector<Start> starts;  // the packets that begin a picture, in file order
+    int videoPid = -1;
+    const auto pidAt = [&](qsizetype at) { return (static_cast<uchar>(bytes[at + 1]) & 0x1f) << 8 | static_cast<uchar>(bytes[at + 2]); };
+    for (qsizetype at = lead; at + 188 <= bytes.size(); at += size) {
+        const auto b = [&](qsizetype i) { return static_cast<uchar>(bytes[at + i]); };
+        if (b(0) != 0x47 || !(b(1) & 0x40)) continue;
+        const qsizetype payload = 4 + ((b(3) & 0x20) ? 1 + b(4) : 0);
+        if (payload + 14 > 188 || b(payload) != 0 || b(payload + 1) != 0 || b(payload + 2) != 1) continue;
+        if ((b(payload + 3) & 0xf0) != 0xe0 || !(b(payload + 7) & 0x80)) continue;
+        const qsizetype p = payload + 9;
+        const int64_t pts = (int64_t(b(p) & 0x0e) << 29) | (int64_t(b(p + 1)) << 22) | (int64_t(b(p + 2) & 0xfe) << 14) |
+                            (int64_t(b(p + 3)) << 7) | (b(p + 4) >> 1);
+        videoPid = pidAt(at);
+        starts.push_back({at, pts});
+    }
+    std::vector<int64_t> shown;
+    for (const Start& s : starts) shown.push_back(s.pts);
+    std::sort(shown.begin(), shown.end());
+    ASSERT_LT(static_cast<std::size_t>(picture), shown.size());
+    const auto start = std::find_if(starts.begin(), starts.end(), [&](const Start& s) { return s.pts == shown[picture]; });
+    // Every packet of the picture's stream from its start to the next picture's.
+    const qsizetype end = std::next(start) != starts.end() ? std::next(start)->at : bytes.size();
+    for (qsizetype at = start->at; at < end; at += size) {
+        if (pidAt(at) != videoPid) continue;
+        bytes[at + 1] = static_cast<char>((static_cast<uchar>(bytes[at + 1]) & 0xe0) | 0x1f);
+        bytes[at + 2] = static_cast<char>(0xff);
+    }
+    ASSERT_TRUE(io.seek(0));
+    ASSERT_EQ(io.write(bytes), bytes.size());
+}
+
+int packetOfPicture(const fs::path& file, int picture) {
+    const std::vector<int64_t> times = picturePacketTimes(file);
+    std::vector<int64_t> shown = times;
+    std::sort(shown.begin(), shown.end());
+    if (picture < 0 || static_cast<std::size_t>(picture) >= shown.size()) return -1;
+    return static_cast<int>(std::find(times.begin(), times.end(), shown[static_cast<std::size_t>(picture)]) - times.begin());
+}
+
+std::vector<double> pictureTimes(const fs::path& file) {
+    std::vector<int64_t> shown = picturePacketTimes(file);
+    std::sort(shown.begin(), shown.end());
+    const QString base = QString::fromStdString(probeValue(file, "stream=time_base", "v"));
+    const double tick = base.section('/', 0, 0).toDouble() / base.section('/', 1).toDouble();
+    std::vector<double> seconds;
+    for (const int64_t t : shown) seconds.push_back(static_cast<double>(t - shown.front()) * tick);
+    return seconds;
+}
+
 int pictureNumber(const QImage& picture) {
     if (picture.isNull()) return -1;
     int number = 0;
@@ -138,15 +228,42 @@ int pictureNumber(const QImage& picture) {
     return number;
 }
 
-std::vector<int> pictureNumbers(const fs::path& file) {
+namespace {
+
+// The numbers the numbered pictures decoded into `bytes` carry.
+std::vector<int> numbersIn(const QByteArray& bytes) {
     constexpr int width = kBlocks * kBlock, height = kBlock;
-    const QByteArray bytes = decodeGray(file, width, height);
     std::vector<int> numbers;
     for (qsizetype at = 0; at + width * height <= bytes.size(); at += width * height) {
         int number = 0;
         for (int i = 0; i < kBlocks; ++i)
             if (static_cast<unsigned char>(bytes[at + height / 2 * width + kBlock * i + kBlock / 2]) > 128) number |= 1 << i;
         numbers.push_back(number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::vector<int> pictureNumbers(const fs::path& file) { return numbersIn(decodeGray(file, kBlocks * kBlock, kBlock)); }
+
+std::vector<std::vector<int>> pictureNumbers(const std::vector<fs::path>& files) {
+    constexpr std::size_t kAtOnce = 6;
+    std::vector<std::vector<int>> numbers;
+    for (std::size_t from = 0; from < files.size(); from += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> decoders;
+        const std::size_t to = std::min(files.size(), from + kAtOnce);
+        for (std::size_t i = from; i < to; ++i) {
+            decoders.push_back(std::make_unique<QProcess>());
+            decoders.back()->setProcessChannelMode(QProcess::MergedChannels);
+            decoders.back()->start("ffmpeg", grayArguments(files[i], kBlocks * kBlock, kBlock));
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            QProcess& decoder = *decoders[i - from];
+            EXPECT_TRUE(decoder.waitForFinished(120000)) << files[i];
+            EXPECT_EQ(decoder.exitCode(), 0) << files[i] << ": " << decoder.readAll().toStdString();
+            numbers.push_back(numbersIn(takeGray(files[i])));
+        }
     }
     return numbers;
 }

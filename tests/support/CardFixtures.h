@@ -53,10 +53,20 @@ std::filesystem::path makeNumberedStream(const TempDir& dir, const std::string& 
 // Overwrites the bytes of the file's `packet`-th picture packet (in decoding order, from 0) as a damaged card block
 // would: no decoder gives that picture. For MP4 and QuickTime, whose H.264 packets start with their length.
 void damagePicture(const std::filesystem::path& file, int packet);
+// Turns the transport stream packets that carry a transport stream's `picture`-th picture (in presentation order, from
+// 0) into null packets, as a recording that lost them: the demuxer gives no packet at all for that picture.
+void losePicture(const std::filesystem::path& file, int picture);
+// The decoding-order index of the packet of the file's `picture`-th picture, counted in presentation order from 0.
+int packetOfPicture(const std::filesystem::path& file, int picture);
+// Where each picture of the file starts, in presentation order, in seconds from the first one's start: the source's own
+// picture times.
+std::vector<double> pictureTimes(const std::filesystem::path& file);
 // The number a picture of such a clip carries (at any size it was scaled to); -1 when it carries none.
 int pictureNumber(const QImage& picture);
 // The numbers of every picture the file shows, in order, as the ffmpeg command decodes it (edit lists applied).
 std::vector<int> pictureNumbers(const std::filesystem::path& file);
+// The same for each of `files`, decoded a few at a time.
+std::vector<std::vector<int>> pictureNumbers(const std::vector<std::filesystem::path>& files);
 
 // A 1080i-style card, kept small: 320×240, 25 pictures a second, each woven top field first from two fields
 // 1/50 s apart. A bar 12 pixels wide crosses the black picture, 6 pixels further every field, so a woven

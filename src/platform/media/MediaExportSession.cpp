@@ -141,7 +141,9 @@ struct MediaExportSession::Impl {
         const AVStream* st = input->streams[stream];
         const int64_t first = offsetIn(st->time_base), length = endIn(st->time_base);
         pictureStream = stream;
-        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded);
+        // A container read without an index (a transport stream) gives no packet for a picture it lost.
+        const bool indexless = input->iformat->flags & AVFMT_TS_DISCONT;
+        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded, indexless);
         for (const int64_t start : reader->undecodable()) pictures->heldUndecodable(start);
     }
     void held(const AVPacket* packet) {
@@ -282,6 +284,38 @@ void MediaExportSession::runPassthrough() {
     const double total = window.totalSeconds;
     ff::PacketPtr pkt = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
+    // Which copied pictures a decoder gives is known only by decoding them: the picture packets written are decoded
+    // up to the first picture of the range the decoder gives, so that one it cannot give at the in point, or a range
+    // without any, is told.
+    const int picture = impl_->pictureStream;
+    ff::CodecPtr probe;
+    if (picture >= 0 && map[picture].out >= 0) probe = ff::openDecoder(ic->streams[picture], threads_);
+    int64_t firstGiven = AV_NOPTS_VALUE;
+    const auto look = [&](AVFrame* f) {
+        const int64_t start = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        const Map& m = map[picture];
+        impl_->pictures->gave(start);
+        if (firstGiven == AV_NOPTS_VALUE && start != AV_NOPTS_VALUE && start >= m.offset && start - m.offset < m.end)
+            firstGiven = start;
+    };
+    // A damaged packet costs its own picture, not the export, nor the packets after it: a packet the decoder cannot
+    // take yet is given again once its pictures are taken.
+    const auto decode = [&](const AVPacket* packet) {
+        for (int tries = 0; tries < 64; ++tries) {
+            const int sent = avcodec_send_packet(probe.get(), packet);
+            int rc = 0;
+            for (int failed = 0; failed < 64 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF;) {
+                rc = avcodec_receive_frame(probe.get(), frame.get());
+                if (rc >= 0) {
+                    look(frame.get());
+                    av_frame_unref(frame.get());
+                } else if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) {
+                    ++failed;
+                }
+            }
+            if (sent != AVERROR(EAGAIN)) return;
+        }
+    };
     int open = mapped;
     while (open > 0 || anyOpen(lossless)) {
         stop_->throwIfStopRequested();
@@ -329,7 +363,11 @@ void MediaExportSession::runPassthrough() {
         }
         if (dts != AV_NOPTS_VALUE && total > 0)
             progress_ = static_cast<float>(std::clamp(dts * av_q2d(tb) / total, 0.0, 0.99));
-        if (pkt->stream_index == impl_->pictureStream && pts != AV_NOPTS_VALUE) impl_->pictures->got(pts + m.offset);
+        if (pkt->stream_index == picture) {
+            if (pts != AV_NOPTS_VALUE) impl_->pictures->got(pts + m.offset);
+            if (probe) decode(pkt.get());
+            if (firstGiven != AV_NOPTS_VALUE) probe.reset();
+        }
         pkt->pts = pts;
         pkt->dts = dts;
         pkt->pos = -1;
@@ -339,6 +377,8 @@ void MediaExportSession::runPassthrough() {
         impl_->wroteAny = true;
     }
     for (const auto& lane : lossless) lane->finish(frame.get());
+    if (probe) decode(nullptr);
+    if (impl_->pictures) impl_->pictures->decodedUntil(firstGiven != AV_NOPTS_VALUE ? firstGiven : INT64_MAX);
 }
 
 namespace {
@@ -522,8 +562,9 @@ private:
         const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         const int64_t rel = ts - offset_;
         if (rel < 0) {
-            // Before the in point: keep the latest, it is the picture showing at the in point.
-            pending_.reset(av_frame_clone(frame));
+            // Before the in point: keep the latest, the picture showing at the in point when it is the one the range
+            // starts with (a field-coded picture's first field starts before the second).
+            pending_.reset(!pictures_ || pictures_->samePicture(ts, offset_) ? av_frame_clone(frame) : nullptr);
             return;
         }
         if (rel >= end_) {

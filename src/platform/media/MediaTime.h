@@ -54,6 +54,16 @@ struct MediaTimeRange {
         return MediaTime::fromSeconds(start.seconds() + duration.seconds(), std::max(start.timescale, duration.timescale));
     }
     friend bool operator==(const MediaTimeRange&, const MediaTimeRange&) = default;
+
+    // The span from `in` to `out` seconds, kept to the nanosecond rather than taken to the player's 1/600 s steps, so
+    // that which pictures it holds is decided on the source's own clock: ends that are a source's own picture times
+    // (1001/24000 s apart, say) stay on those pictures. An end that is not a finite number gives an invalid time.
+    static MediaTimeRange fromSeconds(double in, double out) {
+        constexpr int32_t kNanoseconds = 1'000'000'000;
+        const MediaTime from = MediaTime::fromSeconds(in, kNanoseconds), to = MediaTime::fromSeconds(out, kNanoseconds);
+        if (!from.isValid() || !to.isValid()) return {from, to};
+        return {from, MediaTime(to.value - from.value, kNanoseconds)};
+    }
 };
 
 }  // namespace dorvik

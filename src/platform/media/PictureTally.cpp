@@ -5,18 +5,23 @@
 
 namespace dorvik {
 
-PictureTally::PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded)
-    : first_(first), end_(end), decoded_(decoded) {
+PictureTally::PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures)
+    : first_(first), end_(end), decoded_(decoded), gapsArePictures_(gapsArePictures) {
     // The slower of the stated rates is the picture's: a field-coded stream may state its field rate as well.
     AVRational rate{0, 1};
     for (const AVRational r : {stream->avg_frame_rate, stream->r_frame_rate})
         if (r.num > 0 && r.den > 0 && (rate.num == 0 || av_cmp_q(r, rate) < 0)) rate = r;
-    if (rate.num > 0) apart_ = av_rescale_q(3, av_mul_q(av_inv_q(rate), AVRational{1, 4}), stream->time_base);
+    if (rate.num > 0) {
+        apart_ = av_rescale_q(3, av_mul_q(av_inv_q(rate), AVRational{1, 4}), stream->time_base);
+        length_ = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+    }
+    second_ = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
 }
 
 void PictureTally::held(const AVPacket* packet) {
     keyed_ = keyed_ || (packet->flags & AV_PKT_FLAG_KEY);
     const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (start != AV_NOPTS_VALUE && start >= end_) continues_ = true;
     if (!inRange(start)) return;
     (keyed_ ? held_ : undecodable_).push_back(start);
 }
@@ -26,6 +31,7 @@ void PictureTally::heldUndecodable(int64_t start) {
 }
 
 void PictureTally::gave(int64_t start) {
+    if (start != AV_NOPTS_VALUE && (firstGiven_ == AV_NOPTS_VALUE || start < firstGiven_)) firstGiven_ = start;
     if (inRange(start)) gave_.push_back(start);
 }
 
@@ -48,32 +54,72 @@ bool PictureTally::within(int64_t start, const std::vector<int64_t>& among) cons
     return (at != among.end() && near(at)) || (at != among.begin() && near(std::prev(at)));
 }
 
+std::vector<int64_t> PictureTally::lost(const std::vector<int64_t>& held) const {
+    std::vector<int64_t> missing;
+    if (length_ <= 0) return missing;
+    // The `n` pictures of a gap from `from` that lasts `gap`, spread evenly. A jump of a second or more is the clock
+    // starting anew, not pictures lost.
+    const auto spread = [&](int64_t from, int64_t gap, int64_t n, int64_t parts) {
+        if (gap >= second_) return;
+        for (int64_t k = 0; k < n; ++k) missing.push_back(from + gap * (k + parts - n) / parts);
+    };
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        const int64_t gap = held[i] - held[i - 1];
+        const int64_t n = (gap + length_ / 2) / length_ - 1;  // whole pictures that fit between the two
+        if (gap >= length_ + length_ / 2) spread(held[i - 1], gap, n, n + 1);
+    }
+    if (end_ == INT64_MAX) return missing;
+    // A range's own edges: it starts with a picture (or where one was lost), and ends where the next one starts.
+    const int64_t next = !held.empty() ? held.front() : (continues_ ? end_ : first_);
+    if (const int64_t gap = next - first_; gap >= apart_) {
+        const int64_t n = (gap + length_ / 2) / length_;
+        spread(first_, gap, n, n);
+    }
+    if (const int64_t gap = held.empty() ? 0 : end_ - held.back(); continues_ && gap >= length_ + length_ / 2) {
+        const int64_t n = (gap + length_ / 2) / length_ - 1;
+        spread(held.back(), gap, n, n + 1);
+    }
+    return missing;
+}
+
 std::optional<std::string> PictureTally::check(const std::string& file, bool whole) const {
     std::vector<int64_t> all = held_;
     all.insert(all.end(), undecodable_.begin(), undecodable_.end());
-    const std::vector<int64_t> holds = pictures(all), output = pictures(got_);
-    const std::vector<int64_t> decodable = pictures(decoded_ ? gave_ : held_), beforeKey = pictures(undecodable_);
+    std::vector<int64_t> holds = pictures(all);
+    if (gapsArePictures_) {
+        const std::vector<int64_t> gone = lost(holds);
+        holds.insert(holds.end(), gone.begin(), gone.end());
+        std::sort(holds.begin(), holds.end());
+    }
+    const std::vector<int64_t> given = pictures(gave_), beforeKey = pictures(undecodable_);
+    // Copied pictures the decoder was given the packets of but gave nothing for, before the first it gave.
+    std::vector<int64_t> notGiven;
+    if (!decoded_ && decodedUntil_ != AV_NOPTS_VALUE)
+        for (const int64_t start : pictures(held_))
+            if (start < decodedUntil_ && !samePicture(start, decodedUntil_) && !within(start, given))
+                notGiven.push_back(start);
+    const auto without = [&](const std::vector<int64_t>& from) {
+        std::vector<int64_t> kept;
+        for (const int64_t start : from)
+            if (!within(start, notGiven)) kept.push_back(start);
+        return kept;
+    };
+    const std::vector<int64_t> output = without(pictures(got_));
+    const std::vector<int64_t> decodable = decoded_ ? given : without(pictures(held_));
     std::vector<int64_t> missing;
     for (const int64_t start : holds)
         if (!within(start, output)) missing.push_back(start);
     if (missing.empty()) return std::nullopt;
 
-    // Left out as they come before the first keyframe: read before it, or shown before the first picture decoded
-    // (the leading pictures of an open group refer to the group before, which the file lacks).
+    // Left out as they come before the first keyframe: read before it, or shown before the first picture the decoder
+    // gave, in the range or not (the leading pictures of an open group refer to the group before, which the file
+    // lacks). Any other is damaged or lost.
     std::size_t before = 0;
     for (const int64_t start : missing)
-        if (within(start, beforeKey) || decodable.empty() || start < decodable.front()) ++before;
+        if (within(start, beforeKey) || firstGiven_ == AV_NOPTS_VALUE || start < firstGiven_) ++before;
     const auto count = [](std::size_t n) { return std::to_string(n); };
     const std::string pictures = " pictures of " + file + (whole ? "" : " in this range");
     const std::string early = "its pictures before the first keyframe";
-    const bool lacksDecodable =
-        std::any_of(decodable.begin(), decodable.end(), [&](int64_t start) { return !within(start, output); });
-    if (output.empty() || lacksDecodable) {
-        // The output lacks a picture a decoder gives, or holds none at all.
-        std::string text = "Only " + count(output.size()) + " of the " + count(holds.size()) + pictures + " could be exported";
-        if (!lacksDecodable && before == missing.size()) text += ": " + early + " cannot be decoded";
-        throw MediaError(MediaError::Kind::decodeFailed, text + ".");
-    }
     const std::size_t later = missing.size() - before;
     std::string why;
     if (later == 0)
@@ -82,6 +128,14 @@ std::optional<std::string> PictureTally::check(const std::string& file, bool who
         why = later == 1 ? "it cannot be decoded" : "they cannot be decoded";
     else
         why = early + " and " + count(later) + (later == 1 ? " later picture" : " later pictures") + " cannot be decoded";
+    const bool lacksDecodable =
+        std::any_of(decodable.begin(), decodable.end(), [&](int64_t start) { return !within(start, output); });
+    if (output.empty() || lacksDecodable) {
+        // The output lacks a picture a decoder gives, or holds none at all.
+        std::string text = "Only " + count(output.size()) + " of the " + count(holds.size()) + pictures + " could be exported";
+        if (!lacksDecodable) text += ": " + why;
+        throw MediaError(MediaError::Kind::decodeFailed, text + ".");
+    }
     return count(missing.size()) + " of the " + count(holds.size()) + pictures + (missing.size() == 1 ? " was" : " were") +
            " left out: " + why + ".";
 }

@@ -6,8 +6,13 @@
 // A picture counts by the time it starts, in the picture stream's ticks. Starts closer together than three quarters
 // of a picture at the stream's slower stated rate count once, on all sides alike: the two fields of a field-coded
 // picture, which transport streams may carry as packets of their own, are one picture decoded.
+//
+// A stream read without an index (a transport stream) gives no packet at all for a picture whose packets were
+// damaged: where its picture times leave a gap of whole pictures at its stated rate inside the range (at its edges
+// too), those pictures count as held and left out.
 #include "platform/media/FFmpeg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,15 +25,21 @@ public:
     // Counts the pictures of `stream` that start in [first, end) of its ticks; `end` INT64_MAX: to the end. `decoded`:
     // the export decodes the pictures and says which it got (gave()); otherwise it copies them unchanged, and every
     // packet from the first keyframe on stands for a picture a decoder gives.
-    PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded);
+    // `gapsArePictures`: the stream is read without an index, and a gap in its picture times is pictures lost.
+    PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures = false);
 
     // A packet of the source's picture stream, as it is read. Packets before the first keyframe read are kept apart:
     // they cannot be decoded.
     void held(const AVPacket* packet);
     // A picture of the range that cannot be decoded, left out before any packet was read.
     void heldUndecodable(int64_t start);
-    // A picture the decoder gave.
+    // A picture the decoder gave, in the range or not.
     void gave(int64_t start);
+    // Copied pictures: the packets were decoded up to the first picture of the range the decoder gave, which starts at
+    // `until` (INT64_MAX: it gave none). Those of the range before it that it did not give cannot be decoded.
+    void decodedUntil(int64_t until) { decodedUntil_ = until; }
+    // Whether pictures starting at `a` and `b` are one.
+    bool samePicture(int64_t a, int64_t b) const { return std::max(a - b, b - a) < std::max<int64_t>(apart_, 1); }
     // A picture (packet or decoded picture) the output got.
     void got(int64_t start);
 
@@ -43,11 +54,18 @@ private:
     std::vector<int64_t> pictures(std::vector<int64_t> starts) const;
     // Whether a picture of `among` starts with the one at `start`.
     bool within(int64_t start, const std::vector<int64_t>& among) const;
+    // The pictures of the range that gaps between the sorted picture starts `held` leave out.
+    std::vector<int64_t> lost(const std::vector<int64_t>& held) const;
 
     int64_t first_, end_;
-    int64_t apart_ = 0;  // 3/4 of a picture at the slower stated rate: closer starts are one picture
-    bool decoded_;
+    int64_t apart_ = 0;   // 3/4 of a picture at the slower stated rate: closer starts are one picture
+    int64_t length_ = 0;  // one picture at that rate
+    int64_t second_ = 0;
+    bool decoded_, gapsArePictures_;
     bool keyed_ = false;
+    bool continues_ = false;  // a packet starts at or after the end
+    int64_t firstGiven_ = AV_NOPTS_VALUE;  // the first picture the decoder gave, in the range or not
+    int64_t decodedUntil_ = AV_NOPTS_VALUE;
     std::vector<int64_t> held_, undecodable_, gave_, got_;
 };
 

@@ -29,6 +29,23 @@ int64_t pictureEnd(const AVStream* st, int64_t start, int64_t packetEnd) {
     return end != AV_NOPTS_VALUE ? end : start + nominalLength(st);
 }
 
+// Where a picture starting at `start` ends, `packetEnd` being where its packet says (AV_NOPTS_VALUE: unknown): there,
+// else one picture's length at the stated rate later; AV_NOPTS_VALUE when neither is known.
+int64_t spanEnd(const AVStream* st, int64_t start, int64_t packetEnd) {
+    if (packetEnd != AV_NOPTS_VALUE && packetEnd > start) return packetEnd;
+    const int64_t length = nominalLength(st);
+    return length > 0 ? start + length : AV_NOPTS_VALUE;
+}
+
+// Whether `time` lies past the end of the picture before it, in a gap where a picture a transport stream lost would
+// be: such a stream gives no packet at all for it, and the picture before is not the one shown there.
+bool inGap(const AVFormatContext* input, const AVStream* st, const KeyframeReader& at, int64_t time) {
+    if (!(input->iformat->flags & AVFMT_TS_DISCONT) || at.shownStart() == AV_NOPTS_VALUE || at.shownStart() >= time)
+        return false;
+    const int64_t end = spanEnd(st, at.shownStart(), at.shownEnd());
+    return end != AV_NOPTS_VALUE && end <= time;
+}
+
 }  // namespace
 
 int64_t tick(MediaTime time, AVRational tb) { return ff::fromMediaTime(time, tb); }
@@ -75,7 +92,7 @@ Trim trim(AVFormatContext* input, const MediaTimeRange& range, int64_t container
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         {
             const KeyframeReader atOut(input, stream, outTick);
-            if (atOut.shownStart() != AV_NOPTS_VALUE) {
+            if (atOut.shownStart() != AV_NOPTS_VALUE && !inGap(input, st, atOut, outTick)) {
                 last = atOut.shownStart();
                 if (!atOut.continuesAfter()) {
                     // The last picture: kept when the out point lies at its end, as a whole clip's length does.
@@ -86,7 +103,7 @@ Trim trim(AVFormatContext* input, const MediaTimeRange& range, int64_t container
             }
         }
         reader.emplace(input, stream, inTick);
-        if (reader->shownStart() != AV_NOPTS_VALUE) first = reader->shownStart();
+        if (reader->shownStart() != AV_NOPTS_VALUE && !inGap(input, st, *reader, inTick)) first = reader->shownStart();
         // A range inside one picture: that picture, for as long as the range lasts.
         if (last <= first) last = first + std::max<int64_t>(1, outTick - inTick);
     } else {

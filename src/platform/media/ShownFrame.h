@@ -7,7 +7,8 @@
 // before it, the time being taken to the stream's nearest tick. A trim from an in point to an out point starts
 // with the picture shown at the in point and ends with the picture before the one shown at the out point, at any
 // frame rate, variable ones included; an out point at the end of the last picture (within half a step, as the
-// stored clip length is rounded) keeps it.
+// stored clip length is rounded) keeps it. In a transport stream, a time past the end of the picture before it lies
+// where a lost picture was: it shows none, and a trim's end there is that time itself.
 #include "platform/media/FFmpeg.h"
 #include "platform/media/KeyframeReader.h"
 

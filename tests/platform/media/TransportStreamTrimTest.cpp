@@ -45,7 +45,7 @@ std::vector<int> trimmed(const fs::path& source, ExportPreset preset, double in,
                          std::vector<std::string>* notes = nullptr) {
     MediaExportSession session(source, preset);
     session.setOutputPath(file);
-    session.setTimeRange(MediaTimeRange{MediaTime::fromSeconds(in, 600), MediaTime::fromSeconds(out - in, 600)});
+    session.setTimeRange(MediaTimeRange::fromSeconds(in, out));
     session.run();
     if (notes) *notes = session.notes();
     return pictureNumbers(file);

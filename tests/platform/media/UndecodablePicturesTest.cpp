@@ -50,6 +50,66 @@ TEST(UndecodablePicturesTest, AWholeReencodeHoldsEveryPictureADecoderGivesAndSay
     EXPECT_EQ(pictureNumbers(damaged).size(), 74u);
 }
 
+// A trim's range holds only its own pictures. One at its in point that no decoder gives (a damaged B-frame, whose
+// packet a QuickTime file keeps and a transport stream loses) is left out, and the trim starts with the next picture
+// a decoder gives, not with the picture before the in point; a picture lost inside a transport stream is counted as
+// one left out; a range that shows no picture fails, passed through as re-encoded.
+TEST(UndecodablePicturesTest, ATrimOverADamagedOrLostPictureHoldsOnlyItsOwnPicturesAndSaysSo) {
+    TempDir dir;
+    // Picture 61 of each is a B-frame no other picture refers to.
+    const fs::path mov = makeNumberedStream(dir, "C0003.MOV", {.gop = 25, .audioCodec = "aac"});
+    damagePicture(mov, packetOfPicture(mov, 61));
+    const fs::path ts = makeNumberedStream(dir, "00009.MTS", {.gop = 25, .audioCodec = "aac"});
+    losePicture(ts, 61);
+    ASSERT_EQ(pictureTimes(ts).size(), 74u);
+    struct Case {
+        fs::path source;
+        int in, count;                  // pictures
+        std::vector<ExportPreset> presets;
+        std::vector<int> pictures;      // what the file shows
+        std::string outcome;            // the note, or "throws: " and the failure
+    };
+    const std::vector<ExportPreset> both{ExportPreset::passthrough, ExportPreset::highestQuality};
+    const Case cases[]{
+        {mov, 61, 5, both, {62, 63, 64, 65},
+         "1 of the 5 pictures of C0003.MOV in this range was left out: it cannot be decoded."},
+        {mov, 61, 1, both, {},
+         "throws: Only 0 of the 1 pictures of C0003.MOV in this range could be exported: it cannot be decoded."},
+        // Re-encoded, a damaged picture inside the range is told too.
+        {mov, 58, 6, {ExportPreset::highestQuality}, {58, 59, 60, 62, 63},
+         "1 of the 6 pictures of C0003.MOV in this range was left out: it cannot be decoded."},
+        {ts, 58, 6, both, {58, 59, 60, 62, 63},
+         "1 of the 6 pictures of 00009.MTS in this range was left out: it cannot be decoded."},
+        {ts, 61, 5, both, {62, 63, 64, 65},
+         "1 of the 5 pictures of 00009.MTS in this range was left out: it cannot be decoded."},
+        {ts, 57, 4, both, {57, 58, 59, 60}, ""},
+        {ts, 61, 1, both, {},
+         "throws: Only 0 of the 1 pictures of 00009.MTS in this range could be exported: it cannot be decoded."},
+    };
+    for (const Case& c : cases) {
+        for (const ExportPreset preset : c.presets) {
+            const std::string name = c.source.filename().string() + "-" + std::to_string(c.in) + "-" +
+                                     std::to_string(c.count) + "-" + std::string(exportPresetName(preset)) + ".mp4";
+            SCOPED_TRACE(name);
+            const fs::path out = dir / name;
+            MediaExportSession session(c.source, preset);
+            session.setOutputPath(out);
+            session.setTimeRange(MediaTimeRange{MediaTime(c.in, 25), MediaTime(c.count, 25)});
+            std::string outcome;
+            try {
+                session.run();
+                outcome = session.notes().empty() ? "" : session.notes().front();
+                EXPECT_EQ(pictureNumbers(out), c.pictures);
+            } catch (const MediaError& e) {
+                EXPECT_EQ(e.kind(), MediaError::Kind::decodeFailed);
+                outcome = std::string("throws: ") + e.what();
+                EXPECT_FALSE(fs::exists(out));
+            }
+            EXPECT_EQ(outcome, c.outcome);
+        }
+    }
+}
+
 namespace {
 
 // A picture stream of 25 pictures a second on a clock of 1/25 s, its picture starts being their numbers.
