@@ -27,7 +27,7 @@ struct ExportRowJob {
     std::optional<ColorAdjustment> colorAdjustment;
     // The file the clip was copied from on import, when there is one: the sidecar may name the clip by it.
     std::optional<std::string> originalSourcePath = {};
-    // The clip's file is known not to be its own (ProjectStore::pointsAtForeignFile): the row is refused unread.
+    // The clip's file is known not to be its own (ClipFileResolver): the row is refused unread.
     bool sourceIsForeign = false;
 
     friend bool operator==(const ExportRowJob&, const ExportRowJob&) = default;

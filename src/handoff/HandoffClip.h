@@ -13,7 +13,7 @@ struct HandoffClip {
     VideoItem video;
     bool isWholeClipSelected = false;
     std::vector<Subclip> standaloneSubclips;  // in the clip's stored order
-    // The clip's file is known not to be its own (ProjectStore::pointsAtForeignFile): its rows are refused unread.
+    // The clip's file is known not to be its own (ClipFileResolver): its rows are refused unread.
     bool sourceIsForeign = false;
 
     friend bool operator==(const HandoffClip&, const HandoffClip&) = default;

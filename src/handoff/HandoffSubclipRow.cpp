@@ -3,6 +3,7 @@
 #include "handoff/CacheCarryOver.h"
 #include "handoff/HandoffRowSteps.h"
 #include "import/MetadataProcessor.h"
+#include "model/ExportedState.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Uuid.h"
 
@@ -81,10 +82,13 @@ VideoItem newClipOf(const HandoffRunState& state, const VideoItem& parent, const
     clip.reviewedAt = now;
     clip.tags = parent.tags;
     clip.notes = subclip.notes;
-    clip.exportedAt = now;
     clip.cameraMetadata = parent.cameraMetadata;
     clip.createdAt = now;
     clip.updatedAt = now;
+    // Marked exported with what was exported (its grade and turn as they stand now), so that a grade, trim or turn
+    // the receiver gives it later makes it new again.
+    clip.exportedAt = now;
+    clip.exportedStateHash = exported_state::ofClip(clip);
     return clip;
 }
 

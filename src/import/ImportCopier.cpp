@@ -63,6 +63,8 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
     return out_->target();
 }
 
+ContentHasher::Measured PendingCopy::measure() const { return ContentHasher::measure(out_->temporaryPath()); }
+
 void PendingCopy::syncFolder() const noexcept {
     if (out_) out_->syncFolder();
 }

@@ -3,6 +3,7 @@
 // synced before it takes the destination's name: the destination is the old file or the whole new one.
 // A run of many copies writes them all first (copyPending) and settles them afterwards: by then the disk has
 // written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
+#include "model/ContentHasher.h"
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/KindedError.h"
 #include "platform/base/OpenFolder.h"
@@ -96,6 +97,10 @@ public:
     };
     static std::vector<Landed> settleAll(std::vector<PendingCopy*> copies, Existing existing,
                                          const std::function<NextName(std::size_t)>& nextName);
+
+    // The size and quick fingerprint of the copy as written, read back from its temporary file before it is
+    // settled: at most its first and last MiB, which the copy has just written. Throws ContentHasher::HashError.
+    ContentHasher::Measured measure() const;
 
     // Makes the names in the copy's folder durable, through the folder it was written through.
     void syncFolder() const noexcept;

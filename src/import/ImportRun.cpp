@@ -35,11 +35,18 @@ constexpr std::size_t kSettleBatch = 16;
 // the disk busy without holding many files open.
 constexpr std::size_t kCopiesInFlight = 8;
 
+// A copy written and read back: its size and fingerprint are what the clip records.
+struct MeasuredCopy {
+    ImportCopier::PendingCopy video;
+    ContentHasher::Measured written;
+};
+
 // A row whose video is copied and waiting to be settled.
 struct ImportRun::Copied {
     ImportPreviewRow row;
     ImportTargetNames::Claim claim;
     ImportCopier::PendingCopy video;
+    ContentHasher::Measured written;
 };
 
 // What one run works with: the project it started for and the names it has claimed in the destination.
@@ -55,7 +62,7 @@ struct ImportRun::Work {
     struct InFlight {
         const ImportPreviewRow* row;
         ImportTargetNames::Claim claim;
-        QCoro::Task<ImportCopier::PendingCopy> copying;
+        QCoro::Task<MeasuredCopy> copying;
     };
     std::deque<InFlight> inFlight;
     // The rows whose video is copied and waiting to be settled, in row order.
@@ -69,8 +76,9 @@ struct ImportRun::Work {
 
 namespace {
 
-// A clip for the row's video where it lies, with the switches the row carries.
-VideoItem makeInPlaceItem(const ImportPreviewRow& row) {
+// A clip for the row's video where it lies, with the switches the row carries and the size and fingerprint of the
+// file it uses, read at the import: the scan's may be of a file still being written then.
+VideoItem makeInPlaceItem(const ImportPreviewRow& row, const ContentHasher::Measured& file) {
     const auto now = std::chrono::system_clock::now();
     VideoItem clip;
     clip.id = newUuidString();
@@ -78,12 +86,12 @@ VideoItem makeInPlaceItem(const ImportPreviewRow& row) {
     clip.sourceImportMode = SourceImportMode::inPlace;
     clip.fileName = row.source.path.filename().string();
     clip.parentFolder = row.source.path.parent_path().string();
-    clip.fileSizeBytes = int64_t(row.source.fileSizeBytes);
+    clip.fileSizeBytes = int64_t(file.sizeBytes);
     if (row.hasSpeech) clip.hasSpeech = true;
     if (row.autoTranscribeOnImport) clip.autoTranscribeOnImport = true;
     if (row.source.sidecarPath) clip.sidecarPath = row.source.sidecarPath->string();
     clip.sidecarType = row.source.sidecarType;
-    clip.contentHash = row.source.contentHash;
+    clip.contentHash = file.fingerprint;
     clip.createdAt = now;
     clip.updatedAt = now;
     return clip;
@@ -203,7 +211,14 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
             // A copy finished as the run was cancelled is dropped with its temporary file.
             if (stop->stopRequested()) work.copied.erase(work.copied.begin() + std::ptrdiff_t(before), work.copied.end());
         } else if (work.mode != SourceImportMode::copied) {
-            clips.push_back(makeInPlaceItem(row));
+            auto measure = [source = row.source.path] { return ContentHasher::measure(source); };
+            try {
+                const ContentHasher::Measured file = co_await background::run(std::move(measure));
+                clips.push_back(makeInPlaceItem(row, file));
+            } catch (const std::exception& e) {
+                setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
+                addFailure(row.proposedName, e.what());
+            }
         }
         if (stop->stopRequested()) break;
         // Each waiting copy holds its file open: a long run settles them in batches, syncing one batch while
@@ -212,7 +227,7 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
     }
     // The copies started ahead of a cancel end before the run does, and leave nothing behind.
     while (!work.inFlight.empty()) {
-        QCoro::Task<ImportCopier::PendingCopy> dropped = std::move(work.inFlight.front().copying);
+        QCoro::Task<MeasuredCopy> dropped = std::move(work.inFlight.front().copying);
         work.inFlight.pop_front();
         try {
             co_await std::move(dropped);
@@ -283,8 +298,15 @@ void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, co
     ImportCopier::Progress report = [channel](uint64_t bytes) { channel.post(bytes); };
     // The batch before is synced while this one copies, which keeps the disk busy; writing back each chunk as
     // well would only make the copies wait for the disk's queue.
-    QCoro::Task<ImportCopier::PendingCopy> copying = ImportCopier::copyPendingAsync(
-        row.source.path, work.folder, claim.name, std::move(report), stop, ImportCopier::Writeback::atSync);
+    auto copy = [source = row.source.path, folder = work.folder, name = claim.name, report = std::move(report), stop] {
+        ImportCopier::PendingCopy video =
+            ImportCopier::copyPending(source, folder, name, report, stop, ImportCopier::Writeback::atSync);
+        // The copy's own bytes, read back while the disk still has them cached: what the clip records is the file
+        // it uses, whatever the source held at the scan or holds now.
+        ContentHasher::Measured written = video.measure();
+        return MeasuredCopy{std::move(video), std::move(written)};
+    };
+    QCoro::Task<MeasuredCopy> copying = background::run(std::move(copy));
     work.inFlight.push_back({&row, std::move(claim), std::move(copying)});
 }
 
@@ -292,8 +314,8 @@ QCoro::Task<> ImportRun::finishCopy(Work& work) {
     Work::InFlight next = std::move(work.inFlight.front());
     work.inFlight.pop_front();
     try {
-        ImportCopier::PendingCopy video = co_await std::move(next.copying);
-        work.copied.push_back({*next.row, std::move(next.claim), std::move(video)});
+        MeasuredCopy done = co_await std::move(next.copying);
+        work.copied.push_back({*next.row, std::move(next.claim), std::move(done.video), std::move(done.written)});
     } catch (const TaskCancelled&) {
     } catch (const std::exception& e) {
         setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
@@ -401,7 +423,7 @@ QCoro::Task<std::vector<VideoItem>> ImportRun::settleCopies(Work& work, std::vec
             addFailure(c.row.proposedName, s.videoError);
             continue;
         }
-        VideoItem clip = makeInPlaceItem(c.row);
+        VideoItem clip = makeInPlaceItem(c.row, c.written);
         clip.sourcePath = s.video->string();
         clip.sourceImportMode = SourceImportMode::copied;
         clip.originalSourcePath = c.row.source.path.string();

@@ -165,6 +165,8 @@ QCoro::Task<> ImportViewModel::scanTask(std::shared_ptr<ImportViewModel> self, S
     auto [videos, keys] = co_await background::run(std::move(scan));
     if (!stop->stopRequested()) {
         self->fileKeys_ = std::move(keys);
+        self->declined_.clear();
+        self->chosen_.clear();
         self->setScannedVideos(std::move(videos));
         const ProjectStore* store = self->store_.data();
         if (store && store->project())
@@ -192,9 +194,9 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
     ImportTargetNames names =
         copying && destinationFolder_ ? ImportTargetNames::ofFolder(*destinationFolder_) : ImportTargetNames();
 
-    // The footage each fingerprint of this scan is imported from: its first row that is not already imported.
-    // Later rows of that footage (a card and its backup copy, a hard link) are treated as already imported.
-    std::unordered_map<std::string, fs::path> importedFrom;
+    // The copy each footage of this scan is imported from (keptCopies); its other rows (a card's backup, a hard
+    // link) are treated as already imported, and those the user unticked stay theirs to tick again.
+    const std::unordered_map<std::string, const ScannedVideo*> importedFrom = keptCopies(known);
 
     std::vector<ImportPreviewRow> rows;
     rows.reserve(scannedVideos_.size());
@@ -205,6 +207,7 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         row.proposedName = video.path.filename().string();
         if (video.sidecarPath && !video.sidecarRefused) row.proposedSidecarName = video.sidecarPath->filename().string();
         const auto sameFootage = video.contentHash ? importedFrom.find(*video.contentHash) : importedFrom.end();
+        const bool declined = declined_.contains(video.id);
         if (video.notImportable) {
             row.status = CollisionStatus::notImportable;
             row.included = false;
@@ -212,10 +215,15 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         } else if (video.contentHash && known.contains(*video.contentHash)) {
             row.status = CollisionStatus::alreadyImported;
             row.included = false;
-        } else if (sameFootage != importedFrom.end()) {
-            row.status = CollisionStatus::alreadyImported;
-            row.sameFootageAs = sameFootage->second;
+        } else if (declined && sameFootage != importedFrom.end() && sameFootage->second != &video) {
+            // Unticked by the user for another copy of the same footage: nothing is claimed for it.
             row.included = false;
+        } else if (sameFootage != importedFrom.end() && sameFootage->second != &video) {
+            row.status = CollisionStatus::alreadyImported;
+            row.sameFootageAs = sameFootage->second->path;
+            row.included = false;
+        } else if (declined && video.contentHash && footageRows(*video.contentHash) > 1) {
+            row.included = false;  // every copy of the footage unticked
         } else if (copying) {
             const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
                                            row.proposedSidecarName ? video.sidecarPath : std::optional<fs::path>());
@@ -223,12 +231,34 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
             row.proposedName = claim.name;
             row.proposedSidecarName = claim.sidecarName;
         }
-        if (video.contentHash && row.status != CollisionStatus::notImportable &&
-            row.status != CollisionStatus::alreadyImported)
-            importedFrom.emplace(*video.contentHash, video.path);
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::size_t ImportViewModel::footageRows(const std::string& fingerprint) const {
+    return std::size_t(std::count_if(scannedVideos_.begin(), scannedVideos_.end(), [&](const ScannedVideo& v) {
+        return !v.notImportable && v.contentHash == fingerprint;
+    }));
+}
+
+std::unordered_map<std::string, const ScannedVideo*>
+ImportViewModel::keptCopies(const std::unordered_set<std::string>& known) const {
+    // The copy that brings the most (its camera sidecar, as the import attaches it), the first by name and folder
+    // among equals; the copy the user ticked last is kept over it, and a copy the user unticked never is.
+    const auto brings = [](const ScannedVideo& v) { return v.sidecarPath && !v.sidecarRefused ? 1 : 0; };
+    std::unordered_map<std::string, const ScannedVideo*> kept;
+    for (const ScannedVideo& video : scannedVideos_) {
+        if (video.notImportable || !video.contentHash || known.contains(*video.contentHash)) continue;
+        if (declined_.contains(video.id)) continue;
+        const auto [at, first] = kept.emplace(*video.contentHash, &video);
+        if (first) continue;
+        const auto chosen = chosen_.find(*video.contentHash);
+        const bool chosenHere = chosen != chosen_.end() && chosen->second == video.id;
+        const bool chosenThere = chosen != chosen_.end() && chosen->second == at->second->id;
+        if (chosenHere || (!chosenThere && brings(video) > brings(*at->second))) at->second = &video;
+    }
+    return kept;
 }
 
 int ImportViewModel::includedCount() const {
@@ -245,9 +275,33 @@ void ImportViewModel::editRow(const std::string& rowId, F change) {
 }
 
 void ImportViewModel::toggleIncluded(const std::string& rowId) {
-    editRow(rowId, [](ImportPreviewRow& r) {
-        if (r.status != CollisionStatus::notImportable) r.included = !r.included;
-    });
+    const auto it = std::find_if(previewRows_.begin(), previewRows_.end(), [&](const auto& r) { return r.id == rowId; });
+    if (it == previewRows_.end() || it->status == CollisionStatus::notImportable) return;
+    const std::optional<std::string> footage = it->source.contentHash;
+    // A row of a footage that the scan found more than once: the user's choice decides which copy is imported.
+    if (footage && it->status != CollisionStatus::alreadyImported && footageRows(*footage) > 1) {
+        if (it->included) {
+            declined_.insert(rowId);
+            if (const auto chosen = chosen_.find(*footage); chosen != chosen_.end() && chosen->second == rowId)
+                chosen_.erase(chosen);
+        } else {
+            declined_.erase(rowId);
+            chosen_[*footage] = rowId;
+        }
+        // The other rows keep their switches; the footage's rows take their new standing.
+        std::vector<ImportPreviewRow> rows = buildPreviewRows();
+        for (ImportPreviewRow& row : rows) {
+            const auto before = std::find_if(previewRows_.begin(), previewRows_.end(),
+                                             [&](const auto& r) { return r.id == row.id; });
+            if (before == previewRows_.end()) continue;
+            row.hasSpeech = before->hasSpeech;
+            row.autoTranscribeOnImport = before->autoTranscribeOnImport;
+            if (row.source.contentHash != footage) row.included = before->included;
+        }
+        setPreviewRows(std::move(rows));
+        return;
+    }
+    editRow(rowId, [](ImportPreviewRow& r) { r.included = !r.included; });
 }
 
 void ImportViewModel::toggleHasSpeech(const std::string& rowId) {
@@ -314,6 +368,8 @@ void ImportViewModel::runFinished() {
 void ImportViewModel::reset() {
     setStage(Stage::sources);
     fileKeys_.clear();
+    declined_.clear();
+    chosen_.clear();
     if (!sourcePaths_.empty()) {
         sourcePaths_.clear();
         emit sourceURLsChanged();

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dorvik {
@@ -91,9 +92,13 @@ public:
     // The scan: cancels a running one and starts another; only the latest publishes.
     void startScan();
     // The rows for the current scan result, mode and destination, with default switches. A row whose footage
-    // (fingerprint) is a clip of the project, or an earlier row's of this scan, is already imported and left out.
+    // (fingerprint) is a clip of the project is already imported and left out; of the rows of one footage found
+    // more than once, the one that brings the most (its sidecar) is imported, the others are already imported,
+    // except those the user unticked, which stay unticked and free.
     std::vector<ImportPreviewRow> buildPreviewRows() const;
     int includedCount() const;
+    // Ticks or unticks a row. Of a footage found more than once, unticking the copy to be imported makes the next
+    // one imported, and ticking a copy the user unticked makes it the one imported again.
     void toggleIncluded(const std::string& rowId);
     void toggleHasSpeech(const std::string& rowId);
     void toggleAutoTranscribe(const std::string& rowId);
@@ -135,6 +140,10 @@ private:
     void runFinished();
     template <class F>
     void editRow(const std::string& rowId, F change);
+    // How many importable videos of the scan have this fingerprint.
+    std::size_t footageRows(const std::string& fingerprint) const;
+    // The video each footage of the scan not among `known` is imported from, by fingerprint.
+    std::unordered_map<std::string, const ScannedVideo*> keptCopies(const std::unordered_set<std::string>& known) const;
 
     QPointer<ProjectStore> store_;
     Services services_;
@@ -151,6 +160,10 @@ private:
     int skippedCount_ = 0;
     // The scanned files' keys by video id (the same file reached twice has one key), read during the scan.
     std::unordered_map<std::string, std::string> fileKeys_;
+    // Of the footages the scan found more than once: the rows the user unticked, and the row the user ticked last
+    // by fingerprint.
+    std::unordered_set<std::string> declined_;
+    std::unordered_map<std::string, std::string> chosen_;
 
     StopFlagPtr scanStop_;
     bool scanRunning_ = false;

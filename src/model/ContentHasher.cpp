@@ -92,11 +92,13 @@ std::string ContentHasher::sha256Hex(const std::filesystem::path& path) {
     return hex(sha.finish());
 }
 
-std::string ContentHasher::quickFingerprint(const std::filesystem::path& path) {
+ContentHasher::Measured ContentHasher::measure(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) fail(Kind::statFailed, path, lastError());
-    const auto size = static_cast<std::uint64_t>(st.st_size);
     const FileDescriptor fd = openForHashing(path);
+    // The size of the file opened, not of what the name held a moment before: the two answers belong together.
+    if (::fstat(fd.get(), &st) != 0) fail(Kind::statFailed, path, lastError());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     Sha256 sha;
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
     if (size > wholeFileLimit) {
@@ -115,8 +117,10 @@ std::string ContentHasher::quickFingerprint(const std::filesystem::path& path) {
     std::array<std::uint8_t, 8> sizeBytes{};
     for (std::size_t i = 0; i < sizeBytes.size(); ++i) sizeBytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
     sha.add(sizeBytes.data(), sizeBytes.size());
-    return hex(sha.finish());
+    return {size, hex(sha.finish())};
 }
+
+std::string ContentHasher::quickFingerprint(const std::filesystem::path& path) { return measure(path).fingerprint; }
 
 ContentHasher::Digest ContentHasher::sha256(std::string_view bytes) {
     Sha256 sha;

@@ -41,6 +41,12 @@ public:
     // SHA-256 of the whole file when it holds at most 2 MiB, else of its first and its last MiB, followed in
     // both cases by the size as 8 bytes unsigned little-endian. Throws statFailed or readFailed.
     static std::string quickFingerprint(const std::filesystem::path& path);
+    // The quick fingerprint with the size it was taken at, both of the one file opened.
+    struct Measured {
+        std::uint64_t sizeBytes = 0;
+        std::string fingerprint;
+    };
+    static Measured measure(const std::filesystem::path& path);
 
     // SHA-256 of bytes in memory.
     static Digest sha256(std::string_view bytes);

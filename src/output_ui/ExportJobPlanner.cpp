@@ -2,7 +2,7 @@
 
 #include "export/ExportNaming.h"
 #include "model/Project.h"
-#include "output_ui/ExportedState.h"
+#include "model/ExportedState.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "output_ui/ExportRunRecord.h"
 
 #include "model/Project.h"
-#include "output_ui/ExportedState.h"
+#include "model/ExportedState.h"
 
 #include <unordered_set>
 

@@ -7,6 +7,7 @@
 #include "platform/Background.h"
 #include "platform/base/FileError.h"
 #include "platform/base/Uuid.h"
+#include "store/ClipFileResolver.h"
 #include "store/OwnFolder.h"
 #include "store/ProjectStore.h"
 
@@ -197,8 +198,10 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     };
     OpenedOutput output = co_await background::run(std::move(open));
     std::vector<ExportRowJob> rows = ExportJobPlanner::planJobs(project, settings, output.existing);
-    if (store)
-        for (ExportRowJob& row : rows) row.sourceIsForeign = store->pointsAtForeignFile(row.parentVideoId, row.sourcePath);
+    if (store) {
+        const ClipFileResolver files(*store);
+        for (ExportRowJob& row : rows) row.sourceIsForeign = files.refusal(row.parentVideoId, row.sourcePath, {}).has_value();
+    }
     // What each row exports of its item, as it was when the run started: the exported marks record it.
     states = ExportRunRecord::exportedStates(project, rows);
 

@@ -7,6 +7,7 @@
 #include "output_ui/ExportJobPlanner.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 
 #include <QStandardPaths>
@@ -103,8 +104,8 @@ void SelectsHandoffViewModel::start(const Project& project, ProjectStore& store)
     if (!canStart() || stage() == Stage::running) return;
     std::optional<HandoffPlan> plan = makePlan(project);
     if (!plan || plan->clips.empty()) return;
-    for (HandoffClip& clip : plan->clips)
-        clip.sourceIsForeign = store.pointsAtForeignFile(clip.video.id, clip.video.sourcePath);
+    const ClipFileResolver files(store);
+    for (HandoffClip& clip : plan->clips) clip.sourceIsForeign = !files.resolve(clip.video).usable();
     rememberDestination(preferences_, plan->destinationFolder);
     setRecentDestinations(loadRecentDestinations(preferences_));
 

@@ -5,6 +5,7 @@
 #include "platform/base/Uuid.h"
 #include "reframe/ReframeDerivative.h"
 #include "reframe/ReframePreferences.h"
+#include "store/ClipFileResolver.h"
 #include "store/MediaSourceGuard.h"
 #include "store/ProjectStore.h"
 
@@ -96,8 +97,9 @@ QCoro::Task<> ReframeQueueService::runJob(QPointer<ReframeQueueService> self, Pr
         ProjectStore* store = binding.store();
         std::vector<std::string> roots;
         if (store && store->project()) roots = store->approvedMediaRoots().roots(store->project()->filePath);
-        if (store && store->pointsAtForeignFile(job.sourceVideoId, job.input.source.string()))
-            throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, job.displayName);
+        if (store)
+            if (auto refused = ClipFileResolver(*store).refusal(job.sourceVideoId, job.input.source.string(), job.displayName))
+                throw *refused;
         if (!MediaSourceGuard::isUnderApprovedRoot(job.input.source, roots))
             throw MediaSourceGuard::refusalOfUnapproved(job.input.source, job.displayName);
         std::function<void(double)> progress = [self, id = job.id](double fraction) {

@@ -11,6 +11,7 @@
 #include "speech/SpeakerAssignment.h"
 #include "speech/TranscriptEdits.h"
 #include "speech/TranscriptionError.h"
+#include "store/ClipFileResolver.h"
 #include "store/MediaSourceGuard.h"
 #include "store/ProjectBinding.h"
 #include "store/ProjectStore.h"
@@ -222,8 +223,7 @@ QCoro::Task<TranscriptionService::Ending> TranscriptionService::steps(QPointer<T
     // The source must be the clip's own and lie in a folder approved for the open project; nothing is written before.
     std::vector<std::string> roots;
     if (ProjectStore* store = run->binding.store()) {
-        if (store->pointsAtForeignFile(run->clip.id, run->clip.sourcePath))
-            throw MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, run->clip.fileName);
+        if (const ClipFiles files = ClipFileResolver(*store).resolve(run->clip); !files.usable()) throw *files.refusal;
         roots = store->approvedMediaRoots().roots(run->binding.projectFile());
     }
     const fs::path source = fs::path(run->clip.sourcePath);

@@ -97,13 +97,15 @@ std::optional<Place> placeOf(const std::string& stored, const std::optional<fs::
     return std::nullopt;
 }
 
-// Where a companion file of a re-pointed clip (its HD copy, its sidecar) lies in the project's own folder: at its
-// place below the media folder the clip was found below. Nothing when it lay elsewhere or is not there.
+// Where a companion file of a re-pointed clip (its HD copy, its sidecar) is now. One that lay below the media folder
+// the clip was found below is at its place below the project's own folder, or is not the clip's at all: the file
+// left at the stored path is the other project's (a package copied without it), which may change or go. One stored
+// elsewhere stays where it was.
 std::optional<std::string> ownCompanion(const std::optional<std::string>& stored, const fs::path& clipFolder,
                                         const fs::path& newFolder, const fs::path& resolvedFolder) {
     if (!stored) return std::nullopt;
     const std::optional<Place> place = placeOf(*stored, clipFolder);
-    if (!place || place->folder != clipFolder) return std::nullopt;
+    if (!place || place->folder != clipFolder) return stored;
     const std::optional<fs::path> found = insideFolder(newFolder / place->relative, resolvedFolder);
     if (!found) return std::nullopt;
     return found->string();
@@ -160,9 +162,8 @@ Repointing repointMovedClips(Project& project, const fs::path& mediaFolder, cons
             return false;
         }
         const Repointing::Place stored{clip.sourcePath, clip.hdPath, clip.sidecarPath};
-        if (auto hd = ownCompanion(clip.hdPath, place.folder, folder, resolvedFolder)) clip.hdPath = std::move(hd);
-        if (auto sidecar = ownCompanion(clip.sidecarPath, place.folder, folder, resolvedFolder))
-            clip.sidecarPath = std::move(sidecar);
+        clip.hdPath = ownCompanion(clip.hdPath, place.folder, folder, resolvedFolder);
+        clip.sidecarPath = ownCompanion(clip.sidecarPath, place.folder, folder, resolvedFolder);
         clip.sourcePath = own->string();
         taken.insert(*ownIdentity);
         if (fingerprinted || sameFile)

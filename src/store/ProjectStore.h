@@ -81,7 +81,7 @@ public:
     // Whether the clip still points at a file the open found not to be its own: a copied clip of a moved or copied
     // project that kept its stored path because neither the file there nor the one at its place in the project's own
     // media folder matched what the project recorded (own_media_folder::repointMovedClips). Nothing plays, exports or
-    // hands off that file for it.
+    // hands off that file for it. Consumers take a clip's files from ClipFileResolver, which asks this.
     bool pointsAtForeignFile(const std::string& clipId, const std::string& sourcePath) const;
     // The failure of this backup, also assigned to lastError; none when it was written or no project is
     // open. Callers that report the backup themselves go by this, not by lastError, which may be older.

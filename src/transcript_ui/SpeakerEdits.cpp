@@ -65,6 +65,17 @@ void assignToRange(Transcript& transcript, const std::optional<std::string>& spe
             cue.speakerId = speakerId;
 }
 
+void assignToCues(Transcript& transcript, const std::optional<std::string>& speakerId,
+                  const std::vector<std::string>& cueIds) {
+    const auto named = [&cueIds](const TranscriptCue& cue) {
+        return std::find(cueIds.begin(), cueIds.end(), cue.id) != cueIds.end();
+    };
+    const auto first = std::find_if(transcript.cues.begin(), transcript.cues.end(), named);
+    if (first == transcript.cues.end()) return;
+    const auto last = std::find_if(transcript.cues.rbegin(), transcript.cues.rend(), named).base();
+    for (auto cue = first; cue != last; ++cue) cue->speakerId = speakerId;
+}
+
 void clearAssignments(Transcript& transcript) {
     for (TranscriptCue& cue : transcript.cues) cue.speakerId.reset();
 }

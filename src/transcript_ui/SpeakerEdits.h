@@ -20,6 +20,12 @@ TranscriptSpeaker addSpeaker(Transcript& transcript);
 // Words keep their own speaker.
 void assignToRange(Transcript& transcript, const std::optional<std::string>& speakerId, TimeRange range);
 
+// Gives the speaker, or none, to the cues from the first to the last with one of `cueIds`, in transcript order (so
+// that cues a speaker filter hid between them go too): the cues of the words a selection holds, which decides
+// where cues overlap in time. Words keep their own speaker.
+void assignToCues(Transcript& transcript, const std::optional<std::string>& speakerId,
+                  const std::vector<std::string>& cueIds);
+
 // Takes the speaker off every cue; the speaker list and the words stay.
 void clearAssignments(Transcript& transcript);
 

@@ -125,7 +125,15 @@ void SpeakersPanelModel::clearAllSpeakerAssignments() { editTranscript(speaker_e
 void SpeakersPanelModel::assignSpeakerToSelection(const std::optional<std::string>& speakerId) {
     const auto range = screen_.selectedTimeRange();
     if (!range) return;
-    editTranscript([&](Transcript& t) { speaker_edits::assignToRange(t, speakerId, *range); });
+    // By the cues of the selected words where the text view told them: cues that overlap in time by a little
+    // would both share the words' time span.
+    const std::vector<std::string>& cueIds = screen_.selectedCueIds();
+    editTranscript([&](Transcript& t) {
+        if (cueIds.empty())
+            speaker_edits::assignToRange(t, speakerId, *range);
+        else
+            speaker_edits::assignToCues(t, speakerId, cueIds);
+    });
 }
 
 void SpeakersPanelModel::addSpeakerAndAssignToSelection() {

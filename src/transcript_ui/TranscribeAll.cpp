@@ -14,8 +14,9 @@ QString clips(std::size_t count) { return count == 1 ? QStringLiteral(" clip") :
 bool needsTranscription(const Project& project, const VideoItem& clip, const SourceExists& exists,
                         const TranscriptLoads& loads) {
     if (clip.rejected || clip.hasSpeech != true || !exists(std::filesystem::path(clip.sourcePath))) return false;
-    // A recorded transcript counts only while it can be shown: its sidecar may be gone with the cache or refused.
-    return !clip.transcriptPath || !loads(project, clip);
+    // A transcript counts while the screen would show it, by the clip's id: a recorded one whose sidecar went with
+    // the cache or is refused does not, and one whose record an undo took back does (a job would write over it).
+    return !loads(project, clip);
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ bool sourceExists(const std::filesystem::path& path);
 using TranscriptLoads = std::function<bool(const Project&, const VideoItem&)>;
 bool transcriptLoads(const Project& project, const VideoItem& clip);
 
-// In project order: not rejected, speech-marked, its media still in place, and without a transcript that loads
-// (none recorded, or the recorded one's sidecar gone or refused). Empty without a project.
+// In project order: not rejected, speech-marked, its media still in place, and without a transcript that loads by
+// the clip's id (whether or not the clip records one: an undo may have taken the record back and left the sidecar).
+// Empty without a project.
 std::vector<VideoItem> clipsNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists,
                                                  const TranscriptLoads& loads = transcriptLoads);
 // How many clips clipsNeedingTranscription() would give, without copying them. Looks for every candidate's file
-// and reads each recorded transcript that `loads` does not remember.
+// and reads each candidate's transcript that `loads` does not remember.
 std::size_t countNeedingTranscription(const Project* project, const SourceExists& exists = sourceExists,
                                       const TranscriptLoads& loads = transcriptLoads);
 

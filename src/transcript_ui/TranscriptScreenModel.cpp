@@ -106,6 +106,7 @@ void TranscriptScreenModel::focusClip(const VideoItem& clip) {
     review_.setSelectedVideoId(clip.id);
     activeSubclipId_.reset();
     selectedTimeRange_.reset();
+    selectedCueIds_.clear();
     if (loadClip_) loadClip_(clip);
     reloadTranscript(clip);
     emit focusedClipChanged();
@@ -274,9 +275,11 @@ void TranscriptScreenModel::seek(double seconds) {
         engine_.seek(seconds);
 }
 
-void TranscriptScreenModel::updateSelectedTimeRange(std::optional<TimeRange> range) {
-    if (range == selectedTimeRange_) return;
+void TranscriptScreenModel::updateSelectedTimeRange(std::optional<TimeRange> range, std::vector<std::string> cueIds) {
+    if (!range) cueIds.clear();
+    if (range == selectedTimeRange_ && cueIds == selectedCueIds_) return;
     selectedTimeRange_ = range;
+    selectedCueIds_ = std::move(cueIds);
     emit selectionChanged();
 }
 

@@ -106,7 +106,8 @@ public:
     QString searchCounterText() const;
 
     // The text view's gestures.
-    void updateSelectedTimeRange(std::optional<TimeRange> range);
+    // The selected words' time span and, when the text view knows them, the ids of their cues.
+    void updateSelectedTimeRange(std::optional<TimeRange> range, std::vector<std::string> cueIds = {});
     void clickAtTime(double seconds);
     void activateSubclipById(const std::string& id);
     void revertTrimDraft();
@@ -131,6 +132,7 @@ public:
     const std::optional<Transcript>& transcript() const { return transcript_; }
     bool isLoadingTranscript() const { return isLoadingTranscript_; }
     const std::optional<TimeRange>& selectedTimeRange() const { return selectedTimeRange_; }
+    const std::vector<std::string>& selectedCueIds() const { return selectedCueIds_; }
     TranscriptionModelTier localTier() const { return localTier_; }
     const QString& searchQuery() const { return searchQuery_; }
     const std::vector<SubclipMark>& searchMatches() const { return searchMatches_; }
@@ -173,6 +175,7 @@ private:
     std::optional<Transcript> transcript_;
     bool isLoadingTranscript_ = false;
     std::optional<TimeRange> selectedTimeRange_;
+    std::vector<std::string> selectedCueIds_;
     TranscriptionModelTier localTier_;
     QString searchQuery_;
     std::vector<SubclipMark> searchMatches_;

@@ -421,7 +421,7 @@ std::optional<int> TranscriptTextLayout::wordEntryNear(int index) const {
     return at;
 }
 
-std::optional<TimeRange> TranscriptTextLayout::timeRangeForSelection(TextRange selection) const {
+std::optional<std::pair<std::size_t, std::size_t>> TranscriptTextLayout::wordsOfSelection(TextRange selection) const {
     if (selection.length <= 0 || words_.empty()) return std::nullopt;
     const int start = selection.location;
     const auto found = std::partition_point(words_.begin(), words_.end(), [start](const Word& w) { return w.range.end() <= start; });
@@ -430,7 +430,24 @@ std::optional<TimeRange> TranscriptTextLayout::timeRangeForSelection(TextRange s
     if (end < found->range.location) return std::nullopt;
     auto last = found;
     while (last + 1 != words_.end() && (last + 1)->range.location < end) ++last;
-    return TimeRange{found->startSeconds, last->endSeconds};
+    return std::pair{std::size_t(found - words_.begin()), std::size_t(last - words_.begin())};
+}
+
+std::optional<TimeRange> TranscriptTextLayout::timeRangeForSelection(TextRange selection) const {
+    const auto words = wordsOfSelection(selection);
+    if (!words) return std::nullopt;
+    return TimeRange{words_[words->first].startSeconds, words_[words->second].endSeconds};
+}
+
+std::vector<std::string> TranscriptTextLayout::cueIdsForSelection(TextRange selection) const {
+    std::vector<std::string> ids;
+    const auto words = wordsOfSelection(selection);
+    if (!words) return ids;
+    for (std::size_t w = words->first; w <= words->second; ++w) {
+        const std::string& id = cues_[std::size_t(words_[w].cueIndex)].id;
+        if (ids.empty() || ids.back() != id) ids.push_back(id);
+    }
+    return ids;
 }
 
 TranscriptTextLayout::Click TranscriptTextLayout::click(int index, bool marksClickable) const {

@@ -139,6 +139,8 @@ public:
 
     // The words a selection touches as a time span; none for an empty selection or one that reaches no word.
     std::optional<TimeRange> timeRangeForSelection(TextRange selection) const;
+    // The ids of the cues whose words a selection touches, in text order, once each; none where it reaches no word.
+    std::vector<std::string> cueIdsForSelection(TextRange selection) const;
     // A click on character `index`: the first underline holding it when marks are clickable, else the start
     // of the word at or before it.
     Click click(int index, bool marksClickable) const;
@@ -146,6 +148,8 @@ public:
     static KeyAnswer escapeKey(bool hasSelection, bool hasEscapeEmptyHandler);
 
     // Lookups.
+    // The first and last word a selection touches, as indices into words().
+    std::optional<std::pair<std::size_t, std::size_t>> wordsOfSelection(TextRange selection) const;
     std::optional<TextRange> markTextRange(double start, double end) const;
     std::optional<int> cueIndexAtTime(double seconds) const;
     std::optional<std::pair<int, int>> wordIndexRangeOfCue(int cueIndex) const;  // first and last word index

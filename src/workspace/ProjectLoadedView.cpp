@@ -6,6 +6,7 @@
 #include "review/ClipFilter.h"
 #include "review/ClipSort.h"
 #include "speech/TranscriptionService.h"
+#include "store/ClipFileResolver.h"
 #include "store/MediaSourceGuard.h"
 #include "store/OwnMediaFolder.h"
 #include "store/ProjectStore.h"
@@ -593,8 +594,7 @@ std::optional<std::string> ProjectLoadedView::refusalOfSource(const std::filesys
     const VideoItem* copied = nullptr;
     for (const VideoItem& clip : project->videos) {
         if (clip.sourcePath != path) continue;
-        if (store_.pointsAtForeignFile(clip.id, clip.sourcePath))
-            return MediaSourceGuard::Rejection(MediaSourceGuard::RejectionKind::notItsOwnFile, clip.fileName).what();
+        if (const ClipFiles files = ClipFileResolver(store_).resolve(clip); !files.usable()) return files.refusal->what();
         if (clip.sourceImportMode == SourceImportMode::copied) copied = &clip;
     }
     const std::vector<std::string> roots = store_.approvedMediaRoots().roots(project->filePath);

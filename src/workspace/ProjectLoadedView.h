@@ -79,7 +79,7 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     PlayerEngine& engine() const { return *engine_; }
     // Why a clip's file is not played or read for pictures, as the runs would refuse it: a file the open found not
-    // to be the clip's own (ProjectStore::pointsAtForeignFile); reached through a link that leads out of the project
+    // to be the clip's own (ClipFileResolver); reached through a link that leads out of the project
     // (below its media folder, or that folder itself) to a folder not approved, a sentence naming the link; a copied
     // clip's file outside the folders approved for the project. None without a project or such a cause. A few
     // file-system lookups of the path's folders.

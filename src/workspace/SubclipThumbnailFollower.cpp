@@ -2,6 +2,7 @@
 
 #include "model/TranscriptSidecar.h"
 #include "platform/Background.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 #include "workspace/SubclipThumbnails.h"
 
@@ -59,13 +60,17 @@ void SubclipThumbnailFollower::follow() {
         return;
     }
     const std::filesystem::path cache = transcript_sidecar::cacheFolder(project->filePath);
+    const ClipFileResolver files(store_);
     for (const VideoItem& clip : project->videos) {
         const VideoItem* before = seen_->videos.find(clip.id);
         // Clips an edit did not touch are shared with the copy seen before.
         if (!before || before == &clip) continue;
+        // A clip whose file is not its own shows no picture of that file, and a hand-off carries none.
+        const ClipFiles source = files.resolve(clip);
+        if (!source.usable()) continue;
         for (const Subclip& subclip : clip.subclips) {
             const Subclip* was = subclipWithId(*before, subclip.id);
-            if (was && shownAt(*was) != shownAt(subclip)) start(Job{clip.id, subclip, clip.sourcePath, cache});
+            if (was && shownAt(*was) != shownAt(subclip)) start(Job{clip.id, subclip, source.media, cache});
         }
     }
     seen_ = *project;

@@ -2,6 +2,7 @@
 #include "platform/base/NumberFormat.h"
 
 #include "model/ContentHasher.h"
+#include "model/ExportedState.h"
 #include "platform/base/StandardPath.h"
 #include "platform/media/MediaAsset.h"
 #include "support/Await.h"
@@ -641,6 +642,25 @@ TEST(SubclipRow, ExtractsTheRangeWithHandlesAsANewProbedClip) {
                                                                        {Phase::copyingHD, 0.9},
                                                                        {Phase::done, 1.0}}));
     }
+}
+
+// A package's clip made from a subclip counts as exported as it was made; a grade or a turn the receiver gives it
+// later makes it new for "Export new only".
+TEST(SubclipRow, APackagedSubclipIsExportedAsMadeAndNewOnceGradedOrTurned) {
+    RowRig rig(ExportBatch::Mode::fastCopy);
+    rig.sub(rig.clip("A001.MOV"), subclipOf(0.2, 0.7));
+    ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+    const VideoItem& made = rig.state.packageClips[0];
+    const auto exportedAsIs = [](const VideoItem& clip) {
+        return exported_state::isExportedAsIs(clip.exportedAt, clip.exportedStateHash, exported_state::ofClip(clip));
+    };
+    EXPECT_TRUE(exportedAsIs(made));
+    VideoItem graded = made;
+    graded.colorAdjustment = warm();
+    VideoItem turned = made;
+    turned.manualRotationDegrees = 90;
+    EXPECT_FALSE(exportedAsIs(graded));
+    EXPECT_FALSE(exportedAsIs(turned));
 }
 
 TEST(SubclipRow, TranscodesBakeTheGradeAndTheSubclipsOwnRatingWins) {

@@ -4,6 +4,7 @@
 #include "import/MetadataProbeService.h"
 #include "import/MetadataProcessor.h"
 #include "import/TranscriptionQueue.h"
+#include "model/ContentHasher.h"
 #include "model/DetectedLogFormat.h"
 #include "model/ProjectCache.h"
 #include "platform/media/MediaAsset.h"
@@ -19,6 +20,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <fstream>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,29 @@ TEST(ImportRunWithoutScreen, CopiesOrReferencesCommitsReadsSavesAndQueues) {
         EXPECT_EQ(t.io->files.at(t.projectFile).videos.size(), 2u) << "saved";
         EXPECT_EQ(t.queue->clipIds, std::vector<std::string>{p.videos[0].id}) << "only the marked clip";
         EXPECT_EQ(t.store.undoDepth(), 1u);
+    }
+}
+
+// Footage still being offloaded when it was scanned, complete when imported: the clip records the size and fingerprint
+// of the file it uses as imported, not the scan's, whether copied or used in place.
+TEST(ImportRunWithoutScreen, ASourceThatGrewSinceTheScanIsRecordedAsImported) {
+    for (const SourceImportMode mode : {SourceImportMode::copied, SourceImportMode::inPlace}) {
+        SCOPED_TRACE(mode == SourceImportMode::copied ? "copied" : "in place");
+        RunRig t;
+        writeFile(t.footage / "C0001.MP4", std::string(1'500'000, 'a'));
+        ImportPreviewRow row = t.rowOf("C0001.MP4");
+        row.source.contentHash = ContentHasher::quickFingerprint(row.source.path);
+        std::ofstream(row.source.path, std::ios::binary | std::ios::app) << std::string(2'000'000, 'b');
+        t.runToEnd({row}, {mode, t.media});
+
+        const Project& p = *t.store.project();
+        ASSERT_EQ(p.videos.size(), 1u);
+        const VideoItem& clip = p.videos[0];
+        const ContentHasher::Measured file = ContentHasher::measure(clip.sourcePath);
+        EXPECT_EQ(file.sizeBytes, 3'500'000u);
+        EXPECT_EQ(clip.fileSizeBytes, int64_t(file.sizeBytes));
+        EXPECT_EQ(clip.contentHash, file.fingerprint);
+        EXPECT_NE(clip.contentHash, row.source.contentHash);
     }
 }
 

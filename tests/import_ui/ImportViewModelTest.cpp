@@ -484,6 +484,49 @@ TEST(ImportRun, OneFootageAddedTwiceInOneImportIsImportedOnce) {
     }
 }
 
+// A card with its camera sidecar and a backup of it without, the backup first by folder: the card's copy is imported
+// with its sidecar. Unticking it imports the backup instead, and ticking it again takes it back.
+TEST(ImportRun, OfOneFootageFoundTwiceTheCopyWithItsSidecarOrTheOneChosenIsImported) {
+    struct Case {
+        const char* name;
+        int toggles;  // of the card's row
+        bool fromCard;
+    };
+    for (const Case& c : {Case{"as found", 0, true}, Case{"card unticked", 1, false}, Case{"ticked again", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        ImportRig t;
+        writeFile(t.footage / "card" / "C0001M01.XML", R"(<Clip name="C0001"/>)");
+        const auto card = realVideo(t, "card/C0001.MP4", t.footage / "card" / "C0001M01.XML");
+        fs::create_directories(t.footage / "backup");
+        fs::copy_file(card.path, t.footage / "backup" / "C0001.MP4");
+        const auto backup = ImportRig::video(t.footage / "backup" / "C0001.MP4");
+        t.preview({card, backup});
+        const auto row = [&t](const fs::path& file) {
+            for (const ImportPreviewRow& r : t.vm->previewRows())
+                if (r.source.path == file) return r;
+            throw std::runtime_error("no row");
+        };
+        ASSERT_EQ(t.vm->previewRows()[0].source.path, backup.path) << "the backup comes first by folder";
+        for (int i = 0; i < c.toggles; ++i) t.vm->toggleIncluded(row(card.path).id);
+
+        const ImportPreviewRow kept = row(c.fromCard ? card.path : backup.path);
+        const ImportPreviewRow other = row(c.fromCard ? backup.path : card.path);
+        EXPECT_TRUE(kept.included);
+        EXPECT_NE(kept.status, CollisionStatus::alreadyImported);
+        EXPECT_FALSE(other.included);
+        EXPECT_EQ(import_stage::includeEnabled(other), !c.fromCard) << "a copy the user unticked stays free";
+        EXPECT_EQ(other.sameFootageAs, c.fromCard ? std::optional<fs::path>(card.path) : std::nullopt);
+        EXPECT_EQ(t.vm->includedCount(), 1);
+
+        t.runImport();
+        ASSERT_EQ(t.store.project()->videos.size(), 1u);
+        const VideoItem& clip = t.store.project()->videos[0];
+        EXPECT_EQ(clip.originalSourcePath, kept.source.path.string());
+        EXPECT_EQ(clip.sidecarPath.has_value(), c.fromCard);
+        EXPECT_EQ(t.vm->sidecarsImportedCount(), c.fromCard ? 1 : 0);
+    }
+}
+
 TEST(ImportRun, BacksUpFirstCommitsOnceAndSavesBeforeAskingForTranscriptions) {
     ImportRig t;
     std::vector<std::string> order;
@@ -615,12 +658,16 @@ TEST(ImportRun, CommitsOnlyIntoTheProjectItStartedFor) {
         t.preview({realVideo(t, "A.MP4"), realVideo(t, "B.MP4")});
         t.vm->setHasSpeechForIncluded(true);
         t.vm->setAutoTranscribeForIncluded(true);
+        // The run is held before its copies until the project is closed or replaced: the test decides by order.
+        t.backups->gate = std::make_shared<ServiceGate>();
+        t.backups->gate->call = "writeBackup";
         t.vm->beginImport();
         ASSERT_TRUE(t.vm->isImporting());
         if (replace)
             test::await(t.store.open(otherFile));
         else
             test::await(t.store.close());
+        t.backups->gate->release();
         t.waitIdle();
         EXPECT_EQ(t.vm->stage(), ImportViewModel::Stage::done);
         if (replace) {

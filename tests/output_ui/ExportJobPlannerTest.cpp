@@ -2,7 +2,7 @@
 
 #include "model/Project.h"
 #include "model/ProjectFile.h"
-#include "output_ui/ExportedState.h"
+#include "model/ExportedState.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
 

@@ -7,6 +7,7 @@
 #include "model/ContentHasher.h"
 #include "model/ProjectFile.h"
 #include "store/ClipEdits.h"
+#include "store/ClipFileResolver.h"
 #include "store/DebounceSaver.h"
 #include "store/MediaSourceGuard.h"
 #include "store/OwnMediaFolder.h"
@@ -197,7 +198,8 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
 
 // A package copied beside its original (or a project folder duplicated): the copy's clips play, export and hand on
 // its own media, HD copies and sidecars, though the original's files are still there; the original keeps its own.
-// A file of the same name that is another file (another card's C0001.MP4) is not taken for the clip's.
+// An HD copy or sidecar the copy lacks is not taken from the original. A file of the same name that is another file
+// (another card's C0001.MP4) is not taken for the clip's, and none of that clip's files is handed out.
 TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) {
     TempDir dir;
     const fs::path root = paths::standardized(dir.path());
@@ -208,7 +210,10 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
         writeFile(package / "media" / "HD" / "A.mp4", "its HD copy");
         writeFile(package / "media" / "A.XML", "its sidecar");
         writeFile(package / "media" / "B.MP4", package == original ? "one card's B" : "another card's B, longer");
+        writeFile(package / "media" / "D.MP4", "a clip whose companions stayed behind");
     }
+    writeFile(original / "media" / "HD" / "D.mp4", "the original's HD copy");
+    writeFile(original / "media" / "D.XML", "the original's sidecar");
     writeFile(root / "elsewhere" / "C.MP4", "referenced in place");
     writeFile(copy / "media" / "C.MP4", "referenced in place");
     const auto clipAt = [](const std::string& id, const fs::path& file, SourceImportMode mode) {
@@ -225,8 +230,13 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
     a.contentHash = ContentHasher::quickFingerprint(original / "media" / "A.MP4");
     VideoItem b = clipAt("b", original / "media" / "B.MP4", SourceImportMode::copied);
     b.contentHash = ContentHasher::quickFingerprint(original / "media" / "B.MP4");
+    b.sidecarPath = (original / "media" / "B.XML").string();
     const VideoItem c = clipAt("c", root / "elsewhere" / "C.MP4", SourceImportMode::inPlace);
-    Project stored = makeProject({a, b, c});
+    VideoItem d = clipAt("d", original / "media" / "D.MP4", SourceImportMode::copied);
+    d.hdPath = (original / "media" / "HD" / "D.mp4").string();
+    d.sidecarPath = (original / "media" / "D.XML").string();
+    d.contentHash = ContentHasher::quickFingerprint(original / "media" / "D.MP4");
+    Project stored = makeProject({a, b, c, d});
     stored.filePath = (original / "Package.qvdorvik").string();
 
     StoreRig r;
@@ -240,6 +250,24 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
     EXPECT_EQ(clip(opened, 0).sidecarPath, (copy / "media" / "A.XML").string());
     EXPECT_EQ(clip(opened, 1).sourcePath, b.sourcePath) << "another file of the same name";
     EXPECT_EQ(clip(opened, 2).sourcePath, c.sourcePath) << "used in place, not copied into the project";
+    EXPECT_EQ(clip(opened, 3).sourcePath, (copy / "media" / "D.MP4").string());
+    EXPECT_FALSE(clip(opened, 3).hdPath) << "the original's HD copy is not this clip's";
+    EXPECT_FALSE(clip(opened, 3).sidecarPath) << "nor its sidecar";
+    const ClipFileResolver files(r.store);
+    const ClipFiles own = files.resolve(clip(opened, 0));
+    EXPECT_TRUE(own.usable());
+    EXPECT_EQ(own.media, copy / "media" / "A.MP4");
+    EXPECT_EQ(own.hd, copy / "media" / "HD" / "A.mp4");
+    EXPECT_EQ(own.sidecar, copy / "media" / "A.XML");
+    const ClipFiles foreign = files.resolve(clip(opened, 1));
+    ASSERT_FALSE(foreign.usable());
+    EXPECT_EQ(foreign.refusal->kind(), MediaSourceGuard::RejectionKind::notItsOwnFile);
+    EXPECT_TRUE(foreign.media.empty());
+    EXPECT_FALSE(foreign.sidecar) << "a refused clip hands out none of its files";
+    const ClipFiles companionless = files.resolve(clip(opened, 3));
+    EXPECT_TRUE(companionless.usable());
+    EXPECT_FALSE(companionless.hd);
+    EXPECT_FALSE(companionless.sidecar);
     EXPECT_TRUE(r.store.isDirty()) << "saved, so that the next open finds the clips at once";
     EXPECT_EQ(r.roots->roots(opened.filePath), std::vector<std::string>{(copy / "media").string()});
     test::await(r.store.close());

@@ -7,6 +7,7 @@
 #include "transcript_ui/SpeakerScreenRig.h"
 #include "transcript_ui/SpeakerTexts.h"
 #include "transcript_ui/TranscriptFixtures.h"
+#include "transcript_ui/TranscriptTextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,35 @@ TEST(SpeakersPanelModel, AssigningToTheWordsOfOneOfTouchingCuesRelabelsThatCueAl
     r.screen.updateSelectedTimeRange(TimeRange{1, 2});
     r.panel.assignSpeakerToSelection(kBen);
     EXPECT_EQ(r.cueSpeakers(), (Ids{kAnna, kBen, kAnna}));
+}
+
+// Cues that overlap by a few hundredths, as speech engines write them: the words of one selected in the text give that
+// cue the speaker, and its neighbours keep theirs; words of two cues give both.
+TEST(SpeakersPanelModel, TheWordsOfOverlappingCuesRelabelTheirCuesAlone) {
+    const Transcript overlapping =
+        transcript({timed("a", {word("one", 0, 1), word("two", 1, 2.04)}, "speaker_1"),
+                    timed("b", {word("three", 2.0, 3), word("four", 3, 4.03)}, "speaker_1"),
+                    timed("c", {word("five", 4.0, 5)}, "speaker_1")},
+                   annaAndBen());
+    struct Case {
+        const char* name;
+        std::size_t firstCue, lastCue;
+        Ids expected;
+    };
+    for (const Case& c : {Case{"one cue", 1, 1, {kAnna, kBen, kAnna}}, Case{"two cues", 0, 1, {kBen, kBen, kAnna}}}) {
+        Rig r(overlapping);
+        // As the text view reports a selection from the first cue's first word to the last cue's last word.
+        TranscriptTextLayout layout;
+        layout.rebuild(r.shown());
+        const TranscriptTextLayout::Cue& lastCue = layout.cues()[c.lastCue];
+        const TextRange from = layout.words()[std::size_t(layout.cues()[c.firstCue].firstWord)].range;
+        const TextRange to = layout.words()[std::size_t(lastCue.firstWord + lastCue.wordCount - 1)].range;
+        const TextRange selection{from.location, to.end() - from.location};
+        r.screen.updateSelectedTimeRange(layout.timeRangeForSelection(selection), layout.cueIdsForSelection(selection));
+        r.panel.assignSpeakerToSelection(kBen);
+        EXPECT_EQ(r.cueSpeakers(), c.expected) << c.name;
+        EXPECT_EQ(r.sidecar()->cues, r.shown().cues) << c.name << ": the sidecar follows";
+    }
 }
 
 TEST(SpeakersPanelModel, UnderAShowOnlyFilterAssignmentAlsoTakesTheHiddenCuesBetween) {

@@ -52,26 +52,29 @@ TEST(TranscribeAll, ChoosesSpeechMarkedClipsWithoutATranscriptThatLoadsWhoseMedi
         clip("recorded", true, false, "transcripts/recorded.json"),
         clip("recordedGone", true, false, "transcripts/recordedGone.json"),
         clip("moved", true),
+        clip("undone", true),  // its transcription's record undone, its transcript still there
         clip("later", true),
     });
     const std::set<std::string> present = {"/footage/speech.mov",   "/footage/unmarked.mov",     "/footage/markedFalse.mov",
                                            "/footage/rejected.mov", "/footage/recorded.mov",     "/footage/later.mov",
-                                           "/footage/recordedGone.mov"};
+                                           "/footage/recordedGone.mov", "/footage/undone.mov"};
     const auto exists = [&](const std::filesystem::path& path) { return present.contains(path.string()); };
     std::vector<std::string> asked;
     const auto loads = [&](const Project&, const VideoItem& c) {
         asked.push_back(c.id);
-        return c.id == "recorded";
+        return c.id == "recorded" || c.id == "undone";
     };
     const std::vector<std::string> chosen = {"speech", "recordedGone", "later"};
     EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, exists, loads)), chosen);
-    EXPECT_EQ(asked, (std::vector<std::string>{"recorded", "recordedGone"})) << "only recorded transcripts are read";
+    EXPECT_EQ(asked, (std::vector<std::string>{"speech", "recorded", "recordedGone", "undone", "later"}))
+        << "the transcript of every clip that may need one is looked for, recorded or not";
     EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, exists, loads), chosen.size());
     EXPECT_TRUE(transcribe_all::clipsNeedingTranscription(nullptr, exists, loads).empty());
 }
 
-// A transcript recorded on the clip counts only while its sidecar loads: one deleted with the cache folder or
-// refused as invalid leaves the clip needing a transcript, and the memo of answers sees a sidecar written since.
+// A transcript counts while its sidecar loads, recorded on the clip or not (its record undone): one deleted with the
+// cache folder or refused as invalid leaves the clip needing a transcript, and the memo of answers sees a sidecar
+// written since.
 TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain) {
     test::TempDir dir;
     const auto inDir = [&](VideoItem c) {
@@ -81,12 +84,13 @@ TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain)
     };
     Project p = test::makeProject({inDir(clip("kept", true, false, "transcripts/kept.json")),
                                    inDir(clip("gone", true, false, "transcripts/gone.json")),
-                                   inDir(clip("broken", true, false, "transcripts/broken.json"))});
+                                   inDir(clip("broken", true, false, "transcripts/broken.json")),
+                                   inDir(clip("undone", true))});
     p.filePath = (dir / "P.qvdorvik").string();
     const auto sidecar = [&](const std::string& id) {
         return transcript_sidecar::cacheFolder(p.filePath) / transcript_sidecar::relativePath(id);
     };
-    for (const std::string id : {"kept", "gone"}) {
+    for (const std::string id : {"kept", "gone", "undone"}) {
         Transcript t;
         t.videoId = id;
         TranscriptSidecarStore::save(t, p);

@@ -4,6 +4,8 @@
 #include "store/ClipEdits.h"
 #include "store/StoreFakes.h"
 #include "store/SubclipEdits.h"
+#include "store/TestProjects.h"
+#include "support/Await.h"
 #include "support/Fixtures.h"
 #include "support/TempFiles.h"
 #include "workspace/SubclipThumbnails.h"
@@ -132,6 +134,42 @@ TEST_F(SubclipThumbnailFollowerTest, UndoAndQuickSuccessiveTrimsEndWithThePictur
 }
 
 // Another project opened in the store is not compared with the one before: its subclips' thumbnails are its own.
+// A moved project's copied clip whose file is not its own (the file at its stored path is another): a trim of its
+// subclip writes no picture of that file, so neither the lists nor a hand-off show one.
+TEST(SubclipThumbnailFollowerOfForeignClips, ATrimOfAClipWhoseFileIsNotItsOwnWritesNoPicture) {
+    test::TempDir dir;
+    const fs::path stored = dir / "old" / "media" / "A.MP4";
+    test::writeFile(stored, "another file by now");
+    fs::create_directories(dir / "moved" / "media");
+    VideoItem clip = test::makeClip("C1");
+    clip.sourceImportMode = SourceImportMode::copied;
+    clip.fileName = "A.MP4";
+    clip.sourcePath = stored.string();
+    clip.contentHash = std::string(64, '0');
+    Subclip s;
+    s.id = "S1";
+    s.sourceVideoId = "C1";
+    s.inSeconds = 2;
+    s.outSeconds = 4;
+    clip.subclips.push_back(s);
+    Project project = test::makeProject({clip});
+    project.filePath = (dir / "old" / "P.qvdorvik").string();
+    test::StoreRig rig;
+    const fs::path file = dir / "moved" / "P.qvdorvik";
+    rig.io->files[file] = project;
+    test::await(rig.store.open(file));
+    ASSERT_TRUE(rig.store.pointsAtForeignFile("C1", stored.string()));
+
+    int writes = 0;
+    SubclipThumbnailFollower follower(rig.store, [&writes](Subclip, fs::path, fs::path, double) -> QCoro::Task<bool> {
+        ++writes;
+        co_return true;
+    });
+    rig.store.apply(subclip_edits::setSubclipRange("C1", "S1", 3, 4));
+    EXPECT_EQ(follower.pendingWrites(), 0u);
+    EXPECT_EQ(writes, 0);
+}
+
 TEST_F(SubclipThumbnailFollowerTest, AnotherProjectIsNotComparedWithTheOneBefore) {
     SubclipThumbnailFollower follower(rig.store);
     Project other = *rig.store.project();

@@ -331,7 +331,9 @@ QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
     content_ = new QStackedWidget(pane);
     TranscriptTextView::Callbacks callbacks;
     TranscriptScreenModel* model = model_.get();
-    callbacks.onSelectionTimeRange = [model](std::optional<TimeRange> range) { model->updateSelectedTimeRange(range); };
+    callbacks.onSelectionTimeRange = [model](std::optional<TimeRange> range, std::vector<std::string> cueIds) {
+        model->updateSelectedTimeRange(range, std::move(cueIds));
+    };
     callbacks.onClickAtTime = [model](double seconds) { model->clickAtTime(seconds); };
     callbacks.onCommitMakeSubclip = [model] { model->subclips().makeSubclipForFocusedClip(); };
     callbacks.onReturnEmpty = [model] { model->subclips().applyActiveTrimDraft(); };

@@ -239,11 +239,12 @@ void TranscriptTextView::reportSelection() {
     if (!callbacks_.onSelectionTimeRange) return;
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection()) {
-        callbacks_.onSelectionTimeRange(std::nullopt);
+        callbacks_.onSelectionTimeRange(std::nullopt, {});
         return;
     }
     const int start = cursor.selectionStart();
-    callbacks_.onSelectionTimeRange(layout_.timeRangeForSelection({start, cursor.selectionEnd() - start}));
+    const TextRange selection{start, cursor.selectionEnd() - start};
+    callbacks_.onSelectionTimeRange(layout_.timeRangeForSelection(selection), layout_.cueIdsForSelection(selection));
 }
 
 std::optional<int> TranscriptTextView::characterAt(const QPoint& viewportPoint) const {

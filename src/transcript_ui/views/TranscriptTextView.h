@@ -24,7 +24,8 @@ class TranscriptTextView : public QTextEdit {
     Q_OBJECT
 public:
     struct Callbacks {
-        std::function<void(std::optional<TimeRange>)> onSelectionTimeRange;
+        // The selected words' time span and their cues' ids (TranscriptTextLayout).
+        std::function<void(std::optional<TimeRange>, std::vector<std::string>)> onSelectionTimeRange;
         std::function<void(double)> onClickAtTime;
         std::function<void()> onCommitMakeSubclip;
         std::function<void()> onReturnEmpty;   // optional

@@ -275,7 +275,7 @@ TEST(TranscriptTextView, ReturnAndEscReachTheCallbacks) {
     callbacks.onCommitMakeSubclip = [&] { ++commits; };
     callbacks.onReturnEmpty = [&] { ++returns; };
     callbacks.onEscapeEmpty = [&] { ++escapes; };
-    callbacks.onSelectionTimeRange = [&](std::optional<TimeRange> r) { selected = r; };
+    callbacks.onSelectionTimeRange = [&](std::optional<TimeRange> r, std::vector<std::string>) { selected = r; };
     TranscriptTextView view(std::move(callbacks), nullptr);
     view.show();
     view.setContent(sample(), {});

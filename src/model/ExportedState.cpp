@@ -1,4 +1,4 @@
-#include "output_ui/ExportedState.h"
+#include "model/ExportedState.h"
 
 #include "model/ContentHasher.h"
 #include "model/JsonError.h"
