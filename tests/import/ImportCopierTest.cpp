@@ -1,5 +1,6 @@
 #include "import/ImportCopier.h"
 
+#include "model/ContentHasher.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/TemporaryName.h"
 #include "support/Await.h"
@@ -12,7 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -132,6 +136,36 @@ TEST(ImportCopierTest, PendingCopiesLandOnlyWhenSettledAndInOrder) {
     EXPECT_EQ(readFile(media / "c.mov"), "taken meanwhile");
     EXPECT_FALSE(fs::exists(media / "d.mov"));
     EXPECT_TRUE(hiddenFiles(media).empty());
+}
+
+TEST(ImportCopierTest, APendingCopyFingerprintsTheBytesItCopiedWhenAsked) {
+    TempDir dir;
+    const OpenFolder media = OpenFolder::makeFollowingLinks(dir / "media");
+    const auto copy = [&](const std::string& name, ImportCopier::Fingerprint fingerprint,
+                          const ImportCopier::Progress& progress = {}) {
+        ImportCopier::PendingCopy pending = ImportCopier::copyPending(
+            dir / name, media, name, progress, {}, ImportCopier::Writeback::eachChunk, fingerprint);
+        const std::optional<std::string> made = pending.fingerprint();
+        pending.settle();
+        return made;
+    };
+    // Whole up to 2 MiB, else the first and last MiB, which need not fall on the copy's chunks.
+    for (const size_t size : {size_t(0), size_t(1000), 2 * ImportCopier::kChunkSize + 5, 3'500'000ul}) {
+        const std::string name = std::to_string(size) + ".mov";
+        writeFile(dir / name, bytes(size));
+        const std::optional<std::string> made = copy(name, ImportCopier::Fingerprint::asCopied);
+        EXPECT_EQ(made, ContentHasher::quickFingerprint(media.path() / name)) << size;
+        EXPECT_EQ(readFile(media.path() / name), bytes(size));
+    }
+    writeFile(dir / "plain.mov", bytes(1000));
+    EXPECT_EQ(copy("plain.mov", ImportCopier::Fingerprint::none), std::nullopt);
+    // A source that grows while it is copied gives none: the bytes copied are not the file's as it began.
+    writeFile(dir / "growing.mov", bytes(2 * ImportCopier::kChunkSize + 5));
+    bool grown = false;
+    const auto grow = [&](uint64_t) {
+        if (!std::exchange(grown, true)) std::ofstream(dir / "growing.mov", std::ios::binary | std::ios::app) << "more";
+    };
+    EXPECT_EQ(copy("growing.mov", ImportCopier::Fingerprint::asCopied, grow), std::nullopt);
 }
 
 TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
