@@ -32,8 +32,10 @@ public:
     using Limits = TurnFileLimits;
 
     // Waits for the turn at `path` and takes it. Throws FileError writeFailed when the file cannot be made (a folder
-    // that refuses it, something other than a file at its name). The file gets `mode` when given (the permissions of
-    // what it guards, so that whoever may write that may read who holds its turn), else the usual mode of a new file.
+    // that refuses it, something other than a file at its name), and when a turn left behind cannot be removed from
+    // here (another account's, in a folder where only a file's owner may remove it). The file gets `mode` when given
+    // (the permissions of what it guards, so that whoever may write that may read who holds its turn), else the usual
+    // mode of a new file.
     static TurnFile take(const std::filesystem::path& path, Limits limits = {},
                          std::optional<mode_t> mode = std::nullopt);
 
