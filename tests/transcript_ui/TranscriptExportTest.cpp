@@ -54,7 +54,7 @@ TEST(TranscriptExport, FilesMatchTheExpectedTextSrtAndJson) {
     };
     for (const Case& c : cases) {
         const fs::path file = dir / c.chosen;
-        transcript_export::write(file, conversation());
+        transcript_export::write(transcript_export::chosen(file), conversation());
         EXPECT_EQ(readFile(file), readFile(expected(c.expected))) << c.chosen;
     }
     // The JSON is the sidecar form: it reads back as the same transcript.
@@ -114,9 +114,10 @@ TEST(TranscriptExport, AFailedWriteLeavesTheEarlierFile) {
     test::writeFile(file, "earlier");
     Transcript bad = conversation();
     bad.cues[0].startSeconds = std::numeric_limits<double>::infinity();
-    EXPECT_ANY_THROW(transcript_export::write(dir / "keep.json", bad));  // the encoder refuses
+    // The encoder refuses.
+    EXPECT_ANY_THROW(transcript_export::write(transcript_export::chosen(dir / "keep.json"), bad));
     EXPECT_FALSE(fs::exists(dir / "keep.json"));
-    EXPECT_ANY_THROW(transcript_export::write(dir / "missing" / "x.srt", conversation()));
+    EXPECT_ANY_THROW(transcript_export::write(transcript_export::chosen(dir / "missing" / "x.srt"), conversation()));
     EXPECT_EQ(readFile(file), "earlier");
 }
 
