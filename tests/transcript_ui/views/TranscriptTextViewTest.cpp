@@ -193,7 +193,7 @@ TEST(TranscriptTextView, WordsTakeTheirNewSpeakersColourAtOnce) {
             if (s.format.foreground().color() == Layout::dimmedText()) return s.cursor.selectionStart();
         return -1;
     };
-    EXPECT_EQ(fadedFrom(), 15);
+    EXPECT_EQ(fadedFrom(), 16);  // "Yes indeed"
     view.setContent(moved, inputs);
     EXPECT_EQ(fadedFrom(), -1);
 }
