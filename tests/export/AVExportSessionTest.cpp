@@ -278,25 +278,30 @@ std::vector<int> numbersFrom(int first, int count) {
 // A range whose ends are the source's own picture times (from a selects file, words, a package) holds exactly those
 // pictures, passed through or re-encoded: taken to the player's 1/600 s steps first, an in point fell before its
 // picture and the out point before the last one's end, at 23.976 and 29.97 pictures a second, in QuickTime and
-// transport streams alike.
+// transport streams alike. Every length from 1 to 25 at each rate, in both modes, from one of the two containers in
+// turn, its in point spread over the clip: from its first picture to a range that ends with the last one's end.
 TEST(AVExportSessionTest, ARangeOfTheSourcesOwnPictureTimesHoldsExactlyThosePictures) {
     TempDir dir;
+    struct Trim {
+        int first, count;
+        AVExportSession::Request request;
+    };
+    std::vector<Trim> trims;
     for (const QString rate : {"24000/1001", "30000/1001"}) {
+        const double length = 1001.0 / rate.section('/', 0, 0).toDouble();  // one picture
         for (const std::string container : {"C0001.MOV", "00001.MTS"}) {
             const std::string name = rate.left(5).toStdString() + "-" + container;
-            const fs::path source = makeNumberedStream(dir, name, {.seconds = 2.8, .rate = rate, .channels = 0});
+            const fs::path source = makeNumberedStream(dir, name, {.gop = 8, .seconds = 1.3, .rate = rate, .channels = 0});
             const std::vector<double> starts = pictureTimes(source);
-            ASSERT_GE(starts.size(), 67u) << name;
-            struct Trim {
-                int first, count;
-                AVExportSession::Request request;
+            const int pictures = static_cast<int>(starts.size());
+            ASSERT_GE(pictures, 30) << name;
+            const auto at = [&](int picture) {
+                return picture < pictures ? starts[static_cast<std::size_t>(picture)] : starts.back() + length;
             };
-            std::vector<Trim> trims;
-            for (int n = 1; n <= 25; ++n) {
-                const int first = 37 + n % 5;  // in points at pictures 37 to 41
-                const double in = toTenthMicroseconds(starts[static_cast<std::size_t>(first)]);
-                const double out = in + toTenthMicroseconds(starts[static_cast<std::size_t>(first + n)] -
-                                                             starts[static_cast<std::size_t>(first)]);
+            for (int n = container.ends_with(".MOV") ? 1 : 2; n <= 25; n += 2) {
+                const int first = n == 1 ? 0 : n >= 24 ? pictures - n : (n * 7) % (pictures - n + 1);
+                const double in = toTenthMicroseconds(at(first));
+                const double out = in + toTenthMicroseconds(at(first + n) - at(first));
                 for (const ExportPreset preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
                     const fs::path file = dir / "out" /
                                           (name + "-" + std::to_string(first) + "-" + std::to_string(n) + "-" +
@@ -304,27 +309,28 @@ TEST(AVExportSessionTest, ARangeOfTheSourcesOwnPictureTimesHoldsExactlyThosePict
                     trims.push_back({first, n, {source, file, preset, std::make_pair(in, out), {}, {}}});
                 }
             }
-            // All at once, then every file decoded.
-            std::vector<std::optional<std::string>> failures(trims.size());
-            test::await([&]() -> QCoro::Task<> {
-                std::vector<QCoro::Task<AVExportSession::Exported>> running;
-                for (const Trim& trim : trims) running.push_back(AVExportSession::exportMedia(trim.request, {}));
-                for (std::size_t i = 0; i < running.size(); ++i) {
-                    try {
-                        co_await std::move(running[i]);
-                    } catch (const std::exception& e) {
-                        failures[i] = e.what();
-                    }
-                }
-            }());
-            std::vector<fs::path> files;
-            for (const Trim& trim : trims) files.push_back(trim.request.destination);
-            const std::vector<std::vector<int>> shown = pictureNumbers(files);
-            for (std::size_t i = 0; i < trims.size(); ++i) {
-                SCOPED_TRACE(trims[i].request.destination.filename().string());
-                EXPECT_FALSE(failures[i]) << *failures[i];
-                EXPECT_EQ(shown[i], numbersFrom(trims[i].first, trims[i].count));
-            }
         }
     }
+    // All at once, then every file decoded.
+    std::vector<std::optional<std::string>> failures(trims.size());
+    test::await([&]() -> QCoro::Task<> {
+        std::vector<QCoro::Task<AVExportSession::Exported>> running;
+        for (const Trim& trim : trims) running.push_back(AVExportSession::exportMedia(trim.request, {}));
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            try {
+                co_await std::move(running[i]);
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        }
+    }());
+    std::vector<fs::path> files;
+    for (const Trim& trim : trims) files.push_back(trim.request.destination);
+    const std::vector<std::vector<int>> shown = pictureNumbers(files);
+    for (std::size_t i = 0; i < trims.size(); ++i) {
+        SCOPED_TRACE(trims[i].request.destination.filename().string());
+        EXPECT_FALSE(failures[i]) << *failures[i];
+        EXPECT_EQ(shown[i], numbersFrom(trims[i].first, trims[i].count));
+    }
 }
+

@@ -289,7 +289,16 @@ void MediaExportSession::runPassthrough() {
     // without any, is told.
     const int picture = impl_->pictureStream;
     ff::CodecPtr probe;
-    if (picture >= 0 && map[picture].out >= 0) probe = ff::openDecoder(ic->streams[picture], threads_);
+    if (picture >= 0 && map[picture].out >= 0) {
+        // One thread: a decoder's threads cost more to start than the few pictures it decodes here, and frame
+        // threads would hold back the first picture. A stream this build has no decoder for is still copied, as it
+        // always was, unchecked.
+        try {
+            probe = ff::openDecoder(ic->streams[picture], 1, false);
+        } catch (const MediaError&) {
+        }
+    }
+    const bool probed = probe != nullptr;
     int64_t firstGiven = AV_NOPTS_VALUE;
     const auto look = [&](AVFrame* f) {
         const int64_t start = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -378,7 +387,7 @@ void MediaExportSession::runPassthrough() {
     }
     for (const auto& lane : lossless) lane->finish(frame.get());
     if (probe) decode(nullptr);
-    if (impl_->pictures) impl_->pictures->decodedUntil(firstGiven != AV_NOPTS_VALUE ? firstGiven : INT64_MAX);
+    if (impl_->pictures && probed) impl_->pictures->decodedUntil(firstGiven != AV_NOPTS_VALUE ? firstGiven : INT64_MAX);
 }
 
 namespace {
