@@ -27,19 +27,23 @@ ExportDestination ExportDestination::open(const fs::path& folder) {
 }
 
 ExportDestination ExportDestination::openOwn(const fs::path& parent, const std::string& name) {
-    ExportDestination destination;
+    // `parent` as open() takes a folder (a project's folder yet to be made is made with it); `name` below it is never
+    // reached through a link.
+    ExportDestination destination = open(parent);
+    if (!destination.nearest) return destination;
+    if (!destination.missing.empty()) {
+        destination.missing /= name;
+        return destination;
+    }
     try {
-        OpenFolder above = OpenFolder::openFollowingLinks(parent);
-        try {
-            destination.nearest = above.openBelowNoLinks(name);
-        } catch (const FileError& e) {
-            if (!e.isNotFound()) throw;
-            destination.nearest = std::move(above);
-            destination.missing = name;
-        }
+        destination.nearest = destination.nearest.openBelowNoLinks(name);
     } catch (const FileError& e) {
-        destination.nearest = OpenFolder();
-        destination.error = e.reason();
+        if (e.isNotFound()) {
+            destination.missing = name;
+        } else {
+            destination.nearest = OpenFolder();
+            destination.error = e.reason();
+        }
     }
     return destination;
 }

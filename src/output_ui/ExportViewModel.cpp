@@ -42,16 +42,30 @@ void ExportViewModel::setOutputFolderNotice(std::optional<QString> notice) {
     if (assign(outputFolderNotice_, std::move(notice))) emit outputFolderNoticeChanged();
 }
 
-void ExportViewModel::useDefaultFolder(fs::path projectFile) {
-    // A project may come from someone else: its "selects" (and the "HD" in it) is written into only when it is a
-    // real folder of the project's own, or is yet to be made.
+namespace {
+
+// A project may come from someone else: its "selects" (and the "HD" in it) is written into only when it is a real
+// folder of the project's own, or is yet to be made. The notice why not, when it is not. Blocking.
+std::optional<QString> linkedDefaultFolder(const fs::path& projectFile) {
     for (const fs::path& relative : {fs::path("selects"), fs::path("selects") / "HD"}) {
         const own_folder::Standing folder = own_folder::inspect(projectFile, relative);
-        if (!folder.usable()) {
-            setOutputFolder(std::nullopt);
-            setOutputFolderNotice(export_configure::linkedDefaultFolderNotice(relative, *folder.leadsTo));
-            return;
-        }
+        if (!folder.usable()) return export_configure::linkedDefaultFolderNotice(relative, *folder.leadsTo);
+    }
+    return std::nullopt;
+}
+
+// The run found the default folder turned into a link: nothing runs, and the notice says why.
+struct DefaultFolderRefused {
+    QString notice;
+};
+
+}  // namespace
+
+void ExportViewModel::useDefaultFolder(fs::path projectFile) {
+    if (std::optional<QString> notice = linkedDefaultFolder(projectFile)) {
+        setOutputFolder(std::nullopt);
+        setOutputFolderNotice(std::move(*notice));
+        return;
     }
     setOutputFolder(projectFile.parent_path() / "selects");
     defaultOf_ = std::move(projectFile);
@@ -112,7 +126,6 @@ std::vector<ExportRowJob> ExportViewModel::planJobs(const Project& project) cons
 }
 
 void ExportViewModel::start(const Project& project, ProjectStore& store) {
-    if (defaultOf_ && stage() != Stage::running) useDefaultFolder(*defaultOf_);
     if (!outputFolder_ || stage() == Stage::running) return;
     // The names in the folder change what the rows are called, never which rows there are: the folder is listed
     // once the run has opened it.
@@ -150,12 +163,24 @@ QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, st
     QPointer<ProjectStore> guard(store);
     ExportBatchResult result;
     ExportRunRecord::ExportedStates states;
+    std::optional<QString> refused;
     try {
         result =
             co_await self->runExport(engine, guard, owner, input, std::move(project), std::move(settings), ownFolder,
                                      states);
+    } catch (const DefaultFolderRefused& e) {
+        refused = e.notice;
     } catch (const std::exception&) {
         // The engine reports every row's failure in its result; a run that still throws records what it has.
+    }
+    if (refused) {
+        // Nothing ran: back at the settings, without the default folder, saying why.
+        self->setOutputFolder(std::nullopt);
+        self->setOutputFolderNotice(std::move(refused));
+        self->setStage(Stage::configure);
+        self->running_ = false;
+        emit self->runFinished();
+        co_return;
     }
     self->finish(owner, input, std::move(result), std::move(states));
 }
@@ -166,6 +191,7 @@ namespace {
 struct OpenedOutput {
     ExportDestination destination;
     ExportJobPlanner::ExistingNames existing;
+    std::optional<QString> linkedDefault;  // the project's own folder has become a link: nothing was opened
 };
 
 }  // namespace
@@ -176,15 +202,20 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
                                                           ExportJobPlanner::Settings settings, bool ownFolder,
                                                           ExportRunRecord::ExportedStates& states) {
     // The folder the user chose is opened first, before the backup: from here on the run lists it and writes into it
-    // through this descriptor alone, whatever its path comes to name. The project's own "selects" was judged by its
-    // path at Start; the run opens it below the project's folder without following a link, and makes it there when
-    // it is yet to be made, so that a link planted since leads nothing.
-    auto open = [folder = fs::path(input.batch.outputFolder), ownFolder, opening = folderOpening_,
-                 opened = folderOpened_] {
+    // through this descriptor alone, whatever its path comes to name. The project's own "selects" is looked at once
+    // more, here off the window's thread (one that has become a link since the sheet was prepared is dropped with its
+    // notice and nothing runs), then opened below the project's folder without following a link, and made there when
+    // it is yet to be made, so that a link planted since leads nothing. (The project file is read before the first
+    // suspension: the one Start ran with.)
+    std::optional<fs::path> projectFile = ownFolder ? defaultOf_ : std::nullopt;
+    auto open = [folder = fs::path(input.batch.outputFolder), projectFile = std::move(projectFile),
+                 opening = folderOpening_, opened = folderOpened_] {
+        OpenedOutput output;
+        if (projectFile && (output.linkedDefault = linkedDefaultFolder(*projectFile))) return output;
         if (opening) opening(folder);
-        OpenedOutput output{ownFolder ? ExportDestination::openOwn(folder.parent_path(), folder.filename().string())
-                                      : ExportDestination::open(folder),
-                            {}};
+        output.destination = projectFile
+                                 ? ExportDestination::openOwn(folder.parent_path(), folder.filename().string())
+                                 : ExportDestination::open(folder);
         if (opened) opened(folder);
         if (const OpenFolder& out = output.destination.nearest; out && output.destination.missing.empty()) {
             output.existing.outputFolder = OutputFolderNames::of(out);
@@ -197,6 +228,7 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
         return output;
     };
     OpenedOutput output = co_await background::run(std::move(open));
+    if (output.linkedDefault) throw DefaultFolderRefused{std::move(*output.linkedDefault)};
     std::vector<ExportRowJob> rows = ExportJobPlanner::planJobs(project, settings, output.existing);
     if (store) {
         const ClipFileResolver files(*store);

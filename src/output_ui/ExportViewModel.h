@@ -91,17 +91,17 @@ public:
     // holds when it starts. Changes nothing.
     std::vector<ExportRowJob> planJobs(const Project& project) const;
     // Starts a run of the rows planned for the project open in `store`. Does nothing without an output folder,
-    // while a run is in progress or when no row is planned. The default folder is looked at once more first: one
-    // that has become a link since is dropped, with its notice, and nothing starts. The run opens the output folder
-    // first, off the GUI thread, and plans its rows around the names it lists through that folder; the run writes
-    // through it alone.
+    // while a run is in progress or when no row is planned. The run looks at the default folder once more, off the
+    // GUI thread: one that has become a link since is dropped, with its notice, and nothing runs (runFinished, no
+    // result). The run opens the output folder first, off the GUI thread, and plans its rows around the names it
+    // lists through that folder; the run writes through it alone.
     void start(const Project& project, ProjectStore& store);
 
     // Called with the output folder's path on the background pool right after a run has opened it, before anything
     // lists or writes it: the one place a test swaps what the path names.
     using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
     void setFolderOpenedHook(FolderOpened hook) { folderOpened_ = std::move(hook); }
-    // The same, called right before the run opens it (after Start has judged the default folder).
+    // The same, called right before the run opens it (after the run has looked at the default folder once more).
     void setFolderOpeningHook(FolderOpened hook) { folderOpening_ = std::move(hook); }
 
 signals:

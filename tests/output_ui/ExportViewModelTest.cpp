@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -509,43 +510,67 @@ TEST(ExportViewModel, ADefaultFolderThatIsALinkIsNotExportedInto) {
         EXPECT_EQ(s.vm->outputFolderNotice(), std::nullopt);
     }
 
+    // Looked at once more by the run, off the window's thread: nothing runs and the sheet is back at its settings.
     SheetRig s;
     EXPECT_EQ(s.vm->outputFolder(), s.root / "selects");
     const fs::path user = s.root / "user files";
     fs::create_directories(user);
     fs::create_directory_symlink(user, s.root / "selects");
+    QSignalSpy finished(s.vm.get(), &ExportViewModel::runFinished);
     s.vm->start(s.open(), s.rig.store);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
     EXPECT_FALSE(s.vm->isRunning());
+    EXPECT_EQ(s.vm->stage(), ExportViewModel::Stage::configure);
+    EXPECT_FALSE(s.vm->result());
     EXPECT_EQ(s.vm->outputFolder(), std::nullopt);
     EXPECT_TRUE(s.vm->outputFolderNotice());
+    EXPECT_TRUE(s.open().exportBatches.empty());
     EXPECT_TRUE(fs::is_empty(user));
 }
 
-// The project's own "selects" turned into a link to a folder of the user's after Start has judged it and before the
-// run opens it, whether it was yet to be made or was a real folder moved aside: the run opens it below the project's
-// folder without following a link, so nothing lands in the link's target and no row succeeds.
+// The project's own "selects" turned into something else after Start has judged it and before the run opens it: a
+// link to a folder of the user's (yet to be made, or a real folder moved aside), a file, a link leading nowhere. The run
+// opens it below the project's folder without following a link, so nothing lands in the link's target, the file is
+// kept, nothing is made where the dangling link points, and no row succeeds.
 TEST(ExportViewModel, ADefaultFolderThatBecomesALinkJustAfterStartReceivesNothing) {
-    for (const bool existed : {false, true}) {
-        SCOPED_TRACE(existed ? "a real folder swapped" : "yet to be made");
+    struct Case {
+        const char* name;
+        bool existed;
+        std::function<void(const fs::path& selects, const fs::path& user)> plant;
+    };
+    const auto link = [](const fs::path& selects, const fs::path& user) { fs::create_directory_symlink(user, selects); };
+    const std::vector<Case> cases = {
+        {"yet to be made, a link", false, link},
+        {"a real folder swapped for a link", true, link},
+        {"a file", false, [](const fs::path& selects, const fs::path&) { test::writeFile(selects, "a file"); }},
+        {"a link leading nowhere", false,
+         [](const fs::path& selects, const fs::path& user) { fs::create_directory_symlink(user / "new", selects); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SheetRig s;
         const fs::path selects = s.root / "selects";
-        if (existed) fs::create_directories(selects);
+        if (c.existed) fs::create_directories(selects);
         const fs::path user = s.root / "user files";
         test::writeFile(user / "A001.mp4", "the user's own");
         const auto before = test::listing(user);
         ASSERT_EQ(s.vm->outputFolder(), selects);
         s.vm->setFolderOpeningHook([&](const fs::path& folder) {
             if (fs::exists(folder)) fs::rename(folder, s.root / "selects, moved aside");
-            fs::create_directory_symlink(user, folder);
+            c.plant(folder, user);
         });
 
         s.run();
         EXPECT_EQ(test::listing(user), before);
+        EXPECT_FALSE(fs::exists(user / "new"));
         ASSERT_TRUE(s.vm->result());
         EXPECT_TRUE(s.vm->result()->succeeded.empty());
         EXPECT_FALSE(s.vm->result()->failed.empty());
         EXPECT_FALSE(s.vm->result()->manifestSidecarPath);
-        if (existed) {
+        if (fs::is_regular_file(fs::symlink_status(selects))) {
+            EXPECT_EQ(test::readFile(selects), "a file");
+        }
+        if (c.existed) {
             EXPECT_TRUE(fs::is_empty(s.root / "selects, moved aside"));
         }
     }

@@ -371,6 +371,15 @@ TEST(ReframeRender, TheProjectsOwnFolderIsOpenedWithoutFollowingALink) {
     EXPECT_EQ(*made.written, dir / "reframes" / "out.mp4");
     EXPECT_FALSE(fs::is_symlink(dir / "reframes"));
 
+    // The next render of a batch, the folder the first one filled moved aside and a link put in its place between the
+    // two: the second is judged at its own start and lands nowhere.
+    fs::rename(dir / "reframes", dir / "reframes, moved aside");
+    fs::create_directory_symlink(theirs, dir / "reframes");
+    const auto next = renderOnce(own);
+    EXPECT_FALSE(next.written);
+    EXPECT_EQ(listing(theirs), before);
+    EXPECT_EQ(namesStartingWith(dir / "reframes, moved aside", ""), std::vector<std::string>{"out.mp4"});
+
     Input picked = small(clip, dir / "picked" / "out.mp4");
     fs::create_directory_symlink(theirs, dir / "picked");
     const auto followed = renderOnce(picked);

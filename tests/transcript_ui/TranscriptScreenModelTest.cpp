@@ -342,6 +342,8 @@ TEST(TranscriptScreenModel, ExportWritesIntoTheChosenFolderOrNowhereAndReplacesO
         {"the asked-about file replaced by another", "x.txt", true, replaceTheFile, kept,
          std::map<std::string, std::string>{{"x.txt", "replaced meanwhile"}}},
         {"a link put at the name", "x.txt", false, plantLink, kept, {}},
+        // A link the panel asked about is itself replaced; where it leads is not written.
+        {"a link at the name, asked about", "x.txt", false, {}, "", {}},
     };
     for (const Case& c : cases) {
         Rig r;
@@ -353,6 +355,7 @@ TEST(TranscriptScreenModel, ExportWritesIntoTheChosenFolderOrNowhereAndReplacesO
         test::writeFile(dir / "theirs" / "x.txt", "their own x.txt");
         test::writeFile(dir / "theirs" / "x.srt", "their own x.srt");
         if (c.existing) test::writeFile(dir / "chosen" / c.file, "old");
+        if (c.name == std::string("a link at the name, asked about")) plantLink(dir);
         const auto theirs = test::listing(dir / "theirs");
         r.dialogs.location = dir / "chosen" / c.file;
         r.dialogs.afterChoosing = c.change ? std::function<void()>([&] { c.change(dir); }) : std::function<void()>();
