@@ -14,6 +14,9 @@
 #include <QPointer>
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace dorvik {
 
@@ -174,6 +177,14 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
                                                           ExportBatchInput input, Project project,
                                                           ExportJobPlanner::Settings settings,
                                                           ExportRunRecord::ExportedStates& states) {
+    // Which clips' files are not their own is asked of the project the run started for, before anything waits: once
+    // the store holds another project, its answers are that project's.
+    std::set<std::pair<std::string, std::string>> foreign;
+    if (ProjectStore* started = owner.store()) {
+        const ClipFileResolver files(*started);
+        for (const VideoItem& clip : project.videos)
+            if (!files.resolve(clip).usable()) foreign.emplace(clip.id, clip.sourcePath);
+    }
     // The folder the user chose is opened first, before the backup: from here on the run lists it and writes into it
     // through this descriptor alone, whatever its path comes to name.
     auto open = [folder = fs::path(input.batch.outputFolder), opened = folderOpened_] {
@@ -191,10 +202,7 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     };
     OpenedOutput output = co_await background::run(std::move(open));
     std::vector<ExportRowJob> rows = ExportJobPlanner::planJobs(project, settings, output.existing);
-    if (store) {
-        const ClipFileResolver files(*store);
-        for (ExportRowJob& row : rows) row.sourceIsForeign = files.refusal(row.parentVideoId, row.sourcePath, {}).has_value();
-    }
+    for (ExportRowJob& row : rows) row.sourceIsForeign = foreign.contains({row.parentVideoId, row.sourcePath});
     // What each row exports of its item, as it was when the run started: the exported marks record it.
     states = ExportRunRecord::exportedStates(project, rows);
 
