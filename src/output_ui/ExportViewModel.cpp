@@ -14,6 +14,9 @@
 #include <QPointer>
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace dorvik {
 
@@ -201,6 +204,14 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
                                                           ExportBatchInput input, Project project,
                                                           ExportJobPlanner::Settings settings, bool ownFolder,
                                                           ExportRunRecord::ExportedStates& states) {
+    // Which clips' files are not their own is asked of the project the run started for, before anything waits: once
+    // the store holds another project, its answers are that project's.
+    std::set<std::pair<std::string, std::string>> foreign;
+    if (ProjectStore* started = owner.store()) {
+        const ClipFileResolver files(*started);
+        for (const VideoItem& clip : project.videos)
+            if (!files.resolve(clip).usable()) foreign.emplace(clip.id, clip.sourcePath);
+    }
     // The folder the user chose is opened first, before the backup: from here on the run lists it and writes into it
     // through this descriptor alone, whatever its path comes to name. The project's own "selects" is looked at once
     // more, here off the window's thread (one that has become a link since the sheet was prepared is dropped with its
@@ -230,10 +241,7 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     OpenedOutput output = co_await background::run(std::move(open));
     if (output.linkedDefault) throw DefaultFolderRefused{std::move(*output.linkedDefault)};
     std::vector<ExportRowJob> rows = ExportJobPlanner::planJobs(project, settings, output.existing);
-    if (store) {
-        const ClipFileResolver files(*store);
-        for (ExportRowJob& row : rows) row.sourceIsForeign = files.refusal(row.parentVideoId, row.sourcePath, {}).has_value();
-    }
+    for (ExportRowJob& row : rows) row.sourceIsForeign = foreign.contains({row.parentVideoId, row.sourcePath});
     // What each row exports of its item, as it was when the run started: the exported marks record it.
     states = ExportRunRecord::exportedStates(project, rows);
 

@@ -3,6 +3,7 @@
 #include "model/ProjectCache.h"
 #include "platform/base/Text.h"
 #include "speech/TranscriptSidecarStore.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/SpeakerEdits.h"
 #include "transcript_ui/SpeakerTexts.h"
@@ -195,7 +196,8 @@ std::vector<Subclip> SpeakersPanelModel::makeTurnSubclips(const std::string& spe
                                      clip->durationSeconds, padding);
     const std::vector<Subclip> made = store_.apply(turn_subclips::addTurnSubclips(clip->id, std::move(turns)));
     const Project* project = store_.project();
-    if (makeThumbnail_ && project) {
+    // A clip whose file is not its own gets no picture of that file.
+    if (makeThumbnail_ && project && ClipFileResolver(store_).resolve(*clip).usable()) {
         const std::filesystem::path cache = project_cache::folder(project->filePath);
         for (const Subclip& subclip : made) makeThumbnail_(*clip, subclip, cache);
     }

@@ -3,6 +3,7 @@
 #include "model/TranscriptSidecar.h"
 #include "review/PlayerEngine.h"
 #include "review/SubclipSort.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 #include "transcript_ui/SubclipListTexts.h"
@@ -232,9 +233,11 @@ void TranscriptSubclips::makeSubclipFromSelection(const VideoItem& clip) {
     if (!range) return;
     // Copied before the edit replaces the project the clip may belong to.
     const std::string clipId = clip.id;
-    const std::filesystem::path source = clip.sourcePath;
+    // A clip whose file is not its own gets no picture of that file.
+    const ClipFiles files = ClipFileResolver(store_).resolve(clip);
+    const std::filesystem::path source = files.media;
     const std::optional<Subclip> added = store_.apply(subclip_edits::addSubclip(clipId, range->first, range->second));
-    if (added && startThumbnail_)
+    if (added && startThumbnail_ && files.usable())
         if (const Project* project = store_.project())
             startThumbnail_(*added, source, transcript_sidecar::cacheFolder(project->filePath), range->first);
     screen_.updateSelectedTimeRange(std::nullopt);

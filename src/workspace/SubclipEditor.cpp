@@ -3,6 +3,7 @@
 #include "model/TranscriptSidecar.h"
 #include "platform/Background.h"
 #include "review/SubclipSort.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 #include "store/SubclipEdits.h"
 #include "workspace/Playhead.h"
@@ -53,12 +54,13 @@ void SubclipEditor::addSubclipFromDraft() {
     if (!range) return;
     // Copied before the edit replaces the project the clip belongs to.
     const std::string clipId = clip->id;
-    const std::filesystem::path source = clip->sourcePath;
+    // A clip whose file is not its own gets no picture of that file.
+    const ClipFiles source = ClipFileResolver(view_.store()).resolve(*clip);
     const std::optional<Subclip> added =
         view_.store().apply(subclip_edits::addSubclip(clipId, range->first, range->second));
     if (!added) return;
-    if (const Project* project = view_.store().project()) {
-        startThumbnail_(*added, source, transcript_sidecar::cacheFolder(project->filePath), range->first);
+    if (const Project* project = view_.store().project(); project && source.usable()) {
+        startThumbnail_(*added, source.media, transcript_sidecar::cacheFolder(project->filePath), range->first);
     }
     view_.draft().setMarks(std::nullopt, std::nullopt);
 }

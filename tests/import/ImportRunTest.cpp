@@ -20,7 +20,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
-#include <fstream>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -102,27 +101,36 @@ TEST(ImportRunWithoutScreen, CopiesOrReferencesCommitsReadsSavesAndQueues) {
     }
 }
 
-// Footage still being offloaded when it was scanned, complete when imported: the clip records the size and fingerprint
-// of the file it uses as imported, not the scan's, whether copied or used in place.
+// Footage still being offloaded when it was scanned, complete when imported (or cut short, or written over with as
+// many other bytes): the clip records the size and fingerprint of the file it uses as imported, not the scan's,
+// whether copied or used in place.
 TEST(ImportRunWithoutScreen, ASourceThatGrewSinceTheScanIsRecordedAsImported) {
-    for (const SourceImportMode mode : {SourceImportMode::copied, SourceImportMode::inPlace}) {
-        SCOPED_TRACE(mode == SourceImportMode::copied ? "copied" : "in place");
-        RunRig t;
-        writeFile(t.footage / "C0001.MP4", std::string(1'500'000, 'a'));
-        ImportPreviewRow row = t.rowOf("C0001.MP4");
-        row.source.contentHash = ContentHasher::quickFingerprint(row.source.path);
-        std::ofstream(row.source.path, std::ios::binary | std::ios::app) << std::string(2'000'000, 'b');
-        t.runToEnd({row}, {mode, t.media});
+    struct Change {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Change> changes = {{"grew", std::string(1'500'000, 'a') + std::string(2'000'000, 'b')},
+                                         {"shrank", std::string(700'000, 'a')},
+                                         {"rewritten, same size", std::string(1'500'000, 'c')}};
+    for (const Change& change : changes)
+        for (const SourceImportMode mode : {SourceImportMode::copied, SourceImportMode::inPlace}) {
+            SCOPED_TRACE(std::string(change.name) + (mode == SourceImportMode::copied ? ", copied" : ", in place"));
+            RunRig t;
+            writeFile(t.footage / "C0001.MP4", std::string(1'500'000, 'a'));
+            ImportPreviewRow row = t.rowOf("C0001.MP4");
+            row.source.contentHash = ContentHasher::quickFingerprint(row.source.path);
+            writeFile(row.source.path, change.bytes);
+            t.runToEnd({row}, {mode, t.media});
 
-        const Project& p = *t.store.project();
-        ASSERT_EQ(p.videos.size(), 1u);
-        const VideoItem& clip = p.videos[0];
-        const ContentHasher::Measured file = ContentHasher::measure(clip.sourcePath);
-        EXPECT_EQ(file.sizeBytes, 3'500'000u);
-        EXPECT_EQ(clip.fileSizeBytes, int64_t(file.sizeBytes));
-        EXPECT_EQ(clip.contentHash, file.fingerprint);
-        EXPECT_NE(clip.contentHash, row.source.contentHash);
-    }
+            const Project& p = *t.store.project();
+            ASSERT_EQ(p.videos.size(), 1u);
+            const VideoItem& clip = p.videos[0];
+            const ContentHasher::Measured file = ContentHasher::measure(clip.sourcePath);
+            EXPECT_EQ(file.sizeBytes, change.bytes.size());
+            EXPECT_EQ(clip.fileSizeBytes, int64_t(file.sizeBytes));
+            EXPECT_EQ(clip.contentHash, file.fingerprint);
+            EXPECT_NE(clip.contentHash, row.source.contentHash);
+        }
 }
 
 // The import stops at the first request: no further row, no metadata, the copies made so far kept.

@@ -327,28 +327,34 @@ TEST(ExportViewModel, ARunWithoutSuccessStillRecordsItsBatch) {
 // stored file is not what the project recorded either: every row of the clip is refused without a byte read, though
 // the stored file's folder is approved for the copy.
 TEST(ExportViewModel, TheRowsOfAClipWhoseFileIsNotItsOwnAreRefusedUnread) {
-    SheetRig s;
-    const fs::path copy = s.root / "Copy" / "Shoot.qvdorvik";
-    test::writeFile(s.root / "Copy" / "media" / "A001.mp4", "another file");
-    Project stored = s.open();
-    stored.videos.editById("c1", [](VideoItem& c) {
-        c.sourceImportMode = SourceImportMode::copied;
-        c.contentHash = std::string(64, '0');
-    });
-    s.rig.io->files[copy] = stored;
-    test::await(s.rig.store.open(copy));
-    ASSERT_TRUE(s.rig.store.pointsAtForeignFile("c1", (s.media / "A001.mp4").string()));
-    s.rig.roots->approveRoot(s.media, copy.string());
-    s.run();
-    ASSERT_TRUE(s.vm->result());
-    EXPECT_TRUE(s.vm->result()->succeeded.empty());
-    ASSERT_EQ(s.vm->result()->failed.size(), 2u);
-    for (const ExportRowFailure& failure : s.vm->result()->failed)
-        EXPECT_NE(failure.error.find(": neither the file at its stored path nor the one in the project's media folder "
-                                     "is the clip's own"),
-                  std::string::npos)
-            << failure.error;
-    EXPECT_FALSE(fs::exists(s.root / "selects" / "A001.mp4"));
+    // Also when another project is opened as the run starts: the answer is the started project's, not the next one's.
+    for (const bool switched : {false, true}) {
+        SheetRig s;
+        const fs::path copy = s.root / "Copy" / "Shoot.qvdorvik";
+        test::writeFile(s.root / "Copy" / "media" / "A001.mp4", "another file");
+        Project stored = s.open();
+        stored.videos.editById("c1", [](VideoItem& c) {
+            c.sourceImportMode = SourceImportMode::copied;
+            c.contentHash = std::string(64, '0');
+        });
+        s.rig.io->files[copy] = stored;
+        test::await(s.rig.store.open(copy));
+        ASSERT_TRUE(s.rig.store.pointsAtForeignFile("c1", (s.media / "A001.mp4").string()));
+        s.rig.roots->approveRoot(s.media, copy.string());
+        const Project other = s.project("Q", s.root / "Other.qvdorvik", "A001.mp4");
+        s.run([&] {
+            if (switched) s.rig.store.setProject(other);
+        });
+        ASSERT_TRUE(s.vm->result());
+        EXPECT_TRUE(s.vm->result()->succeeded.empty()) << switched;
+        ASSERT_EQ(s.vm->result()->failed.size(), 2u);
+        for (const ExportRowFailure& failure : s.vm->result()->failed)
+            EXPECT_NE(failure.error.find(": neither the file at its stored path nor the one in the project's media "
+                                         "folder is the clip's own"),
+                      std::string::npos)
+                << switched << failure.error;
+        EXPECT_FALSE(fs::exists(s.root / "selects" / "A001.mp4"));
+    }
 }
 
 TEST(ExportViewModel, TheOutcomeGoesOnlyIntoTheProjectTheRunStartedFor) {

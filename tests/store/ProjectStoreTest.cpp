@@ -199,7 +199,8 @@ TEST(ProjectStore, OpenRepointsMovedCopiesIntoTheProjectsOwnMediaFolder) {
 // A package copied beside its original (or a project folder duplicated): the copy's clips play, export and hand on
 // its own media, HD copies and sidecars, though the original's files are still there; the original keeps its own.
 // An HD copy or sidecar the copy lacks is not taken from the original. A file of the same name that is another file
-// (another card's C0001.MP4) is not taken for the clip's, and none of that clip's files is handed out.
+// (another card's C0001.MP4) is not taken for the clip's; where neither file is the clip's, none of its files is
+// handed out.
 TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) {
     TempDir dir;
     const fs::path root = paths::standardized(dir.path());
@@ -211,6 +212,7 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
         writeFile(package / "media" / "A.XML", "its sidecar");
         writeFile(package / "media" / "B.MP4", package == original ? "one card's B" : "another card's B, longer");
         writeFile(package / "media" / "D.MP4", "a clip whose companions stayed behind");
+        writeFile(package / "media" / "E.MP4", package == original ? "rewritten since" : "another card's E");
     }
     writeFile(original / "media" / "HD" / "D.mp4", "the original's HD copy");
     writeFile(original / "media" / "D.XML", "the original's sidecar");
@@ -236,7 +238,10 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
     d.hdPath = (original / "media" / "HD" / "D.mp4").string();
     d.sidecarPath = (original / "media" / "D.XML").string();
     d.contentHash = ContentHasher::quickFingerprint(original / "media" / "D.MP4");
-    Project stored = makeProject({a, b, c, d});
+    VideoItem e = clipAt("e", original / "media" / "E.MP4", SourceImportMode::copied);
+    e.contentHash = std::string(64, '0');
+    e.sidecarPath = (root / "elsewhere" / "E.XML").string();
+    Project stored = makeProject({a, b, c, d, e});
     stored.filePath = (original / "Package.qvdorvik").string();
 
     StoreRig r;
@@ -259,7 +264,10 @@ TEST(ProjectStore, ACopiedProjectOpensOnItsOwnMediaWhileTheOriginalStillExists) 
     EXPECT_EQ(own.media, copy / "media" / "A.MP4");
     EXPECT_EQ(own.hd, copy / "media" / "HD" / "A.mp4");
     EXPECT_EQ(own.sidecar, copy / "media" / "A.XML");
-    const ClipFiles foreign = files.resolve(clip(opened, 1));
+    const ClipFiles kept = files.resolve(clip(opened, 1));
+    EXPECT_TRUE(kept.usable()) << "the original's file is still the clip's own";
+    EXPECT_EQ(kept.media, b.sourcePath);
+    const ClipFiles foreign = files.resolve(clip(opened, 4));
     ASSERT_FALSE(foreign.usable());
     EXPECT_EQ(foreign.refusal->kind(), MediaSourceGuard::RejectionKind::notItsOwnFile);
     EXPECT_TRUE(foreign.media.empty());

@@ -73,8 +73,8 @@ TEST(TranscribeAll, ChoosesSpeechMarkedClipsWithoutATranscriptThatLoadsWhoseMedi
 }
 
 // A transcript counts while its sidecar loads, recorded on the clip or not (its record undone): one deleted with the
-// cache folder or refused as invalid leaves the clip needing a transcript, and the memo of answers sees a sidecar
-// written since.
+// cache folder, refused as invalid or unreadable leaves the clip needing a transcript, and the memo of answers sees
+// a sidecar written since.
 TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain) {
     test::TempDir dir;
     const auto inDir = [&](VideoItem c) {
@@ -85,7 +85,8 @@ TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain)
     Project p = test::makeProject({inDir(clip("kept", true, false, "transcripts/kept.json")),
                                    inDir(clip("gone", true, false, "transcripts/gone.json")),
                                    inDir(clip("broken", true, false, "transcripts/broken.json")),
-                                   inDir(clip("undone", true))});
+                                   inDir(clip("undone", true)),
+                                   inDir(clip("unreadable", true, false, "transcripts/unreadable.json"))});
     p.filePath = (dir / "P.qvdorvik").string();
     const auto sidecar = [&](const std::string& id) {
         return transcript_sidecar::cacheFolder(p.filePath) / transcript_sidecar::relativePath(id);
@@ -97,21 +98,23 @@ TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain)
     }
     test::writeFile(sidecar("broken"), "{ not json");
     std::filesystem::remove(sidecar("gone"));
+    std::filesystem::create_directories(sidecar("unreadable"));  // a read of it fails
 
-    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p)), (std::vector<std::string>{"gone", "broken"}));
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p)),
+              (std::vector<std::string>{"gone", "broken", "unreadable"}));
 
     TranscriptLoadMemo memo;
     const transcribe_all::TranscriptLoads remembered = [&](const Project& project, const VideoItem& c) {
         return memo.loads(project, c);
     };
-    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, transcribe_all::sourceExists, remembered), 2u);
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, transcribe_all::sourceExists, remembered), 3u);
     // The broken sidecar is replaced by a good one, the kept one removed: the answers follow the files.
     Transcript mended;
     mended.videoId = "broken";
     TranscriptSidecarStore::save(mended, p);
     std::filesystem::remove(sidecar("kept"));
     EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, transcribe_all::sourceExists, remembered)),
-              (std::vector<std::string>{"kept", "gone"}));
+              (std::vector<std::string>{"kept", "gone", "unreadable"}));
 }
 
 TEST(TranscribeAll, TheMediaTestLooksAtTheFileItself) {

@@ -2,8 +2,10 @@
 
 #include "model/ProjectCache.h"
 #include "speech/TranscriptSidecarStore.h"
+#include "support/Await.h"
 #include "transcript_ui/SpeakerScreenRig.h"
 #include "transcript_ui/TranscriptFixtures.h"
+#include "transcript_ui/TranscriptSubclips.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,41 @@ TEST(TurnSubclips, OneSubclipPerRunOfTheSpeakersCues) {
             EXPECT_EQ(turns[i].label, c.expected[i].label) << c.name;
         }
     }
+}
+
+// A moved project's copied clip whose file is not its own (the file at its stored path is another): subclips made
+// from its words or its speaker's turns are made, but no picture is taken of that file.
+TEST(TurnSubclips, SubclipsOfAClipWhoseFileIsNotItsOwnGetNoPicture) {
+    speaker_test::SpeakerScreen r;
+    const std::filesystem::path stored = r.dir / "old" / "media" / "c0.mov";
+    test::writeFile(stored, "another file by now");
+    std::filesystem::create_directories(r.dir / "moved" / "media");
+    VideoItem clip = speaker_test::speechClip("c0");
+    clip.sourceImportMode = SourceImportMode::copied;
+    clip.sourcePath = stored.string();
+    clip.contentHash = std::string(64, '0');
+    Project project;
+    project.id = "P";
+    project.filePath = (r.dir / "old" / "P.qvdorvik").string();
+    project.videos.push_back(clip);
+    const std::filesystem::path file = r.dir / "moved" / "P.qvdorvik";
+    r.rig.io->files[file] = project;
+    test::await(r.rig.store.open(file));
+    ASSERT_TRUE(r.rig.store.pointsAtForeignFile("c0", stored.string()));
+    Transcript t = transcript({cue("A", 0, 2, "speaker_1"), cue("B", 4, 6, "speaker_2")}, annaAndBen());
+    t.videoId = "c0";
+    TranscriptSidecarStore::save(t, r.project());
+    r.screen.appear();
+
+    int pictures = 0;
+    r.screen.subclips().setThumbnailStarter([&](const Subclip&, const std::filesystem::path&, const std::filesystem::path&,
+                                                double) { ++pictures; });
+    r.panel.setThumbnailMaker([&](const VideoItem&, const Subclip&, const std::filesystem::path&) { ++pictures; });
+    r.screen.updateSelectedTimeRange(TimeRange{1.0, 2.0});
+    r.screen.subclips().makeSubclipForFocusedClip();
+    EXPECT_EQ(r.panel.makeTurnSubclips("speaker_1").size(), 1u);
+    EXPECT_EQ(r.project().videos.front().subclips.size(), 2u);
+    EXPECT_EQ(pictures, 0);
 }
 
 TEST(TurnSubclips, TheScreenMakesThemOnTheFocusedClipAsOneUndoStep) {

@@ -133,7 +133,6 @@ TEST_F(SubclipThumbnailFollowerTest, UndoAndQuickSuccessiveTrimsEndWithThePictur
     EXPECT_NEAR(timeShown(thumbnail("S1")), 8, 0.3);
 }
 
-// Another project opened in the store is not compared with the one before: its subclips' thumbnails are its own.
 // A moved project's copied clip whose file is not its own (the file at its stored path is another): a trim of its
 // subclip writes no picture of that file, so neither the lists nor a hand-off show one.
 TEST(SubclipThumbnailFollowerOfForeignClips, ATrimOfAClipWhoseFileIsNotItsOwnWritesNoPicture) {
@@ -170,6 +169,7 @@ TEST(SubclipThumbnailFollowerOfForeignClips, ATrimOfAClipWhoseFileIsNotItsOwnWri
     EXPECT_EQ(writes, 0);
 }
 
+// Another project opened in the store is not compared with the one before: its subclips' thumbnails are its own.
 TEST_F(SubclipThumbnailFollowerTest, AnotherProjectIsNotComparedWithTheOneBefore) {
     SubclipThumbnailFollower follower(rig.store);
     Project other = *rig.store.project();
