@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -150,7 +151,8 @@ TEST(ImportCopierTest, APendingCopyFingerprintsTheBytesItCopiedWhenAsked) {
         return made;
     };
     // Whole up to 2 MiB, else the first and last MiB, which need not fall on the copy's chunks.
-    for (const size_t size : {size_t(0), size_t(1000), 2 * ImportCopier::kChunkSize + 5, 3'500'000ul}) {
+    constexpr size_t MiB = ImportCopier::kChunkSize;
+    for (const size_t size : {size_t(0), size_t(1000), MiB, 2 * MiB, 2 * MiB + 1, 2 * MiB + 5, 3'500'000ul}) {
         const std::string name = std::to_string(size) + ".mov";
         writeFile(dir / name, bytes(size));
         const std::optional<std::string> made = copy(name, ImportCopier::Fingerprint::asCopied);
@@ -159,13 +161,43 @@ TEST(ImportCopierTest, APendingCopyFingerprintsTheBytesItCopiedWhenAsked) {
     }
     writeFile(dir / "plain.mov", bytes(1000));
     EXPECT_EQ(copy("plain.mov", ImportCopier::Fingerprint::none), std::nullopt);
-    // A source that grows while it is copied gives none: the bytes copied are not the file's as it began.
-    writeFile(dir / "growing.mov", bytes(2 * ImportCopier::kChunkSize + 5));
-    bool grown = false;
-    const auto grow = [&](uint64_t) {
-        if (!std::exchange(grown, true)) std::ofstream(dir / "growing.mov", std::ios::binary | std::ios::app) << "more";
+
+    // A source changed after its first chunk was copied. Another size than the one it began with gives none; bytes
+    // rewritten in place give the fingerprint of the file written, which is neither the source's before nor after.
+    struct Change {
+        const char* what;
+        std::function<void(const fs::path&, size_t)> change;
+        bool fingerprinted;
     };
-    EXPECT_EQ(copy("growing.mov", ImportCopier::Fingerprint::asCopied, grow), std::nullopt);
+    const Change changes[] = {
+        {"grows", [](const fs::path& at, size_t) { std::ofstream(at, std::ios::binary | std::ios::app) << "more"; },
+         false},
+        {"shrinks", [](const fs::path& at, size_t size) { fs::resize_file(at, size - 10); }, false},
+        {"is rewritten in place",
+         [](const fs::path& at, size_t size) {
+             std::fstream(at, std::ios::binary | std::ios::in | std::ios::out) << std::string(size, 'x');
+         },
+         true},
+    };
+    for (const Change& c : changes) {
+        for (const size_t size : {MiB + MiB / 2, 3 * MiB + 7}) {
+            const std::string name = std::to_string(size) + "-" + std::to_string(&c - changes) + ".mov";
+            writeFile(dir / name, bytes(size));
+            const std::string before = ContentHasher::quickFingerprint(dir / name);
+            bool changed = false;
+            const auto change = [&](uint64_t) {
+                if (!std::exchange(changed, true)) c.change(dir / name, size);
+            };
+            const std::optional<std::string> made = copy(name, ImportCopier::Fingerprint::asCopied, change);
+            if (!c.fingerprinted) {
+                EXPECT_EQ(made, std::nullopt) << c.what << " " << size;
+                continue;
+            }
+            EXPECT_EQ(made, ContentHasher::quickFingerprint(media.path() / name)) << c.what << " " << size;
+            EXPECT_NE(made, before) << c.what << " " << size;
+            EXPECT_NE(made, ContentHasher::quickFingerprint(dir / name)) << c.what << " " << size;
+        }
+    }
 }
 
 TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {
