@@ -18,7 +18,7 @@ TEST(LockedProjectPrompt, NamesTheProjectTheProcessAndTheMachine) {
     holder.user = "ana";
     const std::filesystem::path file = "/work/Trip %2.qvdorvik";
 
-    const LockedProjectPrompt here = locked_project::prompt(file, {ProjectLockState::otherProcess, holder});
+    const LockedProjectPrompt here = locked_project::prompt(file, {ProjectLockState::otherProcess, holder, false, {}});
     EXPECT_EQ(here, (LockedProjectPrompt{
                         QStringLiteral("This project is open in another instance of Quivane Dorvik."),
                         QStringLiteral("“Trip %2.qvdorvik” is open in Quivane Dorvik process 4242 on this machine, "
@@ -27,7 +27,7 @@ TEST(LockedProjectPrompt, NamesTheProjectTheProcessAndTheMachine) {
                         QStringLiteral("Open Anyway"), QStringLiteral("Cancel")}));
 
     holder.user.clear();
-    const LockedProjectPrompt there = locked_project::prompt(file, {ProjectLockState::otherMachine, holder});
+    const LockedProjectPrompt there = locked_project::prompt(file, {ProjectLockState::otherMachine, holder, false, {}});
     EXPECT_EQ(there.informativeText,
               QStringLiteral("“Trip %2.qvdorvik” is open in Quivane Dorvik on another machine, “studio-2”, as process "
                              "4242. Whether that process is still running cannot be checked from here. Changes made "
@@ -46,7 +46,7 @@ TEST(LockedProjectPrompt, EnterCancelsTheQuestion) {
         if (box->defaultButton()) defaultButton = box->defaultButton()->text();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    EXPECT_FALSE(locked_project::ask(nullptr, "/work/Trip.qvdorvik", {ProjectLockState::otherProcess, holder}));
+    EXPECT_FALSE(locked_project::ask(nullptr, "/work/Trip.qvdorvik", {ProjectLockState::otherProcess, holder, false, {}}));
     EXPECT_EQ(defaultButton, QStringLiteral("Cancel"));
 }
 
