@@ -113,8 +113,6 @@ bool copyWaits(const HandoffRunState& state) {
 
 bool hasSidecar(const VideoItem& clip) { return clip.sidecarPath && !clip.sidecarPath->empty(); }
 
-bool hasFingerprint(const VideoItem& clip) { return clip.contentHash && !clip.contentHash->empty(); }
-
 // The slot the clip's cache carry-over reports its unplaced files into, kept by the run in row order.
 std::shared_ptr<std::vector<UnplacedCacheFile>> cacheCarry(HandoffRunState& state, const VideoItem& clip) {
     auto unplaced = std::make_shared<std::vector<UnplacedCacheFile>>();
@@ -157,11 +155,10 @@ PackageCopies::Follower sidecarFollower(HandoffRunState& state, const VideoItem&
 // media, which takes about as long as copying a clip does, so the bytes go into the copy's hidden temporary file
 // meanwhile; the copy is given back only once the source has passed. A refused source leaves nothing (the
 // temporary file goes) and sends no byte report: reports wait on the GUI thread until the check has passed. A
-// source the cheap tests already refuse is never read. `fingerprint` asks the copy for the fingerprint of the bytes
-// it copies. Throws the guard's rejection, the copier's error or TaskCancelled.
+// source the cheap tests already refuse is never read. Throws the guard's rejection, the copier's error or
+// TaskCancelled.
 QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, const fs::path& source,
-                                                 const fs::path& destination, uint64_t bytesTotal,
-                                                 ImportCopier::Fingerprint fingerprint) {
+                                                 const fs::path& destination, uint64_t bytesTotal) {
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
     // The check may wait on a drive that stops answering: off the GUI thread, as every file call of the run.
@@ -196,8 +193,8 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
         report.bytesDone = bytes;
         channel.post(report);
     };
-    QCoro::Task<ImportCopier::PendingCopy> copying = ImportCopier::copyPendingAsync(
-        source, state.media, name, std::move(onBytes), stop, ImportCopier::Writeback::eachChunk, fingerprint);
+    QCoro::Task<ImportCopier::PendingCopy> copying =
+        ImportCopier::copyPendingAsync(source, state.media, name, std::move(onBytes), stop);
 
     std::exception_ptr refusal;
     try {
@@ -225,19 +222,14 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 
 // Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. A byte copy that `waits` is left
 // with the run's waiting copies, to be in place once they land; any other file is in place on return. Gives what a
-// re-encode left out (AVExportSession::Exported::notes). A byte copy of a clip without a recorded fingerprint
-// gives the fingerprint of the bytes it copied in `copiedFingerprint`, made as they passed. Throws the copier's,
-// the guard's or the export's error, or TaskCancelled.
+// re-encode left out (AVExportSession::Exported::notes). Throws the copier's, the guard's or the export's error, or
+// TaskCancelled.
 QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
                            const fs::path& destination, uint64_t bytesTotal, bool waits,
                            std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>>& preparing,
-                           std::optional<std::string>& sidecarLeftOut,
-                           std::optional<std::string>& copiedFingerprint) {
+                           std::optional<std::string>& sidecarLeftOut) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
-        const ImportCopier::Fingerprint fingerprint = hasFingerprint(clip) ? ImportCopier::Fingerprint::none
-                                                                           : ImportCopier::Fingerprint::asCopied;
-        QCoro::Task<ImportCopier::PendingCopy> copying =
-            copyBytes(state, source, destination, bytesTotal, fingerprint);
+        QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
         std::optional<ImportCopier::PendingCopy> written;
         std::exception_ptr failed;
         try {
@@ -254,7 +246,6 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
         }
         if (failed) std::rethrow_exception(failed);
         ImportCopier::PendingCopy copy = std::move(*written);
-        copiedFingerprint = copy.fingerprint();
         if (waits) {
             const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
             std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
@@ -352,10 +343,9 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     std::optional<HandoffRowFailure> failure;
     std::vector<std::string> notes;
-    std::optional<std::string> copiedFingerprint;
     try {
-        QCoro::Task<std::vector<std::string>> writing = writePrimary(state, clip, source, destination, bytesTotal,
-                                                                     waits, preparing, sidecarLeftOut, copiedFingerprint);
+        QCoro::Task<std::vector<std::string>> writing =
+            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut);
         notes = co_await std::move(writing);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
@@ -394,11 +384,12 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
 
     std::optional<WrittenFile> written;
+    std::optional<std::string> copiedFingerprint;
     // The probe makes the clip's thumbnail from the new file when none was carried.
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
-    else if (!hasFingerprint(clip) && !copiedFingerprint)
-        copiedFingerprint = co_await fingerprintOf(source);  // a source that changed size while it was copied
+    else if (!clip.contentHash || clip.contentHash->empty())
+        copiedFingerprint = co_await fingerprintOf(source);  // the bytes copied; the package's copy may still wait
     if (baked) {
         QCoro::Task<> picturing = pictureFromMedia(state, clip, destination, name);
         co_await std::move(picturing);

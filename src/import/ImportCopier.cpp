@@ -1,6 +1,5 @@
 #include "import/ImportCopier.h"
 
-#include "model/ContentHasher.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
@@ -12,9 +11,6 @@
 #include <algorithm>
 #include <map>
 #include <cstdio>
-#include <functional>
-#include <optional>
-#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,8 +127,7 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
 }
 
 PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& folder, const std::string& name,
-                        const Progress& progress, const StopFlagPtr& stop, Writeback writeback,
-                        Fingerprint fingerprint) {
+                        const Progress& progress, const StopFlagPtr& stop, Writeback writeback) {
     const std::filesystem::path destination = folder / name;
     FileDescriptor in;
     try {
@@ -142,18 +137,10 @@ PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& f
     }
     // A file its drive cannot hold is refused before the work, not when the drive refuses its last bytes.
     struct stat facts {};
-    const auto& limit = folder.fileSizeLimit();
-    const bool known = (limit || fingerprint == Fingerprint::asCopied) && ::fstat(in.get(), &facts) == 0;
-    if (limit && known && std::uint64_t(facts.st_size) > limit->largest)
+    if (const auto& limit = folder.fileSizeLimit();
+        limit && ::fstat(in.get(), &facts) == 0 && std::uint64_t(facts.st_size) > limit->largest)
         throw CopyError(CopyError::Kind::destinationUnwritable, destination,
                         drive_limits::tooLargeReason(std::uint64_t(facts.st_size), *limit));
-    // Made from the size the source starts with; one that changes meanwhile gives none.
-    std::optional<ContentHasher::QuickFingerprinter> hashing;
-    if (fingerprint == Fingerprint::asCopied && known) hashing.emplace(std::uint64_t(facts.st_size));
-    uint64_t copied = 0;
-    const std::function<void(std::string_view)> seen = [&hashing, &copied](std::string_view bytes) {
-        hashing->add(copied, bytes);
-    };
     // Every failure below leaves the writer uncommitted, which removes its temporary file.
     std::unique_ptr<AtomicFileWriter> out;
     try {
@@ -168,29 +155,23 @@ PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& f
         if (stop && stop->stopRequested()) throw TaskCancelled();
     };
 
+    uint64_t total = 0;
     checkStop();
     while (true) {
         std::size_t n = 0;
         try {
-            n = hashing && hashing->reads(copied, kChunkSize) ? out->appendFrom(in.get(), kChunkSize, seen)
-                                                              : out->appendFrom(in.get(), kChunkSize);
+            n = out->appendFrom(in.get(), kChunkSize);
         } catch (const FileError& e) {
             throw CopyError(CopyError::Kind::writeFailed, destination, e.reason());
         }
         if (n == 0) break;
         // The disk starts on each chunk at once rather than all at the sync.
-        if (writeback == Writeback::eachChunk) out->startWriteback(copied, static_cast<uint64_t>(n));
-        copied += static_cast<uint64_t>(n);
-        if (progress) progress(copied);
+        if (writeback == Writeback::eachChunk) out->startWriteback(total, static_cast<uint64_t>(n));
+        total += static_cast<uint64_t>(n);
+        if (progress) progress(total);
         checkStop();
     }
-    PendingCopy copy(std::move(out));
-    try {
-        if (hashing) copy.fingerprint_ = hashing->finish(copied);
-    } catch (const std::exception&) {
-        // The copy stands without its fingerprint.
-    }
-    return copy;
+    return PendingCopy(std::move(out));
 }
 
 std::filesystem::path copyBlocking(const std::filesystem::path& source, const std::filesystem::path& destination,
@@ -218,9 +199,8 @@ QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::fil
 }
 
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, OpenFolder folder, std::string name,
-                                          Progress progress, StopFlagPtr stop, Writeback writeback,
-                                          Fingerprint fingerprint) {
-    auto job = [=] { return copyPending(source, folder, name, progress, stop, writeback, fingerprint); };
+                                          Progress progress, StopFlagPtr stop, Writeback writeback) {
+    auto job = [=] { return copyPending(source, folder, name, progress, stop, writeback); };
     co_return co_await background::run(std::move(job));
 }
 

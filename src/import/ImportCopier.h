@@ -68,11 +68,6 @@ std::filesystem::path copyBlocking(const std::filesystem::path& source, const Op
 // `atSync` leaves them to the kernel and the sync: for a caller that syncs earlier copies while it writes more.
 enum class Writeback { eachChunk, atSync };
 
-// Whether a pending copy makes the quick fingerprint (ContentHasher::quickFingerprint) of the bytes it copies as
-// they pass: the bytes it reads then come through the copier rather than being copied by the kernel, and the file
-// is not read again for it.
-enum class Fingerprint { none, asCopied };
-
 // A copy whose bytes are all in its temporary file and on their way to the disk, not yet in place. Dropped
 // unsettled, it removes its temporary file.
 class PendingCopy {
@@ -115,17 +110,12 @@ public:
     bool abandon() noexcept;
     std::string temporaryName() const;
 
-    // The quick fingerprint of the bytes copied, made as they passed (Fingerprint::asCopied); none when not asked
-    // for, or when the source's size changed during the copy.
-    const std::optional<std::string>& fingerprint() const { return fingerprint_; }
-
 private:
     friend PendingCopy copyPending(const std::filesystem::path&, const OpenFolder&, const std::string&,
-                                   const Progress&, const StopFlagPtr&, Writeback, Fingerprint);
+                                   const Progress&, const StopFlagPtr&, Writeback);
     explicit PendingCopy(std::unique_ptr<AtomicFileWriter> out);
     std::unique_ptr<AtomicFileWriter> out_;
     std::string syncError_;  // why syncAll could not sync it
-    std::optional<std::string> fingerprint_;
 };
 
 // The copy up to its settling, on the calling thread: progress, cancellation and errors as copyBlocking. The
@@ -138,15 +128,14 @@ PendingCopy copyPending(const std::filesystem::path& source, const std::filesyst
 // folder's drive holds (OpenFolder::fileSizeLimit) is refused before a byte is read.
 PendingCopy copyPending(const std::filesystem::path& source, const OpenFolder& folder, const std::string& name,
                         const Progress& progress, const StopFlagPtr& stop = {},
-                        Writeback writeback = Writeback::eachChunk, Fingerprint fingerprint = Fingerprint::none);
+                        Writeback writeback = Writeback::eachChunk);
 // The same on the background pool.
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, std::filesystem::path destination,
                                           Progress progress, StopFlagPtr stop = {},
                                           Writeback writeback = Writeback::eachChunk);
 QCoro::Task<PendingCopy> copyPendingAsync(std::filesystem::path source, OpenFolder folder, std::string name,
                                           Progress progress, StopFlagPtr stop = {},
-                                          Writeback writeback = Writeback::eachChunk,
-                                          Fingerprint fingerprint = Fingerprint::none);
+                                          Writeback writeback = Writeback::eachChunk);
 
 // The same on the background pool; `progress` and `next` are called on the pool's thread.
 QCoro::Task<std::filesystem::path> copy(std::filesystem::path source, std::filesystem::path destination,

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -69,13 +68,6 @@ std::size_t readFully(int fd, char* buffer, std::size_t size, off_t offset, cons
     return filled;
 }
 
-// The size as the fingerprint ends with it: 8 bytes, unsigned little-endian.
-void addSize(Sha256& sha, std::uint64_t size) {
-    std::array<std::uint8_t, 8> sizeBytes{};
-    for (std::size_t i = 0; i < sizeBytes.size(); ++i) sizeBytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
-    sha.add(sizeBytes.data(), sizeBytes.size());
-}
-
 }  // namespace
 
 ContentHasher::HashError::HashError(Kind kind, std::filesystem::path path, std::error_code code,
@@ -122,71 +114,13 @@ ContentHasher::Measured ContentHasher::measure(const std::filesystem::path& path
             offset += static_cast<off_t>(n);
         }
     }
-    addSize(sha, size);
+    std::array<std::uint8_t, 8> sizeBytes{};
+    for (std::size_t i = 0; i < sizeBytes.size(); ++i) sizeBytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
+    sha.add(sizeBytes.data(), sizeBytes.size());
     return {size, hex(sha.finish())};
 }
 
 std::string ContentHasher::quickFingerprint(const std::filesystem::path& path) { return measure(path).fingerprint; }
-
-struct ContentHasher::QuickFingerprinter::State {
-    std::uint64_t size = 0;
-    // What the fingerprint reads, in order: the whole file, or its first and its last chunk (never overlapping).
-    struct Range {
-        std::uint64_t begin = 0;
-        std::uint64_t end = 0;
-        std::uint64_t hashedTo = 0;  // the first offset of the range not hashed yet
-    };
-    std::array<Range, 2> ranges{};
-    bool spoiled = false;  // by bytes out of order, or a failure of the hash
-    Sha256 sha;
-};
-
-ContentHasher::QuickFingerprinter::QuickFingerprinter(std::uint64_t size) : state_(std::make_unique<State>()) {
-    state_->size = size;
-    if (size > wholeFileLimit)
-        state_->ranges = {{{0, chunkSize, 0}, {size - chunkSize, size, size - chunkSize}}};
-    else
-        state_->ranges = {{{0, size, 0}, {size, size, size}}};
-}
-
-ContentHasher::QuickFingerprinter::~QuickFingerprinter() = default;
-ContentHasher::QuickFingerprinter::QuickFingerprinter(QuickFingerprinter&&) noexcept = default;
-ContentHasher::QuickFingerprinter& ContentHasher::QuickFingerprinter::operator=(QuickFingerprinter&&) noexcept =
-    default;
-
-bool ContentHasher::QuickFingerprinter::reads(std::uint64_t offset, std::uint64_t length) const {
-    for (const State::Range& range : state_->ranges)
-        if (range.begin < range.end && offset < range.end && range.begin < offset + length) return true;
-    return false;
-}
-
-void ContentHasher::QuickFingerprinter::add(std::uint64_t offset, std::string_view bytes) {
-    bool earlierWhole = true;
-    for (State::Range& range : state_->ranges) {
-        const std::uint64_t from = std::max(range.begin, offset);
-        const std::uint64_t to = std::min(range.end, offset + bytes.size());
-        if (from < to) {
-            // The bytes read go in whole and in order: a range skipped into, or begun before the one ahead of it
-            // is whole, spoils the fingerprint.
-            if (from != range.hashedTo || !earlierWhole) state_->spoiled = true;
-            try {
-                if (!state_->spoiled) state_->sha.add(bytes.data() + (from - offset), to - from);
-            } catch (const std::exception&) {
-                state_->spoiled = true;
-            }
-            range.hashedTo = std::max(range.hashedTo, to);
-        }
-        earlierWhole = earlierWhole && range.hashedTo == range.end;
-    }
-}
-
-std::optional<std::string> ContentHasher::QuickFingerprinter::finish(std::uint64_t total) {
-    if (total != state_->size || state_->spoiled) return std::nullopt;
-    for (const State::Range& range : state_->ranges)
-        if (range.hashedTo != range.end) return std::nullopt;
-    addSize(state_->sha, total);
-    return hex(state_->sha.finish());
-}
 
 ContentHasher::Digest ContentHasher::sha256(std::string_view bytes) {
     Sha256 sha;

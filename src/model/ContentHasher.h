@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,30 +47,6 @@ public:
         std::string fingerprint;
     };
     static Measured measure(const std::filesystem::path& path);
-
-    // The quick fingerprint of a file made from its bytes as they pass, in order, for a copy that computes it as
-    // it goes instead of reading the file again. `size` is the file's size when its bytes start.
-    class QuickFingerprinter {
-    public:
-        explicit QuickFingerprinter(std::uint64_t size);
-        ~QuickFingerprinter();
-        QuickFingerprinter(QuickFingerprinter&&) noexcept;
-        QuickFingerprinter& operator=(QuickFingerprinter&&) noexcept;
-
-        // Whether any of the `length` bytes at `offset` go into the fingerprint.
-        bool reads(std::uint64_t offset, std::uint64_t length) const;
-        // The bytes at `offset`, given in the order of their offsets; a gap may only skip bytes nothing reads.
-        // Never throws: a failure shows in finish.
-        void add(std::uint64_t offset, std::string_view bytes);
-        // What quickFingerprint gives for a file of exactly the bytes given, `total` in all; none when `total` is
-        // not the size the file started with (it changed meanwhile), when bytes it reads were skipped or came out
-        // of order, or when hashing failed. Throws only when the hash cannot be finished.
-        std::optional<std::string> finish(std::uint64_t total);
-
-    private:
-        struct State;
-        std::unique_ptr<State> state_;
-    };
 
     // SHA-256 of bytes in memory.
     static Digest sha256(std::string_view bytes);

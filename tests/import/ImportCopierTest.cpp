@@ -1,6 +1,5 @@
 #include "import/ImportCopier.h"
 
-#include "model/ContentHasher.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/TemporaryName.h"
 #include "support/Await.h"
@@ -13,11 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <functional>
-#include <optional>
 #include <system_error>
-#include <utility>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -137,67 +132,6 @@ TEST(ImportCopierTest, PendingCopiesLandOnlyWhenSettledAndInOrder) {
     EXPECT_EQ(readFile(media / "c.mov"), "taken meanwhile");
     EXPECT_FALSE(fs::exists(media / "d.mov"));
     EXPECT_TRUE(hiddenFiles(media).empty());
-}
-
-TEST(ImportCopierTest, APendingCopyFingerprintsTheBytesItCopiedWhenAsked) {
-    TempDir dir;
-    const OpenFolder media = OpenFolder::makeFollowingLinks(dir / "media");
-    const auto copy = [&](const std::string& name, ImportCopier::Fingerprint fingerprint,
-                          const ImportCopier::Progress& progress = {}) {
-        ImportCopier::PendingCopy pending = ImportCopier::copyPending(
-            dir / name, media, name, progress, {}, ImportCopier::Writeback::eachChunk, fingerprint);
-        const std::optional<std::string> made = pending.fingerprint();
-        pending.settle();
-        return made;
-    };
-    // Whole up to 2 MiB, else the first and last MiB, which need not fall on the copy's chunks.
-    constexpr size_t MiB = ImportCopier::kChunkSize;
-    for (const size_t size : {size_t(0), size_t(1000), MiB, 2 * MiB, 2 * MiB + 1, 2 * MiB + 5, 3'500'000ul}) {
-        const std::string name = std::to_string(size) + ".mov";
-        writeFile(dir / name, bytes(size));
-        const std::optional<std::string> made = copy(name, ImportCopier::Fingerprint::asCopied);
-        EXPECT_EQ(made, ContentHasher::quickFingerprint(media.path() / name)) << size;
-        EXPECT_EQ(readFile(media.path() / name), bytes(size));
-    }
-    writeFile(dir / "plain.mov", bytes(1000));
-    EXPECT_EQ(copy("plain.mov", ImportCopier::Fingerprint::none), std::nullopt);
-
-    // A source changed after its first chunk was copied. Another size than the one it began with gives none; bytes
-    // rewritten in place give the fingerprint of the file written, which is neither the source's before nor after.
-    struct Change {
-        const char* what;
-        std::function<void(const fs::path&, size_t)> change;
-        bool fingerprinted;
-    };
-    const Change changes[] = {
-        {"grows", [](const fs::path& at, size_t) { std::ofstream(at, std::ios::binary | std::ios::app) << "more"; },
-         false},
-        {"shrinks", [](const fs::path& at, size_t size) { fs::resize_file(at, size - 10); }, false},
-        {"is rewritten in place",
-         [](const fs::path& at, size_t size) {
-             std::fstream(at, std::ios::binary | std::ios::in | std::ios::out) << std::string(size, 'x');
-         },
-         true},
-    };
-    for (const Change& c : changes) {
-        for (const size_t size : {MiB + MiB / 2, 3 * MiB + 7}) {
-            const std::string name = std::to_string(size) + "-" + std::to_string(&c - changes) + ".mov";
-            writeFile(dir / name, bytes(size));
-            const std::string before = ContentHasher::quickFingerprint(dir / name);
-            bool changed = false;
-            const auto change = [&](uint64_t) {
-                if (!std::exchange(changed, true)) c.change(dir / name, size);
-            };
-            const std::optional<std::string> made = copy(name, ImportCopier::Fingerprint::asCopied, change);
-            if (!c.fingerprinted) {
-                EXPECT_EQ(made, std::nullopt) << c.what << " " << size;
-                continue;
-            }
-            EXPECT_EQ(made, ContentHasher::quickFingerprint(media.path() / name)) << c.what << " " << size;
-            EXPECT_NE(made, before) << c.what << " " << size;
-            EXPECT_NE(made, ContentHasher::quickFingerprint(dir / name)) << c.what << " " << size;
-        }
-    }
 }
 
 TEST(ImportCopierTest, TemporaryNameLiesBesideTheDestination) {

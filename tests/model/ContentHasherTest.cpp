@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 using namespace dorvik;
@@ -92,30 +91,6 @@ TEST(ContentHasher, FingerprintReadsWholeFilesUpToTwoMiBThenHeadAndTail) {
         EXPECT_NE(fingerprint, ContentHasher::sha256Hex(path));
         EXPECT_EQ(fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
     }
-}
-
-TEST(ContentHasher, FingerprintMadeAsTheBytesPassIsTheOneReadFromTheFile) {
-    test::TempDir dir;
-    for (const std::size_t size : {std::size_t(0), std::size_t(1000), 2 * MiB, 2 * MiB + 1, 3 * MiB + MiB / 2 + 3}) {
-        const std::string bytes = patterned(size, unsigned(size % 97));
-        const auto path = dir / std::to_string(size);
-        test::writeFile(path, bytes);
-        for (const std::size_t piece : {MiB, std::size_t(300'000)}) {
-            ContentHasher::QuickFingerprinter fingerprinter(size);
-            for (std::size_t at = 0; at < size; at += piece)
-                if (fingerprinter.reads(at, piece)) fingerprinter.add(at, std::string_view(bytes).substr(at, piece));
-            EXPECT_EQ(fingerprinter.finish(size), ContentHasher::quickFingerprint(path)) << size << " by " << piece;
-        }
-    }
-    // What it cannot vouch for gives none: another total than the size it began with, or bytes it reads left out.
-    const std::string bytes = patterned(3 * MiB, 5);
-    ContentHasher::QuickFingerprinter grown(bytes.size());
-    grown.add(0, bytes);
-    EXPECT_EQ(grown.finish(bytes.size() + 1), std::nullopt);
-    ContentHasher::QuickFingerprinter skipped(bytes.size());
-    skipped.add(0, std::string_view(bytes).substr(0, MiB / 2));
-    skipped.add(2 * MiB, std::string_view(bytes).substr(2 * MiB));
-    EXPECT_EQ(skipped.finish(bytes.size()), std::nullopt);
 }
 
 TEST(ContentHasher, FingerprintIgnoresTheMiddleOfLargeFiles) {

@@ -136,19 +136,7 @@ std::size_t AtomicFileWriter::appendFrom(int source, std::size_t count) {
         kernelCopy_ = false;
     }
     if (done == count) return done;
-    return done + appendByHand(source, count - done, nullptr);
-}
-
-std::size_t AtomicFileWriter::appendFrom(int source, std::size_t count,
-                                         const std::function<void(std::string_view)>& seen) {
-    if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
-    synced_ = false;
-    return appendByHand(source, count, &seen);
-}
-
-std::size_t AtomicFileWriter::appendByHand(int source, std::size_t count,
-                                           const std::function<void(std::string_view)>* seen) {
-    buffer_.resize(count);
+    buffer_.resize(count - done);
     std::size_t filled = 0;
     while (filled < buffer_.size()) {
         const ssize_t n = ::read(source, buffer_.data() + filled, buffer_.size() - filled);
@@ -157,10 +145,8 @@ std::size_t AtomicFileWriter::appendByHand(int source, std::size_t count,
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
-    const std::string_view bytes(buffer_.data(), filled);
-    if (seen && *seen) (*seen)(bytes);
-    write(bytes);
-    return filled;
+    write(std::string_view(buffer_.data(), filled));
+    return done + filled;
 }
 
 void AtomicFileWriter::startWriteback(uint64_t offset, uint64_t length) noexcept {

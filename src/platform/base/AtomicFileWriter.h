@@ -46,9 +46,6 @@ public:
     // through this process), else through a buffer of at most `count` bytes. Returns the count appended, 0 at the
     // end of the source. Throws FileError writeFailed, also when reading the source failed.
     std::size_t appendFrom(int source, std::size_t count);
-    // As above, always through the buffer, with the bytes read given to `seen` before they are written: for a
-    // caller that reads what passes (a fingerprint made as a copy goes, so that the file is not read again).
-    std::size_t appendFrom(int source, std::size_t count, const std::function<void(std::string_view)>& seen);
     // Starts writing the given range of the temporary file to the disk without waiting for it, so that the sync
     // of the commit finds little left to do. Best effort: a failure shows at the commit's sync.
     void startWriteback(uint64_t offset, uint64_t length) noexcept;
@@ -125,8 +122,6 @@ private:
     // As fail, for a failure to give the target its name, which a drive may refuse for a character it cannot hold.
     [[noreturn]] void failNaming(std::error_code code);
     void discard() noexcept;
-    // Appends up to `count` bytes of `source` through the buffer; `seen` (if any) gets them before the write.
-    std::size_t appendByHand(int source, std::size_t count, const std::function<void(std::string_view)>* seen);
     // Whether the temporary name holds something other than the file this writer made (someone put it there).
     bool temporaryTaken() const noexcept;
 
