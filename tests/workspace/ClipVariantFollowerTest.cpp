@@ -74,11 +74,16 @@ TEST(ClipVariantFollower, EveryTurnAndGradeChangeAsksForThePicturesItMakesStale)
         {"A graded while turned", [&] { store.apply(clip_edits::setColorAdjustment("A", exposure(1))); },
          {{"A", true, true, 180, exposure(1)}}},
         {"the grade undone", [&] { store.undo(); }, {{"A", true, true, 180, {}}}},
-        {"the turn undone", [&] { store.undo(); }, {{"A", true, false, {}, {}}}},
-        {"redone", [&] { store.redo(); }, {{"A", true, false, 180, {}}}},
-        {"B turned back to 0", [&] { store.apply(clip_edits::setManualRotation("B", 0)); }, {{"B", true, false, 0, {}}}},
-        {"B graded unturned", [&] { store.apply(clip_edits::setColorAdjustment("B", exposure(2))); },
-         {{"B", false, true, 0, exposure(2)}}},
+        {"redone", [&] { store.redo(); }, {{"A", true, true, 180, exposure(1)}}},
+        {"B graded", [&] { store.apply(clip_edits::setColorAdjustment("B", exposure(2))); },
+         {{"B", true, true, 90, exposure(2)}}},
+        {"B turned back to 0", [&] { store.apply(clip_edits::setManualRotation("B", 0)); },
+         {{"B", true, false, 0, exposure(2)}}},
+        // A turn is no undo step of its own: the undo of the step before it takes it back.
+        {"the grade undone with the turn after it", [&] { store.undo(); }, {{"B", true, true, 90, {}}}},
+        {"both graded at once", [&] { store.apply(clip_edits::applyColorAdjustmentToVideos({"A", "B"}, exposure(3))); },
+         {{"A", true, true, 180, exposure(3)}, {"B", true, true, 90, exposure(3)}}},
+        {"the batch undone", [&] { store.undo(); }, {{"A", true, true, 180, exposure(1)}, {"B", true, true, 90, {}}}},
         {"a rating", [&] { store.apply(clip_edits::setRating("B", 3)); }, {}},
     };
     for (const auto& row : rows) {

@@ -79,6 +79,12 @@ void SubclipListView::refreshThumbnails() {
     for (SubclipRow* row : rows_) row->refreshThumbnail();
 }
 
+void SubclipListView::setFileLookup(FileLookup lookup) {
+    files_ = std::move(lookup);
+    for (SubclipRow* row : rows_) row->setFileLookup(files_);
+    refreshThumbnails();
+}
+
 void SubclipListView::rebuild() {
     count_->setText(QString::fromStdString(subclip_list::countText(video_)));
     const std::vector<Subclip> ordered = subclip_list::rows(video_);
@@ -92,6 +98,7 @@ void SubclipListView::rebuild() {
             rows_.erase(found);
         } else {
             row = new SubclipRow(store_, clock_, scaler_, rowsBox_);
+            row->setFileLookup(files_);
         }
         row->setSubclip(video_, subclip, subclip_list::isActive(activeSubclipId_, subclip));
         // The row hands over the subclip as it is now, not as it was when the row was made.

@@ -3,6 +3,7 @@
 // (or a hint when there is none) and a line of keyboard help. The caller passes the clip again whenever the
 // store publishes a new project; rows keep their label drafts across that by subclip id.
 #include "model/VideoItem.h"
+#include "platform/base/FileIdentity.h"
 
 #include <QWidget>
 
@@ -33,6 +34,8 @@ public:
     std::vector<SubclipRow*> rows() const;
     // Each row looks for its thumbnail again (one may have been written anew at the same path).
     void refreshThumbnails();
+    // What the rows ask about their thumbnail files (the file system unless set).
+    void setFileLookup(FileLookup lookup);
 
 signals:
     void subclipSelected(const dorvik::Subclip& subclip);
@@ -50,6 +53,7 @@ private:
     QVBoxLayout* rowsLayout_;
     QLabel* hint_;
     std::vector<SubclipRow*> rows_;
+    FileLookup files_ = FileIdentity::ofPath;
 };
 
 }  // namespace dorvik

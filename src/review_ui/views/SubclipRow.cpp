@@ -231,7 +231,7 @@ void SubclipRow::refresh() {
 
 void SubclipRow::refreshThumbnail() {
     if (videoId_.empty()) return;
-    thumbnail_->setLocation(subclip_thumbnail::locate(store_.project(), video_, subclip_));
+    thumbnail_->setLocation(subclip_thumbnail::locate(store_.project(), video_, subclip_, files_));
 }
 
 void SubclipRow::beginLabelEdit() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,8 @@ public:
     bool isActive() const { return isActive_; }
     // Finds the thumbnail's file again and loads it when it is another (or the same path written anew).
     void refreshThumbnail();
+    // How the row learns what the thumbnail files are: on the window, from what a cache learnt off its thread.
+    void setFileLookup(FileLookup lookup) { files_ = std::move(lookup); }
 
     bool isEditingLabel() const { return isEditingLabel_; }
     void beginLabelEdit();
@@ -62,6 +65,7 @@ private:
     Subclip subclip_;
     bool isActive_ = false;
     bool isEditingLabel_ = false;
+    FileLookup files_ = FileIdentity::ofPath;
 
     class Thumbnail;
     Thumbnail* thumbnail_;

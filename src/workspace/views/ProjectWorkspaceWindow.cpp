@@ -234,6 +234,10 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         auto* pane = new PlayerPaneView(*view_, *keyPlayer_, *editor_, services_.clock, scaler);
         pane->setPlayerStrip(new ReviewScrubberStrip(*view_, *keyPlayer_, scaler));
         review_->setPlayerSide(pane);
+        // The drawer's subclip rows learn what their thumbnail files are from the cache, which looks off this thread.
+        SubclipListView* drawerList = pane->drawer()->list();
+        drawerList->setFileLookup(subclipThumbnails_->lookup());
+        connect(subclipThumbnails_.get(), &ThumbnailCache::imageReady, drawerList, &SubclipListView::refreshThumbnails);
         // A rotation changed in the clip-info panel reaches the list's thumbnails when the panel closes.
         colorThumbnails_ = std::make_unique<ColorThumbnailService>(*services_.colors, services_.clock);
         ColorThumbnailService* thumbs = colorThumbnails_.get();

@@ -16,6 +16,7 @@
 #include "review/ColorThumbnails.h"
 #include "review/PlayerEngine.h"
 #include "review_ui/views/FilterBar.h"
+#include "review_ui/views/SubclipListView.h"
 #include "store/ProjectStore.h"
 #include "store/ClipEdits.h"
 #include "store/SubclipEdits.h"
@@ -660,6 +661,18 @@ TEST(ProjectWorkspaceWindow, PaintingTheListsAsksNoDrive) {
         }
     };
     paintsFromMemory(listOf(w).list()->viewport(), "clips and subclips");
+    // The drawer's subclip rows look for their pictures again in a slot (a thumbnail was written): from memory too.
+    w.window->state().selectClip(w.rig.store.project()->videos[0]);
+    settleWindow(w);
+    auto* drawer = w.window->findChild<SubclipListView*>();
+    ASSERT_TRUE(drawer);
+    ASSERT_EQ(drawer->rows().size(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
+        DriveCalls::ThreadCount refreshing;
+        drawer->refreshThumbnails();
+        EXPECT_EQ(refreshing.calls(), 0) << "the drawer's rows" << (pass == 0 ? ", first look" : ", files known");
+        settleWindow(w);
+    }
     w.window->state().reviewState().setSubclipsView(true);
     settleWindow(w);
     paintsFromMemory(listOf(w).list()->viewport(), "the subclips view");
@@ -722,6 +735,8 @@ TEST(ProjectWorkspaceWindow, ATurnedClipsListPictureFollowsItsGradeAndAnUndoneTu
         return false;
     };
     ASSERT_TRUE(shows(Shown::plain));
+    // A turn is not an undo step of its own: an undo takes it back with the step made before it.
+    w.rig.store.apply(clip_edits::setRating("clip0", 3));
     w.rig.store.apply(clip_edits::setManualRotation("clip0", 90));
     EXPECT_TRUE(shows(Shown::turned)) << "turned 90 degrees: red on top";
 
@@ -733,7 +748,7 @@ TEST(ProjectWorkspaceWindow, ATurnedClipsListPictureFollowsItsGradeAndAnUndoneTu
     w.rig.store.undo();
     EXPECT_TRUE(shows(Shown::turned)) << "the grade undone";
     w.rig.store.undo();
-    EXPECT_TRUE(shows(Shown::plain)) << "the turn undone";
+    EXPECT_TRUE(shows(Shown::plain)) << "the rating undone, and the turn made after it";
 }
 
 // A subclip of a turned clip, a graded one, and one both turned and graded gets a new in point: each of its turned
