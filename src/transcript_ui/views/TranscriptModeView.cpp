@@ -167,8 +167,7 @@ QWidget* TranscriptModeView::buildSplit() {
 QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     auto* pane = new QWidget(parent);
     pane->setObjectName(QStringLiteral("transcriptLeftPane"));
-    pane->setMinimumWidth(320);
-    pane->setMaximumWidth(460);
+    leftPane_ = pane;
     view_style::fillBackground(pane, style::transcriptLeftPane());
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
@@ -214,6 +213,7 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
 
     transport_ = new TranscriptTransportView(*model_, services_.engine, services_.scaler, pane);
     column->addWidget(transport_);
+    transport_->installEventFilter(this);
     // The trim editor sits at the top of the transport while a subclip is edited; the list fills the rest.
     trimEditor_ = new TrimEditorBar(*model_, services_.store, services_.scaler, pane);
     transport_->setTrimEditorBar(trimEditor_);
@@ -226,7 +226,18 @@ QWidget* TranscriptModeView::buildLeftPane(QWidget* parent) {
     column->addWidget(view_style::divider(pane));
     subclipList_ = new TranscriptSubclipListView(*model_, services_.store, services_.scaler, pane);
     column->addWidget(subclipList_, 1);
+    fitLeftPane();
     return pane;
+}
+
+void TranscriptModeView::fitLeftPane() {
+    // The pane keeps its usual bounds, and grows past them as far as the player's controls need at a larger text
+    // size: the steps, "Exit subclip" and the clock stay whole.
+    constexpr int kMinimum = 320;
+    constexpr int kMaximum = 460;
+    const int needed = std::max(kMinimum, transport_->minimumSizeHint().width());
+    if (leftPane_->minimumWidth() != needed) leftPane_->setMinimumWidth(needed);
+    if (leftPane_->maximumWidth() != std::max(kMaximum, needed)) leftPane_->setMaximumWidth(std::max(kMaximum, needed));
 }
 
 QWidget* TranscriptModeView::buildRightPane(QWidget* parent) {
@@ -382,6 +393,7 @@ void TranscriptModeView::hideEvent(QHideEvent* event) {
 
 bool TranscriptModeView::eventFilter(QObject* watched, QEvent* event) {
     if (picker_ && watched == picker_->parentWidget() && event->type() == QEvent::Resize) refreshPicker();
+    if (transport_ && watched == transport_ && event->type() == QEvent::LayoutRequest) fitLeftPane();
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == searchField_) {

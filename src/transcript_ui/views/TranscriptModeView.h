@@ -99,6 +99,7 @@ private:
     QWidget* buildRightPane(QWidget* parent);
     void refresh();
     void refreshPicker();
+    void fitLeftPane();
     // Builds the picker's menu again only when the speech-marked clips or their names changed. A long menu is
     // built a slice at a time while the event loop turns, and finished at once when it is about to show.
     void refreshPickerMenu(const std::vector<const VideoItem*>& clips);
@@ -151,6 +152,7 @@ private:
     TranscriptionPaneView* transcription_ = nullptr;
     TranscriptionToolbarControls* jobControls_ = nullptr;
     QPushButton* transcribeAll_ = nullptr;
+    QWidget* leftPane_ = nullptr;
     TranscriptTransportView* transport_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "transcript_ui/views/TranscriptTransportView.h"
 
 #include "app/Styling.h"
+#include "kit/views/ElidedLabel.h"
 #include "kit/views/RoundedFill.h"
 #include "kit/views/Style.h"
 #include "review/PlayerEngine.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dorvik {
 namespace {
@@ -51,8 +54,11 @@ TranscriptTransportView::TranscriptTransportView(TranscriptScreenModel& model, P
     badge_->setObjectName(QStringLiteral("transcriptConstrainedBadge"));
     auto* badgeRow = new QHBoxLayout(badge_);
     badgeRow->setContentsMargins(8, 4, 8, 4);
-    badgeText_ = new QLabel(badge_);
-    if (scaler) scaler->apply(badgeText_, 12);
+    // A long subclip name ends in an ellipsis rather than past the player's edge.
+    badgeText_ = new ElidedLabel(1, Qt::ElideRight, badge_);
+    badgeText_->setObjectName(QStringLiteral("transcriptConstrainedText"));
+    badgeText_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // the badge is as wide as its text
+    scaler->apply(badgeText_, 12);
     view_style::setTextColor(badgeText_, style::inkOnAccent());
     badgeRow->addWidget(badgeText_);
     badge_->hide();
@@ -94,6 +100,10 @@ TranscriptTransportView::TranscriptTransportView(TranscriptScreenModel& model, P
     connect(&engine_, &PlayerEngine::durationChanged, this, &TranscriptTransportView::refresh);
     connect(&model_, &TranscriptScreenModel::subclipChanged, this, &TranscriptTransportView::refresh);
     connect(&model_, &TranscriptScreenModel::focusedClipChanged, this, &TranscriptTransportView::refresh);
+    // The badge takes the size of its text again whenever the text size changes.
+    connect(scaler, &TextScaler::scaleChanged, this, [this] {
+        if (badge_->isVisible()) placeBadge();
+    });
     refresh();
 }
 
@@ -144,13 +154,15 @@ void TranscriptTransportView::refresh() {
     if (trimBar_) trimBar_->setVisible(active != nullptr);
     badge_->setVisible(active != nullptr);
     if (active) {
-        badgeText_->setText(tt::badgeText(*active));
+        badgeText_->setFullText(tt::badgeText(*active));
         placeBadge();
     }
 }
 
 void TranscriptTransportView::placeBadge() {
     badge_->adjustSize();
+    const int room = std::max(0, player_->width() - 2 * kBadgeMargin);
+    if (badge_->width() > room) badge_->resize(room, badge_->height());
     badge_->move(player_->width() - badge_->width() - kBadgeMargin, kBadgeMargin);
     badge_->raise();
 }

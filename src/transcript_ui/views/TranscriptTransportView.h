@@ -8,12 +8,12 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace dorvik {
 
+class ElidedLabel;
 class PlayerEngine;
 class PlayerOverlayButton;
 class PlayerView;
@@ -59,7 +59,7 @@ private:
     PlayerView* player_ = nullptr;
     PlayerOverlayButton* overlay_ = nullptr;
     RoundedFill* badge_ = nullptr;
-    QLabel* badgeText_ = nullptr;
+    ElidedLabel* badgeText_ = nullptr;
     QVBoxLayout* section_ = nullptr;
     QWidget* trimBar_ = nullptr;
     ScrubberView* scrubber_ = nullptr;

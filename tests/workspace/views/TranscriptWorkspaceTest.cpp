@@ -16,6 +16,8 @@
 #include "store/ClipEdits.h"
 #include "support/Fixtures.h"
 #include "support/Rendering.h"
+#include "app/TextSizePreset.h"
+#include "kit/views/ElidedLabel.h"
 #include "transcript_ui/views/TranscriptModeView.h"
 #include "transcript_ui/views/TranscriptTextView.h"
 #include "transcript_ui/views/TranscriptTransportView.h"
@@ -260,6 +262,85 @@ TEST(TranscriptWorkspace, TheTextFollowsAPlayingClipWithASearchActive) {
     r.window().resize(1920, 1080);  // the whole screen, as maximised
     QApplication::processEvents();
     r.w.shot("transcript-following-maximised");
+}
+
+// Every text a label or button shows whose whole width is not on screen: narrower than its text, or cut by a
+// parent it overflows. Labels that shorten their text by design (with an ellipsis) are left out.
+QStringList cutTexts(QWidget* screen) {
+    QStringList cut;
+    const auto advance = [](const QFontMetrics& metrics, const QString& text) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest;
+    };
+    // The widget's left and right edges lie inside every parent up to the screen.
+    const auto wholeAcross = [screen](const QWidget* widget) {
+        for (const QWidget* parent = widget->parentWidget(); parent && widget != screen; parent = parent->parentWidget()) {
+            const QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+            if (inParent.left() < 0 || inParent.right() > parent->width() - 1) return false;
+            if (parent == screen) break;
+        }
+        return true;
+    };
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(screen) || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            qobject_cast<ElidedLabel*>(label))
+            continue;
+        const bool narrow = !label->wordWrap() && label->contentsRect().width() < advance(label->fontMetrics(), label->text());
+        if (narrow || !wholeAcross(label)) cut << label->objectName() + QStringLiteral(": ") + label->text();
+    }
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(screen) || button->text().isEmpty()) continue;
+        const bool narrow = button->width() < button->minimumSizeHint().width();
+        if (narrow || !wholeAcross(button)) cut << button->objectName() + QStringLiteral(": ") + button->text();
+    }
+    return cut;
+}
+
+// At the size the application opens at, at each text size the View menu offers, with three speakers and a subclip
+// being edited (its row, its "Exit subclip" and the clock beside the steps all showing).
+TEST(TranscriptWorkspace, NamesAndNumbersStayWholeAtEveryTextSize) {
+    TranscriptRig r;
+    Project p = *r.w.rig.store.project();
+    VideoItem clip = p.videos[0];
+    Subclip subclip;
+    subclip.id = "clip0-edited";
+    subclip.sourceVideoId = clip.id;
+    subclip.creationIndex = 9;
+    subclip.inSeconds = 1.25;
+    subclip.outSeconds = 4.75;
+    clip.subclips.push_back(subclip);
+    p.videos.set(0, clip);
+    r.w.rig.store.setProject(p);
+    Transcript transcript = spokenTranscript(clip.id, 6.0);
+    transcript.cues.back().speakerId = "speaker_3";
+    // As speaker labelling names them: the numbers tell the chips apart.
+    transcript.speakers = std::vector<TranscriptSpeaker>{{"speaker_1", "Speaker 1", std::string("speaker.cyan")},
+                                                         {"speaker_2", "Speaker 2", std::string("speaker.rose")},
+                                                         {"speaker_3", "Speaker 3", std::string("speaker.green")}};
+    TranscriptSidecarStore::save(transcript, *r.w.rig.store.project());
+    r.window().resize(1100, 720);
+    r.enter();
+    ASSERT_NE(r.screen(), nullptr);
+    r.screen()->model().activateSubclipById(subclip.id);
+    PlayerEngine& engine = r.window().state().engine();
+    ASSERT_TRUE(r.waitFor([&] { return engine.isReady(); }));
+    engine.seek(5.5);
+    ASSERT_TRUE(r.waitFor([&] { return engine.currentTime().seconds() > 5.0; }));
+
+    for (const TextSizePreset preset : {TextSizePreset::small, TextSizePreset::default_, TextSizePreset::large}) {
+        SCOPED_TRACE(text_size::rawValue(preset).toStdString());
+        r.w.scaler.setScale(text_size::scale(preset));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(cutTexts(r.screen()).join(QStringLiteral(" | ")).toStdString(), "");
+        // The badge over the player shortens only a name longer than the player is wide.
+        const auto* badge = r.screen()->findChild<ElidedLabel*>(QStringLiteral("transcriptConstrainedText"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_TRUE(badge->isVisibleTo(r.screen()));
+        EXPECT_EQ(badge->text(), QStringLiteral("Constrained: Subclip 9"));
+        r.w.shot(("transcript-text-" + text_size::rawValue(preset).toStdString()).c_str());
+    }
+    r.w.scaler.setScale(1.0);
 }
 
 // What the player view paints of the picture, without the buttons over it, inside the picture's own rectangle.
