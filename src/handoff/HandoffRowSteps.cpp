@@ -3,12 +3,12 @@
 #include "model/ContentHasher.h"
 #include "platform/Background.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Text.h"
 #include "store/MediaSourceGuard.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -53,10 +53,12 @@ QCoro::Task<std::optional<std::string>> fingerprintOf(fs::path file) {
     co_return co_await background::run(std::move(read));
 }
 
-std::optional<std::string> fingerprintBelow(const OpenFolder& folder, const std::string& name) noexcept {
+std::optional<std::string> fingerprintBelow(const OpenFolder& folder, const std::string& name,
+                                            const std::optional<FileIdentity>& landed) noexcept {
+    if (!landed) return std::nullopt;
     const FileDescriptor file(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat facts {};
-    if (!file || ::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+    // The file written is a regular one: the same identity means the same file, unchanged since.
+    if (!file || FileIdentity::ofDescriptor(file.get()) != landed) return std::nullopt;
     try {
         return ContentHasher::measure(file.get(), folder / name).fingerprint;
     } catch (const std::exception&) {

@@ -221,13 +221,13 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 }
 
 // Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. A byte copy that `waits` is left
-// with the run's waiting copies, to be in place once they land; any other file is in place on return. Gives what a
-// re-encode left out (AVExportSession::Exported::notes). Throws the copier's, the guard's or the export's error, or
-// TaskCancelled.
+// with the run's waiting copies, to be in place once they land; any other file is in place on return, a byte copy's
+// identity as landed in `landed`. Gives what a re-encode left out (AVExportSession::Exported::notes). Throws the
+// copier's, the guard's or the export's error, or TaskCancelled.
 QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
                            const fs::path& destination, uint64_t bytesTotal, bool waits,
                            std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>>& preparing,
-                           std::optional<std::string>& sidecarLeftOut) {
+                           std::optional<std::string>& sidecarLeftOut, std::optional<FileIdentity>& landed) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
         QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
         std::optional<ImportCopier::PendingCopy> written;
@@ -255,10 +255,11 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
                 fingerprint = std::make_shared<std::optional<std::string>>();
                 state.landedFingerprints.push_back({destination.string(), fingerprint});
             }
-            std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
-                                           unplaced = cacheCarry(state, clip), fingerprint, media = state.media,
-                                           name = destination.filename().string()] {
-                if (fingerprint) *fingerprint = fingerprintBelow(media, name);
+            PackageCopies::OnceLanded carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
+                                               unplaced = cacheCarry(state, clip), fingerprint, media = state.media,
+                                               name = destination.filename().string()](
+                                                  const std::optional<FileIdentity>& landedAs) {
+                if (fingerprint) *fingerprint = fingerprintBelow(media, name, landedAs);
                 *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
             };
             std::optional<PackageCopies::Follower> follower;
@@ -270,8 +271,9 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
         auto settle = [copy = std::move(copy)]() mutable {
             copy.settle(ImportCopier::Existing::refuse);
             copy.syncFolder();
+            return copy.landedIdentity();
         };
-        co_await background::run(std::move(settle));
+        landed = co_await background::run(std::move(settle));
         co_return std::vector<std::string>{};
     }
     const std::string name = destination.filename().string();
@@ -352,9 +354,10 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     std::optional<HandoffRowFailure> failure;
     std::vector<std::string> notes;
+    std::optional<FileIdentity> landed;  // a byte copy's that does not wait
     try {
         QCoro::Task<std::vector<std::string>> writing =
-            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut);
+            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut, landed);
         notes = co_await std::move(writing);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
@@ -398,7 +401,7 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
     else if (!waits && !hasFingerprint(clip)) {
-        auto read = [media = state.media, name] { return fingerprintBelow(media, name); };
+        auto read = [media = state.media, name, landed] { return fingerprintBelow(media, name, landed); };
         copiedFingerprint = co_await background::run(std::move(read));  // the copy as it landed
     }
     if (baked) {
