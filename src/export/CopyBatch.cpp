@@ -55,9 +55,10 @@ QCoro::Task<std::vector<CopyBatch::Landed>> CopyBatch::settle(ImportCopier::Exis
         // One file named in each folder, through which the folder is synced.
         std::map<std::filesystem::path, std::function<void()>> folders;
         for (Waiting& w : batch) {
-            Landed landed{w.key, std::nullopt, {}, std::nullopt};
+            Landed landed{w.key, std::nullopt, {}, std::nullopt, std::nullopt};
             try {
                 landed.path = w.copy.settle(existing, next ? next() : ImportCopier::NextName());
+                landed.identity = w.copy.landedIdentity();
             } catch (const ImportCopier::CopyError& e) {
                 landed.error = e.what();
             }

@@ -27,12 +27,14 @@ namespace dorvik {
 class CopyBatch {
 public:
     // Where one copy landed, or the text of its ImportCopier::CopyError; `key` is the one it was added with. A
-    // landed copy's follower that could not land gives its sentence in `followerError`.
+    // landed copy's follower that could not land gives its sentence in `followerError`; `identity` is the landed
+    // copy's (ImportCopier::PendingCopy::landedIdentity).
     struct Landed {
         std::size_t key = 0;
         std::optional<std::filesystem::path> path;
         std::string error;
         std::optional<std::string> followerError;
+        std::optional<FileIdentity> identity;
     };
 
     // Names a follower once its copy has landed at `copy` and returns its path; throws an exception whose what()

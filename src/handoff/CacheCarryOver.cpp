@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <string_view>
 
 namespace dorvik::SelectsHandoff {
@@ -77,30 +79,58 @@ constexpr const char* kNotCopied = "it could not be copied";
 
 std::string reasonOf(const std::error_code& error) { return error ? error.message() : kNotCopied; }
 
-}  // namespace
+// The folder that holds a carried file and its place in the package, each opened as copyCacheFile opens them (from
+// the folder that holds its cache, without a link) but once for all the files of one folder: the source's when the
+// first file is looked for, the destination's, made, when the first file qualifies. A destination that cannot be
+// opened is tried again for the next file, as that file alone would try it.
+class CarriedFolder {
+public:
+    CarriedFolder(fs::path sourceRoot, fs::path destinationRoot, std::optional<FileDescriptor> source = std::nullopt,
+                  FileDescriptor destination = {})
+        : sourceRoot_(std::move(sourceRoot)), destinationRoot_(std::move(destinationRoot)),
+          source_(std::move(source)), destination_(std::move(destination)) {}
 
-std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path& destination,
-                                         const fs::path& sourceRoot, const fs::path& destinationRoot,
-                                         std::uint64_t maxBytes) {
+    // The open folder that holds `source`; -1 when there is none to read from.
+    int sourceOf(const fs::path& source) {
+        if (!source_) source_ = cache_files::openFolderOf(sourceRoot_, source, false);
+        return source_->get();
+    }
+    // A descriptor of its own of the folder that receives `destination`, for the file written there; empty with
+    // errno set when it cannot be opened or made.
+    FileDescriptor destinationOf(const fs::path& destination) {
+        if (!destination_) destination_ = cache_files::openFolderOf(destinationRoot_, destination, true);
+        if (!destination_) return {};
+        return FileDescriptor(::fcntl(destination_.get(), F_DUPFD_CLOEXEC, 0));
+    }
+
+private:
+    fs::path sourceRoot_;
+    fs::path destinationRoot_;
+    std::optional<FileDescriptor> source_;
+    FileDescriptor destination_;
+};
+
+// copyCacheFile through the folders of `folder`.
+std::optional<std::string> copyThrough(CarriedFolder& folder, const fs::path& source, const fs::path& destination,
+                                       const fs::path& sourceRoot, const fs::path& destinationRoot,
+                                       std::uint64_t maxBytes) {
     if (!isPathInsideRoot(source, sourceRoot)) return std::nullopt;
     if (!isPathInsideRoot(destination, destinationRoot)) return "its place lies outside the package";
     // Read only from the project's own cache: from the folder that holds it down to the file, nothing is a link.
-    const FileDescriptor from = cache_files::openFolderOf(sourceRoot, source, false);
-    if (!from) return std::nullopt;
-    const FileDescriptor in(
-        ::openat(from.get(), source.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int from = folder.sourceOf(source);
+    if (from < 0) return std::nullopt;
+    const FileDescriptor in(::openat(from, source.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat facts {};
     if (!in || ::fstat(in.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
         static_cast<std::uint64_t>(facts.st_size) > maxBytes)
         return std::nullopt;
     // Written only into the package's own cache, the same way, and never over a file there.
-    FileDescriptor to = cache_files::openFolderOf(destinationRoot, destination, true);
+    FileDescriptor to = folder.destinationOf(destination);
     if (!to) return reasonOf(lastError());
     const std::string name = destination.filename().string();
     if (OpenFolder::holds(to.get(), name)) return kNameTaken;
     try {
-        PendingFile file(std::move(to), temporary_name::forNewFile(),
-                         facts.st_mode & 0777, destination);
+        PendingFile file(std::move(to), temporary_name::forNewFile(), facts.st_mode & 0777, destination);
         if (!copyContent(in.get(), file.descriptor(), maxBytes)) return reasonOf(lastError());
         const std::error_code named = file.name(name);
         if (named == std::errc::file_exists) return kNameTaken;
@@ -109,6 +139,15 @@ std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path&
         return reasonOf(e.code());
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> copyCacheFile(const fs::path& source, const fs::path& destination,
+                                         const fs::path& sourceRoot, const fs::path& destinationRoot,
+                                         std::uint64_t maxBytes) {
+    CarriedFolder folder(sourceRoot, destinationRoot);
+    return copyThrough(folder, source, destination, sourceRoot, destinationRoot, maxBytes);
 }
 
 bool isContainedDirectory(const fs::path& path, const fs::path& root) {
@@ -135,16 +174,20 @@ std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const f
     const auto note = [&unplaced](const fs::path& relative, std::optional<std::string> why) {
         if (why) unplaced.push_back({relative.generic_string(), std::move(*why)});
     };
+    // Each folder of the clip's files is opened once on either side, not once a file.
+    std::map<fs::path, CarriedFolder> folders;
     const auto carry = [&](const fs::path& relative) {
-        note(relative, copyCacheFile(from / relative, to / relative, from, to, kCacheFileCap));
+        CarriedFolder& folder = folders.try_emplace(relative.parent_path(), from, to).first->second;
+        note(relative, copyThrough(folder, from / relative, to / relative, from, to, kCacheFileCap));
     };
     const auto carryFilmstrip = [&] {
         const fs::path filmstrip = project_cache::filmstripFolder(clip.id);
-        const FileDescriptor folder = cache_files::openFolder(from, filmstrip, false);
-        if (!folder) return;
-        cache_files::openFolder(to, filmstrip, true);
+        FileDescriptor source = cache_files::openFolder(from, filmstrip, false);
+        if (!source) return;
+        const std::vector<std::string> names = OpenFolder::names(source.get());
+        folders.try_emplace(filmstrip, from, to, std::move(source), cache_files::openFolder(to, filmstrip, true));
         // Hidden entries are listed too; a sub-folder is no regular file and is not carried.
-        for (const std::string& name : OpenFolder::names(folder.get())) {
+        for (const std::string& name : names) {
             std::string extension(ImportScanner::extension(name));
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

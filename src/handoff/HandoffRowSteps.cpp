@@ -2,9 +2,13 @@
 
 #include "model/ContentHasher.h"
 #include "platform/Background.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/TaskCancelled.h"
 #include "platform/base/Text.h"
 #include "store/MediaSourceGuard.h"
+
+#include <fcntl.h>
 
 #include <functional>
 
@@ -47,6 +51,19 @@ QCoro::Task<std::optional<std::string>> fingerprintOf(fs::path file) {
         }
     };
     co_return co_await background::run(std::move(read));
+}
+
+std::optional<std::string> fingerprintBelow(const OpenFolder& folder, const std::string& name,
+                                            const std::optional<FileIdentity>& landed) noexcept {
+    if (!landed) return std::nullopt;
+    const FileDescriptor file(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // The file written is a regular one: the same identity means the same file, unchanged since.
+    if (!file || FileIdentity::ofDescriptor(file.get()) != landed) return std::nullopt;
+    try {
+        return ContentHasher::measure(file.get(), folder / name).fingerprint;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<ColorAdjustment> gradeFor(const HandoffRunState& state, const VideoItem& clip) {

@@ -113,6 +113,8 @@ bool copyWaits(const HandoffRunState& state) {
 
 bool hasSidecar(const VideoItem& clip) { return clip.sidecarPath && !clip.sidecarPath->empty(); }
 
+bool hasFingerprint(const VideoItem& clip) { return clip.contentHash && !clip.contentHash->empty(); }
+
 // The slot the clip's cache carry-over reports its unplaced files into, kept by the run in row order.
 std::shared_ptr<std::vector<UnplacedCacheFile>> cacheCarry(HandoffRunState& state, const VideoItem& clip) {
     auto unplaced = std::make_shared<std::vector<UnplacedCacheFile>>();
@@ -161,11 +163,9 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
                                                  const fs::path& destination, uint64_t bytesTotal) {
     const std::string name = destination.filename().string();
     const StopFlagPtr stop = state.token ? state.token->hardStopFlag() : StopFlagPtr{};
-    // The check may wait on a drive that stops answering: off the GUI thread, as every file call of the run.
-    auto isFile = [source] { return MediaSourceGuard::isRegularFile(source); };
-    if (!co_await background::run(std::move(isFile)) || !media_type::isVideoFile(source)) {
-        co_await MediaSourceGuard::validatePlayableSource(source, name);
-    }
+    // A name no video has is refused before anything is read. Any other source the check refuses is not read
+    // either: the copy opens only a regular file, and the check's refusal is the row's error.
+    if (!media_type::isVideoFile(source)) co_await MediaSourceGuard::validatePlayableSource(source, name);
     // Read and written on the GUI thread only, where the reports are delivered.
     struct Gate {
         bool passed = false;
@@ -221,13 +221,13 @@ QCoro::Task<ImportCopier::PendingCopy> copyBytes(const HandoffRunState& state, c
 }
 
 // Writes the primary file: a byte copy in fast-copy mode, a re-encode otherwise. A byte copy that `waits` is left
-// with the run's waiting copies, to be in place once they land; any other file is in place on return. Gives what a
-// re-encode left out (AVExportSession::Exported::notes). Throws the copier's, the guard's or the export's error, or
-// TaskCancelled.
+// with the run's waiting copies, to be in place once they land; any other file is in place on return, a byte copy's
+// identity as landed in `landed`. Gives what a re-encode left out (AVExportSession::Exported::notes). Throws the
+// copier's, the guard's or the export's error, or TaskCancelled.
 QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const VideoItem& clip, const fs::path& source,
                            const fs::path& destination, uint64_t bytesTotal, bool waits,
                            std::optional<QCoro::Task<SelectsHandoff::PreparedSidecar>>& preparing,
-                           std::optional<std::string>& sidecarLeftOut) {
+                           std::optional<std::string>& sidecarLeftOut, std::optional<FileIdentity>& landed) {
     if (state.plan.mode == ExportBatch::Mode::fastCopy) {
         QCoro::Task<ImportCopier::PendingCopy> copying = copyBytes(state, source, destination, bytesTotal);
         std::optional<ImportCopier::PendingCopy> written;
@@ -248,8 +248,18 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
         ImportCopier::PendingCopy copy = std::move(*written);
         if (waits) {
             const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
-            std::function<void()> carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
-                                           unplaced = cacheCarry(state, clip)] {
+            // A clip that came without a fingerprint gets the one of its copy as landed, taken beside its cache
+            // carry-over rather than on the row's way: the copy's pages were just written.
+            std::shared_ptr<std::optional<std::string>> fingerprint;
+            if (!hasFingerprint(clip)) {
+                fingerprint = std::make_shared<std::optional<std::string>>();
+                state.landedFingerprints.push_back({destination.string(), fingerprint});
+            }
+            PackageCopies::OnceLanded carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
+                                               unplaced = cacheCarry(state, clip), fingerprint, media = state.media,
+                                               name = destination.filename().string()](
+                                                  const std::optional<FileIdentity>& landedAs) {
+                if (fingerprint) *fingerprint = fingerprintBelow(media, name, landedAs);
                 *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
             };
             std::optional<PackageCopies::Follower> follower;
@@ -261,8 +271,9 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
         auto settle = [copy = std::move(copy)]() mutable {
             copy.settle(ImportCopier::Existing::refuse);
             copy.syncFolder();
+            return copy.landedIdentity();
         };
-        co_await background::run(std::move(settle));
+        landed = co_await background::run(std::move(settle));
         co_return std::vector<std::string>{};
     }
     const std::string name = destination.filename().string();
@@ -343,9 +354,10 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     std::optional<HandoffRowFailure> failure;
     std::vector<std::string> notes;
+    std::optional<FileIdentity> landed;  // a byte copy's that does not wait
     try {
         QCoro::Task<std::vector<std::string>> writing =
-            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut);
+            writePrimary(state, clip, source, destination, bytesTotal, waits, preparing, sidecarLeftOut, landed);
         notes = co_await std::move(writing);
     } catch (const TaskCancelled&) {
         failure = HandoffRowFailure::forClip(clip, kCancelled, true);
@@ -388,8 +400,10 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     // The probe makes the clip's thumbnail from the new file when none was carried.
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
-    else if (!clip.contentHash || clip.contentHash->empty())
-        copiedFingerprint = co_await fingerprintOf(source);  // the bytes copied; the package's copy may still wait
+    else if (!waits && !hasFingerprint(clip)) {
+        auto read = [media = state.media, name, landed] { return fingerprintBelow(media, name, landed); };
+        copiedFingerprint = co_await background::run(std::move(read));  // the copy as it landed
+    }
     if (baked) {
         QCoro::Task<> picturing = pictureFromMedia(state, clip, destination, name);
         co_await std::move(picturing);

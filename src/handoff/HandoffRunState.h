@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dorvik {
@@ -60,6 +61,13 @@ struct HandoffRunState {
         std::shared_ptr<std::vector<UnplacedCacheFile>> unplaced;
     };
     std::vector<CacheCarry> cacheCarries;
+    // The fingerprints of waiting copies whose clip came without one, taken from each copy once it has landed (by
+    // its carry-over, on a worker thread), and given to the package clip of that file once every carry-over ended.
+    struct LandedFingerprint {
+        std::string packagedPath;  // the package clip's sourcePath
+        std::shared_ptr<std::optional<std::string>> fingerprint;
+    };
+    std::vector<LandedFingerprint> landedFingerprints;
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
     // The run's whole-clip byte copies waiting to land together; without it each row lands its own copy.
@@ -70,6 +78,14 @@ struct HandoffRunState {
     bool cancelRequested() const { return token && token->cancelRequested(); }
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
+    }
+    // Gives each landed copy's fingerprint to its package clip, once every carry-over has ended.
+    void recordLandedFingerprints() {
+        std::unordered_map<std::string, const std::optional<std::string>*> taken;
+        for (const LandedFingerprint& landed : landedFingerprints) taken[landed.packagedPath] = landed.fingerprint.get();
+        for (VideoItem& clip : packageClips)
+            if (const auto found = taken.find(clip.sourcePath); found != taken.end() && *found->second)
+                clip.contentHash = *found->second;
     }
     // HandoffResult::droppedCacheFiles, once every carry-over has ended.
     std::vector<DroppedCacheFiles> droppedCacheFiles() const {

@@ -32,7 +32,7 @@ QCoro::Task<> PackageCopies::carriedOver() {
 }
 
 void PackageCopies::keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
-                         std::function<void()> onceLanded, std::optional<Follower> follower) {
+                         OnceLanded onceLanded, std::optional<Follower> follower) {
     const std::size_t key = rows_.size();
     batch_.keep(key, std::move(copy));
     std::function<void(const std::string&)> ifLeftOut;
@@ -54,7 +54,8 @@ QCoro::Task<> PackageCopies::land(std::vector<HandoffRowOutcome>& succeeded, std
     for (const CopyBatch::Landed& copy : landed) {
         Row& row = rows[copy.key];
         if (copy.path) {
-            if (row.onceLanded) follow.push_back(std::move(row.onceLanded));
+            if (row.onceLanded)
+                follow.push_back([job = std::move(row.onceLanded), identity = copy.identity] { job(identity); });
             if (copy.followerError && row.ifLeftOut) row.ifLeftOut(*copy.followerError);
             continue;
         }

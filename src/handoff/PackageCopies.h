@@ -52,11 +52,14 @@ public:
     // A carry-over still under way runs on by itself.
     ~PackageCopies();
 
+    // What runs once a copy has landed, given the identity of the file that took its name (CopyBatch::Landed).
+    using OnceLanded = std::function<void(const std::optional<FileIdentity>& landed)>;
+
     // Keeps a written, checked copy waiting for its row. `ifUnlanded` becomes the row's failure, with the
     // copier's sentence, if the copy cannot land; `onceLanded` runs on a worker thread once it has landed and
     // must not throw.
-    void keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at,
-              std::function<void()> onceLanded = {}, std::optional<Follower> follower = std::nullopt);
+    void keep(ImportCopier::PendingCopy copy, HandoffRowFailure ifUnlanded, Entries at, OnceLanded onceLanded = {},
+              std::optional<Follower> follower = std::nullopt);
 
     // Lands every waiting copy together and folds each one that could not land into its row's failure: its
     // outcome and package clip leave the lists and its failure takes its place among the failures, then starts
@@ -73,7 +76,7 @@ private:
     struct Row {
         HandoffRowFailure ifUnlanded;
         Entries at;
-        std::function<void()> onceLanded;
+        OnceLanded onceLanded;
         std::function<void(const std::string&)> ifLeftOut;
     };
     CopyBatch batch_;

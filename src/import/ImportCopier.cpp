@@ -63,6 +63,10 @@ std::filesystem::path PendingCopy::settle(Existing existing, const NextName& nex
     return out_->target();
 }
 
+std::optional<FileIdentity> PendingCopy::landedIdentity() const {
+    return out_ ? out_->committedIdentity() : std::nullopt;
+}
+
 ContentHasher::Measured PendingCopy::measure() const { return ContentHasher::measure(out_->temporaryPath()); }
 
 void PendingCopy::syncFolder() const noexcept {

@@ -4,6 +4,7 @@
 // A run of many copies writes them all first (copyPending) and settles them afterwards: by then the disk has
 // written most of the bytes, and the syncs and the folder's sync are paid once for the batch, not per file.
 #include "model/ContentHasher.h"
+#include "platform/base/FileIdentity.h"
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/KindedError.h"
 #include "platform/base/OpenFolder.h"
@@ -80,6 +81,9 @@ public:
     // is not synced: the caller syncs each folder once (syncFolder) after settling into it.
     // Returns where the copy landed. Throws CopyError renameFailed; the temporary file is then removed.
     std::filesystem::path settle(Existing existing = Existing::replace, const NextName& next = {});
+    // Once settled: the identity of the file that took the name, from the file written (never looked up by its
+    // name, which someone may have given another file since). Absent before, or when it could not be examined.
+    std::optional<FileIdentity> landedIdentity() const;
 
     // Syncs every copy of `copies` not yet synced to stable storage, with one flush of their filesystem (a sync
     // per file where that flush fails) rather than one flush per file. Touches nothing but the copies, so it may

@@ -96,19 +96,24 @@ ContentHasher::Measured ContentHasher::measure(const std::filesystem::path& path
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) fail(Kind::statFailed, path, lastError());
     const FileDescriptor fd = openForHashing(path);
-    // The size of the file opened, not of what the name held a moment before: the two answers belong together.
-    if (::fstat(fd.get(), &st) != 0) fail(Kind::statFailed, path, lastError());
+    return measure(fd.get(), path);
+}
+
+ContentHasher::Measured ContentHasher::measure(int fd, const std::filesystem::path& path) {
+    // The size of the file opened, not of what a name held a moment before: the two answers belong together.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(Kind::statFailed, path, lastError());
     const auto size = static_cast<std::uint64_t>(st.st_size);
     Sha256 sha;
     const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
     if (size > wholeFileLimit) {
-        sha.add(buffer.get(), readFully(fd.get(), buffer.get(), chunkSize, 0, path));
+        sha.add(buffer.get(), readFully(fd, buffer.get(), chunkSize, 0, path));
         const auto tail = static_cast<off_t>(size - chunkSize);
-        sha.add(buffer.get(), readFully(fd.get(), buffer.get(), chunkSize, tail, path));
+        sha.add(buffer.get(), readFully(fd, buffer.get(), chunkSize, tail, path));
     } else {
         off_t offset = 0;
         for (;;) {
-            const std::size_t n = readFully(fd.get(), buffer.get(), chunkSize, offset, path);
+            const std::size_t n = readFully(fd, buffer.get(), chunkSize, offset, path);
             sha.add(buffer.get(), n);
             if (n < chunkSize) break;
             offset += static_cast<off_t>(n);

@@ -47,6 +47,8 @@ public:
         std::string fingerprint;
     };
     static Measured measure(const std::filesystem::path& path);
+    // The same of a file already open for reading; `path` names it in errors. Throws statFailed or readFailed.
+    static Measured measure(int fd, const std::filesystem::path& path);
 
     // SHA-256 of bytes in memory.
     static Digest sha256(std::string_view bytes);

@@ -150,6 +150,44 @@ TEST(HandoffPackage, TheProjectNamesOnlySidecarsInThePackage) {
     EXPECT_FALSE(fs::exists(out / "Trip" / "media" / "C0002.XML"));
 }
 
+// A fast copy's project knows each file it ships by the fingerprint of that file: one the clip recorded is kept, and
+// a clip without one gets its own copy's, also beside another clip of the same name and other bytes.
+TEST(HandoffPackage, AFastCopysProjectKnowsEachFileItShipsByItsFingerprint) {
+    PackageRig rig;
+    const fs::path& card = rig.card;
+    fs::create_directories(card / "B");
+    fs::copy_file(rig.source, card / "C0001.MP4");
+    fs::copy_file(makeClip(rig.cardDir, "other.mp4", 1.0), card / "B" / "C0001.MP4");
+    fs::copy_file(rig.source, card / "C0003.MP4");
+    rig.plan.naming.keepOriginalForWholeVideos = true;
+    const std::vector<fs::path> files{card / "C0001.MP4", card / "B" / "C0001.MP4", card / "C0003.MP4"};
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        HandoffClip clip;
+        clip.video.id = "00000000-0000-4000-8000-00000000000" + std::to_string(n + 1);
+        clip.video.sourcePath = files[n].string();
+        clip.video.fileName = files[n].filename().string();
+        clip.video.fileSizeBytes = int64_t(fs::file_size(files[n]));
+        if (n == 2) clip.video.contentHash = ContentHasher::quickFingerprint(files[n]);
+        clip.isWholeClipSelected = true;
+        rig.plan.clips.push_back(clip);
+    }
+
+    SelectsHandoffEngine engine(rig.services);
+    const HandoffResult result = await(engine.run(rig.plan, {card.string()}, {}));
+    ASSERT_TRUE(result.failed.empty()) << result.failed[0].error;
+    ASSERT_TRUE(result.projectFilePath);
+    const Project project = ProjectFile::load(*result.projectFilePath);
+    ASSERT_EQ(project.videos.size(), 3u);
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const VideoItem& shipped = project.videos[n];
+        SCOPED_TRACE(shipped.sourcePath);
+        EXPECT_EQ(shipped.contentHash, ContentHasher::quickFingerprint(files[n]));
+        EXPECT_EQ(shipped.contentHash, ContentHasher::quickFingerprint(shipped.sourcePath));
+    }
+    EXPECT_NE(project.videos[0].contentHash, project.videos[1].contentHash);
+    EXPECT_EQ(project.videos[2].contentHash, rig.plan.clips[2].video.contentHash);
+}
+
 // An accurate transcode ships new files: the package's project, as written, names and describes each one (an
 // HEVC camera clip becomes H.264 in an MP4, whole and as a subclip).
 TEST(HandoffPackage, AnAccurateTranscodesProjectDescribesTheFilesItShips) {

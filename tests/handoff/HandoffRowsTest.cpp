@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -498,6 +500,14 @@ TEST(WholeClipRow, RefusedSourcesFailWithTheirSentenceAndStillTakeTheirName) {
          [](RowRig& rig, HandoffClip& c) {
              c.video.sourcePath = (rig.card / "folder.mov").string();
              fs::create_directory(c.video.sourcePath);
+         },
+         "Refused A001.MOV: the project points at something that isn't a regular file. Re-import the clip from its "
+         "real location."},
+        // Nobody writes into it: a copy that opened it for reading would wait forever.
+        {"a named pipe",
+         [](RowRig& rig, HandoffClip& c) {
+             c.video.sourcePath = (rig.card / "pipe.mov").string();
+             ASSERT_EQ(::mkfifo(c.video.sourcePath.c_str(), 0600), 0);
          },
          "Refused A001.MOV: the project points at something that isn't a regular file. Re-import the clip from its "
          "real location."},

@@ -4,6 +4,7 @@
 #include "handoff/PackageCopies.h"
 #include "handoff/SelectsHandoffEngine.h"
 
+#include "model/ContentHasher.h"
 #include "model/ProjectFile.h"
 #include "platform/base/FileSystemFlush.h"
 #include "platform/base/StandardPath.h"
@@ -12,6 +13,7 @@
 #include "support/MediaFixtures.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,5 +271,51 @@ TEST(PackageBatch, CacheFilesThatCouldNotBePlacedAreReportedWithTheirClip) {
                                                      "another file already has its name in the package"}}}}));
         EXPECT_EQ(readFile(taken), "someone's");
         EXPECT_TRUE(rig.thumbnailCarried(rig.plan.clips[0]));
+    }
+}
+
+// A file someone puts in place of a landed copy, before its clip's fingerprint is read, is not the clip's file: the
+// package's project never records its fingerprint for the clip (it would then take the stranger for its own). The
+// copy that waits is replaced by a job queued on the one pool thread behind its landing, so before its carry-over;
+// the one with an HD copy at the row's report after it settled.
+TEST(PackageBatch, AFileInPlaceOfALandedCopyLendsItsClipNoFingerprint) {
+    for (const HandoffOutputMode mode : {HandoffOutputMode::primaryOnly, HandoffOutputMode::primaryAndHd}) {
+        SCOPED_TRACE(int(mode));
+        BatchRig rig;
+        rig.plan.outputMode = mode;
+        rig.add("A0001.mp4");
+        const fs::path stranger = rig.root / "stranger.mp4";
+        writeFile(stranger, "someone's");
+        const std::string strangers = ContentHasher::quickFingerprint(stranger);
+        const auto replace = [&] {
+            std::error_code ec;
+            fs::rename(stranger, rig.media / "A0001.mp4", ec);
+        };
+        QThreadPool* const pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        if (mode == HandoffOutputMode::primaryOnly) {
+            pool->setMaxThreadCount(1);
+            // The first flush that finds the copy waiting is its landing's.
+            rig.services.flush = [&, replaced = false](int fd) mutable {
+                if (!replaced && !namesStartingWith(rig.media, ".tmp").empty()) {
+                    replaced = true;
+                    pool->start(replace);
+                }
+                return flushFileSystem(fd);
+            };
+        }
+        SelectsHandoffEngine engine(rig.services);
+        const auto result = await(engine.run(rig.plan, {rig.card.string()}, [&](const HandoffProgress& p) {
+            if (mode == HandoffOutputMode::primaryAndHd && p.phase == Phase::copyingHD && fs::exists(stranger))
+                replace();
+        }));
+        QCoreApplication::processEvents();
+        pool->setMaxThreadCount(threads);
+
+        ASSERT_FALSE(fs::exists(stranger)) << "the copy was replaced";
+        ASSERT_TRUE(result.projectFilePath);
+        const Project project = ProjectFile::load(*result.projectFilePath);
+        ASSERT_EQ(project.videos.size(), 1u);
+        EXPECT_NE(project.videos[0].contentHash, strangers);
     }
 }

@@ -25,8 +25,8 @@ VideoItem clipNamed(const std::string& id) {
 }  // namespace
 
 // Five rows as a run leaves them: four copies waiting among a row that failed on its own. Nothing is named
-// before the landing; then the copies that landed are in place and followed by their after-work, and each one
-// that could not land turns its row's success into a failure in its place in row order.
+// before the landing; then the copies that landed are in place and followed by their after-work (told the file that
+// landed), and each one that could not land turns its row's success into a failure in its place in row order.
 TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
     TempDir dir;
     writeFile(dir / "src.mov", "bytes");
@@ -43,7 +43,10 @@ TEST(PackageCopiesTest, CopiesThatCannotLandFailTheirRowsInRowOrder) {
         const fs::path destination = media / (id + ".mov");
         const PackageCopies::Entries at{succeeded.size(), clips.size(), failed.size()};
         copies.keep(ImportCopier::copyPending(dir / "src.mov", destination, {}),
-                    HandoffRowFailure::forClip(clipNamed(id), {}, false), at, [&followed] { ++followed; });
+                    HandoffRowFailure::forClip(clipNamed(id), {}, false), at,
+                    [&followed, destination](const std::optional<FileIdentity>& landed) {
+                        if (landed && landed == FileIdentity::ofPath(destination)) ++followed;
+                    });
         succeeded.push_back({id, destination.string(), std::nullopt});
         clips.push_back(clipNamed(id));
     };
@@ -93,7 +96,8 @@ TEST(PackageCopiesTest, TheNextRowsGoOnWhileLandedCopiesAreCarriedOver) {
     std::atomic<bool> carried{false};
     PackageCopies copies;
     copies.keep(ImportCopier::copyPending(dir / "src.mov", dir / "media" / "a.mov", {}),
-                HandoffRowFailure::forClip(clipNamed("a"), {}, false), {0, 0, 0}, [released, &carried] {
+                HandoffRowFailure::forClip(clipNamed("a"), {}, false), {0, 0, 0},
+                [released, &carried](const std::optional<FileIdentity>&) {
                     released.wait_for(std::chrono::seconds(5));
                     carried = true;
                 });
