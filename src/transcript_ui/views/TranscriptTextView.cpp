@@ -67,7 +67,27 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
     if (scaler_) {
         connect(scaler_, &TextScaler::scaleChanged, this, [this] {
             setFont(scaler_->font(kFontSize));
+            // The same text at another size: what is tinted, underlined and highlighted stays on it, and so does the
+            // place it is read at.
+            auto foreground = std::move(foreground_);
+            auto background = std::move(background_);
+            auto underline = std::move(underline_);
+            const QTextCursor cursor = textCursor();
+            const int anchor = cursor.anchor();
+            const int position = cursor.position();
+            const int reading = visibleCharacters().first;
             rebuildDocument();
+            foreground_ = std::move(foreground);
+            background_ = std::move(background);
+            underline_ = std::move(underline);
+            const QSignalBlocker quiet(this);
+            QTextCursor restored(document());
+            restored.setPosition(anchor);
+            restored.setPosition(position, QTextCursor::KeepAnchor);
+            setTextCursor(restored);
+            scrollRangeIntoView({reading, 0});
+            refreshOverlay();
+            viewport()->update();
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "transcript_ui/views/TranscriptTextView.h"
 
 #include "app/Styling.h"
+#include "kit/views/Style.h"
 #include "transcript_ui/TranscriptFixtures.h"
 #include "transcript_ui/TranscriptSearch.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace dorvik {
 namespace {
@@ -196,6 +198,48 @@ TEST(TranscriptTextView, WordsTakeTheirNewSpeakersColourAtOnce) {
     EXPECT_EQ(fadedFrom(), 16);  // "Yes indeed"
     view.setContent(moved, inputs);
     EXPECT_EQ(fadedFrom(), -1);
+}
+
+// Another text size lays the same text out again: the subclip's underline, the active word and cue and the search
+// stay on it, and so does a selection.
+TEST(TranscriptTextView, ATextSizeChangeKeepsWhatTheTextShows) {
+    TextScaler scaler;
+    TranscriptTextView view({}, &scaler);
+    view.resize(600, 400);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = 0.2;
+    inputs.subclipRanges = {{"s1", 0.6, 1.5, true}};
+    inputs.searchMatches = {{"w-c-1", 4.1, 4.6, false}};
+    inputs.activeSearchMatchIndex = 0;
+    view.setContent(sample(), inputs);
+    QTextCursor selection(view.document());
+    selection.setPosition(6);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    const auto shown = [&view] {
+        std::vector<std::tuple<int, int, QColor, QColor>> out;
+        for (const auto& s : view.extraSelections())
+            out.emplace_back(s.cursor.selectionStart(), s.cursor.selectionEnd(), s.format.foreground().color(),
+                             s.format.background().color());
+        return out;
+    };
+    const auto underlines = [&view] {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& [from, run] : view.underlineRuns()) out.emplace_back(from, run.end);
+        return out;
+    };
+    const auto before = shown();
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(underlines().empty());
+    const auto underlinedBefore = underlines();
+
+    scaler.setScale(1.28);
+    QApplication::processEvents();
+    EXPECT_EQ(view.font().pointSizeF(), scaler.font(17).pointSizeF());
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(underlines(), underlinedBefore);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("big"));
 }
 
 // Adds up what the viewport paints.

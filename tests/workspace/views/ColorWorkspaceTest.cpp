@@ -335,6 +335,8 @@ TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
 
     QLabel* intensity = panel->intensityLabel();
     EXPECT_GE(intensity->width(), intensity->fontMetrics().horizontalAdvance(intensity->text()));
+    // Every other name on the panel shows whole too, the preview switch's label the longest of them.
+    EXPECT_EQ(workspace_test::cutTexts(panel).join(QStringLiteral(" | ")).toStdString(), "");
     c.w.shot("colour-controls-large-text");
 }
 

@@ -264,39 +264,6 @@ TEST(TranscriptWorkspace, TheTextFollowsAPlayingClipWithASearchActive) {
     r.w.shot("transcript-following-maximised");
 }
 
-// Every text a label or button shows whose whole width is not on screen: narrower than its text, or cut by a
-// parent it overflows. Labels that shorten their text by design (with an ellipsis) are left out.
-QStringList cutTexts(QWidget* screen) {
-    QStringList cut;
-    const auto advance = [](const QFontMetrics& metrics, const QString& text) {
-        int widest = 0;
-        for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-        return widest;
-    };
-    // The widget's left and right edges lie inside every parent up to the screen.
-    const auto wholeAcross = [screen](const QWidget* widget) {
-        for (const QWidget* parent = widget->parentWidget(); parent && widget != screen; parent = parent->parentWidget()) {
-            const QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
-            if (inParent.left() < 0 || inParent.right() > parent->width() - 1) return false;
-            if (parent == screen) break;
-        }
-        return true;
-    };
-    for (QLabel* label : screen->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(screen) || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
-            qobject_cast<ElidedLabel*>(label))
-            continue;
-        const bool narrow = !label->wordWrap() && label->contentsRect().width() < advance(label->fontMetrics(), label->text());
-        if (narrow || !wholeAcross(label)) cut << label->objectName() + QStringLiteral(": ") + label->text();
-    }
-    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(screen) || button->text().isEmpty()) continue;
-        const bool narrow = button->width() < button->minimumSizeHint().width();
-        if (narrow || !wholeAcross(button)) cut << button->objectName() + QStringLiteral(": ") + button->text();
-    }
-    return cut;
-}
-
 // At the size the application opens at, at each text size the View menu offers, with three speakers and a subclip
 // being edited (its row, its "Exit subclip" and the clock beside the steps all showing).
 TEST(TranscriptWorkspace, NamesAndNumbersStayWholeAtEveryTextSize) {
@@ -332,7 +299,7 @@ TEST(TranscriptWorkspace, NamesAndNumbersStayWholeAtEveryTextSize) {
         SCOPED_TRACE(text_size::rawValue(preset).toStdString());
         r.w.scaler.setScale(text_size::scale(preset));
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        EXPECT_EQ(cutTexts(r.screen()).join(QStringLiteral(" | ")).toStdString(), "");
+        EXPECT_EQ(workspace_test::cutTexts(r.screen()).join(QStringLiteral(" | ")).toStdString(), "");
         // The badge over the player shortens only a name longer than the player is wide.
         const auto* badge = r.screen()->findChild<ElidedLabel*>(QStringLiteral("transcriptConstrainedText"));
         ASSERT_NE(badge, nullptr);

@@ -2,6 +2,7 @@
 // A shoot of generated clips (thumbnails written into the project's cache folder, a few subclips, ratings,
 // flags and marks) in a store, and the workspace window over it, shown offscreen.
 #include "app/CommandBus.h"
+#include "kit/views/ElidedLabel.h"
 #include "kit/views/Style.h"
 #include "platform/Background.h"
 #include "platform/Settings.h"
@@ -12,11 +13,14 @@
 #include "support/TempFiles.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -87,6 +91,40 @@ inline Project generatedShoot(const std::filesystem::path& folder, int clips = 9
         p.videos.push_back(c);
     }
     return p;
+}
+
+// Every text a label or button shows whose whole width is not on screen: narrower than its text, or cut by a
+// parent it overflows. Labels that shorten their text by design (with an ellipsis) are left out.
+inline QStringList cutTexts(QWidget* screen) {
+    QStringList cut;
+    const auto advance = [](const QFontMetrics& metrics, const QString& text) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest;
+    };
+    // The widget's left and right edges lie inside every parent up to the screen.
+    const auto wholeAcross = [screen](const QWidget* widget) {
+        for (const QWidget* parent = widget->parentWidget(); parent && widget != screen; parent = parent->parentWidget()) {
+            const QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+            if (inParent.left() < 0 || inParent.right() > parent->width() - 1) return false;
+            if (parent == screen) break;
+        }
+        return true;
+    };
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(screen) || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+            qobject_cast<ElidedLabel*>(label))
+            continue;
+        const bool narrow = !label->wordWrap() && label->contentsRect().width() < advance(label->fontMetrics(), label->text());
+        if (narrow || !wholeAcross(label)) cut << label->objectName() + QStringLiteral(": ") + label->text();
+    }
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(screen) || button->text().isEmpty()) continue;
+        // A button is laid out at least as wide as its whole text needs: its preferred size.
+        const bool narrow = button->width() < button->sizeHint().width();
+        if (narrow || !wholeAcross(button)) cut << button->objectName() + QStringLiteral(": ") + button->text();
+    }
+    return cut;
 }
 
 struct WindowRig {

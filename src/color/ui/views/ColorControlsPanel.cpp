@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorvik {
@@ -95,6 +96,8 @@ int sliderPosition(const color_texts::SliderRow& row, double value) {
     return std::clamp(static_cast<int>(std::lround((value - row.minimum) / row.step)), 0, last);
 }
 
+constexpr int kRowSpacing = 8;
+
 }  // namespace
 
 ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorControls& controls, TextScaler* scaler,
@@ -159,6 +162,7 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
     // 1. Enable and Reset.
     {
         auto* row = new QHBoxLayout;
+        row->setSpacing(kRowSpacing);
         enable_ = new QuivaneCheckbox(color_texts::kEnableToggle, scaler, body);
         if (scaler) scaler->apply(enable_, 12, QFont::Medium);
         reset_ = smallButton(color_texts::kReset, scaler, body);
@@ -306,6 +310,13 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
     });
 
     refresh();
+    fitWidth();
+}
+
+void ColorControlsPanel::fitWidth() {
+    constexpr int kSides = 2 * 12;  // the body's margins
+    const int enableRow = enable_->sizeHint().width() + kRowSpacing + reset_->sizeHint().width();
+    setFixedWidth(std::max({kWidth, kSides + enableRow, kSides + preview_->sizeHint().width()}));
 }
 
 QWidget* ColorControlsPanel::sliderRow(SliderField field, TextScaler* scaler) {

@@ -32,6 +32,8 @@ public:
 
     // Shows the current values (the draft, the focused clip, the lists).
     void refresh();
+    // As wide as kWidth, or wider where a switch's whole label needs it at a larger text size.
+    void fitWidth();
 
     // Parts a test or the window reaches.
     QWidget* banner() const { return banner_; }

@@ -127,7 +127,13 @@ ColorModeView::ColorModeView(Services s, QWidget* parent)
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedWidth(ColorControlsPanel::kWidth + 14);
+        scroll->setFixedWidth(panel_->width() + 14);
+        if (scaler) {
+            connect(scaler, &TextScaler::scaleChanged, scroll, [this, scroll] {
+                panel_->fitWidth();
+                scroll->setFixedWidth(panel_->width() + 14);
+            });
+        }
         view_style::fillBackground(scroll->viewport(), style::panelGround());
         view_style::fillBackground(panel_, style::panelGround());
         top->addWidget(scroll);
