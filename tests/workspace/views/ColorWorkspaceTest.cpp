@@ -41,6 +41,9 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 
 namespace dorvik::workspace_test {
 namespace {
@@ -338,6 +341,53 @@ TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
     // Every other name on the panel shows whole too, the preview switch's label the longest of them.
     EXPECT_EQ(workspace_test::cutTexts(panel).join(QStringLiteral(" | ")).toStdString(), "");
     c.w.shot("colour-controls-large-text");
+}
+
+// The wheel turned over the panel scrolls it, also where a menu or a slider lies under the pointer; only a control
+// the user picked (focused) takes the wheel.
+TEST(ColorWorkspace, TheWheelOverAMenuOrSliderNotPickedScrollsThePanelAndChangesNoGrade) {
+    ColourWindow c;
+    LargeText large(c);  // the panel is taller than the window and scrolls
+    ColorControlsPanel* panel = c.screen().panel();
+    auto* scroll = qobject_cast<QScrollArea*>(panel->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto grades = [&c] {
+        std::vector<std::optional<ColorAdjustment>> out;
+        for (const VideoItem& clip : c.project().videos) out.push_back(clip.colorAdjustment);
+        return out;
+    };
+    const auto before = grades();
+    QSlider* exposure = panel->slider(color_texts::SliderField::exposure);
+    const auto wheelDown = [](QWidget* over) {
+        const QPointF at = QRectF(over->rect()).center();
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &event);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        QWidget* control;
+    } controls[] = {{"presets", panel->presetPicker()}, {"transform", panel->transformPicker()},
+                    {"exposure", exposure}, {"intensity", panel->intensitySlider()}};
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.name);
+        bar->setValue(0);
+        wheelDown(control.control);
+        c.settle();
+        EXPECT_EQ(grades(), before);
+        EXPECT_GT(bar->value(), 0) << "the panel scrolls";
+    }
+    EXPECT_EQ(panel->presetPicker()->currentIndex(), 0);
+    EXPECT_EQ(exposure->value(), (exposure->maximum() + exposure->minimum()) / 2);
+
+    // Picked, a slider takes the wheel as before.
+    exposure->setFocus();
+    wheelDown(exposure);
+    c.settle();
+    EXPECT_NE(grades(), before);
 }
 
 TEST(ColorWorkspace, ThePresetPickerShowsTheAppliedPresetAndItsListStaysInTheWindow) {

@@ -9,7 +9,9 @@
 #include "kit/views/Symbols.h"
 #include "platform/Background.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -21,9 +23,11 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace dorvik {
 namespace {
@@ -309,8 +313,36 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         if (!refreshing_) controller_.setColorPreviewEnabled(on);
     });
 
+    // The wheel turned over a menu or a slider the user has not picked scrolls the panel: it never changes the grade
+    // in passing.
+    for (QWidget* control : std::initializer_list<QWidget*>{transform_, lut_, preset_, intensity_}) guardWheel(control);
+    for (const SliderParts& parts : sliders_) guardWheel(parts.slider);
+
     refresh();
     fitWidth();
+}
+
+void ColorControlsPanel::guardWheel(QWidget* control) {
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(this);
+}
+
+bool ColorControlsPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* control = static_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Wheel || control->hasFocus()) return QWidget::eventFilter(watched, event);
+    // The scroll area around the panel takes the turn, as if the control were not under the pointer.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    for (QWidget* around = parentWidget(); around; around = around->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(around);
+        if (!area) continue;
+        QWheelEvent passed(area->viewport()->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                           wheel->phase(), wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(area->viewport(), &passed);
+        break;
+    }
+    event->accept();
+    return true;
 }
 
 void ColorControlsPanel::fitWidth() {

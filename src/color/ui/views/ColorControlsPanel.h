@@ -55,6 +55,9 @@ public:
     QLabel* sliderValueLabel(color_texts::SliderField field) const { return sliders_[std::size_t(field)].value; }
     QAbstractButton* previewToggle() const { return preview_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct SliderParts {
         QSlider* slider = nullptr;
@@ -62,6 +65,7 @@ private:
         QToolButton* reset = nullptr;
     };
     QWidget* sliderRow(color_texts::SliderField field, TextScaler* scaler);
+    void guardWheel(QWidget* control);
     void importLUT();
     void savePreset();
 
