@@ -66,16 +66,20 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
     });
     if (scaler_) {
         connect(scaler_, &TextScaler::scaleChanged, this, [this] {
-            setFont(scaler_->font(kFontSize));
-            // The same text at another size: what is tinted, underlined and highlighted stays on it, and so does the
-            // place it is read at.
+            // The same text at another size: what is tinted, underlined and highlighted stays on it, and the line
+            // read at the top of the view stays there.
             auto foreground = std::move(foreground_);
             auto background = std::move(background_);
             auto underline = std::move(underline_);
             const QTextCursor cursor = textCursor();
             const int anchor = cursor.anchor();
             const int position = cursor.position();
-            const int reading = visibleCharacters().first;
+            // Unless the view was scrolled since, the line read is the one kept at the last change: the top line's
+            // first character at one size starts a line further up at another, and back and forth would creep up.
+            QScrollBar* bar = verticalScrollBar();
+            if (bar->value() != reading_.scroll) reading_ = {visibleCharacters().first, 0, -1};
+            reading_.top = reading_.scroll < 0 ? characterTop(reading_.character) : reading_.top;
+            setFont(scaler_->font(kFontSize));
             rebuildDocument();
             foreground_ = std::move(foreground);
             background_ = std::move(background);
@@ -85,7 +89,8 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
             restored.setPosition(anchor);
             restored.setPosition(position, QTextCursor::KeepAnchor);
             setTextCursor(restored);
-            scrollRangeIntoView({reading, 0});
+            bar->setValue(bar->value() + characterTop(reading_.character) - reading_.top);
+            reading_.scroll = bar->value();
             refreshOverlay();
             viewport()->update();
         });
@@ -94,7 +99,10 @@ TranscriptTextView::TranscriptTextView(Callbacks callbacks, TextScaler* scaler, 
 
 void TranscriptTextView::setContent(const Transcript& transcript, const TranscriptTextLayout::Inputs& inputs) {
     const TranscriptTextLayout::Update update = layout_.update(transcript, inputs);
-    if (update.rebuilt) rebuildDocument();
+    if (update.rebuilt) {
+        rebuildDocument();
+        reading_ = {};
+    }
     recolorDocument(update.recolored);
     // The new cue comes into view before it is tinted.
     if (update.scrollTo) scrollRangeIntoView(*update.scrollTo);
@@ -184,6 +192,13 @@ std::pair<int, int> TranscriptTextView::visibleCharacters() const {
     const int first = documentLayout->hitTest(QPointF(0, top), Qt::FuzzyHit);
     const int end = documentLayout->hitTest(QPointF(viewport()->width(), top + viewport()->height()), Qt::FuzzyHit);
     return {std::clamp(first, 0, last), std::clamp(end < 0 ? last : end + 1, 0, last)};
+}
+
+// Where a character's line starts in the viewport.
+int TranscriptTextView::characterTop(int position) const {
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+    return cursorRect(cursor).top();
 }
 
 // One selection per stretch of text whose overlay colours stay the same: selections that overlap are drawn one

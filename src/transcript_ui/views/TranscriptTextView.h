@@ -68,6 +68,7 @@ private:
     void refreshOverlay();
     // The characters on the lines the viewport shows, as [first, second).
     std::pair<int, int> visibleCharacters() const;
+    int characterTop(int position) const;
     void scrollRangeIntoView(TextRange range);
     void reportSelection();
 
@@ -77,6 +78,12 @@ private:
     std::map<int, Run> foreground_;
     std::map<int, Run> background_;
     std::map<int, Run> underline_;
+    // The character whose line a text size change keeps at `top` in the viewport, while the view stays at `scroll`.
+    struct Reading {
+        int character = 0;
+        int top = 0;
+        int scroll = -1;
+    } reading_;
     QPoint pressPoint_;
     bool pressed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "transcript_ui/views/TranscriptTransportView.h"
 
 #include "app/Styling.h"
+#include "app/TextFit.h"
 #include "kit/views/ElidedLabel.h"
 #include "kit/views/RoundedFill.h"
 #include "kit/views/Style.h"
@@ -14,6 +15,7 @@
 #include "transcript_ui/TranscriptTransport.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -160,9 +162,15 @@ void TranscriptTransportView::refresh() {
 }
 
 void TranscriptTransportView::placeBadge() {
+    // As wide as the whole name where the player has the room: the label's own size hint stops short of a long one.
     badge_->adjustSize();
+    const QMargins inside = badge_->layout()->contentsMargins();
+    const QFontMetricsF metrics(badgeText_->font());
+    const int whole = text_fit::naturalWidth(badgeText_->fullText(), [&metrics](const QString& s) {
+        return metrics.horizontalAdvance(s);
+    });
     const int room = std::max(0, player_->width() - 2 * kBadgeMargin);
-    if (badge_->width() > room) badge_->resize(room, badge_->height());
+    badge_->resize(std::min(room, whole + inside.left() + inside.right()), badge_->height());
     badge_->move(player_->width() - badge_->width() - kBadgeMargin, kBadgeMargin);
     badge_->raise();
 }

@@ -242,6 +242,54 @@ TEST(TranscriptTextView, ATextSizeChangeKeepsWhatTheTextShows) {
     EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("big"));
 }
 
+
+// Far down a long transcript with a search on: each size change keeps the line read at the top of the view, going
+// back and forth neither creeps nor piles up the overlay, and the kept selection reaches no callback.
+TEST(TranscriptTextView, ATextSizeChangeKeepsTheLineReadAtTheTop) {
+    std::vector<TranscriptCue> cues;
+    for (int c = 0; c < 300; ++c)
+        cues.push_back(timed("c" + std::to_string(c), {word("fog", c * 2.0, c * 2.0 + 0.5), word("lifts", c * 2.0 + 0.6, c * 2.0 + 1.0)}));
+    const Transcript long_ = transcript(std::move(cues));
+    TextScaler scaler;
+    int reports = 0;
+    TranscriptTextView::Callbacks callbacks;
+    callbacks.onSelectionTimeRange = [&reports](auto, auto) { ++reports; };
+    TranscriptTextView view(callbacks, &scaler);
+    view.resize(400, 200);
+    view.show();
+    Layout::Inputs inputs;
+    inputs.activeTimeSeconds = -1;
+    inputs.searchMatches = transcript_search::findMatches(long_, QStringLiteral("fog"));
+    inputs.activeSearchMatchIndex = 150;
+    view.setContent(long_, inputs);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    const auto firstShown = [&view] { return view.cursorForPosition(QPoint(1, 1)).position(); };
+    const int read = firstShown();
+    const auto topOf = [&view](int position) {
+        QTextCursor at(view.document());
+        at.setPosition(position);
+        return view.cursorRect(at).top();
+    };
+    const int readTop = topOf(read);
+    QTextCursor selection(view.document());
+    selection.setPosition(read + 10);
+    selection.setPosition(read + 19, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    reports = 0;
+    const std::size_t matches = view.backgroundRuns().size();
+
+    for (const double scale : {1.28, 1.0, 1.12, 1.28, 1.0}) {
+        SCOPED_TRACE(scale);
+        scaler.setScale(scale);
+        QApplication::processEvents();
+        EXPECT_EQ(topOf(read), readTop);
+        EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("fog lifts"));
+        EXPECT_EQ(view.backgroundRuns().size(), matches);
+    }
+    EXPECT_EQ(firstShown(), read);
+    EXPECT_EQ(reports, 0);
+}
+
 // Adds up what the viewport paints.
 class PaintSpy : public QObject {
 public:

@@ -28,6 +28,8 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -307,6 +309,58 @@ TEST(TranscriptWorkspace, NamesAndNumbersStayWholeAtEveryTextSize) {
         EXPECT_EQ(badge->text(), QStringLiteral("Constrained: Subclip 9"));
         r.w.shot(("transcript-text-" + text_size::rawValue(preset).toStdString()).c_str());
     }
+    r.w.scaler.setScale(1.0);
+}
+
+
+// The badge over the player shows a subclip's whole name wherever the player has the room for it, and ends a longer
+// one in an ellipsis inside the player: at each text size, in the window at its opening size and maximised.
+TEST(TranscriptWorkspace, TheSubclipBadgeShowsTheNameWholeWhereThePlayerHasRoom) {
+    TranscriptRig r;
+    Project p = *r.w.rig.store.project();
+    VideoItem clip = p.videos[0];
+    const std::vector<std::string> names{"Harbour interview, second take",
+                                         "The interview in the garden with the long answer about the harvest and the weather"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Subclip subclip;
+        subclip.id = "named-" + std::to_string(i);
+        subclip.sourceVideoId = clip.id;
+        subclip.creationIndex = int(10 + i);
+        subclip.inSeconds = 1.0;
+        subclip.outSeconds = 4.0;
+        subclip.label = names[i];
+        clip.subclips.push_back(subclip);
+    }
+    p.videos.set(0, clip);
+    r.w.rig.store.setProject(p);
+    r.enter();
+    ASSERT_NE(r.screen(), nullptr);
+    auto* badge = r.screen()->findChild<QWidget*>(QStringLiteral("transcriptConstrainedBadge"));
+    auto* text = r.screen()->findChild<ElidedLabel*>(QStringLiteral("transcriptConstrainedText"));
+    ASSERT_TRUE(badge && text);
+    const QWidget* player = badge->parentWidget();
+    const QMargins inside = badge->layout()->contentsMargins();
+
+    for (const QSize window : {QSize(1100, 720), QSize(1920, 1080)}) {
+        r.window().resize(window);
+        for (const TextSizePreset preset : {TextSizePreset::small, TextSizePreset::default_, TextSizePreset::large}) {
+            r.w.scaler.setScale(text_size::scale(preset));
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                SCOPED_TRACE(text_size::rawValue(preset).toStdString() + " " + std::to_string(window.width()) + " " + names[i]);
+                r.screen()->model().activateSubclipById("named-" + std::to_string(i));
+                for (int k = 0; k < 5; ++k) QApplication::processEvents();
+                EXPECT_GE(badge->x(), 0);
+                EXPECT_LT(badge->geometry().right(), player->width());
+                const QString full = QStringLiteral("Constrained: ") + QString::fromStdString(names[i]);
+                const double needed = QFontMetricsF(text->font()).horizontalAdvance(full) + inside.left() + inside.right();
+                if (needed <= player->width() - 2 * badge->y())
+                    EXPECT_EQ(text->text().toStdString(), full.toStdString());
+                else
+                    EXPECT_TRUE(text->text().endsWith(QChar(0x2026))) << text->text().toStdString();
+            }
+        }
+    }
+    r.w.shot("transcript-badge-long-name");
     r.w.scaler.setScale(1.0);
 }
 
