@@ -390,6 +390,48 @@ TEST(ColorWorkspace, TheWheelOverAMenuOrSliderNotPickedScrollsThePanelAndChanges
     EXPECT_NE(grades(), before);
 }
 
+// A touchpad swipe over a picked slider is one interaction: the grade is stored once, when the fingers lift (or the
+// slider loses focus mid-swipe), and one undo takes the whole swipe back.
+TEST(ColorWorkspace, ATouchpadSwipeOverAPickedSliderIsOneUndoStep) {
+    ColourWindow c;
+    c.w.show();
+    c.enterColour();
+    c.settle();
+    ColorControlsPanel* panel = c.screen().panel();
+    QSlider* exposure = panel->slider(color_texts::SliderField::exposure);
+    auto& store = c.w.rig.store;
+    const auto swipe = [exposure](Qt::ScrollPhase phase, int dy) {
+        const QPointF at = QRectF(exposure->rect()).center();
+        QWheelEvent event(at, exposure->mapToGlobal(at), QPoint(0, dy / 2), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, phase, false);
+        QApplication::sendEvent(exposure, &event);
+    };
+    const auto fingersDown = [&] {
+        exposure->setFocus();
+        swipe(Qt::ScrollBegin, 0);
+        for (int i = 0; i < 4; ++i) swipe(Qt::ScrollUpdate, 40);
+        swipe(Qt::ScrollMomentum, 40);
+        c.settle();
+    };
+    for (const bool lifted : {true, false}) {
+        SCOPED_TRACE(lifted ? "the fingers lift" : "the focus moves on");
+        const auto depth = store.undoDepth();
+        const int start = exposure->value();
+        fingersDown();
+        EXPECT_GT(exposure->value(), start);
+        EXPECT_EQ(store.undoDepth(), depth) << "nothing is stored mid-swipe";
+        if (lifted)
+            swipe(Qt::ScrollEnd, 0);
+        else
+            panel->transformPicker()->setFocus();
+        c.settle();
+        EXPECT_EQ(store.undoDepth(), depth + 1);
+        store.undo();
+        c.settle();
+        EXPECT_EQ(exposure->value(), start);
+    }
+}
+
 TEST(ColorWorkspace, ThePresetPickerShowsTheAppliedPresetAndItsListStaysInTheWindow) {
     // Log footage: the banner above the controls pushes the presets down.
     ColourWindow c(6, [](Project& p) {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace dorvik {
 namespace {
@@ -260,7 +261,7 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         connect(intensity_, &QSlider::valueChanged, this, [this](int v) {
             if (refreshing_) return;
             controls_.setIntensity(double(v) / kIntensitySteps);
-            if (!intensity_->isSliderDown()) controls_.endIntensityEdit();
+            endSliderStep(intensity_);
         });
         connect(intensity_, &QSlider::sliderReleased, this, [this] { controls_.endIntensityEdit(); });
         connect(clear, &QPushButton::clicked, this, [this] { controls_.clearLUT(); });
@@ -327,9 +328,43 @@ void ColorControlsPanel::guardWheel(QWidget* control) {
     control->installEventFilter(this);
 }
 
+// A keyboard step or a mouse wheel notch is a whole interaction; a drag ends when the knob is released, a touchpad
+// swipe when the fingers lift.
+void ColorControlsPanel::endSliderStep(QSlider* slider) {
+    if (swiping_) {
+        swipeMoved_ = true;
+        return;
+    }
+    if (slider->isSliderDown()) return;
+    swipeMoved_ = false;  // the draft is stored whole, with any swipe's turns in it
+    if (slider == intensity_)
+        controls_.endIntensityEdit();
+    else
+        controls_.endSliderEdit();
+}
+
+void ColorControlsPanel::endSwipe() {
+    QSlider* slider = std::exchange(swiped_, nullptr);
+    if (slider && std::exchange(swipeMoved_, false)) endSliderStep(slider);
+}
+
 bool ColorControlsPanel::eventFilter(QObject* watched, QEvent* event) {
     auto* control = static_cast<QWidget*>(watched);
-    if (event->type() != QEvent::Wheel || control->hasFocus()) return QWidget::eventFilter(watched, event);
+    // A swipe whose end never reaches the slider (it lost focus or was hidden mid-swipe) is stored all the same.
+    if (swiped_ == watched && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) endSwipe();
+    if (event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
+    if (control->hasFocus()) {
+        auto* slider = qobject_cast<QSlider*>(control);
+        const Qt::ScrollPhase phase = static_cast<QWheelEvent*>(event)->phase();
+        if (swiped_ && (swiped_ != slider || phase == Qt::NoScrollPhase)) endSwipe();
+        if (!slider || phase == Qt::NoScrollPhase) return QWidget::eventFilter(watched, event);
+        swiped_ = slider;
+        swiping_ = true;
+        slider->event(event);
+        swiping_ = false;
+        if (phase == Qt::ScrollEnd) endSwipe();
+        return true;
+    }
     // The scroll area around the panel takes the turn, as if the control were not under the pointer.
     const auto* wheel = static_cast<QWheelEvent*>(event);
     for (QWidget* around = parentWidget(); around; around = around->parentWidget()) {
@@ -373,8 +408,7 @@ QWidget* ColorControlsPanel::sliderRow(SliderField field, TextScaler* scaler) {
     connect(parts.slider, &QSlider::valueChanged, this, [this, field, &row](int position) {
         if (refreshing_) return;
         controls_.setSliderValue(field, row.minimum + position * row.step);
-        // A keyboard step is a whole interaction; a drag ends when the knob is released.
-        if (!sliders_[std::size_t(field)].slider->isSliderDown()) controls_.endSliderEdit();
+        endSliderStep(sliders_[std::size_t(field)].slider);
     });
     connect(parts.slider, &QSlider::sliderReleased, this, [this] { controls_.endSliderEdit(); });
     connect(parts.reset, &QToolButton::clicked, this, [this, field] { controls_.resetSlider(field); });

@@ -66,6 +66,9 @@ private:
     };
     QWidget* sliderRow(color_texts::SliderField field, TextScaler* scaler);
     void guardWheel(QWidget* control);
+    // A slider's step is stored at once unless a drag or a touchpad swipe over it is still going on.
+    void endSliderStep(QSlider* slider);
+    void endSwipe();
     void importLUT();
     void savePreset();
 
@@ -94,6 +97,11 @@ private:
     QWidget* presetNoticeRow_;
     QLabel* presetNotice_;
     std::array<SliderParts, 8> sliders_;
+    // The focused slider a touchpad swipe last turned, whether a turn of it moved the draft since the last store, and
+    // whether the slider is taking one of the swipe's turns right now.
+    QSlider* swiped_ = nullptr;
+    bool swipeMoved_ = false;
+    bool swiping_ = false;
     QAbstractButton* preview_;
 };
 
