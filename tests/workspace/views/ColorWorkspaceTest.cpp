@@ -345,7 +345,7 @@ TEST(ColorWorkspace, ALongTransformNameEndsInAnEllipsisAndIntensityShowsWhole) {
 
 // The wheel turned over the panel scrolls it, also where a menu or a slider lies under the pointer; only a control
 // the user picked (focused) takes the wheel.
-TEST(ColorWorkspace, TheWheelOverAMenuOrSliderNotPickedScrollsThePanelAndChangesNoGrade) {
+TEST(ColorWorkspace, TheWheelOverAMenuOrAnUnpickedSliderScrollsThePanelAndChangesNoGrade) {
     ColourWindow c;
     LargeText large(c);  // the panel is taller than the window and scrolls
     ColorControlsPanel* panel = c.screen().panel();
@@ -383,7 +383,13 @@ TEST(ColorWorkspace, TheWheelOverAMenuOrSliderNotPickedScrollsThePanelAndChanges
     EXPECT_EQ(panel->presetPicker()->currentIndex(), 0);
     EXPECT_EQ(exposure->value(), (exposure->maximum() + exposure->minimum()) / 2);
 
-    // Picked, a slider takes the wheel as before.
+    // A menu picked (it keeps the focus after a choice) still passes the wheel on; a picked slider takes it.
+    panel->presetPicker()->setFocus();
+    bar->setValue(0);
+    wheelDown(panel->presetPicker());
+    c.settle();
+    EXPECT_EQ(grades(), before);
+    EXPECT_GT(bar->value(), 0);
     exposure->setFocus();
     wheelDown(exposure);
     c.settle();

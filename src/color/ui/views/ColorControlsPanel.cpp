@@ -314,8 +314,8 @@ ColorControlsPanel::ColorControlsPanel(ColorModeController& controller, ColorCon
         if (!refreshing_) controller_.setColorPreviewEnabled(on);
     });
 
-    // The wheel turned over a menu or a slider the user has not picked scrolls the panel: it never changes the grade
-    // in passing.
+    // The wheel turned over a menu, or over a slider the user has not picked, scrolls the panel: it never changes the
+    // grade in passing.
     for (QWidget* control : std::initializer_list<QWidget*>{transform_, lut_, preset_, intensity_}) guardWheel(control);
     for (const SliderParts& parts : sliders_) guardWheel(parts.slider);
 
@@ -353,7 +353,9 @@ bool ColorControlsPanel::eventFilter(QObject* watched, QEvent* event) {
     // A swipe whose end never reaches the slider (it lost focus or was hidden mid-swipe) is stored all the same.
     if (swiped_ == watched && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) endSwipe();
     if (event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
-    if (control->hasFocus()) {
+    // A menu never takes the wheel, picked or not: after a choice it keeps the focus, and the next turn meant for
+    // the panel would choose again.
+    if (control->hasFocus() && !qobject_cast<QComboBox*>(control)) {
         auto* slider = qobject_cast<QSlider*>(control);
         const Qt::ScrollPhase phase = static_cast<QWheelEvent*>(event)->phase();
         if (swiped_ && (swiped_ != slider || phase == Qt::NoScrollPhase)) endSwipe();
