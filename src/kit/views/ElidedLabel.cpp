@@ -39,9 +39,10 @@ int ElidedLabel::heightForWidth(int width) const {
     return int(lines(width - m.left() - m.right()).size()) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
 }
 
+int ElidedLabel::naturalWidth() const { return text_fit::naturalWidth(full_, measure()); }
+
 QSize ElidedLabel::sizeHint() const {
-    const int natural = text_fit::naturalWidth(full_, measure());
-    return QSize(std::min(natural, 240), QFontMetrics(font()).lineSpacing()).grownBy(contentsMargins());
+    return QSize(std::min(naturalWidth(), 240), QFontMetrics(font()).lineSpacing()).grownBy(contentsMargins());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -16,6 +16,8 @@ public:
 
     const QString& fullText() const { return full_; }
     void setFullText(const QString& text);
+    // The width the whole text takes on one line, in the label's font.
+    int naturalWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

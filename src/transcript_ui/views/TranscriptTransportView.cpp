@@ -1,7 +1,6 @@
 #include "transcript_ui/views/TranscriptTransportView.h"
 
 #include "app/Styling.h"
-#include "app/TextFit.h"
 #include "kit/views/ElidedLabel.h"
 #include "kit/views/RoundedFill.h"
 #include "kit/views/Style.h"
@@ -15,7 +14,6 @@
 #include "transcript_ui/TranscriptTransport.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -165,10 +163,7 @@ void TranscriptTransportView::placeBadge() {
     // As wide as the whole name where the player has the room: the label's own size hint stops short of a long one.
     badge_->adjustSize();
     const QMargins inside = badge_->layout()->contentsMargins();
-    const QFontMetricsF metrics(badgeText_->font());
-    const int whole = text_fit::naturalWidth(badgeText_->fullText(), [&metrics](const QString& s) {
-        return metrics.horizontalAdvance(s);
-    });
+    const int whole = badgeText_->naturalWidth();
     const int room = std::max(0, player_->width() - 2 * kBadgeMargin);
     badge_->resize(std::min(room, whole + inside.left() + inside.right()), badge_->height());
     badge_->move(player_->width() - badge_->width() - kBadgeMargin, kBadgeMargin);
