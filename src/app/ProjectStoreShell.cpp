@@ -18,6 +18,7 @@ ProjectStoreShell::ProjectStoreShell(ProjectStore& store, ProjectImporter& impor
     connect(&store_, &ProjectStore::lastErrorChanged, this, &ShellStore::lastErrorChanged);
     connect(&store_, &ProjectStore::recentProjectsChanged, this, &ShellStore::recentProjectsChanged);
     connect(&store_, &ProjectStore::historyChanged, this, &ShellStore::historyChanged);
+    connect(&store_, &ProjectStore::turnWaitChanged, this, &ShellStore::turnWaitChanged);
 }
 
 const Project* ProjectStoreShell::project() const { return store_.project(); }
@@ -44,6 +45,9 @@ void ProjectStoreShell::setCreateFailed(const QString& reason) {
 }
 
 void ProjectStoreShell::setPendingImportOnLoad(bool pending) { store_.setPendingImportOnLoad(pending); }
+std::optional<QString> ProjectStoreShell::turnWaitText() const {
+    return store_.turnWait();
+}
 
 bool ProjectStoreShell::canUndo() const { return store_.canUndo(); }
 bool ProjectStoreShell::canRedo() const { return store_.canRedo(); }

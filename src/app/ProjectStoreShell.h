@@ -23,6 +23,7 @@ public:
     void clearLastError() override;
     void setCreateFailed(const QString& reason) override;
     void setPendingImportOnLoad(bool pending) override;
+    std::optional<QString> turnWaitText() const override;
     bool canUndo() const override;
     bool canRedo() const override;
     void undo() override;

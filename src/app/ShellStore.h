@@ -44,6 +44,8 @@ public:
     // Records a creation that failed before the store was asked to write anything.
     virtual void setCreateFailed(const QString& reason) = 0;
     virtual void setPendingImportOnLoad(bool pending) = 0;
+    // Whom opening, saving or closing the project waits for while its wait for the project's turn lasts.
+    virtual std::optional<QString> turnWaitText() const { return std::nullopt; }
     // The open project's edit history, as the Edit menu offers it.
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;
@@ -66,6 +68,7 @@ signals:
     void recentProjectsChanged();
     // canUndo or canRedo may have changed.
     void historyChanged();
+    void turnWaitChanged();
 };
 
 }  // namespace dorvik

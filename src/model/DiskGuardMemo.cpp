@@ -43,8 +43,13 @@ const DiskGuardMemo::Entry* DiskGuardMemo::entryFor(const std::filesystem::path&
 std::optional<DiskGuardMemo::Counts> DiskGuardMemo::countsIfUnchanged(const std::filesystem::path& file) const {
     const Entry* entry = entryFor(file);
     if (!entry || !entry->counts) return std::nullopt;
-    if (FileIdentity::ofPath(file) != entry->version.identity) return std::nullopt;
+    if (FileIdentity::ofPathAfresh(file) != entry->version.identity) return std::nullopt;
     return entry->counts;
+}
+
+std::optional<DiskGuardMemo::Counts> DiskGuardMemo::counts(const std::filesystem::path& file) const {
+    const Entry* entry = entryFor(file);
+    return entry ? entry->counts : std::nullopt;
 }
 
 const DiskGuardMemo::Version* DiskGuardMemo::version(const std::filesystem::path& file) const {

@@ -57,6 +57,9 @@ public:
     // they were remembered with.
     std::optional<Counts> countsIfUnchanged(const std::filesystem::path& file) const;
 
+    // The counts remembered for `file`, for a caller that has just found the file in the remembered version.
+    std::optional<Counts> counts(const std::filesystem::path& file) const;
+
     // The version remembered for `file`; none when this memo has not read or written it (or forgot it).
     const Version* version(const std::filesystem::path& file) const;
     // Remembers that `file` is in `version` and holds `counts` (none: the guard must read the file). Ends a

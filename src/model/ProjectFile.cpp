@@ -12,6 +12,7 @@
 #include "model/ProjectValidation.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/LargeBlockMemory.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -222,8 +223,16 @@ Project stampedForSave(const Project& value, const fs::path& path) {
 
 // The guard (unless `allowDecrease`), then the atomic write of `project`, stamped for `path`; the memo then knows
 // the file as written. A failed write leaves the file, and so what the memo knows of it, as it was.
-void writeGuarded(const Project& project, const fs::path& path, bool allowDecrease, DiskGuardMemo& memo) {
-    if (!allowDecrease) ProjectFile::checkDiskGuard(project, path, memo);
+// Writes `project` behind the disk guard unless `allowDecrease`. `verified`: the file was just found to be the version
+// the memo knows, so the counts the memo holds for it are the file's, whatever a cached stat of its path says.
+void writeGuarded(const Project& project, const fs::path& path, bool allowDecrease, DiskGuardMemo& memo,
+                  bool verified = false) {
+    if (!allowDecrease) {
+        if (const std::optional<DiskGuardMemo::Counts> known = verified ? memo.counts(path) : std::nullopt)
+            checkCounts(project, *known);
+        else
+            ProjectFile::checkDiskGuard(project, path, memo);
+    }
 
     EncodedProject encoded;
     try {
@@ -252,34 +261,44 @@ void writeGuarded(const Project& project, const fs::path& path, bool allowDecrea
 
 enum class DiskState { unknown, unchanged, changed };
 
-// The file at `path` against the version the memo remembers of it: the identity first, the bytes only when the
-// identity moved or cannot tell. A file the memo does not know, or that is gone, is unknown: there is nothing of
-// someone else's to keep.
+// The file at `path` against the version the memo remembers of it, asked through a descriptor opened here, inside the
+// turn, and of the file system itself: a second mount of the folder (a FUSE view, a share's client) answers a path's
+// stat, and a plain stat of an open file, from attributes it cached before another writer's save landed, which would
+// pass that save for the version known here. The identity first; the bytes, read through the same descriptor, when it
+// moved or cannot tell. A file the memo does not know, or that is gone, is unknown: there is nothing of someone else's
+// to keep.
 DiskState stateOnDisk(const fs::path& path, DiskGuardMemo& memo) {
     const DiskGuardMemo::Version* known = memo.version(path);
     if (!known) return DiskState::unknown;
-    const std::optional<FileIdentity> now = FileIdentity::ofPath(path);
-    if (!now) return DiskState::unknown;
-    if (*now == known->identity && !known->ambiguous) return DiskState::unchanged;
+    FileDescriptor fd;
+    try {
+        fd = FileDescriptor::openRegularForReading(path);
+    } catch (const FileError& e) {
+        return ProjectFile::isFileNotFoundError(e) ? DiskState::unknown : DiskState::changed;
+    }
+    const std::optional<FileIdentity> now = FileIdentity::ofDescriptorAfresh(fd.get());
+    if (now && *now == known->identity && !known->ambiguous) return DiskState::unchanged;
     memo.countGuardRead();
     std::optional<FileIdentity> readIdentity;
     CappedFileReader::Buffer bytes;
     try {
-        bytes = CappedFileReader::readBuffer(path, ProjectFile::maxFileBytes, readIdentity);
-    } catch (const FileError& e) {
-        return ProjectFile::isFileNotFoundError(e) ? DiskState::unknown : DiskState::changed;
+        bytes = CappedFileReader::readBuffer(fd, path, ProjectFile::maxFileBytes, readIdentity);
+    } catch (const FileError&) {
+        return DiskState::changed;
     }
     if (DiskGuardMemo::Digest::of(bytes.view()) != known->digest) return DiskState::changed;
     // The same bytes (rewritten alike, touched, or read again in an ambiguous tick): known under this identity now.
-    memo.reidentify(path, readIdentity.value_or(*now));
+    if (const std::optional<FileIdentity> identity = readIdentity ? readIdentity : now)
+        memo.reidentify(path, *identity);
     return DiskState::unchanged;
 }
 
 // Holds every other writer of the project file off from a save's check to its rename: the project's turn
 // (ProjectLockFile). Where no turn can be had (a folder that refuses the turn file), none: the caller decides.
-std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile, std::string* whyNot = nullptr) {
+std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile, std::string* whyNot = nullptr,
+                                          const TurnFileLimits& limits = {}) {
     try {
-        return ProjectLockFile::take(projectFile);
+        return ProjectLockFile::take(projectFile, limits);
     } catch (const FileError& e) {
         // A folder that is gone says so as a write into it would; one that refuses the turn names it.
         if (whyNot)
@@ -312,7 +331,7 @@ DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& pa
         }
         return DiskGuardMemo::ConflictCopy{writer.target(), writer.committedIdentity(), {}};
     };
-    if (earlier && earlier->identity && FileIdentity::ofPath(earlier->file) == earlier->identity) {
+    if (earlier && earlier->identity && FileIdentity::ofPathAfresh(earlier->file) == earlier->identity) {
         DiskGuardMemo::ConflictCopy refreshed = write(earlier->file, true);
         refreshed.besideRefusal = earlier->besideRefusal;
         return refreshed;
@@ -461,15 +480,16 @@ void ProjectFile::save(const Project& value, const fs::path& file, bool allowDec
 }
 
 void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::path& file, bool allowDecrease,
-                                             DiskGuardMemo& memo, const fs::path& fallbackFolder) {
+                                             DiskGuardMemo& memo, const fs::path& fallbackFolder,
+                                             const TurnFileLimits& turnLimits) {
     const fs::path path = absolutePath(file);
     const Project project = stampedForSave(value, path);
     // From the check to the rename: another writer's save either landed before the check, which then sees it, or
     // waits until this one has landed and then sees this one.
     std::string noTurn;
-    const std::optional<ProjectLockFile> turn = writerTurn(path, &noTurn);
-    if (memo.inConflict(path) || stateOnDisk(path, memo) == DiskState::changed)
-        writeConflictCopy(project, path, memo, fallbackFolder);
+    const std::optional<ProjectLockFile> turn = writerTurn(path, &noTurn, turnLimits);
+    const DiskState state = memo.inConflict(path) ? DiskState::changed : stateOnDisk(path, memo);
+    if (state == DiskState::changed) writeConflictCopy(project, path, memo, fallbackFolder);
     // Only the edits of a project read or written here before are kept aside: a first write (a new project) that
     // fails loses nothing.
     const bool edited = memo.version(path) != nullptr;
@@ -478,7 +498,7 @@ void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::pat
     if (!turn && edited)
         keepAside(project, path, memo, fallbackFolder, ProjectSaveError::writeFailed(path, noTurn));
     try {
-        writeGuarded(project, path, allowDecrease, memo);
+        writeGuarded(project, path, allowDecrease, memo, turn && state == DiskState::unchanged);
     } catch (const ProjectSaveError& e) {
         if (e.kind() != ProjectSaveError::Kind::writeFailed || !edited) throw;
         keepAside(project, path, memo, fallbackFolder, e);

@@ -7,6 +7,7 @@
 #include "model/DiskGuardMemo.h"
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
+#include "platform/base/TurnFile.h"
 
 #include <chrono>
 #include <cstddef>
@@ -76,9 +77,11 @@ public:
     // off from the check to the rename (the project's turn, model/ProjectLockFile), so that of two overlapping saves
     // exactly one lands; where no turn can be had, the edits of a project the memo knows go to such a copy too,
     // saying why, and the file is left as it is.
+    // `turn` says how the wait for the turn is told (TurnFileLimits::onWait).
     static void saveUnlessChangedElsewhere(const Project& project, const std::filesystem::path& file,
                                            bool allowDecrease, DiskGuardMemo& memo,
-                                           const std::filesystem::path& fallbackFolder = {});
+                                           const std::filesystem::path& fallbackFolder = {},
+                                           const TurnFileLimits& turn = {});
     // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time.
     static std::string conflictCopyName(const std::filesystem::path& file, std::chrono::system_clock::time_point time);
 

@@ -11,9 +11,20 @@ QCoro::Task<LoadedProject> ProjectFileIO::loadWithRepairs(std::filesystem::path 
 }
 
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
-    return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease] {
-        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_);
+    TurnFileLimits turn;
+    {
+        const std::lock_guard guard(noticeLock_);
+        if (turnWaits_)
+            turn.onWait = [notice = turnWaits_, file](const std::optional<TurnWait>& wait) { notice(file, wait); };
+    }
+    return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease, turn] {
+        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_, turn);
     });
+}
+
+void ProjectFileIO::tellTurnWaits(TurnWaitNotice notice) {
+    const std::lock_guard guard(noticeLock_);
+    turnWaits_ = std::move(notice);
 }
 
 QCoro::Task<std::filesystem::path> ProjectFileIO::importLegacyProject(std::filesystem::path source,

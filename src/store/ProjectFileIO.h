@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <mutex>
 
 namespace dorvik {
 
@@ -37,11 +38,14 @@ public:
                                                             std::filesystem::path destination) override;
     // Throws SaveError.
     QCoro::Task<> checkDiskGuard(Project project, std::filesystem::path file);
+    void tellTurnWaits(TurnWaitNotice notice) override;
 
     static bool isFileNotFoundError(const std::exception& error) { return ProjectFile::isFileNotFoundError(error); }
 
 private:
     std::filesystem::path keptAsideFolder_;
+    std::mutex noticeLock_;
+    TurnWaitNotice turnWaits_;
     DiskGuardMemo memo_;  // declared first: outlives the executor's worker
     SerialExecutor executor_{"ProjectFileIO"};
 };

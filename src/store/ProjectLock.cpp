@@ -215,8 +215,7 @@ ProjectLockState judge(const ProjectLockHolder& holder) {
     return process.endedHere() ? ProjectLockState::stale : ProjectLockState::otherProcess;
 }
 
-ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
-                       const std::optional<std::string>& place) {
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me) {
     const ProjectLockState state = judge(holder);
     if (state == ProjectLockState::otherMachine) {
         const ProjectLockAnswer mine{me.machine, me.user};
@@ -224,11 +223,14 @@ ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder&
             std::find(holder.answeredBy.begin(), holder.answeredBy.end(), mine) != holder.answeredBy.end();
         return answered ? ProjectLockState::answered : state;
     }
-    // A record claims only the project file it was written for: this machine's record of another folder came with a
-    // copy of that folder (cp -a), and claims nothing here. Another machine may see the same folder under other
-    // numbers, so its records are taken as they are.
-    if (holder.place && place && *holder.place != *place) return ProjectLockState::stale;
+    // A running process of this machine claims the project wherever its record was written from: through a second
+    // mount of the folder the same project lies under another device number, exactly as a copy of the folder does.
     return state;
+}
+
+std::vector<ProjectLockRecord> namedBy(const ProjectLockInspection& found) {
+    const std::size_t named = std::min(found.unanswered.size(), kNamedAtMost);
+    return {found.unanswered.begin(), found.unanswered.begin() + std::ptrdiff_t(named)};
 }
 
 namespace {
@@ -246,8 +248,13 @@ int weight(ProjectLockState state) {
     return 0;
 }
 
+bool heldElsewhere(ProjectLockState state) {
+    return state == ProjectLockState::otherProcess || state == ProjectLockState::otherMachine;
+}
+
 void consider(ProjectLockInspection& found, ProjectLockState state, const ProjectLockHolder& holder) {
     if (state == ProjectLockState::otherMachine || state == ProjectLockState::answered) found.otherMachines = true;
+    if (heldElsewhere(state)) found.unanswered.push_back({holder, state});
     if (weight(state) > weight(found.state)) {
         found.state = state;
         found.holder = holder;
@@ -264,45 +271,44 @@ bool sameRecord(const ProjectLockHolder& a, const ProjectLockHolder& b) { return
 
 // The records other than `me`'s that may still be open, and how they are judged; a store of this process other than
 // `me` counts as another instance.
-ProjectLockState stateOf(const ProjectLockHolder& record, const ProjectLockHolder& me,
-                         const std::optional<std::string>& place) {
-    const ProjectLockState state = judge(record, me, place);
+ProjectLockState stateOf(const ProjectLockHolder& record, const ProjectLockHolder& me) {
+    const ProjectLockState state = judge(record, me);
     return state == ProjectLockState::ours ? ProjectLockState::otherProcess : state;
 }
 
 std::vector<ProjectLockHolder> othersStillOpen(const std::vector<ProjectLockHolder>& records,
-                                               const ProjectLockHolder& me, const std::optional<std::string>& place,
-                                               ProjectLockInspection& found) {
+                                               const ProjectLockHolder& me, ProjectLockInspection& found) {
+    std::vector<ProjectLockHolder> open;
     for (const ProjectLockHolder& record : records) {
         if (sameRecord(record, me)) continue;
-        const ProjectLockState state = stateOf(record, me, place);
+        const ProjectLockState state = stateOf(record, me);
         consider(found, state, record);
-        if (state != ProjectLockState::stale) found.open.push_back(record);
+        if (state != ProjectLockState::stale) open.push_back(record);
     }
-    return found.open;
+    return open;
 }
 
-// The records held elsewhere that the question answered did not see (they appeared after it was asked), judged.
-ProjectLockInspection notAskedAbout(const std::vector<ProjectLockHolder>& open, const ProjectLockHolder& named,
-                                    const std::vector<ProjectLockHolder>& askedAbout, const ProjectLockHolder& me,
-                                    const std::optional<std::string>& place) {
+bool among(const ProjectLockHolder& record, const std::vector<ProjectLockHolder>& records) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const ProjectLockHolder& other) { return sameInstance(record, other); });
+}
+
+// The records held elsewhere that no answered question named (they appeared after it was asked), judged.
+ProjectLockInspection notAskedAbout(const std::vector<ProjectLockHolder>& open,
+                                    const std::vector<ProjectLockHolder>& askedAbout, const ProjectLockHolder& me) {
     ProjectLockInspection found;
-    for (const ProjectLockHolder& record : open) {
-        const bool seen = sameInstance(record, named) ||
-                          std::any_of(askedAbout.begin(), askedAbout.end(),
-                                      [&](const ProjectLockHolder& asked) { return sameInstance(record, asked); });
-        if (!seen) consider(found, stateOf(record, me, place), record);
-    }
+    for (const ProjectLockHolder& record : open)
+        if (!among(record, askedAbout)) consider(found, stateOf(record, me), record);
     return found;
 }
 
-// The user of `me`'s machine chose to open the project beside the record the question named: when it is another
-// machine's, they are not asked about it again. Every other record is asked about as before; this machine's are
-// judged afresh at every open.
-void markAnswered(std::vector<ProjectLockHolder>& kept, const ProjectLockHolder& named, const ProjectLockHolder& me) {
+// The user of `me`'s machine chose to open the project beside the records the questions named: those of another
+// machine are not asked about again by them. This machine's are judged afresh at every open.
+void markAnswered(std::vector<ProjectLockHolder>& kept, const std::vector<ProjectLockHolder>& askedAbout,
+                  const ProjectLockHolder& me) {
     const ProjectLockAnswer mine{me.machine, me.user};
     for (ProjectLockHolder& record : kept)
-        if (sameInstance(record, named) && judge(record) == ProjectLockState::otherMachine &&
+        if (among(record, askedAbout) && judge(record) == ProjectLockState::otherMachine &&
             std::find(record.answeredBy.begin(), record.answeredBy.end(), mine) == record.answeredBy.end())
             record.answeredBy.push_back(mine);
 }
@@ -320,64 +326,59 @@ std::vector<ProjectLockHolder> readRecords(const fs::path& projectFile) {
 
 ProjectLockInspection inspect(const fs::path& projectFile) {
     ProjectLockInspection found;
-    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
-    for (const ProjectLockHolder& holder : readRecords(projectFile)) {
-        const ProjectLockState state = judge(holder, thisProcess(), place);
-        consider(found, state, holder);
-        if (state != ProjectLockState::stale && state != ProjectLockState::ours) found.open.push_back(holder);
-    }
+    for (const ProjectLockHolder& holder : readRecords(projectFile))
+        consider(found, judge(holder, thisProcess()), holder);
     return found;
 }
 
 JoinResult join(const fs::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
-                const std::optional<ProjectLockHolder>& answered, const std::vector<ProjectLockHolder>& askedAbout) {
+                const std::vector<ProjectLockHolder>& askedAbout, const TurnFileLimits& turn) {
     JoinResult result;
-    const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
     try {
-        ProjectLockFile lock = ProjectLockFile::take(projectFile);
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, turn);
         // Each record that parses counts, also beside bytes that do not (a drive that lost part of a write): its
         // instance may still have the project open. What names nobody is written anew like a stale record.
         const std::vector<ProjectLockHolder> records = recordsIn(lock.records().value_or(std::string()));
-        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, place, result.others);
+        std::vector<ProjectLockHolder> kept = othersStillOpen(records, me, result.others);
         if (result.others.heldElsewhere() && !evenIfHeld) return result;
-        if (evenIfHeld && answered) {
-            // The answer covers what the question was asked about; an instance that appeared since is asked about.
-            if (ProjectLockInspection unasked = notAskedAbout(kept, *answered, askedAbout, me, place);
-                unasked.heldElsewhere()) {
+        if (evenIfHeld && !askedAbout.empty()) {
+            // The answer covers what the questions named; an instance that appeared since is asked about.
+            if (ProjectLockInspection unasked = notAskedAbout(kept, askedAbout, me); unasked.heldElsewhere()) {
+                // What the lock holds besides still counts (otherMachines); the question is about the newcomers.
                 result.others.state = unasked.state;
                 result.others.holder = std::move(unasked.holder);
+                result.others.unanswered = std::move(unasked.unanswered);
                 result.askAgain = true;
                 return result;
             }
-            markAnswered(kept, *answered, me);
+            markAnswered(kept, askedAbout, me);
         }
         ProjectLockHolder joined = me;
         joined.opened = lock.fileSystemNow();
-        joined.place = place;
+        joined.place = ProjectLockFile::placeOf(projectFile);
         kept.push_back(std::move(joined));
         lock.setRecords(format(kept));
         result.recorded = true;
     } catch (const std::exception&) {
         // Nobody recorded; what can be read is judged.
         result = JoinResult{};
-        othersStillOpen(readRecords(projectFile), me, place, result.others);
+        othersStillOpen(readRecords(projectFile), me, result.others);
     }
     return result;
 }
 
-void leave(const fs::path& projectFile, const ProjectLockHolder& me) {
+void leave(const fs::path& projectFile, const ProjectLockHolder& me, const TurnFileLimits& turn) {
     std::error_code ec;
     if (fs::symlink_status(lockFile(projectFile), ec).type() != fs::file_type::regular) return;
     try {
-        ProjectLockFile lock = ProjectLockFile::take(projectFile);
+        ProjectLockFile lock = ProjectLockFile::take(projectFile, turn);
         const std::optional<std::string> text = lock.records();
         const std::optional<Parsed> parsed =
             text && text->empty() ? std::optional<Parsed>(Parsed{}) : parseEach(text.value_or(std::string()));
         // Not a lock of ours: another program's file is left as it is.
         if (!parsed) return;
         ProjectLockInspection found;
-        const std::vector<ProjectLockHolder> kept =
-            othersStillOpen(parsed->records, me, ProjectLockFile::placeOf(projectFile), found);
+        const std::vector<ProjectLockHolder> kept = othersStillOpen(parsed->records, me, found);
         if (!kept.empty()) {
             if (kept.size() != parsed->records.size() || !parsed->whole) lock.setRecords(format(kept));
             return;

@@ -5,8 +5,12 @@
 // removes its record when it closes it; the last one removes the file. The records change only in the
 // project's turn, so that of two instances opening at once exactly one finds the project free. A record whose process
 // is gone (by its process id and start time, or by a restart of its machine since; one that /proc hides from this user
-// counts as gone only when no process runs under its id) counts as free and is dropped, and so does one that this
-// machine wrote for a project file in another folder (the folder was copied with it).
+// counts as gone only when no process runs under its id) counts as free and is dropped. A record of a process of this
+// machine that runs is never dropped unasked, wherever it was written from: a second mount of the folder shows the
+// same project under another device number, as a copy of the folder does, and one cannot be told from the other here;
+// a copied folder may then be asked about, which is better than two writers unasked.
+#include "platform/base/TurnFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,7 +47,8 @@ struct ProjectLockHolder {
     // records of older versions.
     std::optional<std::int64_t> opened;
     // The folder of the project file the record was written for (ProjectLockFile::placeOf, as this record's machine
-    // sees it). None in records of older versions.
+    // sees it through the mount it used). Kept for older versions, which drop this machine's records of another
+    // place; none in records of older versions.
     std::optional<std::string> place;
     // For a record of another machine: who was asked about it and opened the project beside it anyway (it crashed
     // there, or its drive was pulled). Those are not asked about it again; anyone else is.
@@ -61,14 +66,23 @@ enum class ProjectLockState {
     otherMachine,  // another machine, whose processes cannot be checked from here
 };
 
+// A record as an inspection judged it.
+struct ProjectLockRecord {
+    ProjectLockHolder holder;
+    ProjectLockState state = ProjectLockState::free;
+
+    friend bool operator==(const ProjectLockRecord&, const ProjectLockRecord&) = default;
+};
+
 struct ProjectLockInspection {
     ProjectLockState state = ProjectLockState::free;
     std::optional<ProjectLockHolder> holder;  // for every state but free: the record that decided the state
     // Whether a record of another machine (answered or not) names an instance that may have the project open.
     bool otherMachines = false;
-    // Every record of another instance that may have the project open (all but stale ones): what a question about
-    // this inspection is asked about.
-    std::vector<ProjectLockHolder> open;
+    // Every record held elsewhere that this machine's user has not answered (a running instance of this machine,
+    // another machine's record), in the lock's order: what a question about this inspection names
+    // (project_lock::namedBy) and its answer covers.
+    std::vector<ProjectLockRecord> unanswered;
 
     // Whether another running instance may have the project open and nobody was asked about it yet.
     bool heldElsewhere() const {
@@ -96,11 +110,14 @@ std::optional<ProjectLockHolder> parse(const std::string& text);
 
 // Whether the process `holder` names is running, judged on this machine: ours when it is this process.
 ProjectLockState judge(const ProjectLockHolder& holder);
-// As judge, for the project file at `projectFile` and the instance `me` that asks: a record of another machine that
-// `me`'s machine and user answered is answered; one of this machine's running processes that was written for another
-// folder is stale.
-ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me,
-                       const std::optional<std::string>& place);
+// As judge, for the instance `me` that asks: a record of another machine that `me`'s machine and user answered is
+// answered.
+ProjectLockState judge(const ProjectLockHolder& holder, const ProjectLockHolder& me);
+
+// The records a question about `found` names, and its answer covers: its unanswered records, up to the first
+// kNamedAtMost (a lock of hundreds would make no question anyone reads); the rest are asked about in turn.
+inline constexpr std::size_t kNamedAtMost = 8;
+std::vector<ProjectLockRecord> namedBy(const ProjectLockInspection& found);
 
 // Reads the project's lock (under a small cap) and judges its records. Never throws: a lock that cannot be read is
 // free.
@@ -117,18 +134,18 @@ struct JoinResult {
 };
 // In the project's turn: drops records of processes that are gone, then records `me` (the records of one
 // store carry one token, the file system's time of the joining and the project's place) unless another record may
-// still be open and `evenIfHeld` is off. `answered` is the record the question named when the user chose to open
-// anyway: when it is another machine's, it is marked answered by `me`'s machine and user; other records, and those of
-// this machine's running instances, stay as they are, to be asked about again. The answer covers `answered` and the
-// records `askedAbout` (the question's ProjectLockInspection::open) alone: a record held elsewhere that is neither
-// (an instance that appeared after the question) records nobody and is named to ask about (askAgain). Never throws: a
-// lock file that cannot be written (a read-only place) records nobody and judges what can be read.
+// still be open and `evenIfHeld` is off. `askedAbout` are the records that the questions answered by opening anyway
+// named (namedBy of each): those of another machine are marked answered by `me`'s machine and user, and not asked
+// about again; those of this machine's running instances are judged afresh at every open. The answer covers them
+// alone: a record held elsewhere that no question named (an instance that appeared after the question) records nobody
+// and is named to ask about (askAgain). Never throws: a lock file that cannot be written (a read-only place) records
+// nobody and judges what can be read.
+// `turn` says how a wait for the project's turn is told.
 JoinResult join(const std::filesystem::path& projectFile, const ProjectLockHolder& me, bool evenIfHeld,
-                const std::optional<ProjectLockHolder>& answered = std::nullopt,
-                const std::vector<ProjectLockHolder>& askedAbout = {});
+                const std::vector<ProjectLockHolder>& askedAbout = {}, const TurnFileLimits& turn = {});
 
 // Removes `me`'s record, and the file when no record that may still be open is left. Never throws.
-void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me);
+void leave(const std::filesystem::path& projectFile, const ProjectLockHolder& me, const TurnFileLimits& turn = {});
 
 // The question asked before opening a project that another running instance may have open (its lock names a live
 // process, or one of another machine); true opens it anyway. The application installs its one question at start,

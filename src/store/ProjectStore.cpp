@@ -14,10 +14,11 @@
 #include "store/MediaSourceGuard.h"
 #include "store/OpenNotices.h"
 #include "store/OwnFolder.h"
-#include "store/ProjectLock.h"
 #include "store/OwnMediaFolder.h"
+#include "store/ProjectLock.h"
 #include "store/ProjectPlace.h"
 #include "store/ProjectSummary.h"
+#include "store/TurnWaitText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -112,6 +113,7 @@ struct ProjectStore::State {
     }();
     // The project file whose lock records this store.
     std::optional<fs::path> lockedFile;
+    std::optional<QString> turnWait;
     // Where the edits that the last save could not write into the project file went, and the copy whose failure
     // was last reported: a save into that same copy again reports nothing new.
     std::optional<fs::path> editsKeptIn;
@@ -125,16 +127,52 @@ struct ProjectStore::State {
     ~State() { dropLock(); }
 
     // `recorded`: whether opening recorded this store in the file's lock. A lock that cannot be written (a
-    // read-only folder) leaves the project open without one.
-    void holdLock(const fs::path& file, bool recorded) {
-        if (lockedFile && *lockedFile == file) return;
-        dropLock();
+    // read-only folder) leaves the project open without one. The lock held before is released off this thread: the
+    // task ends with that, and the new lock is held from the call on.
+    QCoro::Task<> holdLock(const fs::path& file, bool recorded) {
+        if (lockedFile && *lockedFile == file) co_return;
+        QCoro::Task<> released = releaseLock();
         if (recorded) lockedFile = file;
         else DORVIK_LOG_WARNING("ProjectLock").noquote() << "The project's lock could not be written.";
+        co_await std::move(released);
     }
+    // At once, where nothing can wait for it (the store going, the application quitting).
     void dropLock() {
         if (lockedFile) project_lock::leave(*lockedFile, me);
         lockedFile.reset();
+    }
+    // Off the window's thread, telling what it waits for.
+    QCoro::Task<> releaseLock() {
+        if (!lockedFile) co_return;
+        auto leave = [file = *lockedFile, me = me, turn = turnLimits(*lockedFile)] {
+            project_lock::leave(file, me, turn);
+        };
+        lockedFile.reset();
+        co_await background::run(std::move(leave));
+    }
+
+    // Tells the store, from any thread, whom a wait for the turn of `file` is for now (none: it ended). The store is
+    // reached on its own thread only, through the application, which outlives it.
+    static void tellTurnWait(const QPointer<ProjectStore>& store, const fs::path& file,
+                             const std::optional<TurnWait>& wait) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        std::optional<QString> text;
+        if (wait) text = turnWaitText(*wait, file);
+        QMetaObject::invokeMethod(
+            app,
+            [store, text = std::move(text)] {
+                if (store) assignNotifying(store.data(), store->d_->turnWait, text, &ProjectStore::turnWaitChanged);
+            },
+            Qt::QueuedConnection);
+    }
+    // How a wait for the turn of `file` is told: the window says whom it waits for while it lasts.
+    TurnFileLimits turnLimits(const fs::path& file) const {
+        TurnFileLimits limits;
+        limits.onWait = [store = QPointer<ProjectStore>(q), file](const std::optional<TurnWait>& wait) {
+            tellTurnWait(store, file, wait);
+        };
+        return limits;
     }
     bool refusesWrites(const fs::path& folder) const {
         return services.placeRefusesWrites ? services.placeRefusesWrites(folder) : project_place::refusesWrites(folder);
@@ -347,6 +385,11 @@ ProjectStore::ProjectStore(ProjectStoreServices services, QObject* parent)
     : QObject(parent), d_(std::make_unique<State>()) {
     d_->q = this;
     d_->services = std::move(services);
+    if (d_->services.io)
+        d_->services.io->tellTurnWaits(
+            [store = QPointer<ProjectStore>(this)](const fs::path& file, const std::optional<TurnWait>& wait) {
+                State::tellTurnWait(store, file, wait);
+            });
     // Released as the application quits, before its windows are torn down: nothing that fails after that may
     // leave the lock behind.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -390,6 +433,9 @@ void ProjectStore::setPendingImportOnLoad(bool pending) {
 }
 
 const std::vector<ProjectSummary>& ProjectStore::recentProjects() const { return d_->recentProjects; }
+const std::optional<QString>& ProjectStore::turnWait() const {
+    return d_->turnWait;
+}
 void ProjectStore::setRecentProjects(std::vector<ProjectSummary> rows) {
     assignNotifying(this, d_->recentProjects, std::move(rows), &ProjectStore::recentProjectsChanged);
 }
@@ -417,25 +463,30 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
         if (!alive) co_return;
     } else {
         const ProjectLockHolder me = d_->me;
-        auto join = [file, me] { return project_lock::join(file, me, false); };
+        const TurnFileLimits turn = d_->turnLimits(file);
+        auto join = [file, me, turn] { return project_lock::join(file, me, false, {}, turn); };
         project_lock::JoinResult joined = co_await background::run(std::move(join));
         recorded = joined.recorded;
         found = joined.others;
+        // Leaving again is the lock's file work too: off this thread.
+        auto leaveAgain = [file, me, turn] { project_lock::leave(file, me, turn); };
         // The question runs a nested event loop, in which the store may go.
         if (!alive || (!recorded && !project_lock::mayOpen(file, found)) || !alive) {
-            if (recorded) project_lock::leave(file, me);
+            if (recorded) co_await background::run(leaveAgain);
             co_return;
         }
+        // The records the questions answered so far named: the answer covers them all, and only for this machine's
+        // user; an instance that appeared since is asked about in turn, and the earlier answers are recorded with it.
+        std::vector<ProjectLockHolder> askedAbout;
         while (!recorded && found.heldElsewhere()) {
-            // The answer holds for the record the question named, and only for this machine's user; it covers the
-            // records the question saw, and an instance that appeared since is asked about in turn.
-            auto joinAnyway = [file, me, named = found.holder, seen = found.open] {
-                return project_lock::join(file, me, true, named, seen);
+            for (const ProjectLockRecord& named : project_lock::namedBy(found)) askedAbout.push_back(named.holder);
+            auto joinAnyway = [file, me, askedAbout, turn] {
+                return project_lock::join(file, me, true, askedAbout, turn);
             };
             const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
             recorded = anyway.recorded;
             if (!alive) {
-                if (recorded) project_lock::leave(file, me);
+                if (recorded) co_await background::run(leaveAgain);
                 co_return;
             }
             if (!anyway.askAgain) break;
@@ -453,7 +504,11 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     }
     if (!alive) co_return;
     if (failure) {
-        if (recorded && d_->lockedFile != file) project_lock::leave(file, d_->me);
+        if (recorded && d_->lockedFile != file) {
+            auto leave = [file, me = d_->me, turn = d_->turnLimits(file)] { project_lock::leave(file, me, turn); };
+            co_await background::run(std::move(leave));
+            if (!alive) co_return;
+        }
         setLastError(std::move(failure));
         clearStatusMessage();
         co_return;
@@ -482,7 +537,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     for (const Repointing::Foreign& foreign : repointing.foreign)
         d_->foreignFiles.insert(foreignKey(foreign.clipId, foreign.sourcePath));
     d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
-    d_->holdLock(file, recorded);
+    QCoro::Task<> earlierLockReleased = d_->holdLock(file, recorded);
     d_->placeIsReadOnly = readOnly;
     std::vector<std::string> clipIds;
     clipIds.reserve(d_->project->videos.size());
@@ -530,6 +585,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     if (alive) co_await d_->noticeLinks(std::move(links), std::move(notices), shown);
     // Last, with the project already on screen: it touches only files, never the store.
     co_await leftover_sweep::sweepInBackground(file, std::move(clipIds), leftover_sweep::reachFor(found));
+    co_await std::move(earlierLockReleased);
 }
 
 bool ProjectStore::migrateLegacyReviewedFlags() {
@@ -566,11 +622,12 @@ QCoro::Task<> ProjectStore::close() {
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
-    d_->dropLock();
+    QCoro::Task<> released = d_->releaseLock();
     setFilePath(std::nullopt);
     setDirty(false);
     clearStatusMessage();
     setLastError(std::move(report));
+    co_await std::move(released);
 }
 
 const std::optional<fs::path>& ProjectStore::editsKeptIn() const { return d_->editsKeptIn; }
@@ -608,15 +665,25 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     if (!alive) co_return;
     project.filePath = file.string();
     project.schemaVersion = Project::kCurrentSchemaVersion;
+    const ProjectLockHolder me = d_->me;
+    const TurnFileLimits turn = d_->turnLimits(file);
+    auto join = [file, me, turn] { return project_lock::join(file, me, true, {}, turn).recorded; };
+    const bool recorded = co_await background::run(std::move(join));
+    if (!alive) {
+        auto leave = [file, me, turn] { project_lock::leave(file, me, turn); };
+        if (recorded) co_await background::run(std::move(leave));
+        co_return;
+    }
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
-    d_->holdLock(file, project_lock::join(file, d_->me, true).recorded);
+    QCoro::Task<> earlierLockReleased = d_->holdLock(file, recorded);
     setFilePath(file);
     setDirty(false);
     // The first write is the project's creation: one instant for createdAt and the last save.
     d_->setLastSavedAt(d_->project->createdAt);
     installSaver();
     co_await d_->recordRecent(*d_->project, file);
+    co_await std::move(earlierLockReleased);
 }
 
 QCoro::Task<bool> ProjectStore::createProject(Project project, fs::path file, bool importOnLoad) {

@@ -54,6 +54,9 @@ public:
     bool pendingImportOnLoad() const;
     void setPendingImportOnLoad(bool pending);
     const std::vector<ProjectSummary>& recentProjects() const;
+    // While opening, saving or closing the project has waited a moment for its turn: whom it waits for
+    // (turnWaitText); none otherwise.
+    const std::optional<QString>& turnWait() const;
 
     // The services, for the screens that use them directly (the new-project form, imports, runs).
     ProjectStoreServices::FileIO& io() const;
@@ -142,6 +145,7 @@ signals:
     void statusMessageChanged();
     void recentProjectsChanged();
     void pendingImportOnLoadChanged();
+    void turnWaitChanged();
     // The undo or redo stack changed (menus enable Undo and Redo from canUndo and canRedo).
     void historyChanged();
 

@@ -19,6 +19,7 @@ namespace dorvik {
 
 struct Project;
 struct LoadedProject;
+struct TurnWait;
 struct ProjectSummary;
 enum class DetectedLogFormat;
 class MediaAsset;
@@ -38,6 +39,11 @@ struct ProjectStoreServices {
         // Converts a legacy project into a new file and returns the new file's location.
         virtual QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
                                                                         std::filesystem::path destination) = 0;
+        // Whom a save of `projectFile` waits for while its wait for the project's turn lasts, and none when it ended,
+        // told on the service's own thread (TurnFileLimits::onWait). Without an override, waits are not told.
+        using TurnWaitNotice =
+            std::function<void(const std::filesystem::path& projectFile, const std::optional<TurnWait>& wait)>;
+        virtual void tellTurnWaits(TurnWaitNotice) {}
     };
 
     // The recent-projects list.

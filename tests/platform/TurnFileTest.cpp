@@ -20,6 +20,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,7 +112,7 @@ TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
         {"a record cut short", "pid=12", false, false},
         {"another machine, by a waiter's clock running minutes ahead", record(ofAnotherMachine()), true, false},
     };
-    const TurnFile::Limits limits{300ms};
+    const TurnFile::Limits limits{.outlived = 300ms};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -131,6 +132,47 @@ TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
     }
 }
 
+// A wait that lasts is told once, with whom it is for, and its end once; a short one is never told. A holder of another
+// machine names its host and account, and that its end cannot be seen from here.
+TEST(TurnFile, AWaitThatLastsIsToldWithItsHolder) {
+    struct Case {
+        const char* what;
+        std::string record;
+        std::optional<TurnWait> told;
+    };
+    std::string named = record(ofAnotherMachine());
+    named.insert(named.find("token="), "host=edit-bay-3\nuser=ana\n");
+    const std::vector<Case> cases{
+        {"another machine's holder", named, TurnWait{"edit-bay-3", "ana", true, 400ms}},
+        {"an earlier version's record, without host", record(ofAnotherMachine()), TurnWait{"", "", true, 400ms}},
+        {"a record cut short", "pid=12", TurnWait{"", "", true, 400ms}},
+        {"an ended holder of this machine, taken over at once", record(endedProcessHere()), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path turn = dir / ".Trip.qvdorvik.turn";
+        test::writeFile(turn, c.record);
+        std::vector<std::optional<TurnWait>> told;
+        TurnFile::Limits limits{.outlived = 400ms};
+        limits.noticeAfter = 100ms;
+        limits.onWait = [&](const std::optional<TurnWait>& wait) { told.push_back(wait); };
+        {
+            const TurnFile taken = TurnFile::take(turn, limits);
+            // Its own record names it so for whoever waits for it.
+            const std::string mine = test::readFile(turn);
+            EXPECT_NE(
+                mine.find("\nhost=" + RunningProcess::hostName() + "\nuser=" + RunningProcess::userName() + "\ntoken="),
+                std::string::npos)
+                << mine;
+        }
+        if (c.told)
+            EXPECT_EQ(told, (std::vector<std::optional<TurnWait>>{c.told, std::nullopt}));
+        else
+            EXPECT_TRUE(told.empty());
+    }
+}
+
 // A live holder of this machine is waited for however long it holds the turn, as a lock is.
 TEST(TurnFile, ALiveHolderOfThisMachineIsWaitedFor) {
     test::TempDir dir;
@@ -143,7 +185,7 @@ TEST(TurnFile, ALiveHolderOfThisMachineIsWaitedFor) {
         held.reset();
     });
     {
-        const TurnFile next = TurnFile::take(turn, TurnFile::Limits{50ms});
+        const TurnFile next = TurnFile::take(turn, TurnFile::Limits{.outlived = 50ms});
         EXPECT_TRUE(released);
     }
     holder.join();

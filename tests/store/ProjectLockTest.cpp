@@ -7,8 +7,9 @@
 #include "support/TempFiles.h"
 
 #include "model/ProjectFile.h"
-#include "platform/base/FileError.h"
+#include "model/ProjectLockFile.h"
 #include "platform/base/DriveCalls.h"
+#include "platform/base/FileError.h"
 #include "platform/base/LockFile.h"
 #include "platform/base/RunningProcess.h"
 #include "store/ProjectLock.h"
@@ -269,9 +270,10 @@ TEST(ProjectLock, ARecordOfAnotherMachineIsAskedAboutOnceByEachUser) {
     }
 }
 
-// The answer holds for the record the question named: a record of yet another machine beside it is asked about at the
-// next open, and an answer of an older version, which names nobody, is asked about again.
-TEST(ProjectLock, AnAnswerHoldsOnlyForTheRecordTheQuestionNamed) {
+// The question names every record held elsewhere, and the answer holds for each of them: records of two other machines
+// are both named, and neither is asked about at the next open. An answer of an older version, which names nobody, is
+// asked about again.
+TEST(ProjectLock, AnAnswerHoldsForEveryRecordTheQuestionNamed) {
     LockRig r;
     const ProjectLockHolder first = otherMachines("another machine's id", "edit-bay-3");
     const ProjectLockHolder second = otherMachines("yet another machine's id", "edit-bay-4");
@@ -279,23 +281,45 @@ TEST(ProjectLock, AnAnswerHoldsOnlyForTheRecordTheQuestionNamed) {
     r.answer = true;
     await(r.store.open(r.file));
     ASSERT_TRUE(r.store.project());
-    ASSERT_TRUE(r.seen && r.seen->holder);
-    EXPECT_EQ(r.seen->holder->token, first.token);
+    ASSERT_TRUE(r.seen);
+    EXPECT_EQ(project_lock::namedBy(*r.seen),
+              (std::vector<ProjectLockRecord>{{first, ProjectLockState::otherMachine},
+                                              {second, ProjectLockState::otherMachine}}));
     await(r.store.close());
 
     r.answer = false;
     await(r.store.open(r.file));
-    EXPECT_EQ(r.asked, 2);
-    EXPECT_FALSE(r.store.project());
-    EXPECT_EQ(r.seen->holder->token, second.token);
+    EXPECT_EQ(r.asked, 1);
+    ASSERT_TRUE(r.store.project());
+    await(r.store.close());
 
     std::string older = project_lock::format(first);
     older.insert(older.find("opened="), "answered=1\n");
     writeLock(r.file, older);
     ASSERT_EQ(project_lock::parse(older)->token, first.token);
     await(r.store.open(r.file));
-    EXPECT_EQ(r.asked, 3);
+    EXPECT_EQ(r.asked, 2);
     EXPECT_FALSE(r.store.project());
+}
+
+// More records held elsewhere than a question names: the rest are asked about in turn, and opening anyway after the
+// last question answers them all.
+TEST(ProjectLock, ALockOfManyInstancesIsAskedAboutInTurns) {
+    LockRig r;
+    std::vector<ProjectLockHolder> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(otherMachines("machine " + std::to_string(i), "bay-" + std::to_string(i)));
+    writeLock(r.file, project_lock::format(others));
+    std::vector<std::size_t> named;
+    project_lock::setOpenQuestion([&](const fs::path&, const ProjectLockInspection& found) {
+        named.push_back(project_lock::namedBy(found).size());
+        return true;
+    });
+    await(r.store.open(r.file));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(named, (std::vector<std::size_t>{8, 2}));
+    await(r.store.close());
+    EXPECT_FALSE(project_lock::inspect(r.file).heldElsewhere()) << "every record answered";
 }
 
 // An answer covers the instances the question was asked about: one that recorded itself while the question was shown
@@ -324,10 +348,23 @@ TEST(ProjectLock, AnAnswerDoesNotCoverAnInstanceThatAppearedAfterTheQuestion) {
             EXPECT_EQ(questions[0].holder->token, first.token);
             EXPECT_EQ(questions[1].state, state);
             EXPECT_EQ(questions[1].holder->token, newcomer.token);
+            ASSERT_EQ(project_lock::namedBy(questions[1]).size(), 1u) << "only the newcomer is asked about";
             EXPECT_EQ(bool(r.store.project()), secondAnswer);
             const auto records = project_lock::parseAll(readFile(project_lock::lockFile(r.file)));
             ASSERT_TRUE(records);
             EXPECT_EQ(records->size(), secondAnswer ? 3u : 2u);
+            if (!secondAnswer) continue;
+            // The first answer is recorded with the second: neither is asked about again.
+            await(r.store.close());
+            questions.clear();
+            project_lock::setOpenQuestion([&](const fs::path&, const ProjectLockInspection& found) {
+                questions.push_back(found);
+                return true;
+            });
+            await(r.store.open(r.file));
+            EXPECT_EQ(questions.size(), state == ProjectLockState::otherProcess ? 1u : 0u)
+                << "this machine's running instance is judged afresh, another machine's answered record is not";
+            for (const ProjectLockInspection& asked : questions) EXPECT_EQ(asked.holder->token, newcomer.token);
         }
     }
 }
@@ -476,9 +513,10 @@ TEST(ProjectLock, AProjectOpenedWithoutARecordSaysSo) {
                                                        "warned."));
 }
 
-// A project folder copied while the project is open (cp -a) carries the original's record: it claims the original's
-// project file, not the copy's, and the copy opens without a question. The original is still asked about.
-TEST(ProjectLock, ACopiedRecordDoesNotClaimTheCopy) {
+// A project folder copied while the project is open (cp -a) carries the original's record. While the original's
+// instance runs the copy is asked about, as a second mount of the same folder must be, which it cannot be told from;
+// once that instance has ended the copied record is dropped without a question.
+TEST(ProjectLock, ACopiedRecordIsAskedAboutOnlyWhileItsInstanceRuns) {
     TempDir dir;
     const fs::path original = dir / "Shoot" / "Trip.qvdorvik";
     const fs::path copied = dir / "Shoot copy" / "Trip.qvdorvik";
@@ -489,18 +527,54 @@ TEST(ProjectLock, ACopiedRecordDoesNotClaimTheCopy) {
     fs::copy(original.parent_path(), copied.parent_path(), fs::copy_options::recursive);
     ASSERT_EQ(readFile(project_lock::lockFile(copied)), readFile(project_lock::lockFile(original)));
 
-    EXPECT_FALSE(project_lock::inspect(copied).heldElsewhere());
+    EXPECT_EQ(project_lock::inspect(copied).state, ProjectLockState::otherProcess);
     const project_lock::JoinResult atCopy = project_lock::join(copied, store("mine"), false);
-    EXPECT_TRUE(atCopy.recorded);
-    EXPECT_EQ(lockOn(copied), project_lock::thisProcess()) << "the copied record is dropped";
-    const project_lock::JoinResult atOriginal = project_lock::join(original, store("mine"), false);
-    EXPECT_FALSE(atOriginal.recorded);
-    EXPECT_EQ(atOriginal.others.state, ProjectLockState::otherProcess);
+    EXPECT_FALSE(atCopy.recorded);
+    EXPECT_EQ(atCopy.others.state, ProjectLockState::otherProcess);
+    EXPECT_TRUE(project_lock::join(copied, store("mine"), true, {other}).recorded);
+    EXPECT_EQ(recordsOn(copied)->size(), 2u) << "the copied record stays while its instance runs";
+
+    ProjectLockHolder ended = other;
+    ended.pid = endedProcess();
+    writeLock(copied, project_lock::format(ended));
+    EXPECT_TRUE(project_lock::join(copied, store("mine"), false).recorded);
+    EXPECT_EQ(lockOn(copied), project_lock::thisProcess()) << "the ended instance's record is dropped";
 
     // Moved, the folder is the same: the record still claims it.
     const fs::path moved = dir / "Shoot moved" / "Trip.qvdorvik";
     fs::rename(original.parent_path(), moved.parent_path());
     EXPECT_EQ(project_lock::inspect(moved).state, ProjectLockState::otherProcess);
+}
+
+// One folder reached through its own path and through a second mount of it (a FUSE view), which shows it under another
+// device number: an instance opening through either is asked about the other, and whichever closes first leaves the
+// other's record, so that a third is still asked.
+TEST(ProjectLock, AnInstanceThroughASecondMountIsAskedAboutTheFirstAndItsRecordStays) {
+    TempDir dir;
+    const fs::path file = dir / "Trip.qvdorvik";
+    writeFile(file, "{}");
+    DORVIK_FUSE_VIEW_OR_SKIP(view, dir.path());
+    const fs::path throughView = view->path() / file.filename();
+    ASSERT_NE(ProjectLockFile::placeOf(file), ProjectLockFile::placeOf(throughView));
+    for (const bool firstLeavesFirst : {true, false}) {
+        SCOPED_TRACE(firstLeavesFirst ? "the first leaves first" : "the second leaves first");
+        const ProjectLockHolder first = store("first"), second = store("second");
+        ASSERT_TRUE(project_lock::join(file, first, false).recorded);
+        const project_lock::JoinResult atView = project_lock::join(throughView, second, false);
+        EXPECT_FALSE(atView.recorded);
+        EXPECT_EQ(atView.others.state, ProjectLockState::otherProcess);
+        EXPECT_EQ(recordsOn(file)->size(), 1u) << "the first's record stays";
+        ASSERT_TRUE(project_lock::join(throughView, second, true, {first}).recorded);
+        EXPECT_EQ(recordsOn(file)->size(), 2u);
+
+        project_lock::leave(firstLeavesFirst ? file : throughView, firstLeavesFirst ? first : second);
+        ASSERT_TRUE(recordsOn(file)) << "the lock stays while the other has the project open";
+        EXPECT_EQ(recordsOn(file)->size(), 1u);
+        EXPECT_EQ(project_lock::join(file, store("third"), false).others.state, ProjectLockState::otherProcess);
+        EXPECT_EQ(project_lock::join(throughView, store("third"), false).others.state, ProjectLockState::otherProcess);
+        project_lock::leave(firstLeavesFirst ? throughView : file, firstLeavesFirst ? second : first);
+        EXPECT_FALSE(fs::exists(project_lock::lockFile(file)));
+    }
 }
 
 TEST(ProjectLock, AProjectWhoseLockCannotBeWrittenStillOpens) {

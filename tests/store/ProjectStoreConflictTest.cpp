@@ -9,15 +9,20 @@
 
 #include "model/ProjectFile.h"
 #include "model/ProjectLockFile.h"
+#include "platform/base/DriveCalls.h"
+#include "platform/base/FileIdentity.h"
 #include "store/ClipEdits.h"
-#include "store/ProjectLock.h"
 #include "store/ProjectFileIO.h"
+#include "store/ProjectLock.h"
 #include "store/SubclipEdits.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -278,57 +283,96 @@ TEST_F(Conflict, WithoutLocksOfTwoSavesAtTheSameMomentExactlyOneLands) {
     EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
 }
 
-// Two instances that reach one share two ways, one where locks work and one where they are refused (an NFS mount
-// without its lock service beside one with it), save at the same moment, each an edit of its own: they still take
-// one turn, so one lands and the other's edit goes to its copy.
-TEST_F(Conflict, OfTwoSavesAtOnceWhereOnlyOneMountTakesLocksExactlyOneLands) {
+// How one instance reaches the project's folder: by which path, whether its drive refuses locks, and whether it
+// answers stats of that path from what it first saw, as a second mount with an attribute cache does.
+struct Mount {
+    fs::path file;
+    DriveCalls::Refusals refusals = {};
+    bool staleAnswers = false;
+};
+
+// Two instances saving at the same moment, each an edit of its own, `rounds` times, each through its own mount: they
+// take one turn, so one lands and the other's edit goes to its copy; one copy a round, and no edit lost.
+void twoMountsSaveAtOnce(const std::array<Mount, 2>& mounts, int rounds) {
     struct Writer {
         DiskGuardMemo memo;
         Project project;
         std::string note;
         std::optional<ProjectSaveError> refused;
     };
+    const fs::path folder = mounts[0].file.parent_path();
     const auto noteOf = [](const Project& p, const std::string& clipId) { return p.videos.find(clipId)->notes; };
     const std::array<std::string, 2> clips{"c1", "c2"};
-    for (int round = 0; round < 100; ++round) {
+    // Notes of one run never repeat those of another on the same project.
+    static int runs = 0;
+    const int run = ++runs;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        for (const auto& copy : conflictCopies(dir.path())) fs::remove(copy);
+        for (const auto& copy : conflictCopies(folder)) fs::remove(copy);
         std::array<Writer, 2> writers;
-        for (std::size_t i = 0; i < writers.size(); ++i) {
-            Writer& w = writers[i];
-            w.project = ProjectFile::load(file, w.memo);
-            w.note = "round " + std::to_string(round) + " by " + std::to_string(i);
-            w.project.videos.edit(w.project.videos.indexOf(clips[i]).value(), [&](VideoItem& c) { c.notes = w.note; });
-        }
         std::promise<void> go;
         const std::shared_future<void> started = go.get_future().share();
         std::vector<std::thread> saves;
+        std::atomic<int> loaded{0};
         for (std::size_t i = 0; i < writers.size(); ++i)
             saves.emplace_back([&, i] {
-                const DriveCalls::ScopedRefusals mount(i == 1 ? DriveCalls::Refusals{.lock = ENOLCK}
-                                                              : DriveCalls::Refusals{},
-                                                       DriveCalls::Reach::thisThread);
+                const Mount& mount = mounts[i];
+                const DriveCalls::ScopedRefusals refusals(mount.refusals, DriveCalls::Reach::thisThread);
+                std::optional<DriveCalls::ScopedStaleAnswers> stale;
+                if (mount.staleAnswers) stale.emplace();
+                Writer& w = writers[i];
+                w.project = ProjectFile::load(mount.file, w.memo);
+                // What the mount tells of the file from now on: as it was loaded.
+                FileIdentity::ofPath(mount.file);
+                w.note = "run " + std::to_string(run) + ", round " + std::to_string(round) + " by " + std::to_string(i);
+                w.project.videos.edit(w.project.videos.indexOf(clips[i]).value(),
+                                      [&](VideoItem& c) { c.notes = w.note; });
+                ++loaded;
                 started.wait();
                 try {
-                    ProjectFile::saveUnlessChangedElsewhere(writers[i].project, file, false, writers[i].memo);
+                    ProjectFile::saveUnlessChangedElsewhere(w.project, mount.file, false, w.memo);
                 } catch (const ProjectSaveError& e) {
-                    writers[i].refused = e;
+                    w.refused = e;
                 }
             });
+        while (loaded < 2) std::this_thread::yield();
         go.set_value();
         for (std::thread& save : saves) save.join();
         ASSERT_NE(bool(writers[0].refused), bool(writers[1].refused));
         const std::size_t landed = writers[0].refused ? 1 : 0, refused = 1 - landed;
         EXPECT_EQ(writers[refused].refused->kind(), ProjectSaveError::Kind::changedElsewhere);
-        const Project onDisk = ProjectFile::load(file);
+        const Project onDisk = ProjectFile::load(mounts[0].file);
         EXPECT_EQ(noteOf(onDisk, clips[landed]), writers[landed].note);
         EXPECT_NE(noteOf(onDisk, clips[refused]), writers[refused].note);
-        const std::vector<fs::path> copies = conflictCopies(dir.path());
+        const std::vector<fs::path> copies = conflictCopies(folder);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(noteOf(ProjectFile::load(copies[0]), clips[refused]), writers[refused].note);
     }
-    EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(file)));
-    EXPECT_FALSE(fs::exists(ProjectLockFile::of(file)));
+    EXPECT_FALSE(fs::exists(ProjectLockFile::turnOf(mounts[0].file)));
+    EXPECT_FALSE(fs::exists(ProjectLockFile::of(mounts[0].file)));
+}
+
+// Two instances that reach one share two ways, one where locks work and one where they are refused (an NFS mount
+// without its lock service beside one with it), save at the same moment, each an edit of its own: they still take
+// one turn, so one lands and the other's edit goes to its copy.
+TEST_F(Conflict, OfTwoSavesAtOnceWhereOnlyOneMountTakesLocksExactlyOneLands) {
+    twoMountsSaveAtOnce({Mount{file}, Mount{file, {.lock = ENOLCK}}}, 100);
+}
+
+// One folder reached through a second mount that answers the stats of a path, and of a file open there, from what it
+// cached (a FUSE view, a share's client): the instance saving through it still finds the other's save, also where that
+// mount refuses locks, so no edit is lost.
+TEST_F(Conflict, ASecondMountThatCachesWhatItSawStillFindsTheOtherSave) {
+    twoMountsSaveAtOnce({Mount{file}, Mount{file, {}, true}}, 100);
+    twoMountsSaveAtOnce({Mount{file}, Mount{file, {.lock = ENOLCK}, true}}, 100);
+}
+
+// The same through a real second mount of the folder: bindfs with its default options, which keeps the attributes it
+// was told for a second.
+TEST_F(Conflict, TwoInstancesOnAFolderAndOnItsFuseViewLoseNoEdit) {
+    DORVIK_FUSE_VIEW_OR_SKIP(view, dir.path());
+    twoMountsSaveAtOnce({Mount{file}, Mount{view->path() / file.filename()}}, 100);
+    twoMountsSaveAtOnce({Mount{file}, Mount{view->path() / file.filename(), {.lock = ENOLCK}}}, 50);
 }
 
 // In a child process, as another account (nobody): `play`'s answer, or kNoOtherAccount when the child cannot become it.
@@ -386,6 +430,47 @@ TEST(ConflictOtherAccount, AnotherAccountTakesItsTurnAndTheTurnsFilesTakeTheProj
               0);
     ASSERT_TRUE(project_lock::parseAll(readFile(ProjectLockFile::of(file))));
     EXPECT_EQ(project_lock::parseAll(readFile(ProjectLockFile::of(file)))->size(), 2u);
+}
+
+// Spins the event loop until `done`, for at most `limit`; whether it came.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A turn another machine's instance holds (it stopped during a save there, or saves a large project): the save, the
+// close and the open that wait for it say whom they wait for while they wait, and nothing once it is over.
+TEST_F(Conflict, AWaitForAnotherMachinesTurnSaysWhomItWaitsFor) {
+    const fs::path turn = ProjectLockFile::turnOf(file);
+    const std::string theirs =
+        "pid=12\nmachine=another machine's id\nboot=b\nstarted=1\nhost=edit-bay-3\nuser=ana\ntoken=T\n";
+    const QString waiting = QStringLiteral(
+        "Waiting for Quivane Dorvik on “edit-bay-3” (user “ana”) to finish with “Shoot.qvdorvik”. If it stopped while "
+        "it held the project, the project is free again within 2 minutes.");
+    Instance a(file);
+    const auto heldWhile = [&](const std::function<QCoro::Task<>()>& start) {
+        writeFile(turn, theirs);
+        QCoro::Task<> step = start();
+        EXPECT_TRUE(spinUntil([&] { return a.real.turnWait().has_value(); }));
+        EXPECT_EQ(a.real.turnWait().value_or(QString()), waiting);
+        fs::remove(turn);
+        test::await(std::move(step));
+        EXPECT_TRUE(spinUntil([&] { return !a.real.turnWait(); }));
+    };
+    a.real.apply(ce::setRating("c1", 3));
+    heldWhile([&] { return a.real.save(); });
+    EXPECT_EQ(a.error(), "");
+    EXPECT_EQ(ratingOf(ProjectFile::load(file), "c1"), 3);
+    heldWhile([&] { return a.real.close(); });
+    EXPECT_FALSE(a.real.project());
+    EXPECT_FALSE(fs::exists(ProjectLockFile::of(file)));
+    heldWhile([&] { return a.real.open(file); });
+    EXPECT_TRUE(a.real.project());
+    EXPECT_TRUE(fs::exists(ProjectLockFile::of(file)));
 }
 
 // Where no turn at all can be had (neither the lock file nor the turn file can be made), a save of an open project

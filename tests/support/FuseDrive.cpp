@@ -103,6 +103,26 @@ std::unique_ptr<FuseDrive> FuseDrive::mount(Format format, std::string& whyNot) 
     return drive;
 }
 
+std::unique_ptr<FuseDrive> FuseDrive::viewOf(const fs::path& folder, std::string& whyNot) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        whyNot = "no usable /dev/fuse on this machine";
+        return nullptr;
+    }
+    if (!onPath("bindfs")) {
+        whyNot = "bindfs is not installed (Debian package bindfs)";
+        return nullptr;
+    }
+    std::unique_ptr<FuseDrive> view(new FuseDrive());
+    view->mountPoint_ = view->dir_ / "view";
+    fs::create_directories(view->mountPoint_);
+    view->mounted_ = run({"bindfs", folder.string(), view->mountPoint_.string()}) == 0;
+    if (!view->mounted_) {
+        whyNot = "bindfs could not mount the folder";
+        return nullptr;
+    }
+    return view;
+}
+
 namespace {
 
 // The process whose command line names `mountPoint`: the drive's daemon; 0 when none is found.

@@ -1,7 +1,9 @@
 #pragma once
 // A card or drive of the FAT family, mounted through FUSE from an image file the way such drives answer on many
-// machines and shares: no no-replace rename, no hard links, names without " * < > ? |, and (FAT32) no modes.
-// Tests that need one skip, saying why, where the machine cannot mount it.
+// machines and shares: no no-replace rename, no hard links, names without " * < > ? |, and (FAT32) no modes. Or a
+// second mount of a folder of this disk, a FUSE view (bindfs with its default options) that, as a share's client does,
+// keeps the attributes it was told for a while. Tests that need one skip, saying why, where the machine cannot mount
+// it.
 #include "support/TempFiles.h"
 
 #include <filesystem>
@@ -17,6 +19,8 @@ public:
 
     // A fresh, empty drive of 64 MiB; none, with the reason in `whyNot`, where the machine cannot mount one.
     static std::unique_ptr<FuseDrive> mount(Format format, std::string& whyNot);
+    // A view of `folder` through bindfs; none, with the reason in `whyNot`, where the machine cannot mount one.
+    static std::unique_ptr<FuseDrive> viewOf(const std::filesystem::path& folder, std::string& whyNot);
     ~FuseDrive();
     FuseDrive(const FuseDrive&) = delete;
     FuseDrive& operator=(const FuseDrive&) = delete;
@@ -47,3 +51,9 @@ private:
     std::string drive##WhyNot;                                                            \
     const auto drive = ::dorvik::test::FuseDrive::mount((format), drive##WhyNot);         \
     if (!drive) GTEST_SKIP() << "needs a FUSE drive: " << drive##WhyNot
+
+// Declares `view`, a FuseDrive::viewOf(folder), or skips the test saying why.
+#define DORVIK_FUSE_VIEW_OR_SKIP(view, folder)                                   \
+    std::string view##WhyNot;                                                    \
+    const auto view = ::dorvik::test::FuseDrive::viewOf((folder), view##WhyNot); \
+    if (!view) GTEST_SKIP() << "needs a FUSE view: " << view##WhyNot

@@ -1,5 +1,7 @@
 #include "app/views/MainWindow.h"
 
+#include <QStatusBar>
+
 #include "app/HomeTexts.h"
 #include "app/OpenProjectFlow.h"
 #include "app/ProjectCreation.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStatusBar>
 
 namespace dorvik {
 namespace {
@@ -127,6 +130,16 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
         updateMenus();
     });
     connect(&store_, &ShellStore::historyChanged, this, &MainWindow::updateHistoryMenu);
+    // Whom the project's open, save or close waits for, in whichever screen is shown, while it waits.
+    connect(&store_, &ShellStore::turnWaitChanged, this, [this] {
+        const std::optional<QString> text = store_.turnWaitText();
+        QStatusBar* bar = statusBar();
+        if (text)
+            bar->showMessage(*text);
+        else
+            bar->clearMessage();
+        bar->setVisible(text.has_value());
+    });
     connect(&store_, &ShellStore::lastErrorChanged, this, &MainWindow::showErrorAlert);
     connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { background::detach(refreshRecentProjects(), kLog); });
     connect(&updater_, &UpdaterController::userCheckFinished, this, [this](const QString& message) {

@@ -188,7 +188,7 @@ void AtomicFileWriter::finish(bool replace, const std::function<std::filesystem:
     if (!fd_) fail(std::make_error_code(std::errc::bad_file_descriptor));
     if (!synced_ && ::fsync(fd_.get()) != 0) fail(lastError());
     // A rename keeps the inode, size and modification time.
-    const auto written = FileIdentity::ofDescriptor(fd_.get());
+    const auto written = FileIdentity::ofDescriptorAfresh(fd_.get());
     if (fd_.reset() != 0) fail(lastError());
     // The name is renamed only while it holds the file written: what someone else put there is not this writer's
     // to name, nor to remove.

@@ -1,5 +1,6 @@
 #pragma once
 // Reads outside files whole, behind a byte cap, and only when they are regular files.
+#include "platform/base/FileDescriptor.h"
 #include "platform/base/FileError.h"
 #include "platform/base/FileIdentity.h"
 #include "platform/base/LargeBlockMemory.h"
@@ -33,6 +34,10 @@ public:
     };
     // As above, into a Buffer.
     static Buffer readBuffer(const std::filesystem::path& path, std::uint64_t limit,
+                             std::optional<FileIdentity>& identity);
+    // As above, from the start of the regular file open on `fd` (opened by FileDescriptor::openRegularForReading),
+    // which `path` names in errors.
+    static Buffer readBuffer(const FileDescriptor& fd, const std::filesystem::path& path, std::uint64_t limit,
                              std::optional<FileIdentity>& identity);
 };
 

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <string>
 #include <utility>
+
+#include <sys/sysmacros.h>
 
 namespace dorvik {
 namespace {
@@ -27,6 +31,31 @@ thread_local int* counted = nullptr;
 
 void noteCall() noexcept {
     if (counted) ++*counted;
+}
+
+// The answers a stale view of this thread gives, by path; null when it has none.
+thread_local std::map<std::string, struct stat>* staleAnswers = nullptr;
+
+// The path of the file open on `fd`, as this process names it.
+std::string pathOf(int fd) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, std::size_t(n)) : std::string();
+}
+
+// Under a stale view: the first answer given for `path`, kept; true when `out` holds it.
+bool answeredStale(const std::string& path, int made, struct stat* out) noexcept {
+    if (!staleAnswers || path.empty()) return false;
+    try {
+        const auto [it, first] = staleAnswers->emplace(path, *out);
+        if (first && made != 0) staleAnswers->erase(it);
+        if (first) return false;
+        *out = it->second;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // -1 with errno set when a test refuses the call: on this thread alone (`mine`), or on every thread.
@@ -69,7 +98,55 @@ int DriveCalls::truncate(int fd, off_t size) noexcept {
 
 int DriveCalls::examine(const char* path, struct stat* out) noexcept {
     noteCall();
-    return ::stat(path, out);
+    const int made = ::stat(path, out);
+    if (staleAnswers && answeredStale(path, made, out)) return 0;
+    return made;
+}
+
+int DriveCalls::examineOpen(int fd, struct stat* out) noexcept {
+    const int made = ::fstat(fd, out);
+    if (staleAnswers && made == 0) {
+        try {
+            if (answeredStale(pathOf(fd), made, out)) return 0;
+        } catch (...) {
+        }
+    }
+    return made;
+}
+
+int DriveCalls::examineOpenAfresh(int fd, struct stat* out) noexcept {
+    struct statx fresh {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
+        // A kernel or sandbox without statx: the plain answer is all there is.
+        if (errno == ENOSYS || errno == EPERM) return ::fstat(fd, out);
+        return -1;
+    }
+    *out = {};
+    out->st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+    out->st_ino = fresh.stx_ino;
+    out->st_mode = fresh.stx_mode;
+    out->st_nlink = fresh.stx_nlink;
+    out->st_uid = fresh.stx_uid;
+    out->st_gid = fresh.stx_gid;
+    out->st_rdev = makedev(fresh.stx_rdev_major, fresh.stx_rdev_minor);
+    out->st_size = static_cast<off_t>(fresh.stx_size);
+    out->st_blksize = static_cast<blksize_t>(fresh.stx_blksize);
+    out->st_blocks = static_cast<blkcnt_t>(fresh.stx_blocks);
+    out->st_atim = {fresh.stx_atime.tv_sec, fresh.stx_atime.tv_nsec};
+    out->st_mtim = {fresh.stx_mtime.tv_sec, fresh.stx_mtime.tv_nsec};
+    out->st_ctim = {fresh.stx_ctime.tv_sec, fresh.stx_ctime.tv_nsec};
+    return 0;
+}
+
+struct DriveCalls::ScopedStaleAnswers::Cache : std::map<std::string, struct stat> {};
+
+DriveCalls::ScopedStaleAnswers::ScopedStaleAnswers() : previous_(static_cast<Cache*>(staleAnswers)), cache_(new Cache) {
+    staleAnswers = cache_;
+}
+
+DriveCalls::ScopedStaleAnswers::~ScopedStaleAnswers() {
+    staleAnswers = previous_;
+    delete cache_;
 }
 
 DriveCalls::ThreadCount::ThreadCount() : previous_(std::exchange(counted, &calls_)) {}

@@ -3,8 +3,8 @@
 // (FUSE mounts, network shares), the hard link (FAT, exFAT, many shares), the change of a file's mode (drives
 // without POSIX modes), the advisory lock (NFS without its lock service, some FUSE and SMB mounts) and the change of
 // a file's size (FAT32 under its FUSE driver refuses even the size the file has). They are made here and nowhere else,
-// so that a test can play such a drive on any disk. The plain stat is made here too, so that a test can count who
-// asks a drive what it holds.
+// so that a test can play such a drive on any disk. The stats are made here too, so that a test can count who asks a
+// drive what it holds, and play a second mount of a folder that answers them from what it cached.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,6 +26,13 @@ public:
     // stat: what a path names now, links followed. A drive that stops answering holds it as long as it does, which
     // is why a window's painting asks what it learnt off its thread instead. 0 on success, else -1 with errno set.
     static int examine(const char* path, struct stat* out) noexcept;
+    // fstat of an open file: what the file system last told of it, which a second mount of a folder (a FUSE view) or
+    // a network client may answer from attributes it cached before another writer replaced or rewrote the file.
+    static int examineOpen(int fd, struct stat* out) noexcept;
+    // The same, asked of the file system itself (statx with AT_STATX_FORCE_SYNC): a FUSE view or a network client
+    // revalidates what it cached, and the size it then knows bounds the reads that follow (a stale size cuts them
+    // short). On a local disk it costs what fstat does. 0 on success, else -1 with errno set.
+    static int examineOpenAfresh(int fd, struct stat* out) noexcept;
 
     // The error numbers a drive answers the calls with; 0 makes the call.
     struct Refusals {
@@ -49,6 +56,22 @@ public:
     private:
         int calls_ = 0;
         int* previous_;  // a count this one lies inside
+    };
+
+    // For tests: while it lives, this thread's stats of a path, and plain stats of a file open at that path, answer as
+    // the first one of the path answered: a second mount of the folder whose attribute cache still holds the file
+    // as it first saw it, however another writer replaced it since. Forced stats (examineOpenAfresh) are made.
+    class ScopedStaleAnswers {
+    public:
+        ScopedStaleAnswers();
+        ~ScopedStaleAnswers();
+        ScopedStaleAnswers(const ScopedStaleAnswers&) = delete;
+        ScopedStaleAnswers& operator=(const ScopedStaleAnswers&) = delete;
+
+    private:
+        struct Cache;
+        Cache* previous_;
+        Cache* cache_;
     };
 
     // Which threads a test's refusals reach: every thread (one drive for all), or the thread that made them alone (one

@@ -1,7 +1,9 @@
 #include "platform/base/FileIdentity.h"
 
 #include "platform/base/DriveCalls.h"
+#include "platform/base/FileDescriptor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace dorvik {
@@ -23,8 +25,23 @@ std::optional<FileIdentity> FileIdentity::ofPath(const std::filesystem::path& pa
 
 std::optional<FileIdentity> FileIdentity::ofDescriptor(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (DriveCalls::examineOpen(fd, &st) != 0) return std::nullopt;
     return fromStat(st);
+}
+
+std::optional<FileIdentity> FileIdentity::ofDescriptorAfresh(int fd) {
+    struct stat st {};
+    if (DriveCalls::examineOpenAfresh(fd, &st) != 0) return std::nullopt;
+    return fromStat(st);
+}
+
+std::optional<FileIdentity> FileIdentity::ofPathAfresh(const std::filesystem::path& path) {
+    try {
+        const FileDescriptor fd = FileDescriptor::openRegularForReading(path);
+        return ofDescriptorAfresh(fd.get());
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace dorvik

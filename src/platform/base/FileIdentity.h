@@ -22,6 +22,13 @@ struct FileIdentity {
     static std::optional<FileIdentity> ofPath(const std::filesystem::path& path);
     // The identity of the file open on `fd`; absent when it cannot be examined.
     static std::optional<FileIdentity> ofDescriptor(int fd);
+    // As ofDescriptor, asked of the file system itself: where a second mount of the folder (a FUSE view) or a network
+    // client answers the two above from attributes it cached, this is what the file is now (DriveCalls). For the
+    // decisions that another writer's change must reach.
+    static std::optional<FileIdentity> ofDescriptorAfresh(int fd);
+    // The identity of the regular file `path` names now, asked afresh through a descriptor opened for it; absent when
+    // it cannot be opened or examined, or is something else.
+    static std::optional<FileIdentity> ofPathAfresh(const std::filesystem::path& path);
 };
 
 // What a path holds as far as its caller may find out: FileIdentity::ofPath where a file call may be made, a memory

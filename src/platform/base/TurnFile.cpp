@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kRecordCap = 4096;
 
 std::string recordOf(const RunningProcess& holder) {
-    return ProcessRecord::linesOf(holder) + ProcessRecord::line("token", newUuidString());
+    return ProcessRecord::linesOf(holder) + ProcessRecord::line("host", RunningProcess::hostName()) +
+           ProcessRecord::line("user", RunningProcess::userName()) + ProcessRecord::line("token", newUuidString());
 }
 
 // The holder a record names; none for a record cut short or not one.
@@ -81,6 +82,42 @@ private:
     Clock::time_point since_;
 };
 
+// Whom a waiter waits for at `standing`.
+TurnWait waitFor(const Standing& standing, const TurnFile::Limits& limits) {
+    TurnWait wait;
+    const std::optional<ProcessRecord> parsed = ProcessRecord::parse(standing.record);
+    const std::optional<RunningProcess> holder = holderOf(standing.record);
+    if (parsed && holder) {
+        wait.host = parsed->value("host").value_or("");
+        wait.user = parsed->value("user").value_or("");
+    }
+    wait.unseen = !holder || !holder->toldHere();
+    wait.outlived = limits.outlived;
+    return wait;
+}
+
+// Tells a waiter's onWait once its wait has lasted long enough to be told, and that it ended, on every way out.
+class WaitNotice {
+public:
+    explicit WaitNotice(const TurnFile::Limits& limits) : limits_(limits), since_(Clock::now()) {}
+    ~WaitNotice() {
+        if (told_ && limits_.onWait) limits_.onWait(std::nullopt);
+    }
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+
+    void waitingAt(const Standing& standing) {
+        if (told_ || !limits_.onWait || Clock::now() - since_ < limits_.noticeAfter) return;
+        told_ = true;
+        limits_.onWait(waitFor(standing, limits_));
+    }
+
+private:
+    const TurnFile::Limits& limits_;
+    Clock::time_point since_;
+    bool told_ = false;
+};
+
 // Whether the turn was left behind by a holder that no longer keeps it.
 bool leftBehind(const Standing& standing, std::chrono::milliseconds seen, const TurnFile::Limits& limits) {
     const std::optional<RunningProcess> holder = holderOf(standing.record);
@@ -131,11 +168,13 @@ TurnFile TurnFile::take(const fs::path& path, Limits limits, std::optional<mode_
     const fs::path breaking = path.string() + ".break";
     Watch turn;
     Watch breaker;
+    WaitNotice notice(limits);
     std::chrono::milliseconds pause{1};
     for (;;) {
         if (std::optional<FileDescriptor> made = create(path, mode)) return TurnFile(path, std::move(*made));
         const std::optional<Standing> standing = lookAt(path);
         if (!standing) continue;  // ended meanwhile
+        notice.waitingAt(*standing);
         if (leftBehind(*standing, turn.seen(*standing), limits)) {
             // One waiter at a time takes a left turn over: another that judged the same turn later finds it gone, or
             // finds the next holder's, which it leaves.

@@ -14,17 +14,37 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include <sys/types.h>
 
 namespace dorvik {
+
+// Whom a waiter waits for, as the turn's record names the holder: for the words that say so while the wait lasts.
+struct TurnWait {
+    // The holder's host and account; empty where its record does not tell (an earlier version's, or one unreadable).
+    std::string host;
+    std::string user;
+    // Whether the holder is a process this machine cannot see end (another machine's, one /proc hides, or one whose
+    // record cannot be read): a turn it left stands until it has outlived any holder.
+    bool unseen = false;
+    std::chrono::milliseconds outlived{0};
+
+    friend bool operator==(const TurnWait&, const TurnWait&) = default;
+};
 
 struct TurnFileLimits {
     // How long a turn of another machine, or one whose record cannot be read, stands before it counts as left behind:
     // seen unchanged that long by a waiter. The file's time, which the file server sets by its own clock, is not
     // compared with the waiter's, which may run ahead. A save holds its turn for seconds at most.
     std::chrono::milliseconds outlived = std::chrono::minutes(2);
+    // How long a wait goes untold: a save holds its turn for moments, a turn left behind for `outlived`.
+    std::chrono::milliseconds noticeAfter = std::chrono::seconds(1);
+    // Told, on the waiting thread, whom the wait is for once it has lasted `noticeAfter`, and none once it has ended
+    // (the turn taken, or the wait failed); never for a wait shorter than that.
+    std::function<void(const std::optional<TurnWait>&)> onWait = {};
 };
 
 class TurnFile {
