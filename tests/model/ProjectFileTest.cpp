@@ -1,7 +1,11 @@
 #include "model/ProjectFile.h"
+#include "model/ProjectLockFile.h"
 #include "model/ProjectValidation.h"
+#include "platform/base/TurnFile.h"
+#include "support/LongNames.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
+#include "support/TurnRecords.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -68,6 +72,42 @@ ProjectSaveError saveFailure(const Project& p, const fs::path& file, bool allowD
 
 ProjectImportError importFailure(const fs::path& source, const fs::path& destination) {
     return failure<ProjectImportError>([&] { ProjectFile::importLegacyProject(source, destination); });
+}
+
+// Project file names that take all or nearly all of the 255 bytes a name holds.
+struct LongName {
+    const char* what;
+    std::string name;
+};
+std::vector<LongName> longNames() {
+    const std::string extension = ".qvdorvik";
+    return {
+        {"255 bytes of CJK", test::repeated(test::kCjkCharacter, 82) + extension},
+        {"255 letters", std::string(246, 'a') + extension},
+        {"255 bytes of four-byte characters", "a" + test::repeated(test::kFourByteCharacter, 61) + "b" + extension},
+        {"246 bytes: a turn name that fits, a break name that does not", std::string(237, 'a') + extension},
+    };
+}
+
+// A project saved under a long name and opened: the memo knows the file as saved.
+struct OpenedUnderALongName {
+    test::TempDir dir;
+    fs::path file;
+    DiskGuardMemo memo;
+    Project project;
+
+    explicit OpenedUnderALongName(const std::string& name) : file(dir / name) {
+        ProjectFile::save(test::smallProject(2), file, false);
+        project = ProjectFile::load(file, memo);
+    }
+    void save() { ProjectFile::saveUnlessChangedElsewhere(project, file, false, memo); }
+};
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -484,6 +524,27 @@ TEST(ProjectFile, KillDuringSaveLeavesTheOldOrTheNewFileWhole) {
         EXPECT_TRUE(loaded == expected);
         for (const auto& entry : fs::directory_iterator(dir.path()))  // the killed writer's leftover
             if (entry.path() != file) fs::remove(entry.path());
+    }
+}
+
+// A project file name may take all 255 bytes of a name: its saves take their turn under names that fit, also over a
+// turn that an instance ended during its save left behind, with the break file of a waiter killed while it took that
+// turn over.
+TEST(ProjectFile, ALongNameSavesAndTakesOverATurnLeftBehind) {
+    for (const auto& [what, name] : longNames()) {
+        SCOPED_TRACE(what);
+        OpenedUnderALongName opened(name);
+        opened.project.notes = "edited";
+        opened.save();
+        EXPECT_EQ(ProjectFile::load(opened.file).notes, opened.project.notes);
+
+        const fs::path turn = ProjectLockFile::turnOf(opened.file);
+        test::writeFile(turn, test::turnRecord(test::endedProcessHere()));
+        test::writeFile(TurnFile::breakOf(turn), test::turnRecord(test::endedProcessHere()));
+        opened.project.notes = "edited after an instance ended during its save";
+        opened.save();
+        EXPECT_EQ(ProjectFile::load(opened.file).notes, opened.project.notes);
+        EXPECT_EQ(namesIn(opened.dir.path()), std::vector<std::string>{name});
     }
 }
 
