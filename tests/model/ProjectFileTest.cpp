@@ -1,6 +1,7 @@
 #include "model/ProjectFile.h"
 #include "model/ProjectLockFile.h"
 #include "model/ProjectValidation.h"
+#include "platform/base/Text.h"
 #include "platform/base/TurnFile.h"
 #include "support/LongNames.h"
 #include "support/Samples.h"
@@ -108,6 +109,18 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The next save refused with `kind`, its edits kept in a copy beside the file whose name fits a file name.
+void expectKeptInACopy(OpenedUnderALongName& opened, ProjectSaveError::Kind kind) {
+    const ProjectSaveError refused = failure<ProjectSaveError>([&] { opened.save(); });
+    EXPECT_EQ(refused.kind(), kind) << refused.what();
+    const std::string name = refused.copy().filename().string();
+    EXPECT_EQ(refused.copy().parent_path(), opened.file.parent_path());
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_TRUE(text::isValidUtf8(name)) << name;
+    EXPECT_NE(name.find(" (conflict "), std::string::npos) << name;
+    EXPECT_EQ(ProjectFile::load(refused.copy()).notes, opened.project.notes);
 }
 
 }  // namespace
@@ -545,6 +558,60 @@ TEST(ProjectFile, ALongNameSavesAndTakesOverATurnLeftBehind) {
         opened.save();
         EXPECT_EQ(ProjectFile::load(opened.file).notes, opened.project.notes);
         EXPECT_EQ(namesIn(opened.dir.path()), std::vector<std::string>{name});
+    }
+}
+
+// Where a save of such a project cannot have its turn, or finds the file changed elsewhere, its edits go to a conflict
+// copy whose name fits.
+TEST(ProjectFile, ALongNamesEditsGoToACopyWhoseNameFits) {
+    for (const auto& [what, name] : longNames()) {
+        SCOPED_TRACE(what);
+        OpenedUnderALongName opened(name);
+        const std::string before = test::readFile(opened.file);
+
+        fs::create_directory(ProjectLockFile::turnOf(opened.file));  // something else stands at the turn's name
+        opened.project.notes = "edited without a turn";
+        expectKeptInACopy(opened, ProjectSaveError::Kind::writeFailedKeptAside);
+        EXPECT_EQ(test::readFile(opened.file), before);
+        fs::remove(ProjectLockFile::turnOf(opened.file));
+
+        ProjectFile::save(test::smallProject(3), opened.file, false);  // another program
+        opened.project.notes = "edited while the file changed elsewhere";
+        expectKeptInACopy(opened, ProjectSaveError::Kind::changedElsewhere);
+    }
+}
+
+// The conflict copy's name keeps the marker and the extension whole and cuts the stem between two characters, so that
+// it fits a file name for every project file name.
+TEST(ProjectFile, ConflictCopyNamesFitWithTheirMarkerAndExtensionWhole) {
+    const auto time = test::sampleDate();
+    const std::string marker = " (conflict 2025-03-14T09-26-53.589Z)";
+    const std::string extension = ".qvdorvik";
+    EXPECT_EQ(ProjectFile::conflictCopyName("/p/Shoot.qvdorvik", time), "Shoot" + marker + extension);
+    struct Case {
+        const char* what;
+        std::string stem;
+        std::string extension;
+        std::size_t stemKept;  // bytes of the stem the name keeps
+    };
+    const std::size_t room = 255 - marker.size() - extension.size();
+    const std::vector<Case> cases{
+        {"a copy name of 254 bytes", std::string(room - 1, 'a'), extension, room - 1},
+        {"a copy name of exactly 255 bytes", std::string(room, 'a'), extension, room},
+        {"a copy name of 256 bytes", std::string(room + 1, 'a'), extension, room},
+        {"a project file name of 255 bytes of CJK", "a" + test::repeated(test::kCjkCharacter, 81) + "bc", extension, 1 + (room - 1) / 3 * 3},
+        {"a project file name of 255 bytes of four-byte characters", "a" + test::repeated(test::kFourByteCharacter, 61) + "b", extension,
+         1 + (room - 1) / 4 * 4},
+        {"an extension too long to keep", "x", "." + std::string(240, 'e'), 255 - marker.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = ProjectFile::conflictCopyName(fs::path("/p") / (c.stem + c.extension), time);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(text::isValidUtf8(name)) << name;
+        const std::string kept = (c.stem + c.extension).substr(0, c.stemKept);
+        EXPECT_TRUE(name.starts_with(kept)) << name;
+        EXPECT_EQ(name.substr(kept.size()), c.extension.size() + marker.size() > 255 ? marker : marker + c.extension);
     }
 }
 
