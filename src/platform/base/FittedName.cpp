@@ -52,4 +52,17 @@ std::string withSuffix(std::string_view name, std::string_view suffix) {
     return keepingEnd(name, end);
 }
 
+std::optional<std::string_view> suffixOf(std::string_view fitted, std::string_view name) {
+    // What follows the name or its tag, when withSuffix makes that very name of it.
+    const auto suffixAfter = [&](std::size_t at) -> std::optional<std::string_view> {
+        if (at > fitted.size() || withSuffix(name, fitted.substr(at)) != fitted) return std::nullopt;
+        return fitted.substr(at);
+    };
+    if (fitted.starts_with(name))
+        if (const std::optional<std::string_view> classic = suffixAfter(name.size())) return classic;
+    const std::string tag = kTagMark + tagOf(name);
+    const std::size_t tagAt = fitted.find(tag);
+    return tagAt == std::string_view::npos ? std::nullopt : suffixAfter(tagAt + tag.size());
+}
+
 }  // namespace dorvik::fitted_name

@@ -5,6 +5,7 @@
 // between two UTF-8 characters, never inside one, as the FAT family under its FUSE drivers refuses a name that is not
 // valid UTF-8. The rules are functions of the names alone, so that every instance, on any machine, derives the same.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,8 @@ std::string keepingEnd(std::string_view head, std::string_view end);
 // shortened form "<name cut>~<tag><suffix>" that fits, the tag twelve hex digits of the SHA-256 of the whole `name`,
 // so that two long names that share their start never share a shortened one. `suffix` holds a few dozen bytes at most.
 std::string withSuffix(std::string_view name, std::string_view suffix);
+
+// The suffix that withSuffix(name, suffix) gives `fitted` with, in either form; none when no suffix does.
+std::optional<std::string_view> suffixOf(std::string_view fitted, std::string_view name);
 
 }  // namespace dorvik::fitted_name
