@@ -13,6 +13,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/FittedName.h"
 #include "platform/base/LargeBlockMemory.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace dorvik {
 namespace {
@@ -325,8 +327,13 @@ DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& pa
         } else {
             int attempt = 1;
             writer.commitWithoutReplacing([&](const fs::path&) {
+                // "<stem> (conflict <stamp>) 2<extension>": the project's stem gives the number its room.
+                const std::string stem = copy.stem().string();
+                const std::size_t marker = std::min(stem.rfind(" (conflict "), stem.size());
                 return copy.parent_path() /
-                       (copy.stem().string() + " " + std::to_string(++attempt) + copy.extension().string());
+                       fitted_name::keepingEnd(std::string_view(stem).substr(0, marker),
+                                               stem.substr(marker) + " " + std::to_string(++attempt) +
+                                                   copy.extension().string());
             });
         }
         return DiskGuardMemo::ConflictCopy{writer.target(), writer.committedIdentity(), {}};
@@ -508,7 +515,12 @@ void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::pat
 std::string ProjectFile::conflictCopyName(const fs::path& file, std::chrono::system_clock::time_point time) {
     std::string stamp = encodeISO8601Date(time);
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    return file.stem().string() + " (conflict " + stamp + ")" + file.extension().string();
+    const std::string marker = " (conflict " + stamp + ")";
+    std::string stem = file.stem().string();
+    std::string extension = file.extension().string();
+    // An extension too long to stand whole beside the marker is cut with the stem.
+    if (marker.size() + extension.size() > fitted_name::kMaxBytes) stem += std::exchange(extension, {});
+    return fitted_name::keepingEnd(stem, marker + extension);
 }
 
 void ProjectFile::checkDiskGuard(const Project& project, const fs::path& file) {

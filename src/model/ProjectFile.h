@@ -82,7 +82,8 @@ public:
                                            bool allowDecrease, DiskGuardMemo& memo,
                                            const std::filesystem::path& fallbackFolder = {},
                                            const TurnFileLimits& turn = {});
-    // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time.
+    // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time; the
+    // stem cut between two characters where the whole would not fit in a file name.
     static std::string conflictCopyName(const std::filesystem::path& file, std::chrono::system_clock::time_point time);
 
     // Passes when no file exists at `file` or when the project holds at least as many clips and subclips as the

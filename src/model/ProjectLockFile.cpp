@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileError.h"
+#include "platform/base/FittedName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,15 +43,16 @@ std::optional<LockFile> lockedBytes(const fs::path& lockFile, std::optional<mode
     }
 }
 
+// ".<project file name><suffix>" beside the project file, fitted to a file name's length.
+fs::path besideProject(const fs::path& projectFile, std::string_view suffix) {
+    return projectFile.parent_path() / fitted_name::withSuffix("." + projectFile.filename().string(), suffix);
+}
+
 }  // namespace
 
-fs::path ProjectLockFile::of(const fs::path& projectFile) {
-    return projectFile.parent_path() / ("." + projectFile.filename().string() + ".lock");
-}
+fs::path ProjectLockFile::of(const fs::path& projectFile) { return besideProject(projectFile, ".lock"); }
 
-fs::path ProjectLockFile::turnOf(const fs::path& projectFile) {
-    return projectFile.parent_path() / ("." + projectFile.filename().string() + ".turn");
-}
+fs::path ProjectLockFile::turnOf(const fs::path& projectFile) { return besideProject(projectFile, ".turn"); }
 
 std::optional<std::string> ProjectLockFile::placeOf(const fs::path& projectFile) {
     const fs::path folder = projectFile.parent_path().empty() ? fs::path(".") : projectFile.parent_path();

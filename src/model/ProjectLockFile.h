@@ -40,7 +40,8 @@ public:
     // A lock is a few short lines for each instance that has the project open; anything larger is not one.
     static constexpr std::size_t maxRecordBytes = 65536;
 
-    // ".<file name>.lock" and ".<file name>.turn" beside the project file.
+    // ".<file name>.lock" and ".<file name>.turn" beside the project file, as earlier versions name them, wherever
+    // that fits in a file name; else the shortened form of fitted_name::withSuffix, which every instance derives alike.
     static std::filesystem::path of(const std::filesystem::path& projectFile);
     static std::filesystem::path turnOf(const std::filesystem::path& projectFile);
 

@@ -2,9 +2,11 @@
 
 #include "model/Project.h"
 #include "platform/base/AtomicFileWriter.h"
+#include "platform/base/FittedName.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -46,13 +48,13 @@ BackupService::BackupService(std::function<Date()> now) : now_(std::move(now)) {
 std::string BackupService::backupFileName(std::string_view stem, Date time) {
     std::string stamp = encodeISO8601Date(time);
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    return std::string(stem) + "." + stamp + std::string(kSuffix);
+    return fitted_name::withSuffix(stem, "." + stamp + std::string(kSuffix));
 }
 
 bool BackupService::isBackupOf(std::string_view fileName, std::string_view stem) {
-    if (fileName.size() <= stem.size() + 1 || fileName.substr(0, stem.size()) != stem || fileName[stem.size()] != '.')
-        return false;
-    std::string_view rest = fileName.substr(stem.size() + 1);
+    const std::optional<std::string_view> end = fitted_name::suffixOf(fileName, stem);
+    if (!end || !end->starts_with('.')) return false;
+    const std::string_view rest = end->substr(1);
     for (std::string_view suffix : {kSuffix, kOlderSuffix})
         if (endsWith(rest, suffix)) return isBackupTimestamp(rest.substr(0, rest.size() - suffix.size()));
     return false;

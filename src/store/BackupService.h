@@ -42,12 +42,14 @@ public:
     // location; throws BackupError. Pruning never fails the call.
     QCoro::Task<std::filesystem::path> writeBackup(Project project) override;
 
-    // "Interview.2025-03-14T09-26-53.589Z.qvdorvik.bak" for the stem "Interview".
+    // "Interview.2025-03-14T09-26-53.589Z.qvdorvik.bak" for the stem "Interview"; for a stem too long for that to fit
+    // in a file name, the shortened form of fitted_name::withSuffix, which tells the whole stem by its tag.
     static std::string backupFileName(std::string_view stem, Date time);
 
     // Whether a file name is a backup of the project with this stem: stem, ".", a backup timestamp, and
-    // ".qvdorvik.bak" (or the older ".quivane.bak"). The timestamp rule keeps "Shoot" from claiming the
-    // backups of "Shoot.day2" in the same folder.
+    // ".qvdorvik.bak" (or the older ".quivane.bak"), or the shortened form of that which backupFileName gives a long
+    // stem. The timestamp rule keeps "Shoot" from claiming the backups of "Shoot.day2" in the same folder, and the tag
+    // of the whole stem a long stem from claiming those of another that starts alike.
     static bool isBackupOf(std::string_view fileName, std::string_view stem);
 
     // Keeps the three newest backups of the stem directly inside the folder, by modification date, and

@@ -1,7 +1,12 @@
 #include "model/ProjectFile.h"
+#include "model/ProjectLockFile.h"
 #include "model/ProjectValidation.h"
+#include "platform/base/Text.h"
+#include "platform/base/TurnFile.h"
+#include "support/LongNames.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
+#include "support/TurnRecords.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -68,6 +73,54 @@ ProjectSaveError saveFailure(const Project& p, const fs::path& file, bool allowD
 
 ProjectImportError importFailure(const fs::path& source, const fs::path& destination) {
     return failure<ProjectImportError>([&] { ProjectFile::importLegacyProject(source, destination); });
+}
+
+// Project file names that take all or nearly all of the 255 bytes a name holds.
+struct LongName {
+    const char* what;
+    std::string name;
+};
+std::vector<LongName> longNames() {
+    const std::string extension = ".qvdorvik";
+    return {
+        {"255 bytes of CJK", test::repeated(test::kCjkCharacter, 82) + extension},
+        {"255 letters", std::string(246, 'a') + extension},
+        {"255 bytes of four-byte characters", "a" + test::repeated(test::kFourByteCharacter, 61) + "b" + extension},
+        {"246 bytes: a turn name that fits, a break name that does not", std::string(237, 'a') + extension},
+    };
+}
+
+// A project saved under a long name and opened: the memo knows the file as saved.
+struct OpenedUnderALongName {
+    test::TempDir dir;
+    fs::path file;
+    DiskGuardMemo memo;
+    Project project;
+
+    explicit OpenedUnderALongName(const std::string& name) : file(dir / name) {
+        ProjectFile::save(test::smallProject(2), file, false);
+        project = ProjectFile::load(file, memo);
+    }
+    void save() { ProjectFile::saveUnlessChangedElsewhere(project, file, false, memo); }
+};
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The next save refused with `kind`, its edits kept in a copy beside the file whose name fits a file name.
+void expectKeptInACopy(OpenedUnderALongName& opened, ProjectSaveError::Kind kind) {
+    const ProjectSaveError refused = failure<ProjectSaveError>([&] { opened.save(); });
+    EXPECT_EQ(refused.kind(), kind) << refused.what();
+    const std::string name = refused.copy().filename().string();
+    EXPECT_EQ(refused.copy().parent_path(), opened.file.parent_path());
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_TRUE(text::isValidUtf8(name)) << name;
+    EXPECT_NE(name.find(" (conflict "), std::string::npos) << name;
+    EXPECT_EQ(ProjectFile::load(refused.copy()).notes, opened.project.notes);
 }
 
 }  // namespace
@@ -484,6 +537,81 @@ TEST(ProjectFile, KillDuringSaveLeavesTheOldOrTheNewFileWhole) {
         EXPECT_TRUE(loaded == expected);
         for (const auto& entry : fs::directory_iterator(dir.path()))  // the killed writer's leftover
             if (entry.path() != file) fs::remove(entry.path());
+    }
+}
+
+// A project file name may take all 255 bytes of a name: its saves take their turn under names that fit, also over a
+// turn that an instance ended during its save left behind, with the break file of a waiter killed while it took that
+// turn over.
+TEST(ProjectFile, ALongNameSavesAndTakesOverATurnLeftBehind) {
+    for (const auto& [what, name] : longNames()) {
+        SCOPED_TRACE(what);
+        OpenedUnderALongName opened(name);
+        opened.project.notes = "edited";
+        opened.save();
+        EXPECT_EQ(ProjectFile::load(opened.file).notes, opened.project.notes);
+
+        const fs::path turn = ProjectLockFile::turnOf(opened.file);
+        test::writeFile(turn, test::turnRecord(test::endedProcessHere()));
+        test::writeFile(TurnFile::breakOf(turn), test::turnRecord(test::endedProcessHere()));
+        opened.project.notes = "edited after an instance ended during its save";
+        opened.save();
+        EXPECT_EQ(ProjectFile::load(opened.file).notes, opened.project.notes);
+        EXPECT_EQ(namesIn(opened.dir.path()), std::vector<std::string>{name});
+    }
+}
+
+// Where a save of such a project cannot have its turn, or finds the file changed elsewhere, its edits go to a conflict
+// copy whose name fits.
+TEST(ProjectFile, ALongNamesEditsGoToACopyWhoseNameFits) {
+    for (const auto& [what, name] : longNames()) {
+        SCOPED_TRACE(what);
+        OpenedUnderALongName opened(name);
+        const std::string before = test::readFile(opened.file);
+
+        fs::create_directory(ProjectLockFile::turnOf(opened.file));  // something else stands at the turn's name
+        opened.project.notes = "edited without a turn";
+        expectKeptInACopy(opened, ProjectSaveError::Kind::writeFailedKeptAside);
+        EXPECT_EQ(test::readFile(opened.file), before);
+        fs::remove(ProjectLockFile::turnOf(opened.file));
+
+        ProjectFile::save(test::smallProject(3), opened.file, false);  // another program
+        opened.project.notes = "edited while the file changed elsewhere";
+        expectKeptInACopy(opened, ProjectSaveError::Kind::changedElsewhere);
+    }
+}
+
+// The conflict copy's name keeps the marker and the extension whole and cuts the stem between two characters, so that
+// it fits a file name for every project file name.
+TEST(ProjectFile, ConflictCopyNamesFitWithTheirMarkerAndExtensionWhole) {
+    const auto time = test::sampleDate();
+    const std::string marker = " (conflict 2025-03-14T09-26-53.589Z)";
+    const std::string extension = ".qvdorvik";
+    EXPECT_EQ(ProjectFile::conflictCopyName("/p/Shoot.qvdorvik", time), "Shoot" + marker + extension);
+    struct Case {
+        const char* what;
+        std::string stem;
+        std::string extension;
+        std::size_t stemKept;  // bytes of the stem the name keeps
+    };
+    const std::size_t room = 255 - marker.size() - extension.size();
+    const std::vector<Case> cases{
+        {"a copy name of 254 bytes", std::string(room - 1, 'a'), extension, room - 1},
+        {"a copy name of exactly 255 bytes", std::string(room, 'a'), extension, room},
+        {"a copy name of 256 bytes", std::string(room + 1, 'a'), extension, room},
+        {"a project file name of 255 bytes of CJK", "a" + test::repeated(test::kCjkCharacter, 81) + "bc", extension, 1 + (room - 1) / 3 * 3},
+        {"a project file name of 255 bytes of four-byte characters", "a" + test::repeated(test::kFourByteCharacter, 61) + "b", extension,
+         1 + (room - 1) / 4 * 4},
+        {"an extension too long to keep", "x", "." + std::string(240, 'e'), 255 - marker.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = ProjectFile::conflictCopyName(fs::path("/p") / (c.stem + c.extension), time);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(text::isValidUtf8(name)) << name;
+        const std::string kept = (c.stem + c.extension).substr(0, c.stemKept);
+        EXPECT_TRUE(name.starts_with(kept)) << name;
+        EXPECT_EQ(name.substr(kept.size()), c.extension.size() + marker.size() > 255 ? marker : marker + c.extension);
     }
 }
 

@@ -2,7 +2,9 @@
 #include "platform/base/CappedFileReader.h"
 #include "platform/base/FileAttributeType.h"
 #include "platform/base/TemporaryName.h"
+#include "platform/base/Text.h"
 #include "support/Fixtures.h"
+#include "support/LongNames.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -188,6 +190,23 @@ TEST(AtomicFileWriter, VeryLongTargetNamesStillGetATemporaryFile) {
     const fs::path target = dir / std::string(250, 'n');
     AtomicFileWriter::writeFile(target, "ok");
     EXPECT_EQ(test::readFile(target), "ok");
+}
+
+// A long name is cut between two characters, so that the temporary name stays valid UTF-8, which the FAT family
+// under FUSE requires of a name, and still tells its writer.
+TEST(TemporaryName, ALongTargetNameIsCutBetweenTwoCharacters) {
+    const std::vector<std::string> targets{
+        test::repeated(test::kCjkCharacter, 82) + ".qvdorvik",
+        "a" + test::repeated(test::kFourByteCharacter, 61) + "b.qvdorvik",
+        std::string(300, 'n'),
+    };
+    for (const std::string& target : targets) {
+        const std::string name = temporary_name::forReplacing(target);
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_TRUE(text::isValidUtf8(name)) << name;
+        EXPECT_TRUE(name.starts_with("." + target.substr(0, 167))) << name;
+        EXPECT_EQ(temporary_name::writerOf(name), temporary_name::thisWriter()) << name;
+    }
 }
 
 TEST(AtomicFileWriter, CommitWithoutReplacingKeepsAnExistingTarget) {

@@ -7,6 +7,7 @@
 #include "platform/base/TurnFile.h"
 #include "support/HiddenProcesses.h"
 #include "support/TempFiles.h"
+#include "support/TurnRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A turn file as a holder writes it.
-std::string record(const RunningProcess& holder) {
-    return "pid=" + std::to_string(holder.pid) + "\nmachine=" + holder.machine + "\nboot=" + holder.boot +
-           "\nstarted=" + std::to_string(holder.startTicks) + "\ntoken=0F3C2A9E-7B1D-4C55-9A0E-2B6D8C1F4E77\n";
-}
-
-RunningProcess endedProcessHere() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    RunningProcess ended = RunningProcess::self();
-    ended.pid = child;
-    ended.startTicks = RunningProcess::startOf(child).value_or(1);
-    ::waitpid(child, nullptr, 0);
-    return ended;
-}
+using test::endedProcessHere;
+using test::turnRecord;
 
 RunningProcess ofAnotherMachine() {
     RunningProcess there = RunningProcess::self();
@@ -106,11 +94,11 @@ TEST(TurnFile, ATurnLeftBehindIsTakenOver) {
         bool atOnce;
     };
     const std::vector<Case> cases{
-        {"an ended process of this machine", record(endedProcessHere()), false, true},
-        {"an earlier boot of this machine", record(earlierBoot), false, true},
-        {"another machine, just now", record(ofAnotherMachine()), false, false},
+        {"an ended process of this machine", turnRecord(endedProcessHere()), false, true},
+        {"an earlier boot of this machine", turnRecord(earlierBoot), false, true},
+        {"another machine, just now", turnRecord(ofAnotherMachine()), false, false},
         {"a record cut short", "pid=12", false, false},
-        {"another machine, by a waiter's clock running minutes ahead", record(ofAnotherMachine()), true, false},
+        {"another machine, by a waiter's clock running minutes ahead", turnRecord(ofAnotherMachine()), true, false},
     };
     const TurnFile::Limits limits{.outlived = 300ms};
     for (const Case& c : cases) {
@@ -197,9 +185,9 @@ TEST(TurnFile, EndingLeavesAnotherHoldersFile) {
     const fs::path turn = dir / ".Trip.qvdorvik.turn";
     std::optional<TurnFile> first(TurnFile::take(turn));
     fs::remove(turn);
-    test::writeFile(turn, record(ofAnotherMachine()));
+    test::writeFile(turn, turnRecord(ofAnotherMachine()));
     first.reset();
-    EXPECT_EQ(test::readFile(turn), record(ofAnotherMachine()));
+    EXPECT_EQ(test::readFile(turn), turnRecord(ofAnotherMachine()));
 }
 
 // A live holder of this machine whose process another user cannot see (/proc mounted with hidepid) may still run: it
@@ -233,7 +221,7 @@ TEST(TurnFile, ALeftTurnThisAccountMayNotRemoveFails) {
     test::TempDir dir;
     fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
     const fs::path turn = dir / ".Trip.qvdorvik.turn";
-    test::writeFile(turn, record(endedProcessHere()));
+    test::writeFile(turn, turnRecord(endedProcessHere()));
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(30);  // a taker that never gives up ends here

@@ -1,8 +1,10 @@
 #include "store/BackupService.h"
 
 #include "model/Project.h"
+#include "platform/base/Text.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/LongNames.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,65 @@ TEST(BackupServiceTest, BackupNamesAreRecognisedStrictly) {
     EXPECT_FALSE(BackupService::isBackupOf("A.2025-03-14T09-26-53.Z.qvdorvik.bak", "A"));
     EXPECT_FALSE(BackupService::isBackupOf("A.2025-03-14T09-26-53.589Z.qvdorvik.BAK", "A"));
     EXPECT_FALSE(BackupService::isBackupOf("A..qvdorvik.bak", "A"));
+}
+
+// A project file name of 255 bytes: its backups take shortened names that fit, and pruning tells them by the tag of the
+// whole stem from those of another long project whose stem starts alike.
+TEST(BackupServiceTest, BackupsOfALongNameFitAndArePrunedApartFromALookAlike) {
+    test::TempDir dir;
+    const std::string stem = test::repeated(test::kCjkCharacter, 82);  // "<stem>.qvdorvik" is 255 bytes
+    const std::string lookAlike = test::repeated(test::kCjkCharacter, 81) + "文";
+    for (int i = 1; i <= 3; ++i) {
+        touch(dir / BackupService::backupFileName(stem, kTime - std::chrono::hours(i)), 10 * i);
+        touch(dir / BackupService::backupFileName(lookAlike, kTime - std::chrono::hours(i)), 100 * i);
+    }
+    BackupService service([] { return kTime; });
+    const Project project = projectAt(dir / (stem + ".qvdorvik"));
+    const fs::path backup = test::await(service.writeBackup(project));
+    const std::string name = backup.filename().string();
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(text::isValidUtf8(name)) << name;
+    EXPECT_TRUE(name.ends_with(".2025-03-14T09-26-53.589Z.qvdorvik.bak")) << name;
+    EXPECT_EQ(name.substr(0, 200), BackupService::backupFileName(lookAlike, kTime).substr(0, 200));
+    EXPECT_EQ(test::readFile(backup), encodeProjectJson(project));
+
+    const auto left = names(dir.path());
+    EXPECT_EQ(left.size(), 6u);
+    EXPECT_TRUE(left.count(name));
+    EXPECT_FALSE(left.count(BackupService::backupFileName(stem, kTime - std::chrono::hours(3))));  // its oldest went
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(left.count(BackupService::backupFileName(lookAlike, kTime - std::chrono::hours(i))));
+}
+
+// Classic names wherever they fit, shortened ones where they do not, each recognised as a backup of its own stem
+// only.
+TEST(BackupServiceTest, BackupNamesOfLongStemsFitAndAreRecognisedStrictly) {
+    const std::string suffix = ".2025-03-14T09-26-53.589Z.qvdorvik.bak";
+    const std::size_t room = 255 - suffix.size();
+    struct Case {
+        const char* what;
+        std::string stem;
+        bool classic;
+    };
+    const std::vector<Case> cases{
+        {"a backup name of 254 bytes", std::string(room - 1, 'a'), true},
+        {"a backup name of exactly 255 bytes", std::string(room, 'a'), true},
+        {"a backup name of 256 bytes", std::string(room + 1, 'a'), false},
+        {"a project file name of 255 bytes of CJK", "a" + test::repeated(test::kCjkCharacter, 81) + "bc", false},
+        {"a project file name of 255 bytes of four-byte characters", "a" + test::repeated(test::kFourByteCharacter, 61) + "b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = BackupService::backupFileName(c.stem, kTime);
+        EXPECT_EQ(name == c.stem + suffix, c.classic) << name;
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(text::isValidUtf8(name)) << name;
+        EXPECT_TRUE(BackupService::isBackupOf(name, c.stem));
+        // Another stem that starts alike, the same stem one character shorter, a cut name with its tag but no time.
+        EXPECT_FALSE(BackupService::isBackupOf(name, c.stem.substr(0, c.stem.size() - 1) + "文"));
+        EXPECT_FALSE(BackupService::isBackupOf(name, c.stem.substr(0, c.stem.size() - 1)));
+        EXPECT_FALSE(BackupService::isBackupOf(name.substr(0, name.size() - suffix.size()) + ".qvdorvik.bak", c.stem));
+    }
 }
 
 }  // namespace

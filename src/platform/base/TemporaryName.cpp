@@ -1,5 +1,6 @@
 #include "platform/base/TemporaryName.h"
 
+#include "platform/base/FittedName.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/Uuid.h"
 
@@ -77,8 +78,8 @@ std::string forNewFile(std::string_view extension) {
 }
 
 std::string forReplacing(const std::filesystem::path& target) {
-    return "." + target.filename().string().substr(0, kLongestReplacedName) + std::string(kReplacing) + writerText() +
-           "-" + newUuidString();
+    return "." + std::string(fitted_name::utf8Prefix(target.filename().string(), kLongestReplacedName)) +
+           std::string(kReplacing) + writerText() + "-" + newUuidString();
 }
 
 std::optional<Writer> writerOf(std::string_view name) {

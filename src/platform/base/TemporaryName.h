@@ -30,8 +30,8 @@ const Writer& thisWriter();
 // (without its dot). The writer is "<pid>-<machine>-<boot>".
 std::string forNewFile(std::string_view extension = {});
 
-// The replacement of `target` while it is written: ".<name>.tmp-<writer>-<UUID>", the name cut so that the whole
-// stays a valid file name.
+// The replacement of `target` while it is written: ".<name>.tmp-<writer>-<UUID>", the name cut between two characters
+// so that the whole stays a valid file name.
 std::string forReplacing(const std::filesystem::path& target);
 
 // The writer of a temporary file of either shape, or of the earlier shapes that named the process alone

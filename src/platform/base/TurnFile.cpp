@@ -2,6 +2,7 @@
 
 #include "platform/base/DriveCalls.h"
 #include "platform/base/FileIdentity.h"
+#include "platform/base/FittedName.h"
 #include "platform/base/ProcessRecord.h"
 #include "platform/base/RunningProcess.h"
 #include "platform/base/Uuid.h"
@@ -165,7 +166,7 @@ void removeIfStill(const fs::path& path, const Standing& judged) {
 }  // namespace
 
 TurnFile TurnFile::take(const fs::path& path, Limits limits, std::optional<mode_t> mode) {
-    const fs::path breaking = path.string() + ".break";
+    const fs::path breaking = breakOf(path);
     Watch turn;
     Watch breaker;
     WaitNotice notice(limits);
@@ -212,6 +213,10 @@ TurnFile::~TurnFile() { end(); }
 void TurnFile::end() noexcept {
     if (fd_) removeOwn(path_, fd_);
     fd_.reset();
+}
+
+fs::path TurnFile::breakOf(const fs::path& path) {
+    return path.parent_path() / fitted_name::withSuffix(path.filename().string(), ".break");
 }
 
 std::optional<std::int64_t> TurnFile::fileSystemNow() noexcept {

@@ -7,8 +7,8 @@
 // once when its holder is a process of this machine that has ended, and when the holder is another machine's (whose
 // processes cannot be checked from here), one that this machine's /proc hides, or the record cannot be read, once the
 // waiter has seen the turn stand unchanged longer than any holder keeps it. Of two waiters only one takes a left turn
-// over, under a second such file beside it ("<name>.break"), and only while the name still leads to the turn it
-// judged.
+// over, under a second such file beside it ("<name>.break", shortened where that is too long for a file name: breakOf),
+// and only while the name still leads to the turn it judged.
 #include "platform/base/FileDescriptor.h"
 
 #include <chrono>
@@ -71,6 +71,9 @@ public:
     std::optional<std::int64_t> fileSystemNow() noexcept;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // The file beside the turn at `path` under which one waiter takes a turn left behind over.
+    static std::filesystem::path breakOf(const std::filesystem::path& path);
 
 private:
     TurnFile(std::filesystem::path path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
