@@ -128,13 +128,13 @@ TEST(TurnFile, AWaitThatLastsIsToldWithItsHolder) {
         std::string record;
         std::optional<TurnWait> told;
     };
-    std::string named = record(ofAnotherMachine());
+    std::string named = turnRecord(ofAnotherMachine());
     named.insert(named.find("token="), "host=edit-bay-3\nuser=ana\n");
     const std::vector<Case> cases{
         {"another machine's holder", named, TurnWait{"edit-bay-3", "ana", true, 400ms}},
-        {"an earlier version's record, without host", record(ofAnotherMachine()), TurnWait{"", "", true, 400ms}},
+        {"an earlier version's record, without host", turnRecord(ofAnotherMachine()), TurnWait{"", "", true, 400ms}},
         {"a record cut short", "pid=12", TurnWait{"", "", true, 400ms}},
-        {"an ended holder of this machine, taken over at once", record(endedProcessHere()), std::nullopt},
+        {"an ended holder of this machine, taken over at once", turnRecord(endedProcessHere()), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
