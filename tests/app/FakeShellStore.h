@@ -39,6 +39,14 @@ public:
         ++sessionNumber;
         openProject(std::move(p));
     }
+    // Whom the project's open, save or close waits for now, as the store tells it.
+    std::optional<QString> waitText;
+    void waitFor(std::optional<QString> text) {
+        waitText = std::move(text);
+        emit turnWaitChanged();
+    }
+    std::optional<QString> turnWaitText() const override { return waitText; }
+
     void fail(const QString& text, bool isSave = false) {
         error = text;
         errorIsSave = isSave;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QApplication>
 #include <QScreen>
 #include <QMessageBox>
@@ -283,6 +284,27 @@ TEST_F(ShellFixture, TextSizeCommandsStepTheScale) {
     EXPECT_EQ(text_size::storedRaw(settings), "small");
     window.trigger(C::actualSize);
     EXPECT_DOUBLE_EQ(window.textScale(), 1.12);
+}
+
+// While the project's open, save or close waits for its turn the window says whom for, in a line that follows the text
+// size and wraps; the line goes once the wait is over.
+TEST_F(ShellFixture, AWaitForTheProjectsTurnIsToldInTheStatusLine) {
+    window.show();
+    EXPECT_EQ(window.findChild<QStatusBar*>(), nullptr) << "no status line before any wait";
+    const QString waiting = QStringLiteral(
+        "Waiting for Quivane Dorvik on “edit-bay-3” (user “ana”) to finish with “Shoot.qvdorvik”. If it stopped while "
+        "it held the project, the project is free again within 2 minutes.");
+    store.waitFor(waiting);
+    auto* line = window.findChild<QLabel*>(QStringLiteral("turnWait"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), waiting);
+    EXPECT_TRUE(line->wordWrap());
+    EXPECT_TRUE(window.statusBar()->isVisible());
+    const qreal before = line->font().pointSizeF();
+    window.trigger(C::largerText);
+    EXPECT_GT(line->font().pointSizeF(), before);
+    store.waitFor(std::nullopt);
+    EXPECT_FALSE(window.statusBar()->isVisible());
 }
 
 TEST_F(ShellFixture, WelcomeCardOnFirstLaunchAndHelpWindowOnce) {

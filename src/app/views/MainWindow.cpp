@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -133,12 +134,17 @@ MainWindow::MainWindow(ShellStore& store, UpdaterController& updater, Settings& 
     // Whom the project's open, save or close waits for, in whichever screen is shown, while it waits.
     connect(&store_, &ShellStore::turnWaitChanged, this, [this] {
         const std::optional<QString> text = store_.turnWaitText();
-        QStatusBar* bar = statusBar();
-        if (text)
-            bar->showMessage(*text);
-        else
-            bar->clearMessage();
-        bar->setVisible(text.has_value());
+        if (!turnWait_) {
+            if (!text) return;
+            turnWait_ = new QLabel(this);
+            turnWait_->setObjectName(QStringLiteral("turnWait"));
+            turnWait_->setWordWrap(true);
+            turnWait_->setContentsMargins(10, 2, 10, 4);
+            scaler_->apply(turnWait_, 12);
+            statusBar()->addWidget(turnWait_, 1);
+        }
+        turnWait_->setText(text.value_or(QString()));
+        statusBar()->setVisible(text.has_value());
     });
     connect(&store_, &ShellStore::lastErrorChanged, this, &MainWindow::showErrorAlert);
     connect(&store_, &ShellStore::recentProjectsChanged, this, [this] { background::detach(refreshRecentProjects(), kLog); });

@@ -20,6 +20,7 @@
 
 class QAction;
 class QMenu;
+class QLabel;
 class QMessageBox;
 class QStackedWidget;
 
@@ -123,6 +124,8 @@ private:
     std::vector<RecentProjectRow> recent_;
     QPointer<WelcomeCardView> welcome_;
     QPointer<QMessageBox> alert_;
+    // The status line that says whom the project's open, save or close waits for; made on the first wait.
+    QLabel* turnWait_ = nullptr;
     QPointer<ImportSheetPresenter> importSheet_;
     QPointer<QWidget> help_;  // the HelpWindow; compared while it is being destroyed
     QTimer updateTimer_;
