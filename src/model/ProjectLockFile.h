@@ -9,7 +9,8 @@
 // exclusively (TurnFile): the one thing that an instance whose drive refuses advisory locks (ENOLCK: NFS without its
 // lock service, some FUSE and SMB mounts), or whose account may not write the lock file, can take too. Where the lock
 // file takes locks, its holder first locks the lock file's first two bytes (LockFile): the waiters beside it wait in
-// the kernel, and earlier versions, which lock byte 0 to change the records and byte 1 to save, are held off. Both
+// the kernel (a waiter that tells its wait, TurnFile::Limits::onWait, once it has told it, naming the holder as the
+// turn file does), and earlier versions, which lock byte 0 to change the records and byte 1 to save, are held off. Both
 // files are given the project file's own permissions, so that whoever may write the project may take its turn.
 //
 // Records. They are replaced as a whole file, atomically, in the turn: a drive that loses a write followed by a
