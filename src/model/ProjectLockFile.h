@@ -21,9 +21,9 @@
 // instance to leave removes it too.
 //
 // From open to close: opening the project joins it (store/ProjectLock join, in the turn: records of ended processes
-// and this machine's records of another folder are dropped, and this instance is recorded unless a record that may
-// still be open is found, which the user is asked about; Open Anyway marks the one record the question named as
-// answered by this machine and user). Each save holds the turn (model/ProjectFile). Closing leaves (store/ProjectLock
+// are dropped, and this instance is recorded unless a record that may still be open is found, which the user is asked
+// about; Open Anyway marks the records of other machines that the questions named as answered by this machine and
+// user). Each save holds the turn (model/ProjectFile). Closing leaves (store/ProjectLock
 // leave, in the turn: this instance's record goes, and the file with the last one).
 #include "platform/base/LockFile.h"
 #include "platform/base/TurnFile.h"
