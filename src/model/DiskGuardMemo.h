@@ -35,7 +35,8 @@ public:
 
     // One state of a file: its identity on disk and the digest of its bytes. `ambiguous` marks an identity taken
     // within the file system's timestamp tick of the last change, which a write in place of the same size in that
-    // same tick would not change: only the digest then tells.
+    // same tick would not change, and one that a read could not vouch for (ProjectFile's load): only the digest then
+    // tells.
     struct Version {
         FileIdentity identity;
         Digest digest;

@@ -410,12 +410,15 @@ LoadedProject ProjectFile::loadWithRepairs(const fs::path& file, DiskGuardMemo& 
     memo.forget(path);
     std::optional<FileIdentity> identity;
     auto bytes = readBytes(path, identity);
-    std::optional<DiskGuardMemo::Version> version;
-    if (identity) version = DiskGuardMemo::versionOf(*identity, bytes.view());
+    // Which file the bytes were read from is not told by a read: a second mount of the folder (a FUSE view) answers
+    // the stat of an open file for the file its path names now, which another writer's save may have put there since
+    // the open, and a write while reading leaves the bytes no one identity. The first save compares the bytes.
+    DiskGuardMemo::Version version = DiskGuardMemo::versionOf(identity.value_or(FileIdentity{}), bytes.view());
+    version.ambiguous = true;
     LoadedProject loaded;
     loaded.project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
                                     &loaded.droppedCachePaths, &loaded.fileSchemaVersion, &loaded.storedFilePath);
-    if (version) memo.remember(path, *version, countsOf(loaded.project));
+    memo.remember(path, version, countsOf(loaded.project));
     return loaded;
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <utility>
 
 namespace dorvik {
 namespace {
@@ -30,13 +32,44 @@ std::optional<mode_t> permissionsOf(const fs::path& projectFile) {
     return facts.st_mode & 0666;
 }
 
+// Tells `limits.onWait` of a wait for the bytes another holder locked, as TurnFile tells a wait for its file: whom, as
+// the turn file `turn` names its holder, once the wait has lasted `noticeAfter`, and its end.
+class BytesWait {
+public:
+    BytesWait(const TurnFile::Limits& limits, fs::path turn)
+        : limits_(limits), turn_(std::move(turn)), since_(std::chrono::steady_clock::now()) {}
+    ~BytesWait() {
+        if (told_) limits_.onWait(std::nullopt);
+    }
+    BytesWait(const BytesWait&) = delete;
+    BytesWait& operator=(const BytesWait&) = delete;
+
+    // LockFile::Waiting: asked again until the wait is told.
+    bool waiting() {
+        if (std::chrono::steady_clock::now() - since_ < limits_.noticeAfter) return true;
+        told_ = true;
+        limits_.onWait(TurnFile::holderAt(turn_, limits_));
+        return false;
+    }
+
+private:
+    const TurnFile::Limits& limits_;
+    fs::path turn_;
+    std::chrono::steady_clock::time_point since_;
+    bool told_ = false;
+};
+
 // The lock file opened and its bytes locked; none where that cannot be had: the drive refuses locks (ENOLCK), this
 // account may not write the file another made (EACCES), or something else stands at its name. The turn file alone
-// is the turn then.
-std::optional<LockFile> lockedBytes(const fs::path& lockFile, std::optional<mode_t> mode) {
+// is the turn then. A wait for the bytes is told as a wait for the turn file `turn` is.
+std::optional<LockFile> lockedBytes(const fs::path& lockFile, std::optional<mode_t> mode, const fs::path& turn,
+                                    const TurnFile::Limits& limits) {
+    BytesWait wait(limits, turn);
+    LockFile::Waiting waiting;
+    if (limits.onWait) waiting = [&wait] { return wait.waiting(); };
     try {
-        LockFile lock = LockFile::exclusive(lockFile, kSaving, mode);
-        lock.alsoLock(kRecording);
+        LockFile lock = LockFile::exclusive(lockFile, kSaving, mode, waiting);
+        lock.alsoLock(kRecording, waiting);
         return lock;
     } catch (const FileError&) {
         return std::nullopt;
@@ -73,7 +106,7 @@ ProjectLockFile::ProjectLockFile(ProjectLockFile&& other) noexcept
 ProjectLockFile ProjectLockFile::take(const fs::path& projectFile, TurnFile::Limits limits) {
     const std::optional<mode_t> mode = permissionsOf(projectFile);
     for (;;) {
-        std::optional<LockFile> lock = lockedBytes(of(projectFile), mode);
+        std::optional<LockFile> lock = lockedBytes(of(projectFile), mode, turnOf(projectFile), limits);
         TurnFile turn = TurnFile::take(turnOf(projectFile), limits, mode);
         // An instance without locks may have replaced the lock file while this one waited for the turn file: the
         // bytes locked are then another file's, which no later holder locks.

@@ -9,7 +9,8 @@
 // exclusively (TurnFile): the one thing that an instance whose drive refuses advisory locks (ENOLCK: NFS without its
 // lock service, some FUSE and SMB mounts), or whose account may not write the lock file, can take too. Where the lock
 // file takes locks, its holder first locks the lock file's first two bytes (LockFile): the waiters beside it wait in
-// the kernel, and earlier versions, which lock byte 0 to change the records and byte 1 to save, are held off. Both
+// the kernel (a waiter that tells its wait, TurnFile::Limits::onWait, once it has told it, naming the holder as the
+// turn file does), and earlier versions, which lock byte 0 to change the records and byte 1 to save, are held off. Both
 // files are given the project file's own permissions, so that whoever may write the project may take its turn.
 //
 // Records. They are replaced as a whole file, atomically, in the turn: a drive that loses a write followed by a
@@ -20,9 +21,9 @@
 // instance to leave removes it too.
 //
 // From open to close: opening the project joins it (store/ProjectLock join, in the turn: records of ended processes
-// and this machine's records of another folder are dropped, and this instance is recorded unless a record that may
-// still be open is found, which the user is asked about; Open Anyway marks the one record the question named as
-// answered by this machine and user). Each save holds the turn (model/ProjectFile). Closing leaves (store/ProjectLock
+// are dropped, and this instance is recorded unless a record that may still be open is found, which the user is asked
+// about; Open Anyway marks the records of other machines that the questions named as answered by this machine and
+// user). Each save holds the turn (model/ProjectFile). Closing leaves (store/ProjectLock
 // leave, in the turn: this instance's record goes, and the file with the last one).
 #include "platform/base/LockFile.h"
 #include "platform/base/TurnFile.h"

@@ -7,6 +7,7 @@
 #include "model/ProjectFileError.h"
 #include "platform/Background.h"
 #include "platform/Log.h"
+#include "platform/SerialExecutor.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
@@ -113,6 +114,9 @@ struct ProjectStore::State {
     }();
     // The project file whose lock records this store.
     std::optional<fs::path> lockedFile;
+    // Runs this store's joins and leavings of project locks in the order they were asked for: a leaving still waiting
+    // for the project's turn would otherwise remove the record of an open of the same project that followed it.
+    SerialExecutor lockWork{"ProjectLock"};
     std::optional<QString> turnWait;
     // Where the edits that the last save could not write into the project file went, and the copy whose failure
     // was last reported: a save into that same copy again reports nothing new.
@@ -148,7 +152,7 @@ struct ProjectStore::State {
             project_lock::leave(file, me, turn);
         };
         lockedFile.reset();
-        co_await background::run(std::move(leave));
+        co_await lockWork.run(std::move(leave));
     }
 
     // Tells the store, from any thread, whom a wait for the turn of `file` is for now (none: it ended). The store is
@@ -465,7 +469,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
         const ProjectLockHolder me = d_->me;
         const TurnFileLimits turn = d_->turnLimits(file);
         auto join = [file, me, turn] { return project_lock::join(file, me, false, {}, turn); };
-        project_lock::JoinResult joined = co_await background::run(std::move(join));
+        project_lock::JoinResult joined = co_await d_->lockWork.run(std::move(join));
         recorded = joined.recorded;
         found = joined.others;
         // Leaving again is the lock's file work too: off this thread.
@@ -483,7 +487,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
             auto joinAnyway = [file, me, askedAbout, turn] {
                 return project_lock::join(file, me, true, askedAbout, turn);
             };
-            const project_lock::JoinResult anyway = co_await background::run(std::move(joinAnyway));
+            const project_lock::JoinResult anyway = co_await d_->lockWork.run(std::move(joinAnyway));
             recorded = anyway.recorded;
             if (!alive) {
                 if (recorded) co_await background::run(leaveAgain);
@@ -506,7 +510,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     if (failure) {
         if (recorded && d_->lockedFile != file) {
             auto leave = [file, me = d_->me, turn = d_->turnLimits(file)] { project_lock::leave(file, me, turn); };
-            co_await background::run(std::move(leave));
+            co_await d_->lockWork.run(std::move(leave));
             if (!alive) co_return;
         }
         setLastError(std::move(failure));
@@ -668,7 +672,7 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     const ProjectLockHolder me = d_->me;
     const TurnFileLimits turn = d_->turnLimits(file);
     auto join = [file, me, turn] { return project_lock::join(file, me, true, {}, turn).recorded; };
-    const bool recorded = co_await background::run(std::move(join));
+    const bool recorded = co_await d_->lockWork.run(std::move(join));
     if (!alive) {
         auto leave = [file, me, turn] { project_lock::leave(file, me, turn); };
         if (recorded) co_await background::run(std::move(leave));

@@ -3,6 +3,7 @@
 #include "model/ProjectValidation.h"
 #include "platform/base/Text.h"
 #include "platform/base/TurnFile.h"
+#include "support/FuseDrive.h"
 #include "support/LongNames.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -612,6 +614,51 @@ TEST(ProjectFile, ConflictCopyNamesFitWithTheirMarkerAndExtensionWhole) {
         const std::string kept = (c.stem + c.extension).substr(0, c.stemKept);
         EXPECT_TRUE(name.starts_with(kept)) << name;
         EXPECT_EQ(name.substr(kept.size()), c.extension.size() + marker.size() > 255 ? marker : marker + c.extension);
+    }
+}
+
+// A load through a second mount of the folder (a FUSE view) while another instance's save lands: the view tells of the
+// file that replaced the one read, so the load cannot learn which file its bytes are, or learns the wrong one. The save
+// after it still never lands over the other's save. The other save lands at another moment of the load each round.
+TEST(ProjectFile, ALoadThroughASecondMountRacingAnotherSaveNeverLetsASaveOverwriteIt) {
+    test::TempDir dir;
+    const fs::path file = dir / "Shoot.qvdorvik";
+    const fs::path theirs = dir / "theirs.qvdorvik";
+    DORVIK_FUSE_VIEW_OR_SKIP(view, dir.path());
+    const fs::path throughView = view->path() / file.filename();
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        Project first = test::smallProject(2);
+        first.notes = "round " + std::to_string(1000 + round) + " saved by a";
+        Project other = first;
+        other.notes = "round " + std::to_string(1000 + round) + " saved by b";
+        ProjectFile::save(first, file, true);
+        ProjectFile::save(other, theirs, true);  // the other save, all but its rename
+        std::atomic<bool> go{false};
+        std::thread landing([&] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < round % 10; ++i) std::this_thread::yield();
+            fs::rename(theirs, file);
+        });
+        DiskGuardMemo memo;
+        std::optional<Project> mine;
+        go = true;
+        try {
+            mine = ProjectFile::load(throughView, memo);
+        } catch (const ProjectLoadError&) {
+        }
+        landing.join();
+        if (!mine) continue;
+        const bool readTheirs = mine->notes == other.notes;
+        mine->name = "edited here";
+        try {
+            ProjectFile::saveUnlessChangedElsewhere(*mine, throughView, true, memo);
+            EXPECT_TRUE(readTheirs) << "landed over the other instance's save";
+        } catch (const ProjectSaveError& e) {
+            EXPECT_EQ(e.kind(), ProjectSaveError::Kind::changedElsewhere) << e.what();
+            EXPECT_EQ(ProjectFile::load(file).notes, other.notes);
+            fs::remove(e.copy());
+        }
     }
 }
 

@@ -1,18 +1,27 @@
 // The names of a project's lock, turn and break files: the classic ones that earlier versions use wherever they fit in
-// a file name, and shortened ones that fit where they do not.
+// a file name, and shortened ones that fit where they do not. How a wait for the project's turn is told.
 #include "model/ProjectLockFile.h"
+#include "platform/base/DriveCalls.h"
+#include "platform/base/RunningProcess.h"
 #include "platform/base/Text.h"
 #include "platform/base/TurnFile.h"
 #include "support/LongNames.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 using namespace dorvik;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,5 +91,36 @@ TEST(ProjectLockFile, LongNamesThatStartAlikeGetNamesOfTheirOwn) {
             EXPECT_NE(ones[i], others[i]) << ones[i];
             EXPECT_LE(std::max(ones[i].size(), others[i].size()), 255u) << ones[i];
         }
+    }
+}
+
+// A wait for the project's turn is told once it lasts, with whom it waits for, and its end, whichever way the holder
+// took the turn: the lock file's bytes and the turn file (where the drive takes locks), or the turn file alone.
+TEST(ProjectLockFile, AWaitForTheTurnIsToldWhicheverWayItsHolderTookIt) {
+    for (const bool locks : {true, false}) {
+        SCOPED_TRACE(locks ? "the holder locked the lock file's bytes" : "the drive refuses locks");
+        test::TempDir dir;
+        const fs::path file = dir / "Trip.qvdorvik";
+        std::optional<DriveCalls::ScopedRefusals> noLocks;
+        if (!locks) noLocks.emplace(DriveCalls::Refusals{.lock = ENOLCK}, DriveCalls::Reach::everyThread);
+        std::optional<ProjectLockFile> held(ProjectLockFile::take(file));
+        std::mutex mutex;
+        std::vector<std::optional<TurnWait>> told;
+        TurnFile::Limits limits;
+        limits.noticeAfter = 50ms;
+        limits.onWait = [&](const std::optional<TurnWait>& wait) {
+            const std::lock_guard guard(mutex);
+            told.push_back(wait);
+        };
+        std::thread waiter([&] { const ProjectLockFile taken = ProjectLockFile::take(file, limits); });
+        const auto toldYet = [&] {
+            const std::lock_guard guard(mutex);
+            return !told.empty();
+        };
+        for (int i = 0; i < 1000 && !toldYet(); ++i) std::this_thread::sleep_for(10ms);
+        held.reset();
+        waiter.join();
+        const TurnWait holder{RunningProcess::hostName(), RunningProcess::userName(), false, limits.outlived};
+        EXPECT_EQ(told, (std::vector<std::optional<TurnWait>>{holder, std::nullopt}));
     }
 }

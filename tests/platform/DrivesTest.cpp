@@ -13,14 +13,17 @@
 #include "support/FuseDrive.h"
 #include "support/TempFiles.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dorvik;
@@ -106,6 +109,28 @@ TEST(DriveCalls, AWriteLandsWhereTheDriveKeepsNoModes) {
     const DriveCalls::ScopedRefusals refusals({.changeMode = EIO});
     EXPECT_THROW(AtomicFileWriter::writeFile(dir / "project.qvdorvik", "{}"), FileError);
     EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// Every stat made here is counted on the thread that makes it, those of an open file too: a window's thread, which
+// must make none, is caught asking whichever way it asks.
+TEST(DriveCalls, EveryStatIsCountedOnTheThreadThatMakesIt) {
+    test::TempDir dir;
+    const fs::path file = dir / "a";
+    test::writeFile(file, "x");
+    const FileDescriptor fd = FileDescriptor::openRegularForReading(file);
+    struct stat facts {};
+    const std::vector<std::pair<const char*, std::function<int()>>> stats{
+        {"of a path", [&] { return DriveCalls::examine(file.c_str(), &facts); }},
+        {"of an open file", [&] { return DriveCalls::examineOpen(fd.get(), &facts); }},
+        {"of an open file, asked of the file system itself",
+         [&] { return DriveCalls::examineOpenAfresh(fd.get(), &facts); }},
+    };
+    for (const auto& [what, ask] : stats) {
+        SCOPED_TRACE(what);
+        const DriveCalls::ThreadCount counting;
+        EXPECT_EQ(ask(), 0);
+        EXPECT_EQ(counting.calls(), 1);
+    }
 }
 
 TEST(NameClaim, HoldsANameAndRemovesOnlyTheEmptyFileItMade) {

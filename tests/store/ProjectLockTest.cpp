@@ -24,6 +24,10 @@
 #include <ctime>
 
 #include <future>
+#include <optional>
+#include <thread>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,29 @@ TEST(ProjectLock, ALockOfManyInstancesIsAskedAboutInTurns) {
     EXPECT_EQ(named, (std::vector<std::size_t>{8, 2}));
     await(r.store.close());
     EXPECT_FALSE(project_lock::inspect(r.file).heldElsewhere()) << "every record answered";
+}
+
+// A project closed while another instance holds its turn (a save on a drive without locks) and opened again before
+// the close could leave the lock: the lock records the store that has it open again, whichever of the two waits ends
+// first. The open comes at another moment of the close's wait each round.
+TEST(ProjectLock, AProjectOpenedAgainWhileItsCloseWaitsForTheTurnKeepsItsRecord) {
+    LockRig r;
+    const DriveCalls::ScopedRefusals noLocks({.lock = ENOLCK}, DriveCalls::Reach::everyThread);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        await(r.store.open(r.file));
+        std::optional<ProjectLockFile> saving = ProjectLockFile::take(r.file);
+        QCoro::Task<> closing = r.store.close();
+        while (r.store.project()) QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        QCoro::Task<> opening = r.store.open(r.file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        saving.reset();
+        await(std::move(closing));
+        await(std::move(opening));
+        ASSERT_TRUE(r.store.project());
+        EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+    }
 }
 
 // An answer covers the instances the question was asked about: one that recorded itself while the question was shown

@@ -104,6 +104,7 @@ int DriveCalls::examine(const char* path, struct stat* out) noexcept {
 }
 
 int DriveCalls::examineOpen(int fd, struct stat* out) noexcept {
+    noteCall();
     const int made = ::fstat(fd, out);
     if (staleAnswers && made == 0) {
         try {
@@ -115,6 +116,7 @@ int DriveCalls::examineOpen(int fd, struct stat* out) noexcept {
 }
 
 int DriveCalls::examineOpenAfresh(int fd, struct stat* out) noexcept {
+    noteCall();
     struct statx fresh {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0) {
         // A kernel or sandbox without statx: the plain answer is all there is.

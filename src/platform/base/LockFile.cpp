@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace dorvik {
 namespace {
@@ -28,9 +31,20 @@ bool lockByte(int fd, off_t byte, bool wait, const fs::path& path) {
     }
 }
 
+// Locks one byte, waiting: asking `waiting` between tries while it wants to be asked, then in the kernel.
+void lockByteWaiting(int fd, off_t byte, const fs::path& path, const LockFile::Waiting& waiting) {
+    std::chrono::milliseconds pause{1};
+    while (waiting && !lockByte(fd, byte, false, path)) {
+        if (!waiting()) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    lockByte(fd, byte, true, path);
+}
+
 }  // namespace
 
-LockFile LockFile::exclusive(const fs::path& path, Region region, std::optional<mode_t> mode) {
+LockFile LockFile::exclusive(const fs::path& path, Region region, std::optional<mode_t> mode, const Waiting& waiting) {
     for (;;) {
         // Made here, the file is removed again when no lock can be taken on it: a file system without locks is not
         // left an empty lock file by every attempt.
@@ -49,7 +63,7 @@ LockFile LockFile::exclusive(const fs::path& path, Region region, std::optional<
             throw FileError(FileError::Kind::writeFailed, path, std::make_error_code(std::errc::invalid_argument));
         LockFile file(path, std::move(fd));
         try {
-            lockByte(file.fd_.get(), region, true, path);
+            lockByteWaiting(file.fd_.get(), region, path, waiting);
         } catch (const FileError&) {
             if (made && file.size() == 0) file.remove();
             throw;
@@ -59,7 +73,9 @@ LockFile LockFile::exclusive(const fs::path& path, Region region, std::optional<
     }
 }
 
-void LockFile::alsoLock(Region region) { lockByte(fd_.get(), region, true, path_); }
+void LockFile::alsoLock(Region region, const Waiting& waiting) {
+    lockByteWaiting(fd_.get(), region, path_, waiting);
+}
 
 bool LockFile::tryAlsoLock(Region region) { return lockByte(fd_.get(), region, false, path_); }
 

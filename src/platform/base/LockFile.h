@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,17 @@ public:
     // One byte of the file, locked on its own.
     using Region = off_t;
 
+    // Called every few milliseconds on the waiting thread while another opening holds a lock asked for, until it
+    // returns false; the wait then goes on in the kernel. None: the wait is in the kernel from the start.
+    using Waiting = std::function<bool()>;
+
     // Opens the file at `path`, creating it empty (never through a link), and locks `region` exclusively, waiting
     // while another opening holds it. Throws FileError writeFailed when the file cannot be opened or created, or
     // when the file system refuses locks (its code then ENOLCK, as NFS without its lock service answers); a file it
     // created for the lock is removed again then. The lock is taken through DriveCalls. A file made here gets `mode`
     // when given (the permissions of what it guards), else the usual mode of a new file.
     static LockFile exclusive(const std::filesystem::path& path, Region region,
-                              std::optional<mode_t> mode = std::nullopt);
+                              std::optional<mode_t> mode = std::nullopt, const Waiting& waiting = {});
 
     LockFile(LockFile&&) noexcept = default;
     LockFile& operator=(LockFile&&) noexcept = default;
@@ -38,7 +43,7 @@ public:
 
     // Locks another region of the same opening exclusively: waiting, or, for tryAlsoLock, giving up at once
     // (false) while another holds it. A failure of the lock itself throws FileError writeFailed.
-    void alsoLock(Region region);
+    void alsoLock(Region region, const Waiting& waiting = {});
     bool tryAlsoLock(Region region);
 
     // The whole content (a lock file is small: beyond `cap` bytes it reads as empty), and its replacement in place.

@@ -219,6 +219,14 @@ fs::path TurnFile::breakOf(const fs::path& path) {
     return path.parent_path() / fitted_name::withSuffix(path.filename().string(), ".break");
 }
 
+TurnWait TurnFile::holderAt(const fs::path& path, const Limits& limits) {
+    try {
+        if (const std::optional<Standing> standing = lookAt(path)) return waitFor(*standing, limits);
+    } catch (const FileError&) {
+    }
+    return TurnWait{};
+}
+
 std::optional<std::int64_t> TurnFile::fileSystemNow() noexcept {
     struct stat facts {};
     if (::futimens(fd_.get(), nullptr) != 0 || ::fstat(fd_.get(), &facts) != 0) return std::nullopt;

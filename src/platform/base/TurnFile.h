@@ -75,6 +75,10 @@ public:
     // The file beside the turn at `path` under which one waiter takes a turn left behind over.
     static std::filesystem::path breakOf(const std::filesystem::path& path);
 
+    // Whom a waiter for the turn at `path` waits for, as the turn file there names its holder; an unnamed holder where
+    // none stands there (one that holds what the turn guards by other means alone) or it cannot be read.
+    static TurnWait holderAt(const std::filesystem::path& path, const Limits& limits);
+
 private:
     TurnFile(std::filesystem::path path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     void end() noexcept;
