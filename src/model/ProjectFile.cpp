@@ -137,6 +137,17 @@ class ArenaBlocks final : public json::memory_resource {
     bool do_is_equal(const json::memory_resource& other) const noexcept override { return this == &other; }
 };
 
+// Whether the file at `path` holds bytes other than those of `digest` now; false when it cannot be read.
+bool holdsOtherBytes(const fs::path& path, const DiskGuardMemo::Digest& digest) {
+    try {
+        std::optional<FileIdentity> identity;
+        return DiskGuardMemo::Digest::of(
+                   CappedFileReader::readBuffer(path, ProjectFile::maxFileBytes, identity).view()) != digest;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 CappedFileReader::Buffer readBytes(const fs::path& file, std::optional<FileIdentity>& identity) {
     try {
         return CappedFileReader::readBuffer(file, ProjectFile::maxFileBytes, identity);
@@ -408,18 +419,30 @@ Project ProjectFile::load(const fs::path& file, DiskGuardMemo& memo) {
 LoadedProject ProjectFile::loadWithRepairs(const fs::path& file, DiskGuardMemo& memo) {
     const fs::path path = absolutePath(file);
     memo.forget(path);
-    std::optional<FileIdentity> identity;
-    auto bytes = readBytes(path, identity);
-    // Which file the bytes were read from is not told by a read: a second mount of the folder (a FUSE view) answers
-    // the stat of an open file for the file its path names now, which another writer's save may have put there since
-    // the open, and a write while reading leaves the bytes no one identity. The first save compares the bytes.
-    DiskGuardMemo::Version version = DiskGuardMemo::versionOf(identity.value_or(FileIdentity{}), bytes.view());
-    version.ambiguous = true;
-    LoadedProject loaded;
-    loaded.project = decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
-                                    &loaded.droppedCachePaths, &loaded.fileSchemaVersion, &loaded.storedFilePath);
-    memo.remember(path, version, countsOf(loaded.project));
-    return loaded;
+    for (int attempt = 1;; ++attempt) {
+        std::optional<FileIdentity> identity;
+        auto bytes = readBytes(path, identity);
+        // Which file the bytes were read from is not told by a read: a second mount of the folder (a FUSE view)
+        // answers the stat of an open file for the file its path names now, which another writer's save may have put
+        // there since the open, and a write while reading leaves the bytes no one identity. The first save compares
+        // the bytes.
+        DiskGuardMemo::Version version = DiskGuardMemo::versionOf(identity.value_or(FileIdentity{}), bytes.view());
+        version.ambiguous = true;
+        LoadedProject loaded;
+        try {
+            loaded.project =
+                decodeDocument(bytes.view(), path, StoredFilePath::replaced, &bytes, ProjectFile::maxTokens,
+                               &loaded.droppedCachePaths, &loaded.fileSchemaVersion, &loaded.storedFilePath);
+        } catch (const ProjectLoadError&) {
+            // Through such a mount, the old file read while another writer's save replaced it is cut at the new
+            // file's size: a file that holds other bytes by now is read again, a file that still holds them is what
+            // the refusal is about.
+            if (attempt == 3 || !holdsOtherBytes(path, version.digest)) throw;
+            continue;
+        }
+        memo.remember(path, version, countsOf(loaded.project));
+        return loaded;
+    }
 }
 
 fs::path ProjectFile::importLegacyProject(const fs::path& source, const fs::path& destination) {

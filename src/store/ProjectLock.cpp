@@ -377,8 +377,17 @@ void leave(const fs::path& projectFile, const ProjectLockHolder& me, const TurnF
             text && text->empty() ? std::optional<Parsed>(Parsed{}) : parseEach(text.value_or(std::string()));
         // Not a lock of ours: another program's file is left as it is.
         if (!parsed) return;
+        // This store's record written through another path to the folder (a second mount, through which the store has
+        // opened the project since) is that opening's, not the one that ends here: it stays.
+        const std::optional<std::string> place = ProjectLockFile::placeOf(projectFile);
+        std::vector<ProjectLockHolder> others;
+        std::vector<ProjectLockHolder> mineElsewhere;
+        for (const ProjectLockHolder& record : parsed->records)
+            (sameRecord(record, me) && record.place && place && *record.place != *place ? mineElsewhere : others)
+                .push_back(record);
         ProjectLockInspection found;
-        const std::vector<ProjectLockHolder> kept = othersStillOpen(parsed->records, me, found);
+        std::vector<ProjectLockHolder> kept = othersStillOpen(others, me, found);
+        kept.insert(kept.end(), mineElsewhere.begin(), mineElsewhere.end());
         if (!kept.empty()) {
             if (kept.size() != parsed->records.size() || !parsed->whole) lock.setRecords(format(kept));
             return;

@@ -25,6 +25,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <tuple>
 #include <unordered_set>
@@ -155,26 +156,40 @@ struct ProjectStore::State {
         co_await lockWork.run(std::move(leave));
     }
 
-    // Tells the store, from any thread, whom a wait for the turn of `file` is for now (none: it ended). The store is
-    // reached on its own thread only, through the application, which outlives it.
-    static void tellTurnWait(const QPointer<ProjectStore>& store, const fs::path& file,
-                             const std::optional<TurnWait>& wait) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        std::optional<QString> text;
-        if (wait) text = turnWaitText(*wait, file);
-        QMetaObject::invokeMethod(
-            app,
-            [store, text = std::move(text)] {
-                if (store) assignNotifying(store.data(), store->d_->turnWait, text, &ProjectStore::turnWaitChanged);
-            },
-            Qt::QueuedConnection);
+    // Who waits for a project's turn: the saves, one at a time on the file service, and the lock's joins and leavings,
+    // one at a time on lockWork. Both may wait at once; each has its line, and the lock's is shown first.
+    enum class Waiter { save, lock };
+    std::array<std::optional<QString>, 2> waits;
+
+    // Tells the store, from any thread, whom `waiter`'s wait for the turn of `file` is for now (none: it ended). The
+    // store is reached on its own thread only, through the application, which outlives it. Never throws: a wait's end
+    // is also told while a failure unwinds.
+    static void tellTurnWait(const QPointer<ProjectStore>& store, const fs::path& file, Waiter waiter,
+                             const std::optional<TurnWait>& wait) noexcept {
+        try {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            std::optional<QString> text;
+            if (wait) text = turnWaitText(*wait, file);
+            QMetaObject::invokeMethod(
+                app,
+                [store, waiter, text = std::move(text)] {
+                    if (!store) return;
+                    State& state = *store->d_;
+                    state.waits[std::size_t(waiter)] = text;
+                    const std::optional<QString>& lock = state.waits[std::size_t(Waiter::lock)];
+                    assignNotifying(store.data(), state.turnWait, lock ? lock : state.waits[std::size_t(Waiter::save)],
+                                    &ProjectStore::turnWaitChanged);
+                },
+                Qt::QueuedConnection);
+        } catch (...) {
+        }
     }
-    // How a wait for the turn of `file` is told: the window says whom it waits for while it lasts.
+    // How a wait of the lock's work for the turn of `file` is told: the window says whom it waits for while it lasts.
     TurnFileLimits turnLimits(const fs::path& file) const {
         TurnFileLimits limits;
         limits.onWait = [store = QPointer<ProjectStore>(q), file](const std::optional<TurnWait>& wait) {
-            tellTurnWait(store, file, wait);
+            tellTurnWait(store, file, Waiter::lock, wait);
         };
         return limits;
     }
@@ -392,7 +407,7 @@ ProjectStore::ProjectStore(ProjectStoreServices services, QObject* parent)
     if (d_->services.io)
         d_->services.io->tellTurnWaits(
             [store = QPointer<ProjectStore>(this)](const fs::path& file, const std::optional<TurnWait>& wait) {
-                State::tellTurnWait(store, file, wait);
+                State::tellTurnWait(store, file, State::Waiter::save, wait);
             });
     // Released as the application quits, before its windows are torn down: nothing that fails after that may
     // leave the lock behind.

@@ -628,10 +628,11 @@ TEST(ProjectFile, ALoadThroughASecondMountRacingAnotherSaveNeverLetsASaveOverwri
     const fs::path throughView = view->path() / file.filename();
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
+        // Longer and shorter by turns: a read cut at the other file's size is never taken for a refusal.
         Project first = test::smallProject(2);
-        first.notes = "round " + std::to_string(1000 + round) + " saved by a";
+        first.notes = "round " + std::to_string(1000 + round) + " saved by a" + std::string(round % 2 ? 40 : 0, '.');
         Project other = first;
-        other.notes = "round " + std::to_string(1000 + round) + " saved by b";
+        other.notes = "round " + std::to_string(1000 + round) + " saved by b" + std::string(round % 2 ? 0 : 40, '.');
         ProjectFile::save(first, file, true);
         ProjectFile::save(other, theirs, true);  // the other save, all but its rename
         std::atomic<bool> go{false};
@@ -645,7 +646,8 @@ TEST(ProjectFile, ALoadThroughASecondMountRacingAnotherSaveNeverLetsASaveOverwri
         go = true;
         try {
             mine = ProjectFile::load(throughView, memo);
-        } catch (const ProjectLoadError&) {
+        } catch (const ProjectLoadError& e) {
+            ADD_FAILURE() << e.what();
         }
         landing.join();
         if (!mine) continue;

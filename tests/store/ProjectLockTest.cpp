@@ -573,6 +573,24 @@ TEST(ProjectLock, ACopiedRecordIsAskedAboutOnlyWhileItsInstanceRuns) {
     EXPECT_EQ(project_lock::inspect(moved).state, ProjectLockState::otherProcess);
 }
 
+// A window that opens its project again through a second mount of the folder keeps its record: the opening that ends
+// is the one through the first path, and closing the second removes it.
+TEST(ProjectLock, ReopenedThroughASecondMountTheWindowKeepsItsRecord) {
+    LockRig r;
+    writeFile(r.file, "{}");
+    DORVIK_FUSE_VIEW_OR_SKIP(view, r.dir.path());
+    const fs::path throughView = view->path() / r.file.filename();
+    r.io->files[throughView] = makeProject(2);
+    await(r.store.open(r.file));
+    await(r.store.open(throughView));
+    ASSERT_TRUE(r.store.project());
+    EXPECT_EQ(lockOn(r.file), project_lock::thisProcess());
+    EXPECT_EQ(project_lock::join(r.file, store("another"), false).others.state, ProjectLockState::otherProcess);
+    await(r.store.close());
+    EXPECT_FALSE(fs::exists(project_lock::lockFile(r.file)));
+    EXPECT_EQ(r.asked, 0);
+}
+
 // One folder reached through its own path and through a second mount of it (a FUSE view), which shows it under another
 // device number: an instance opening through either is asked about the other, and whichever closes first leaves the
 // other's record, so that a third is still asked.

@@ -43,7 +43,8 @@ struct TurnFileLimits {
     // How long a wait goes untold: a save holds its turn for moments, a turn left behind for `outlived`.
     std::chrono::milliseconds noticeAfter = std::chrono::seconds(1);
     // Told, on the waiting thread, whom the wait is for once it has lasted `noticeAfter`, and none once it has ended
-    // (the turn taken, or the wait failed); never for a wait shorter than that.
+    // (the turn taken, or the wait failed); never for a wait shorter than that. It must not throw: the end is also told
+    // while a failure unwinds.
     std::function<void(const std::optional<TurnWait>&)> onWait = {};
 };
 
