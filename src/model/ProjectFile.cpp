@@ -15,6 +15,7 @@
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/FittedName.h"
 #include "platform/base/LargeBlockMemory.h"
+#include "platform/base/TemporaryName.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
@@ -238,8 +239,9 @@ Project stampedForSave(const Project& value, const fs::path& path) {
 // the file as written. A failed write leaves the file, and so what the memo knows of it, as it was.
 // Writes `project` behind the disk guard unless `allowDecrease`. `verified`: the file was just found to be the version
 // the memo knows, so the counts the memo holds for it are the file's, whatever a cached stat of its path says.
+// `held`: the folder to write the file through (ProjectFile::saveUnlessChangedElsewhere); by its path without one.
 void writeGuarded(const Project& project, const fs::path& path, bool allowDecrease, DiskGuardMemo& memo,
-                  bool verified = false) {
+                  bool verified = false, const OpenFolder& held = {}) {
     if (!allowDecrease) {
         if (const std::optional<DiskGuardMemo::Counts> known = verified ? memo.counts(path) : std::nullopt)
             checkCounts(project, *known);
@@ -255,10 +257,14 @@ void writeGuarded(const Project& project, const fs::path& path, bool allowDecrea
     }
     std::optional<FileIdentity> written;
     try {
-        AtomicFileWriter writer(path);
-        writer.write(encoded.bytes);
-        writer.commit();
-        written = writer.committedIdentity();
+        std::optional<AtomicFileWriter> writer;
+        if (held)
+            writer.emplace(held, path.filename().string(), temporary_name::forReplacing(path));
+        else
+            writer.emplace(path);
+        writer->write(encoded.bytes);
+        writer->commit();
+        written = writer->committedIdentity();
     } catch (const FileError& e) {
         throw ProjectSaveError::writeFailed(path, e.reason());
     }
@@ -324,9 +330,11 @@ std::optional<ProjectLockFile> writerTurn(const fs::path& projectFile, std::stri
 
 // Writes `project` as a copy of its file `path`: over `earlier` while that copy is as written, else as a new conflict
 // copy beside the file, else, when the file's folder refuses it, as one in `fallbackFolder`; never replacing another
-// file. Throws what the last place tried threw.
+// file. `unreachable`: why the file's folder is not to be written at all (ProjectFile::unreachableFolder); the copy
+// then goes to `fallbackFolder` alone. Throws what the last place tried threw.
 DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& path,
-                                      const DiskGuardMemo::ConflictCopy* earlier, const fs::path& fallbackFolder) {
+                                      const DiskGuardMemo::ConflictCopy* earlier, const fs::path& fallbackFolder,
+                                      const std::optional<std::string>& unreachable = std::nullopt) {
     const auto write = [&project](const fs::path& copy, bool replace) {
         Project copied = project;
         copied.filePath = copy.string();
@@ -349,21 +357,32 @@ DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& pa
         }
         return DiskGuardMemo::ConflictCopy{writer.target(), writer.committedIdentity(), {}};
     };
-    if (earlier && earlier->identity && FileIdentity::ofPathAfresh(earlier->file) == earlier->identity) {
+    const bool besideEarlier = earlier && earlier->file.parent_path() == path.parent_path();
+    if (earlier && earlier->identity && !(unreachable && besideEarlier) &&
+        FileIdentity::ofPathAfresh(earlier->file) == earlier->identity) {
         DiskGuardMemo::ConflictCopy refreshed = write(earlier->file, true);
         refreshed.besideRefusal = earlier->besideRefusal;
         return refreshed;
     }
     const std::string name = ProjectFile::conflictCopyName(path, std::chrono::system_clock::now());
+    const auto inFallback = [&](const std::string& besideRefusal) {
+        std::error_code ec;
+        fs::create_directories(fallbackFolder, ec);
+        DiskGuardMemo::ConflictCopy elsewhere = write(fallbackFolder / name, false);
+        elsewhere.besideRefusal = besideRefusal;
+        return elsewhere;
+    };
+    if (unreachable) {
+        if (fallbackFolder.empty())
+            throw FileError(FileError::Kind::writeFailed, path.parent_path() / name,
+                            std::make_error_code(std::errc::no_such_device), *unreachable);
+        return inFallback("it is not reachable");
+    }
     try {
         return write(path.parent_path() / name, false);
     } catch (const FileError& beside) {
         if (fallbackFolder.empty()) throw;
-        std::error_code ec;
-        fs::create_directories(fallbackFolder, ec);
-        DiskGuardMemo::ConflictCopy elsewhere = write(fallbackFolder / name, false);
-        elsewhere.besideRefusal = beside.reason();
-        return elsewhere;
+        return inFallback(beside.reason());
     }
 }
 
@@ -389,10 +408,11 @@ DiskGuardMemo::ConflictCopy writeCopy(const Project& project, const fs::path& pa
 // After the project file itself could not be written (`failed`): the edits go to a copy (writeCopy, refreshing the
 // one of an earlier such failure), and the save fails naming it; when no copy can be written either, with `failed`.
 [[noreturn]] void keepAside(const Project& project, const fs::path& path, DiskGuardMemo& memo,
-                            const fs::path& fallbackFolder, const ProjectSaveError& failed) {
+                            const fs::path& fallbackFolder, const ProjectSaveError& failed,
+                            const std::optional<std::string>& unreachable = std::nullopt) {
     std::optional<DiskGuardMemo::ConflictCopy> placed;
     try {
-        placed = writeCopy(project, path, memo.keptAside(path), fallbackFolder);
+        placed = writeCopy(project, path, memo.keptAside(path), fallbackFolder, unreachable);
     } catch (const std::exception&) {
         throw failed;
     }
@@ -514,28 +534,46 @@ void ProjectFile::save(const Project& value, const fs::path& file, bool allowDec
 
 void ProjectFile::saveUnlessChangedElsewhere(const Project& value, const fs::path& file, bool allowDecrease,
                                              DiskGuardMemo& memo, const fs::path& fallbackFolder,
-                                             const TurnFileLimits& turnLimits) {
+                                             const TurnFileLimits& turnLimits, const OpenFolder& held) {
     const fs::path path = absolutePath(file);
     const Project project = stampedForSave(value, path);
+    // A folder that is no longer the one the project was opened from gets nothing, not even the turn's file: its path
+    // may now name the bare mount point of a drive gone, on another disk.
+    const bool edited = memo.version(path) != nullptr;
+    const auto refuseUnreachable = [&] {
+        const std::optional<std::string> unreachable = unreachableFolder(held);
+        if (!unreachable) return;
+        const ProjectSaveError failed = ProjectSaveError::writeFailed(path, *unreachable);
+        if (!edited) throw failed;
+        keepAside(project, path, memo, fallbackFolder, failed, unreachable);
+    };
+    refuseUnreachable();
     // From the check to the rename: another writer's save either landed before the check, which then sees it, or
     // waits until this one has landed and then sees this one.
     std::string noTurn;
     const std::optional<ProjectLockFile> turn = writerTurn(path, &noTurn, turnLimits);
+    // Gone while the turn was awaited: the same.
+    refuseUnreachable();
     const DiskState state = memo.inConflict(path) ? DiskState::changed : stateOnDisk(path, memo);
     if (state == DiskState::changed) writeConflictCopy(project, path, memo, fallbackFolder);
     // Only the edits of a project read or written here before are kept aside: a first write (a new project) that
     // fails loses nothing.
-    const bool edited = memo.version(path) != nullptr;
     // Without its turn a save could land over another writer's that lands at the same moment: the edits of an open
     // project go to a copy instead, saying why.
     if (!turn && edited)
         keepAside(project, path, memo, fallbackFolder, ProjectSaveError::writeFailed(path, noTurn));
     try {
-        writeGuarded(project, path, allowDecrease, memo, turn && state == DiskState::unchanged);
+        writeGuarded(project, path, allowDecrease, memo, turn && state == DiskState::unchanged, held);
     } catch (const ProjectSaveError& e) {
         if (e.kind() != ProjectSaveError::Kind::writeFailed || !edited) throw;
         keepAside(project, path, memo, fallbackFolder, e);
     }
+}
+
+std::optional<std::string> ProjectFile::unreachableFolder(const OpenFolder& held) {
+    if (!held || held.reachable()) return std::nullopt;
+    return "the project's drive is not reachable (its folder \u201C" + held.path().string() +
+           "\u201D is no longer the one the project was opened from)";
 }
 
 std::string ProjectFile::conflictCopyName(const fs::path& file, std::chrono::system_clock::time_point time) {

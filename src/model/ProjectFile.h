@@ -7,6 +7,7 @@
 #include "model/DiskGuardMemo.h"
 #include "model/Project.h"
 #include "model/ProjectFileError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/base/TurnFile.h"
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,11 +79,16 @@ public:
     // off from the check to the rename (the project's turn, model/ProjectLockFile), so that of two overlapping saves
     // exactly one lands; where no turn can be had, the edits of a project the memo knows go to such a copy too,
     // saying why, and the file is left as it is.
-    // `turn` says how the wait for the turn is told (TurnFileLimits::onWait).
+    // `turn` says how the wait for the turn is told (TurnFileLimits::onWait). `held`, when given, is the file's folder
+    // as it was opened with the project: the file is written through it, and while the file's path no longer names
+    // it (its drive gone, its bare mount point left, the folder moved or swapped) nothing is written there or beside
+    // it: the edits of a project the memo knows go to a copy in `fallbackFolder`, and the next save tries again.
     static void saveUnlessChangedElsewhere(const Project& project, const std::filesystem::path& file,
                                            bool allowDecrease, DiskGuardMemo& memo,
                                            const std::filesystem::path& fallbackFolder = {},
-                                           const TurnFileLimits& turn = {});
+                                           const TurnFileLimits& turn = {}, const OpenFolder& held = {});
+    // "the project's drive is not reachable (…)", why a save into `held` is refused; none while its path names it.
+    static std::optional<std::string> unreachableFolder(const OpenFolder& held);
     // "Shoot (conflict 2026-03-14T09-26-53.589Z).qvdorvik" for the project file "Shoot.qvdorvik" at that time; the
     // stem cut between two characters where the whole would not fit in a file name.
     static std::string conflictCopyName(const std::filesystem::path& file, std::chrono::system_clock::time_point time);

@@ -1,8 +1,10 @@
 #include "store/BackupService.h"
 
 #include "model/Project.h"
+#include "model/ProjectFile.h"
 #include "platform/base/AtomicFileWriter.h"
 #include "platform/base/FittedName.h"
+#include "platform/base/TemporaryName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,19 +63,33 @@ bool BackupService::isBackupOf(std::string_view fileName, std::string_view stem)
 }
 
 QCoro::Task<fs::path> BackupService::writeBackup(Project project) {
-    return executor_.run([this, project = std::move(project)] {
+    return writeBackupInFolder(std::move(project), OpenFolder());
+}
+
+QCoro::Task<fs::path> BackupService::writeBackupInFolder(Project project, OpenFolder held) {
+    return executor_.run([this, project = std::move(project), held = std::move(held)] {
         const fs::path projectFile(project.filePath);
         const fs::path folder = projectFile.parent_path();
         const std::string stem = projectFile.stem().string();
-        const fs::path location = folder / backupFileName(stem, now_());
+        const std::string name = backupFileName(stem, now_());
+        const fs::path location = folder / name;
+        if (const std::optional<std::string> unreachable = ProjectFile::unreachableFolder(held))
+            throw BackupError(location, *unreachable);
         try {
-            AtomicFileWriter::writeFile(location, encodeProjectJson(project));
+            if (held) {
+                AtomicFileWriter writer(held, name, temporary_name::forNewFile());
+                writer.write(encodeProjectJson(project));
+                writer.commit();
+            } else {
+                AtomicFileWriter::writeFile(location, encodeProjectJson(project));
+            }
         } catch (const FileError& e) {
             throw BackupError(location, e.reason());
         } catch (const std::exception& e) {
             throw BackupError(location, e.what());
         }
-        pruneBackups(stem, folder);
+        // Listed and pruned through the folder written into, whatever its path names by now.
+        pruneBackups(stem, held ? held.throughDescriptor() : folder);
         return location;
     });
 }

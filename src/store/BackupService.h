@@ -41,6 +41,9 @@ public:
     // project file's folder, then prunes that project's backups to the three newest. Returns the backup's
     // location; throws BackupError. Pruning never fails the call.
     QCoro::Task<std::filesystem::path> writeBackup(Project project) override;
+    // As writeBackup, written through `folder`, the project's folder as it was opened; refused (BackupError) while the
+    // project's path no longer names it.
+    QCoro::Task<std::filesystem::path> writeBackupInFolder(Project project, OpenFolder folder) override;
 
     // "Interview.2025-03-14T09-26-53.589Z.qvdorvik.bak" for the stem "Interview"; for a stem too long for that to fit
     // in a file name, the shortened form of fitted_name::withSuffix, which tells the whole stem by its tag.

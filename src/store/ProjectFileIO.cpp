@@ -11,14 +11,20 @@ QCoro::Task<LoadedProject> ProjectFileIO::loadWithRepairs(std::filesystem::path 
 }
 
 QCoro::Task<> ProjectFileIO::save(Project project, std::filesystem::path file, bool allowDecrease) {
+    return saveInFolder(std::move(project), std::move(file), allowDecrease, OpenFolder());
+}
+
+QCoro::Task<> ProjectFileIO::saveInFolder(Project project, std::filesystem::path file, bool allowDecrease,
+                                          OpenFolder folder) {
     TurnFileLimits turn;
     {
         const std::lock_guard guard(noticeLock_);
         if (turnWaits_)
             turn.onWait = [notice = turnWaits_, file](const std::optional<TurnWait>& wait) { notice(file, wait); };
     }
-    return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease, turn] {
-        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_, turn);
+    return executor_.run([this, project = std::move(project), file = std::move(file), allowDecrease, turn,
+                          folder = std::move(folder)] {
+        ProjectFile::saveUnlessChangedElsewhere(project, file, allowDecrease, memo_, keptAsideFolder_, turn, folder);
     });
 }
 

@@ -33,6 +33,8 @@ public:
     // Throws SaveError; changedElsewhere when the file changed on disk since this instance last loaded or saved it,
     // writeFailedKeptAside when it could not be written (ProjectFile::saveUnlessChangedElsewhere).
     QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) override;
+    QCoro::Task<> saveInFolder(Project project, std::filesystem::path file, bool allowDecrease,
+                               OpenFolder folder) override;
     // Throws ImportError.
     QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
                                                             std::filesystem::path destination) override;

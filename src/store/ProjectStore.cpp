@@ -91,6 +91,7 @@ struct ProjectStore::State {
     ProjectStoreServices services;
     std::shared_ptr<const Project> project;
     std::optional<fs::path> filePath;
+    OpenFolder folder;
     bool isDirty = false;
     bool isSaving = false;
     std::optional<TimePoint> lastSavedAt;
@@ -192,6 +193,15 @@ struct ProjectStore::State {
             tellTurnWait(store, file, Waiter::lock, wait);
         };
         return limits;
+    }
+    // The folder of the project file `file`, opened as it is named now; empty when it cannot be (the load then says
+    // why). Blocking.
+    static OpenFolder holdFolder(const fs::path& file) noexcept {
+        try {
+            return OpenFolder::openFollowingLinks(file.parent_path());
+        } catch (...) {
+            return {};
+        }
     }
     bool refusesWrites(const fs::path& folder) const {
         return services.placeRefusesWrites ? services.placeRefusesWrites(folder) : project_place::refusesWrites(folder);
@@ -363,7 +373,7 @@ struct ProjectStore::State {
         const std::shared_ptr<ProjectStoreServices::FileIO> io = services.io;
         std::optional<ProjectStoreError> failure;
         try {
-            co_await io->save(*value, file, allowDecrease);
+            co_await io->saveInFolder(*value, file, allowDecrease, folder);
         } catch (...) {
             failure = ProjectStoreError::fromCurrentException(ErrorKind::saveFailed);
         }
@@ -425,6 +435,9 @@ void ProjectStore::setProject(std::optional<Project> project) {
 }
 
 const std::optional<fs::path>& ProjectStore::filePath() const { return d_->filePath; }
+const OpenFolder& ProjectStore::projectFolder() const {
+    return d_->folder;
+}
 void ProjectStore::setFilePath(std::optional<fs::path> path) {
     assignNotifying(this, d_->filePath, std::move(path), &ProjectStore::filePathChanged);
 }
@@ -471,6 +484,11 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     setLastError(std::nullopt);
     // Saves, the lock and the cache follow the file that a link names; the link stays a link.
     const fs::path file = project_place::resolvedFile(requested);
+    // The folder is held from here on: what the project writes goes into this folder, not whatever its path names
+    // later (a drive gone leaves its bare mount point there).
+    auto hold = [file] { return State::holdFolder(file); };
+    OpenFolder folder = co_await background::run(std::move(hold));
+    if (!alive) co_return;
     // This store is recorded in the project's lock before the load, so that of two instances opening the project at
     // once exactly one finds it free; the other asks. The project being replaced stays the open one meanwhile.
     ProjectLockInspection found;
@@ -556,6 +574,7 @@ QCoro::Task<> ProjectStore::open(fs::path requested, ReviewedFlags reviewed) {
     for (const Repointing::Foreign& foreign : repointing.foreign)
         d_->foreignFiles.insert(foreignKey(foreign.clipId, foreign.sourcePath));
     d_->assignProject(std::make_shared<const Project>(std::move(loaded.project)));
+    d_->folder = std::move(folder);
     QCoro::Task<> earlierLockReleased = d_->holdLock(file, recorded);
     d_->placeIsReadOnly = readOnly;
     std::vector<std::string> clipIds;
@@ -641,6 +660,7 @@ QCoro::Task<> ProjectStore::close() {
     d_->saver.reset();
     d_->beginSession();
     d_->assignProject(nullptr);
+    d_->folder = OpenFolder();
     QCoro::Task<> released = d_->releaseLock();
     setFilePath(std::nullopt);
     setDirty(false);
@@ -665,7 +685,7 @@ QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
     std::optional<fs::path> written;
     std::optional<ProjectStoreError> failure;
     try {
-        written = co_await backups->writeBackup(value);
+        written = co_await backups->writeBackupInFolder(value, d_->folder);
     } catch (...) {
         failure = ProjectStoreError::fromCurrentException(ErrorKind::backupFailed);
     }
@@ -680,7 +700,10 @@ QCoro::Task<std::optional<ProjectStoreError>> ProjectStore::backupNow() {
 QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     const QPointer<ProjectStore> alive(this);
     const std::shared_ptr<ProjectStoreServices::FileIO> io = d_->services.io;
-    co_await io->save(project, file, false);
+    auto hold = [file] { return State::holdFolder(file); };
+    OpenFolder folder = co_await background::run(std::move(hold));
+    if (!alive) co_return;
+    co_await io->saveInFolder(project, file, false, folder);
     if (!alive) co_return;
     project.filePath = file.string();
     project.schemaVersion = Project::kCurrentSchemaVersion;
@@ -695,6 +718,7 @@ QCoro::Task<> ProjectStore::adoptNewProject(Project project, fs::path file) {
     }
     d_->beginSession();
     d_->assignProject(std::make_shared<const Project>(std::move(project)));
+    d_->folder = std::move(folder);
     QCoro::Task<> earlierLockReleased = d_->holdLock(file, recorded);
     setFilePath(file);
     setDirty(false);

@@ -43,6 +43,10 @@ public:
     // assignment.
     const Project* project() const;  // null when no project is open
     const std::optional<std::filesystem::path>& filePath() const;
+    // The open project's folder, held since the project was opened (or made): its saves, backups and own folders
+    // ("selects", "reframes") go into this folder alone, and only while its path still names it. Empty when no
+    // project is open or its folder could not be opened.
+    const OpenFolder& projectFolder() const;
     bool isDirty() const;
     bool isSaving() const;
     const std::optional<TimePoint>& lastSavedAt() const;

@@ -35,4 +35,13 @@ QCoro::Task<ProjectStoreServices::MetadataProbe::Reading> ProjectStoreServices::
     co_return out;
 }
 
+QCoro::Task<> ProjectStoreServices::FileIO::saveInFolder(Project project, std::filesystem::path file,
+                                                         bool allowDecrease, OpenFolder) {
+    return save(std::move(project), std::move(file), allowDecrease);
+}
+
+QCoro::Task<std::filesystem::path> ProjectStoreServices::Backups::writeBackupInFolder(Project project, OpenFolder) {
+    return writeBackup(std::move(project));
+}
+
 }  // namespace dorvik

@@ -2,6 +2,7 @@
 // The services the project store works through. Each is a narrow interface so that the store's
 // protocol can be exercised with fakes; the application wires the real services behind them.
 #include "model/MediaFacts.h"
+#include "platform/base/OpenFolder.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,6 +37,10 @@ struct ProjectStoreServices {
         virtual QCoro::Task<LoadedProject> loadWithRepairs(std::filesystem::path file);
         // allowDecrease switches off the guard against overwriting a fuller file for this save.
         virtual QCoro::Task<> save(Project project, std::filesystem::path file, bool allowDecrease) = 0;
+        // As save, into `folder` alone: the project's folder as it was opened, written through while its path still
+        // names it (ProjectFile::saveUnlessChangedElsewhere). Without an override, as save.
+        virtual QCoro::Task<> saveInFolder(Project project, std::filesystem::path file, bool allowDecrease,
+                                           OpenFolder folder);
         // Converts a legacy project into a new file and returns the new file's location.
         virtual QCoro::Task<std::filesystem::path> importLegacyProject(std::filesystem::path source,
                                                                         std::filesystem::path destination) = 0;
@@ -64,6 +69,9 @@ struct ProjectStoreServices {
         virtual ~Backups() = default;
         // The location of the backup just written.
         virtual QCoro::Task<std::filesystem::path> writeBackup(Project project) = 0;
+        // As writeBackup, into `folder` alone: the project's folder as it was opened, while its path still names it.
+        // Without an override, as writeBackup.
+        virtual QCoro::Task<std::filesystem::path> writeBackupInFolder(Project project, OpenFolder folder);
     };
 
     // The per-project list of media folders the user approved.

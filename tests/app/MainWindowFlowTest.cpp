@@ -107,11 +107,15 @@ struct MainWindowFlow : ::testing::Test {
     }
 
     // The store's registry work still under way (an open records the project, then lists the
-    // recent projects again) ends before the store goes: each listing queues behind it.
+    // recent projects again) ends before the store goes: each listing queues behind it. An open's
+    // last steps alternate between the registry and the pool, so on a loaded machine both are
+    // waited for more than once.
     ~MainWindowFlow() override {
-        for (int i = 0; i < 3; ++i) test::await(store.refreshRecentProjects());
-        QCoreApplication::processEvents();
-        background::settle();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 3; ++i) test::await(store.refreshRecentProjects());
+            QCoreApplication::processEvents();
+            background::settle();
+        }
     }
 
     QString screen() const { return window.currentScreen()->objectName(); }

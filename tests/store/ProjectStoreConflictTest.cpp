@@ -11,6 +11,7 @@
 #include "model/ProjectLockFile.h"
 #include "platform/base/DriveCalls.h"
 #include "platform/base/FileIdentity.h"
+#include "store/BackupService.h"
 #include "store/ClipEdits.h"
 #include "store/ProjectFileIO.h"
 #include "store/ProjectLock.h"
@@ -51,6 +52,7 @@ struct Instance : StoreRig {
     ProjectStoreServices realServices(const fs::path& keptAside) {
         ProjectStoreServices s = services();
         s.io = std::make_shared<ProjectFileIO>(keptAside);
+        s.backups = std::make_shared<BackupService>();
         s.placeRefusesWrites = {};
         return s;
     }
@@ -538,20 +540,83 @@ TEST_F(Conflict, EditsTheProjectsFolderCannotTakeGoToTheDataFolderAndClosingGoes
 
     const std::vector<fs::path> copies = conflictCopies(data / "Conflict Copies");
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() +
-                             ": No such file or directory. Your unsaved edits were written to " + copies[0].string() +
-                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (No such "
-                             "file or directory); the project file keeps what it held at its last save, and the next "
-                             "save tries it again.");
+    const std::string unreachable = "the project's drive is not reachable (its folder \u201C" + folder.string() +
+                                    "\u201D is no longer the one the project was opened from)";
+    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() + ": " + unreachable +
+                             ". Your unsaved edits were written to " + copies[0].string() +
+                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (it is not "
+                             "reachable); the project file keeps what it held at its last save, and the next save "
+                             "tries it again.");
     EXPECT_EQ(ratingOf(ProjectFile::load(copies[0]), "c2"), 4);
     test::await(a.real.close());
     EXPECT_FALSE(a.real.project());
     // With nothing open, no save tries the file again.
-    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() +
-                             ": No such file or directory. Your unsaved edits were written to " + copies[0].string() +
-                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (No such "
-                             "file or directory); the project file keeps what it held at its last save.")
+    EXPECT_EQ(a.error(), "Save failed: Failed to write " + onCard.string() + ": " + unreachable +
+                             ". Your unsaved edits were written to " + copies[0].string() +
+                             ", in Quivane Dorvik's data folder, as the project's folder did not take it (it is not "
+                             "reachable); the project file keeps what it held at its last save.")
         << "the report naming the copy stays shown";
+}
+
+// The project's drive unmounted lazily (its mount point left as an empty folder of the disk below, what is open there
+// still reaching the drive), or its folder replaced by another of the same name: a save or a backup writes nothing at
+// that path, not even the turn's file, and the edits go to the data folder. With the folder back where it was, the
+// next save lands in it.
+TEST_F(Conflict, AProjectWhoseFolderIsGoneWritesNothingAtItsPathAndKeepsItsEdits) {
+    TempDir data;
+    const fs::path real = dir / "drive";
+    fs::create_directories(real);
+    ProjectFile::save(makeProject({makeClip("c1"), makeClip("c2")}), real / "Trip.qvdorvik", false);
+    const std::string saved = readFile(real / "Trip.qvdorvik");
+    const auto nothingAt = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        EXPECT_TRUE(names.empty()) << names.front();
+    };
+    // `at`: the folder the path names now; `held`: the project file in the folder that was opened.
+    const auto refused = [&](Instance& a, const fs::path& at, const fs::path& held) {
+        a.real.apply(ce::setRating("c2", 4));
+        test::await(a.real.save());
+        EXPECT_NE(a.error().find("the project's drive is not reachable"), std::string::npos) << a.error();
+        EXPECT_TRUE(a.real.isDirty());
+        const std::vector<fs::path> copies = conflictCopies(data / "Copies");
+        ASSERT_FALSE(copies.empty());
+        EXPECT_EQ(ratingOf(ProjectFile::load(copies.back()), "c2"), 4);
+        EXPECT_TRUE(test::await(a.real.backupNow()));
+        nothingAt(at);
+        EXPECT_EQ(readFile(held), saved) << "nor through the folder still open";
+    };
+    {
+        SCOPED_TRACE("replaced by a folder of the same name, then put back");
+        const fs::path file = real / "Trip.qvdorvik";
+        Instance a(file, data / "Copies");
+        fs::rename(real, dir / "aside");
+        fs::create_directories(real);
+        refused(a, real, dir / "aside" / "Trip.qvdorvik");
+        fs::remove(real);
+        fs::rename(dir / "aside", real);
+        test::await(a.real.save());
+        EXPECT_EQ(a.error(), "");
+        EXPECT_EQ(ratingOf(ProjectFile::load(file), "c2"), 4);
+        test::await(a.real.close());
+        ProjectFile::save(makeProject({makeClip("c1"), makeClip("c2")}), file, true);
+    }
+    const std::string before = readFile(real / "Trip.qvdorvik");
+    DORVIK_FUSE_VIEW_OR_SKIP(view, real);
+    SCOPED_TRACE("its drive unmounted lazily");
+    Instance a(*view / "Trip.qvdorvik", data / "Copies");
+    a.real.apply(ce::setRating("c1", 2));
+    test::await(a.real.save());
+    ASSERT_EQ(a.error(), "") << "saved through the drive while it is there";
+    ASSERT_TRUE(view->unmountLazily());
+    const std::string landed = readFile(real / "Trip.qvdorvik");
+    EXPECT_NE(landed, before);
+    a.real.apply(ce::setRating("c2", 4));
+    test::await(a.real.save());
+    EXPECT_NE(a.error().find("the project's drive is not reachable"), std::string::npos) << a.error();
+    EXPECT_TRUE(test::await(a.real.backupNow()));
+    nothingAt(view->path());
+    EXPECT_EQ(readFile(real / "Trip.qvdorvik"), landed);
 }
 
 // A conflict reported and still shown when the project is closed: the report no longer asks to close it.

@@ -152,6 +152,13 @@ bool FuseDrive::pullOut() {
     return pulledOut_;
 }
 
+bool FuseDrive::unmountLazily() {
+    if (!mounted_ || pulledOut_) return false;
+    pulledOut_ =
+        run({"fusermount", "-u", "-z", mountPoint_.string()}) == 0 || run({"umount", "-l", mountPoint_.string()}) == 0;
+    return pulledOut_;
+}
+
 FuseDrive::~FuseDrive() {
     if (mounted_ && !pulledOut_) {
         // The drive's daemon may still be settling the last write: try a few times.

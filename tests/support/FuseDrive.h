@@ -29,6 +29,9 @@ public:
     // killed, so every call on what was open there fails, and the mount is lazily undone, so that its path is the
     // empty folder of the disk below again. False when it could not be done.
     bool pullOut();
+    // Unmounts the drive lazily, as `fusermount -u -z` does: what is open there still reaches it, while its path is
+    // the empty folder of the disk below again. False when it could not be done.
+    bool unmountLazily();
 
     // Where the drive is mounted.
     const std::filesystem::path& path() const { return mountPoint_; }
