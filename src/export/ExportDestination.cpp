@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 ExportDestination ExportDestination::open(const fs::path& folder) {
     ExportDestination destination;
     fs::path at = lexicallyStandardised(folder);
+    destination.chosen = at;
     while (true) {
         try {
             destination.nearest = OpenFolder::openFollowingLinks(at);
@@ -30,6 +31,7 @@ ExportDestination ExportDestination::openOwn(const fs::path& parent, const std::
     // `parent` as open() takes a folder (a project's folder yet to be made is made with it); `name` below it is never
     // reached through a link.
     ExportDestination destination = open(parent);
+    destination.chosen /= name;
     if (!destination.nearest) return destination;
     if (!destination.missing.empty()) {
         destination.missing /= name;
@@ -46,6 +48,32 @@ ExportDestination ExportDestination::openOwn(const fs::path& parent, const std::
         }
     }
     return destination;
+}
+
+ExportDestination ExportDestination::openOwn(const OpenFolder& parent, const std::string& name) {
+    ExportDestination destination;
+    destination.chosen = parent.path() / name;
+    destination.nearest = parent;
+    if (!parent.reachable()) return destination;  // the run says so (reachable)
+    try {
+        destination.nearest = parent.openBelowNoLinks(name);
+    } catch (const FileError& e) {
+        if (e.isNotFound()) {
+            destination.missing = name;
+        } else {
+            destination.nearest = OpenFolder();
+            destination.error = e.reason();
+        }
+    }
+    return destination;
+}
+
+bool ExportDestination::reachable() const noexcept {
+    return nearest && nearest.reachable();
+}
+
+std::string ExportDestination::unreachableSentence() const {
+    return "The destination folder \u201C" + chosen.string() + "\u201D is no longer reachable.";
 }
 
 OpenFolder ExportDestination::make() const {

@@ -109,6 +109,7 @@ struct OutputFolders {
     OpenFolder output;
     OpenFolder hd;
     std::optional<std::string> error;
+    bool gone = false;  // `error` is the sentence that the folder is no longer reachable, said as it stands
     std::vector<SourceFacts> sources;
 };
 
@@ -305,11 +306,20 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
             made.error = destination.error;
             return made;
         }
+        // The folder opened when it was chosen (or the project's, held since it was opened) that its path no longer
+        // names, or whose drive is gone: nothing is made, neither there nor where its path leads now.
+        const auto gone = [&] {
+            made.error = destination.unreachableSentence();
+            made.gone = true;
+            return made;
+        };
+        if (!destination.reachable()) return gone();
         try {
             made.output = destination.make();
             if (limitOf) made.output.setFileSizeLimit(limitOf(made.output.fd()));
             if (hd) made.hd = made.output.makeBelowNoLinks("HD");
         } catch (const FileError& e) {
+            if (!destination.reachable()) return gone();
             made.error = e.reason();
             return made;
         }
@@ -320,8 +330,11 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     OutputFolders folders = co_await background::run(std::move(makeFolders));
     if (folders.error) {
         endRun(true);
-        co_return abortedBatch(input, jobs, "create output folder: " + *folders.error,
-                               "skipped manifest — output folder unwritable");
+        ExportBatchResult aborted =
+            abortedBatch(input, jobs, folders.gone ? *folders.error : "create output folder: " + *folders.error,
+                         "skipped manifest — output folder unwritable");
+        aborted.outputFolderUnreachable = folders.gone;
+        co_return aborted;
     }
 
     const bool hdOnly = input.batch.outputMode == OutputMode::hdOnly;
@@ -382,9 +395,10 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     std::optional<std::string> manifestPath;
     std::optional<std::string> manifestError;
     input.batch.completedAt = std::chrono::system_clock::now();
+    const bool stillInPlace = co_await inPlace(rows.output);
     try {
         if (!services_.writeManifest) throw std::runtime_error("no manifest writer");
-        if (!co_await inPlace(rows.output)) throw std::runtime_error(goneSentence(rows.output));
+        if (!stillInPlace) throw std::runtime_error(goneSentence(rows.output));
         QCoro::Task<fs::path> writing = services_.writeManifest(input, succeeded, failed, rows.output);
         fs::path written = co_await std::move(writing);
         manifestPath = written.string();
@@ -396,6 +410,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     ExportBatchResult result = ExportBatchResult::make(std::move(succeeded), std::move(failed),
                                                        std::move(manifestPath), std::move(manifestError));
     result.failedRowsWithFile = std::move(rows.failedWithFile);
+    result.outputFolderUnreachable = !stillInPlace;
     co_return result;
 }
 

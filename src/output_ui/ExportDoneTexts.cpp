@@ -98,7 +98,8 @@ std::vector<DoneRow> succeededRows(const ExportBatchResult& result) {
             why = QStringLiteral("The HD copy was not made: ") + why;
             row.note = row.note.isEmpty() ? why : why + QLatin1Char(' ') + row.note;
         }
-        row.reveal = std::filesystem::path(outcome.destinationPath);
+        // A folder no longer where the run wrote it: its path would show something else, or nothing.
+        if (!result.outputFolderUnreachable) row.reveal = std::filesystem::path(outcome.destinationPath);
     }
     return rows;
 }

@@ -57,7 +57,8 @@ DoneRow writtenRow(std::size_t position, const std::string& id, const std::strin
                    const std::vector<std::string>& notes);
 DoneRow failureRow(std::size_t position, const std::string& id, QString name, const std::string& error,
                    bool cancelled);
-// The rows of the two lists, in the result's order: a succeeded row reveals its file, a failed one has none. A
+// The rows of the two lists, in the result's order: a succeeded row reveals its file (unless the output folder was
+// no longer reachable when the run ended), a failed one has none. A
 // succeeded row whose HD copy failed says why under its name.
 std::vector<DoneRow> succeededRows(const ExportBatchResult& result);
 std::vector<DoneRow> failedRows(const ExportBatchResult& result);

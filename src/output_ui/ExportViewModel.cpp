@@ -36,7 +36,28 @@ ExportViewModel::~ExportViewModel() = default;
 Date ExportViewModel::now() const { return clock_ ? clock_() : std::chrono::system_clock::now(); }
 
 void ExportViewModel::setOutputFolder(std::optional<fs::path> folder) {
+    if (folder) {
+        // Held from the moment it is chosen: a drive pulled or a link swapped in before Start leads nothing elsewhere.
+        auto opening = std::make_shared<std::promise<ExportDestination>>();
+        std::shared_future<ExportDestination> opened = opening->get_future().share();
+        auto hold = [opening, at = *folder] {
+            try {
+                opening->set_value(ExportDestination::open(at));
+            } catch (...) {
+                opening->set_exception(std::current_exception());
+            }
+        };
+        background::detach(background::run(std::move(hold)), "export");
+        assignOutputFolder(std::move(folder));
+        chosen_ = std::move(opened);
+        return;
+    }
+    assignOutputFolder(std::nullopt);
+}
+
+void ExportViewModel::assignOutputFolder(std::optional<fs::path> folder) {
     defaultOf_.reset();
+    chosen_ = {};
     if (folder) setOutputFolderNotice(std::nullopt);
     if (assign(outputFolder_, std::move(folder))) emit outputFolderChanged();
 }
@@ -66,11 +87,11 @@ struct DefaultFolderRefused {
 
 void ExportViewModel::useDefaultFolder(fs::path projectFile) {
     if (std::optional<QString> notice = linkedDefaultFolder(projectFile)) {
-        setOutputFolder(std::nullopt);
+        assignOutputFolder(std::nullopt);
         setOutputFolderNotice(std::move(*notice));
         return;
     }
-    setOutputFolder(projectFile.parent_path() / "selects");
+    assignOutputFolder(projectFile.parent_path() / "selects");
     defaultOf_ = std::move(projectFile);
 }
 
@@ -178,7 +199,7 @@ QCoro::Task<> ExportViewModel::runTask(std::shared_ptr<ExportViewModel> self, st
     }
     if (refused) {
         // Nothing ran: back at the settings, without the default folder, saying why.
-        self->setOutputFolder(std::nullopt);
+        self->assignOutputFolder(std::nullopt);
         self->setOutputFolderNotice(std::move(refused));
         self->setStage(Stage::configure);
         self->running_ = false;
@@ -219,16 +240,25 @@ QCoro::Task<ExportBatchResult> ExportViewModel::runExport(std::shared_ptr<Export
     // it is yet to be made, so that a link planted since leads nothing. (The project file is read before the first
     // suspension: the one Start ran with.)
     std::optional<fs::path> projectFile = ownFolder ? defaultOf_ : std::nullopt;
+    // The project's own folder is made only inside the project's folder held since it was opened; a folder the user
+    // chose is the one opened when they chose it.
+    OpenFolder projectFolder = ownFolder && owner.store() ? owner.store()->projectFolder() : OpenFolder();
     auto open = [folder = fs::path(input.batch.outputFolder), projectFile = std::move(projectFile),
-                 opening = folderOpening_, opened = folderOpened_] {
+                 projectFolder = std::move(projectFolder),
+                 chosen = ownFolder ? std::shared_future<ExportDestination>() : chosen_, opening = folderOpening_,
+                 opened = folderOpened_] {
         OpenedOutput output;
         if (projectFile && (output.linkedDefault = linkedDefaultFolder(*projectFile))) return output;
         if (opening) opening(folder);
-        output.destination = projectFile
-                                 ? ExportDestination::openOwn(folder.parent_path(), folder.filename().string())
-                                 : ExportDestination::open(folder);
+        if (projectFile)
+            output.destination = projectFolder
+                                     ? ExportDestination::openOwn(projectFolder, folder.filename().string())
+                                     : ExportDestination::openOwn(folder.parent_path(), folder.filename().string());
+        else
+            output.destination = chosen.valid() ? chosen.get() : ExportDestination::open(folder);
         if (opened) opened(folder);
-        if (const OpenFolder& out = output.destination.nearest; out && output.destination.missing.empty()) {
+        if (const OpenFolder& out = output.destination.nearest;
+            out && output.destination.missing.empty() && output.destination.reachable()) {
             output.existing.outputFolder = OutputFolderNames::of(out);
             try {
                 output.existing.hdFolder = OutputFolderNames::of(out.openBelowNoLinks("HD"));

@@ -7,13 +7,13 @@
 // Made with std::make_shared: a run holds the model, its engine and the store until it has recorded its
 // outcome, so closing the sheet does not stop it. The run belongs to the project it started for (its
 // ProjectBinding): a different project open when it ends gets no marks and no batch.
-#include "platform/base/CancelToken.h"
 #include "export/ExportBatchInput.h"
 #include "export/ExportBatchResult.h"
+#include "export/ExportDestination.h"
 #include "export/ExportEngine.h"
-#include "export/ExportRunner.h"
 #include "export/ExportProgress.h"
 #include "export/ExportRowJob.h"
+#include "export/ExportRunner.h"
 #include "export/NamingPreset.h"
 #include "model/ExportBatch.h"
 #include "model/ExportNamingOptions.h"
@@ -23,6 +23,7 @@
 #include "output_ui/ExportJobPlanner.h"
 #include "output_ui/ExportRunRecord.h"
 #include "output_ui/OutputSheetModel.h"
+#include "platform/base/CancelToken.h"
 #include "store/ProjectBinding.h"
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +60,9 @@ public:
 
     // Observed settings and state.
     const std::optional<std::filesystem::path>& outputFolder() const { return outputFolder_; }
-    // A folder given here is used as given (the user chose it) and ends the notice below.
+    // A folder given here is used as given (the user chose it) and ends the notice below. It is opened at once, off
+    // the GUI thread, and held: a run writes into that folder alone (or makes the part of it yet to be made below the
+    // nearest folder then open), and into nothing while its path no longer names it.
     void setOutputFolder(std::optional<std::filesystem::path> folder);
     // Why no output folder is set after prepare: the project's own "selects" folder (or its "HD") is a link, which
     // a default never follows; none otherwise.
@@ -131,6 +135,7 @@ private:
                 ExportRunRecord::ExportedStates states);
     Date now() const;
     void setOutputFolderNotice(std::optional<QString> notice);
+    void assignOutputFolder(std::optional<std::filesystem::path> folder);
     // Sets the project's own default folder, or none with the notice why.
     void useDefaultFolder(std::filesystem::path projectFile);
 
@@ -138,6 +143,8 @@ private:
     Clock clock_;
 
     std::optional<std::filesystem::path> outputFolder_;
+    // The folder the user chose, as opened when it was chosen (setOutputFolder); not valid for the default folder.
+    std::shared_future<ExportDestination> chosen_;
     std::optional<QString> outputFolderNotice_;
     // The project file whose "selects" folder outputFolder_ holds while it is the default one.
     std::optional<std::filesystem::path> defaultOf_;

@@ -259,3 +259,11 @@ TEST(ExportDoneTexts, HdBadgeAndRowNames) {
     EXPECT_EQ(export_done::backupWarning("No space left"), "Backup warning: No space left");
     EXPECT_EQ(export_done::manifestWarning("Read-only"), "Manifest: Read-only");
 }
+
+// A written row reveals its file while the output folder is where the run left it, and not once it is gone.
+TEST(ExportDoneTexts, AWrittenRowRevealsItsFileOnlyWhileTheFolderIsReachable) {
+    ExportBatchResult result = ExportBatchResult::make({outcome("a")}, {}, {}, {});
+    EXPECT_EQ(export_done::succeededRows(result).at(0).reveal, std::filesystem::path(outcome("a").destinationPath));
+    result.outputFolderUnreachable = true;
+    EXPECT_EQ(export_done::succeededRows(result).at(0).reveal, std::nullopt);
+}

@@ -3,6 +3,7 @@
 #include "export/CameraSidecarCopy.h"
 #include "export/ManifestWriter.h"
 #include "model/Project.h"
+#include "platform/Background.h"
 #include "platform/base/StandardPath.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
@@ -11,6 +12,7 @@
 #include "store/SubclipEdits.h"
 #include "support/Await.h"
 #include "support/Fixtures.h"
+#include "support/FuseDrive.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
 
@@ -636,6 +638,97 @@ TEST(ExportViewModel, AFolderSwappedForALinkRightAfterStartReceivesNothing) {
     for (const ExportRowFailure& failure : result.failed)
         EXPECT_EQ(failure.error, "The destination folder \u201C" + chosen.string() + "\u201D is no longer reachable.");
     EXPECT_FALSE(result.manifestSidecarPath);
-    const std::map<std::string, std::string> onlyItsHdFolder{{"HD", "/"}};
-    EXPECT_EQ(test::listing(s.root / "chosen, moved aside"), onlyItsHdFolder);
+    EXPECT_TRUE(fs::is_empty(s.root / "chosen, moved aside")) << "not even its HD folder is made";
+}
+
+// A folder the user chose, then, before Start, swapped for a link to someone else's folder, or gone with its drive
+// (unmounted lazily: its mount point is an empty folder of the disk below again): in either mode every row says the
+// folder is no longer reachable, nothing is written there or through the folder still open, nothing counts as
+// exported and the done screen offers no Reveal.
+TEST(ExportViewModel, AChosenFolderSwappedOrGoneBeforeStartReceivesNothingAndNothingCountsAsExported) {
+    struct Case {
+        const char* name;
+        ExportBatch::Mode mode;
+        bool unmount;
+    };
+    for (const Case& c : {Case{"swapped, fast copy", ExportBatch::Mode::fastCopy, false},
+                          Case{"swapped, re-encoded", ExportBatch::Mode::accurateTranscode, false},
+                          Case{"drive gone, fast copy", ExportBatch::Mode::fastCopy, true},
+                          Case{"drive gone, re-encoded", ExportBatch::Mode::accurateTranscode, true}}) {
+        SCOPED_TRACE(c.name);
+        SheetRig s;
+        s.vm->setMode(c.mode);
+        const fs::path real = s.root / "drive";
+        fs::create_directories(real / "out");
+        std::unique_ptr<test::FuseDrive> view;
+        fs::path chosen = real / "out";
+        if (c.unmount) {
+            std::string whyNot;
+            view = test::FuseDrive::viewOf(real, whyNot);
+            if (!view) GTEST_SKIP() << "needs a FUSE view: " << whyNot;
+            chosen = *view / "out";
+        }
+        const fs::path theirs = s.root / "theirs";
+        test::writeFile(theirs / "A001.mp4", "their own A001");
+        const auto before = test::listing(theirs);
+        s.vm->setOutputFolder(chosen);
+        background::settle();  // chosen and held
+        if (c.unmount) {
+            ASSERT_TRUE(view->unmountLazily());
+            fs::create_directories(chosen.parent_path());  // a fixed mount point stays as a folder
+        } else {
+            fs::rename(chosen, s.root / "out, moved aside");
+            fs::create_directory_symlink(theirs, chosen);
+        }
+
+        s.run();
+        ASSERT_TRUE(s.vm->result());
+        const ExportBatchResult& result = *s.vm->result();
+        EXPECT_TRUE(result.succeeded.empty());
+        ASSERT_FALSE(result.failed.empty());
+        for (const ExportRowFailure& failure : result.failed)
+            EXPECT_EQ(failure.error,
+                      "The destination folder \u201C" + chosen.string() + "\u201D is no longer reachable.");
+        EXPECT_TRUE(result.outputFolderUnreachable);
+        EXPECT_EQ(test::listing(theirs), before);
+        EXPECT_TRUE(fs::is_empty(c.unmount ? real / "out" : s.root / "out, moved aside"))
+            << "nothing through the folder still open either";
+        if (c.unmount) {
+            EXPECT_FALSE(fs::exists(chosen)) << "nothing made in the bare mount point";
+        }
+        EXPECT_FALSE(s.open().videos[0].exportedAt);
+        EXPECT_FALSE(s.vm->planJobs(s.open()).empty()) << "offered again";
+    }
+}
+
+// The project's own "selects" is made only inside the project's folder as it was opened: with the project's drive
+// gone before Start, nothing is made in the bare mount point (neither "selects" nor a project file), the rows say the
+// folder is no longer reachable and nothing counts as exported.
+TEST(ExportViewModel, TheDefaultFolderOfAProjectWhoseDriveIsGoneReceivesNothing) {
+    SheetRig s;
+    const fs::path real = s.root / "drive";
+    fs::create_directories(real);
+    std::string whyNot;
+    const auto view = test::FuseDrive::viewOf(real, whyNot);
+    if (!view) GTEST_SKIP() << "needs a FUSE view: " << whyNot;
+    const fs::path file = *view / "Shoot.qvdorvik";
+    s.rig.io->files[file] = s.project("P", file, "A001.mp4");
+    s.rig.roots->approveRoot(s.media, file.string());
+    test::await(s.rig.store.open(file));
+    ASSERT_TRUE(s.rig.store.projectFolder());
+    s.vm->prepare(s.open());
+    ASSERT_EQ(s.vm->outputFolder(), *view / "selects");
+    ASSERT_TRUE(view->unmountLazily());
+
+    s.run();
+    ASSERT_TRUE(s.vm->result());
+    const ExportBatchResult& result = *s.vm->result();
+    EXPECT_TRUE(result.succeeded.empty());
+    ASSERT_FALSE(result.failed.empty());
+    for (const ExportRowFailure& failure : result.failed)
+        EXPECT_EQ(failure.error,
+                  "The destination folder \u201C" + (*view / "selects").string() + "\u201D is no longer reachable.");
+    EXPECT_TRUE(fs::is_empty(view->path())) << "nothing made in the bare mount point";
+    EXPECT_FALSE(fs::exists(real / "selects")) << "nor through the folder still open";
+    EXPECT_FALSE(s.open().videos[0].exportedAt);
 }
