@@ -37,16 +37,7 @@ ExportDestination ExportDestination::openOwn(const fs::path& parent, const std::
         destination.missing /= name;
         return destination;
     }
-    try {
-        destination.nearest = destination.nearest.openBelowNoLinks(name);
-    } catch (const FileError& e) {
-        if (e.isNotFound()) {
-            destination.missing = name;
-        } else {
-            destination.nearest = OpenFolder();
-            destination.error = e.reason();
-        }
-    }
+    destination.openBelow(name);
     return destination;
 }
 
@@ -54,18 +45,21 @@ ExportDestination ExportDestination::openOwn(const OpenFolder& parent, const std
     ExportDestination destination;
     destination.chosen = parent.path() / name;
     destination.nearest = parent;
-    if (!parent.reachable()) return destination;  // the run says so (reachable)
+    if (parent.reachable()) destination.openBelow(name);  // else the run says so (reachable)
+    return destination;
+}
+
+void ExportDestination::openBelow(const std::string& name) {
     try {
-        destination.nearest = parent.openBelowNoLinks(name);
+        nearest = nearest.openBelowNoLinks(name);
     } catch (const FileError& e) {
         if (e.isNotFound()) {
-            destination.missing = name;
+            missing = name;
         } else {
-            destination.nearest = OpenFolder();
-            destination.error = e.reason();
+            nearest = OpenFolder();
+            error = e.reason();
         }
     }
-    return destination;
 }
 
 bool ExportDestination::reachable() const noexcept {

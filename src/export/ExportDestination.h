@@ -37,6 +37,10 @@ struct ExportDestination {
     // The chosen folder itself, made below `nearest` where it is missing. Throws FileError writeFailed (naming a link
     // met); blocking.
     OpenFolder make() const;
+
+private:
+    // `name` below `nearest`, never through a link: missing while it is yet to be made, else why it cannot be opened.
+    void openBelow(const std::string& name);
 };
 
 }  // namespace dorvik

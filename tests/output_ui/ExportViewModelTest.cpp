@@ -641,6 +641,17 @@ TEST(ExportViewModel, AFolderSwappedForALinkRightAfterStartReceivesNothing) {
     EXPECT_TRUE(fs::is_empty(s.root / "chosen, moved aside")) << "not even its HD folder is made";
 }
 
+// No row succeeded, each says `folder` is no longer reachable, and the done screen offers no Reveal.
+void expectEveryRowSaysGone(const SheetRig& s, const fs::path& folder) {
+    ASSERT_TRUE(s.vm->result());
+    const ExportBatchResult& result = *s.vm->result();
+    EXPECT_TRUE(result.succeeded.empty());
+    ASSERT_FALSE(result.failed.empty());
+    for (const ExportRowFailure& failure : result.failed)
+        EXPECT_EQ(failure.error, "The destination folder \u201C" + folder.string() + "\u201D is no longer reachable.");
+    EXPECT_TRUE(result.outputFolderUnreachable);
+}
+
 // A folder the user chose, then, before Start, swapped for a link to someone else's folder, or gone with its drive
 // (unmounted lazily: its mount point is an empty folder of the disk below again): in either mode every row says the
 // folder is no longer reachable, nothing is written there or through the folder still open, nothing counts as
@@ -682,14 +693,7 @@ TEST(ExportViewModel, AChosenFolderSwappedOrGoneBeforeStartReceivesNothingAndNot
         }
 
         s.run();
-        ASSERT_TRUE(s.vm->result());
-        const ExportBatchResult& result = *s.vm->result();
-        EXPECT_TRUE(result.succeeded.empty());
-        ASSERT_FALSE(result.failed.empty());
-        for (const ExportRowFailure& failure : result.failed)
-            EXPECT_EQ(failure.error,
-                      "The destination folder \u201C" + chosen.string() + "\u201D is no longer reachable.");
-        EXPECT_TRUE(result.outputFolderUnreachable);
+        expectEveryRowSaysGone(s, chosen);
         EXPECT_EQ(test::listing(theirs), before);
         EXPECT_TRUE(fs::is_empty(c.unmount ? real / "out" : s.root / "out, moved aside"))
             << "nothing through the folder still open either";
@@ -721,13 +725,7 @@ TEST(ExportViewModel, TheDefaultFolderOfAProjectWhoseDriveIsGoneReceivesNothing)
     ASSERT_TRUE(view->unmountLazily());
 
     s.run();
-    ASSERT_TRUE(s.vm->result());
-    const ExportBatchResult& result = *s.vm->result();
-    EXPECT_TRUE(result.succeeded.empty());
-    ASSERT_FALSE(result.failed.empty());
-    for (const ExportRowFailure& failure : result.failed)
-        EXPECT_EQ(failure.error,
-                  "The destination folder \u201C" + (*view / "selects").string() + "\u201D is no longer reachable.");
+    expectEveryRowSaysGone(s, *view / "selects");
     EXPECT_TRUE(fs::is_empty(view->path())) << "nothing made in the bare mount point";
     EXPECT_FALSE(fs::exists(real / "selects")) << "nor through the folder still open";
     EXPECT_FALSE(s.open().videos[0].exportedAt);
