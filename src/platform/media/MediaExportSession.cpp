@@ -13,6 +13,7 @@
 #include "platform/media/Timecode.h"
 #include "platform/media/TranscodePicture.h"
 #include "platform/media/TranscodeWindow.h"
+#include "platform/media/TransportClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,16 @@ int pictureTrackTimescale(AVRational tb) {
     int64_t scale = std::max(tb.den, 1);
     while (scale < 10000) scale *= 2;
     return static_cast<int>(std::min<int64_t>(scale, INT32_MAX));
+}
+
+// The PID of the program clock of the program that carries `stream`; -1 when the container names none.
+int clockPid(const AVFormatContext* ic, int stream) {
+    for (unsigned p = 0; p < ic->nb_programs; ++p) {
+        const AVProgram* program = ic->programs[p];
+        for (unsigned i = 0; i < program->nb_stream_indexes; ++i)
+            if (static_cast<int>(program->stream_index[i]) == stream && program->pcr_pid > 0) return program->pcr_pid;
+    }
+    return -1;
 }
 
 // True when `lanes` still take sound.
@@ -143,7 +154,12 @@ struct MediaExportSession::Impl {
         pictureStream = stream;
         // A container read without an index (a transport stream) gives no packet for a picture it lost.
         const bool indexless = input->iformat->flags & AVFMT_TS_DISCONT;
-        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded, indexless);
+        PictureTally::ClockRestarts restarts;
+        if (indexless)
+            restarts = [url = std::string(input->url), clock = clockPid(input.get(), stream)](
+                           int64_t from, int64_t to) { return transport_clock::restartsBetween(url, clock, from, to); };
+        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded, indexless,
+                         std::move(restarts));
         for (const int64_t start : reader->undecodable()) pictures->heldUndecodable(start);
     }
     void held(const AVPacket* packet) {
