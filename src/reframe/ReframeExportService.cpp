@@ -62,11 +62,6 @@ TrimRange validatedTrimRange(std::optional<double> in, std::optional<double> out
     return {start, end};
 }
 
-int outputFrameRate(double nominalFrameRate) {
-    const double rate = nominalFrameRate > 0 ? nominalFrameRate : 30.0;
-    return static_cast<int>(std::min(std::max(rate, 1.0), 1000.0));
-}
-
 int64_t averageBitRate(int width, int height) {
     const int64_t pixels = static_cast<int64_t>(width) * height;
     const int64_t q = pixels * 12;
@@ -147,7 +142,6 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
         session->setPictureRecipe(pictureRecipe(input, range, rotation, std::move(filter)));
         TranscodeEncoding encoding;
         encoding.videoBitRate = averageBitRate(input.outputWidth, input.outputHeight);
-        encoding.frameRate = outputFrameRate(track->nominalFrameRate);
         encoding.audio = input.includeAudio;
         encoding.everyAudioTrack = false;  // a reframed clip carries its first audio track
         encoding.audioSampleRate = kAudioSampleRate;

@@ -2,7 +2,9 @@
 // Renders one reframe: the trimmed range of a clip, turned by its file's rotation (or the manual rotation that
 // replaces it), cropped (still, or panning from one crop to another over the range), stretched to the aspect's
 // output size, graded, into an MP4 of H.264 High at a bit rate for that size and AAC 48 kHz stereo. Only the
-// trimmed range is decoded, and each picture is scaled to the output size before it is graded. The file is
+// trimmed range is decoded, and each picture is scaled to the output size before it is graded. Every picture of the
+// range is written once, at its own time, so the output runs at the source's own rate (30000/1001 stays 30000/1001),
+// and one no decoder gives is left out and told as an export tells it. The file is
 // written beside the destination under a hidden temporary name and named only when it is whole, never over a file
 // already there; a failed or cancelled render leaves neither that file nor a changed destination.
 #include "export/AVExportSession.h"
@@ -68,10 +70,6 @@ struct TrimRange {
 // A start below 0 (or not a number) becomes 0, an end past the duration (or not a number) the duration; the range
 // must then last more than 0.05 s, else timeRangeInvalid with the adjusted values.
 TrimRange validatedTrimRange(std::optional<double> in, std::optional<double> out, double duration);
-
-// Pictures per second of the output: the source's nominal rate (30 when it states none), at least 1, cut to a
-// whole number (29.97 renders at 29).
-int outputFrameRate(double nominalFrameRate);
 
 // The average H.264 bit rate for an output size: 2,000,000, or from 6,666,700 pixel-twelfths on
 // (width · height · 12 / 100, cut) · 30.

@@ -124,11 +124,12 @@ TEST(ReframeRender, TrimsFrameRatesAndAudioChoices) {
         double duration;
         bool audio;
     };
-    for (const Row& r : {Row{"trimmed", withTone, 0.25, 0.75, true, "30/1", 0.5, true},
-                         Row{"trim in only", withTone, -3.0, std::nullopt, true, "30/1", 1.0, true},
-                         Row{"audio left out", withTone, std::nullopt, std::nullopt, false, "30/1", 1.0, false},
-                         Row{"no audio to keep", silent, std::nullopt, 0.5, true, "30/1", 0.5, false},
-                         Row{"29.97 renders at 29", ntsc, std::nullopt, std::nullopt, true, "29/1", 1.001, false}}) {
+    for (const Row& r :
+         {Row{"trimmed", withTone, 0.25, 0.75, true, "30/1", 0.5, true},
+          Row{"trim in only", withTone, -3.0, std::nullopt, true, "30/1", 1.0, true},
+          Row{"audio left out", withTone, std::nullopt, std::nullopt, false, "30/1", 1.0, false},
+          Row{"no audio to keep", silent, std::nullopt, 0.5, true, "30/1", 0.5, false},
+          Row{"29.97 stays 29.97", ntsc, std::nullopt, std::nullopt, true, "30000/1001", 1.001, false}}) {
         Input input = small(r.source, dir / (r.name + ".mp4"));
         input.trimInSeconds = r.in;
         input.trimOutSeconds = r.out;
@@ -137,7 +138,7 @@ TEST(ReframeRender, TrimsFrameRatesAndAudioChoices) {
         ASSERT_TRUE(o.written) << r.name << ": " << (o.error ? o.error->what() : o.otherError);
         const RenderProbe p = probeRender(input.destination);
         EXPECT_EQ(p.frameRate, r.rate) << r.name;
-        const double frame = r.rate == "29/1" ? 1.0 / 29 : 1.0 / 30;
+        const double frame = r.rate == "30000/1001" ? 1.001 / 30 : 1.0 / 30;
         EXPECT_NEAR(p.videoDuration, r.duration, frame) << r.name;
         EXPECT_EQ(p.audio, r.audio) << r.name;
     }

@@ -170,18 +170,12 @@ TEST(ReframeGeometry, TrimClampsAndItsInvalidText) {
     }
 }
 
-TEST(ReframeGeometry, BitRatesFrameRatesAndTurns) {
+TEST(ReframeGeometry, BitRatesAndTurns) {
     EXPECT_EQ(ReframeExportService::averageBitRate(1080, 1920), 7464960);
     EXPECT_EQ(ReframeExportService::averageBitRate(1920, 1080), 7464960);
     EXPECT_EQ(ReframeExportService::averageBitRate(1080, 1080), 4199040);
     EXPECT_EQ(ReframeExportService::averageBitRate(1080, 1350), 5248800);
     EXPECT_EQ(ReframeExportService::averageBitRate(720, 720), 2000000);
-
-    EXPECT_EQ(ReframeExportService::outputFrameRate(29.97), 29);
-    EXPECT_EQ(ReframeExportService::outputFrameRate(23.976), 23);
-    EXPECT_EQ(ReframeExportService::outputFrameRate(0), 30);
-    EXPECT_EQ(ReframeExportService::outputFrameRate(-1), 30);
-    EXPECT_EQ(ReframeExportService::outputFrameRate(0.5), 1);
 
     const AffineTransform none;
     const AffineTransform quarter{0, 1, -1, 0, 240, 0};  // the file turns its picture a quarter clockwise

@@ -193,7 +193,8 @@ void losePicture(const fs::path& file, int picture) {
     const qsizetype end = std::next(start) != starts.end() ? std::next(start)->at : bytes.size();
     for (qsizetype at = start->at; at < end; at += size) {
         if (pidAt(at) != videoPid) continue;
-        bytes[at + 1] = static_cast<char>((static_cast<uchar>(bytes[at + 1]) & 0xe0) | 0x1f);
+        // A null packet begins nothing: a start left on it would read as a stream of its own.
+        bytes[at + 1] = static_cast<char>(0x1f);
         bytes[at + 2] = static_cast<char>(0xff);
     }
     ASSERT_TRUE(io.seek(0));

@@ -13,6 +13,7 @@
 #include "platform/media/Timecode.h"
 #include "platform/media/TranscodePicture.h"
 #include "platform/media/TranscodeWindow.h"
+#include "platform/media/TransportClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,16 @@ int pictureTrackTimescale(AVRational tb) {
     int64_t scale = std::max(tb.den, 1);
     while (scale < 10000) scale *= 2;
     return static_cast<int>(std::min<int64_t>(scale, INT32_MAX));
+}
+
+// The PID of the program clock of the program that carries `stream`; -1 when the container names none.
+int clockPid(const AVFormatContext* ic, int stream) {
+    for (unsigned p = 0; p < ic->nb_programs; ++p) {
+        const AVProgram* program = ic->programs[p];
+        for (unsigned i = 0; i < program->nb_stream_indexes; ++i)
+            if (static_cast<int>(program->stream_index[i]) == stream && program->pcr_pid > 0) return program->pcr_pid;
+    }
+    return -1;
 }
 
 // True when `lanes` still take sound.
@@ -143,7 +154,12 @@ struct MediaExportSession::Impl {
         pictureStream = stream;
         // A container read without an index (a transport stream) gives no packet for a picture it lost.
         const bool indexless = input->iformat->flags & AVFMT_TS_DISCONT;
-        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded, indexless);
+        PictureTally::ClockRestarts restarts;
+        if (indexless)
+            restarts = [url = std::string(input->url), clock = clockPid(input.get(), stream)](
+                           int64_t from, int64_t to) { return transport_clock::restartsBetween(url, clock, from, to); };
+        pictures.emplace(st, first, length == INT64_MAX ? INT64_MAX : first + length, decoded, indexless,
+                         std::move(restarts));
         for (const int64_t start : reader->undecodable()) pictures->heldUndecodable(start);
     }
     void held(const AVPacket* packet) {
@@ -477,14 +493,13 @@ private:
     std::optional<SerialExecutor> worker_;  // last: it ends before what its loop uses goes
 };
 
-// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High, at the source's own times or
-// sampled at a constant rate.
+// Video: decoded pictures of the range, drawn by the recipe, encoded to H.264 High at the source's own times.
 class VideoLane {
 public:
     VideoLane(AVFormatContext* ic, AVFormatContext* oc, int index, const PictureRecipe& recipe,
               const TranscodeEncoding& encoding, int threads, const TranscodeWindow& window, Muxer& mux,
               PictureTally* pictures)
-        : window_(window), mux_(mux), pictures_(pictures), rate_(std::max(0, encoding.frameRate)) {
+        : window_(window), mux_(mux), pictures_(pictures) {
         ist_ = ic->streams[index];
         dec_ = ff::openDecoder(ist_, threads);
         fields_.emplace(ist_, threads);
@@ -499,8 +514,8 @@ public:
         enc_->width = w;
         enc_->height = h;
         enc_->pix_fmt = AV_PIX_FMT_YUV420P;
-        enc_->time_base = rate_ ? AVRational{1, rate_} : ist_->time_base;
-        enc_->framerate = rate_ ? AVRational{rate_, 1} : av_guess_frame_rate(ic, ist_, nullptr);
+        enc_->time_base = ist_->time_base;
+        enc_->framerate = av_guess_frame_rate(ic, ist_, nullptr);
         enc_->sample_aspect_ratio = dec_->sample_aspect_ratio;
         // A graded picture is Rec.709, the grade's own encoding; any other keeps the source's colours.
         const bool graded = static_cast<bool>(recipe.grade);
@@ -552,12 +567,6 @@ public:
             while (ff::FramePtr whole = fields_->take()) place(whole.get());
         }
         if (!shown_ && pending_) show(pending_.get(), 0);  // the range lies inside one picture
-        if (held_) {
-            // The last picture lasts to the out point, or for its own length when the range runs to the end.
-            const int64_t tick = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, rate_}, ist_->time_base));
-            holdUntil(end_ != INT64_MAX ? end_ : heldAt_ + std::max(heldLength_, tick));
-            if (!emitted_) encodeTick();
-        }
         encoder_->finish();
         mux_.finish(enc_.get(), ost_);
     }
@@ -589,25 +598,7 @@ private:
     // A picture of the range at `rel` (source stream time from the in point).
     void show(AVFrame* frame, int64_t rel) {
         shown_ = true;
-        if (!rate_) {
-            encode(frame, rel, sourceTime(rel), ff::toMediaTime(rel, ist_->time_base));
-            return;
-        }
-        if (held_) holdUntil(rel);
-        held_.reset(av_frame_clone(frame));
-        if (!held_) throw MediaError(MediaError::Kind::encodeFailed, "Out of memory.");
-        heldAt_ = rel;
-        heldLength_ = frame->pkt_duration > 0 ? frame->pkt_duration : 0;
-    }
-
-    // Constant rate: the held picture fills every output picture whose time lies before `rel`.
-    void holdUntil(int64_t rel) {
-        while (av_compare_ts(tick_, AVRational{1, rate_}, rel, ist_->time_base) < 0) encodeTick();
-    }
-    void encodeTick() {
-        const int64_t at = av_rescale_q(tick_, AVRational{1, rate_}, ist_->time_base);
-        encode(held_.get(), tick_, sourceTime(at), MediaTime(tick_, rate_));
-        ++tick_;
+        encode(frame, rel, sourceTime(rel), ff::toMediaTime(rel, ist_->time_base));
     }
 
     void encode(AVFrame* frame, int64_t pts, MediaTime source, MediaTime time) {
@@ -618,7 +609,6 @@ private:
         send->interlaced_frame = 0;
         send->top_field_first = 0;
         encoder_->push(std::move(send));
-        emitted_ = true;
         window_.report(time.seconds());
     }
 
@@ -634,11 +624,7 @@ private:
     std::optional<EncoderFeed> encoder_;
     ff::FramePtr pending_;
     int64_t offset_ = 0, end_ = INT64_MAX, start_ = 0;
-    bool done_ = false, emitted_ = false, shown_ = false;
-    // Constant rate: the output's rate, the picture showing now, where and for how long, and the next output picture.
-    int rate_ = 0;
-    ff::FramePtr held_;
-    int64_t heldAt_ = 0, heldLength_ = 0, tick_ = 0;
+    bool done_ = false, shown_ = false;
 };
 
 }  // namespace

@@ -41,9 +41,6 @@ enum class ExportPreset { passthrough, highestQuality, hd1920x1080 };
 struct TranscodeEncoding {
     // Average H.264 bits per second; 0 encodes at a constant quality instead.
     int64_t videoBitRate = 0;
-    // Pictures per second of a constant-rate output: each picture shows the source picture current at its time;
-    // 0 keeps the source's own pictures and times.
-    int frameRate = 0;
     // Whether the source's sound is written at all.
     bool audio = true;
     // Every audio track of the source, each as its own track; otherwise only the first.

@@ -5,8 +5,9 @@
 
 namespace dorvik {
 
-PictureTally::PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures)
-    : first_(first), end_(end), decoded_(decoded), gapsArePictures_(gapsArePictures) {
+PictureTally::PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures,
+                           ClockRestarts restarts)
+    : first_(first), end_(end), decoded_(decoded), gapsArePictures_(gapsArePictures), restarts_(std::move(restarts)) {
     // The slower of the stated rates is the picture's: a field-coded stream may state its field rate as well.
     AVRational rate{0, 1};
     for (const AVRational r : {stream->avg_frame_rate, stream->r_frame_rate})
@@ -15,13 +16,13 @@ PictureTally::PictureTally(const AVStream* stream, int64_t first, int64_t end, b
         apart_ = av_rescale_q(3, av_mul_q(av_inv_q(rate), AVRational{1, 4}), stream->time_base);
         length_ = av_rescale_q(1, av_inv_q(rate), stream->time_base);
     }
-    second_ = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
 }
 
 void PictureTally::held(const AVPacket* packet) {
     keyed_ = keyed_ || (packet->flags & AV_PKT_FLAG_KEY);
     const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (start != AV_NOPTS_VALUE && start >= end_) continues_ = true;
+    if (restarts_ && start != AV_NOPTS_VALUE && packet->pos >= 0) bytes_.emplace(start, packet->pos);
     if (!inRange(start)) return;
     (keyed_ ? held_ : undecodable_).push_back(start);
 }
@@ -54,28 +55,43 @@ bool PictureTally::within(int64_t start, const std::vector<int64_t>& among) cons
     return (at != among.end() && near(at)) || (at != among.begin() && near(std::prev(at)));
 }
 
+int64_t PictureTally::byteOf(int64_t start) const {
+    const auto at = bytes_.lower_bound(start - std::max<int64_t>(apart_, 1) + 1);
+    return at != bytes_.end() && samePicture(at->first, start) ? at->second : -1;
+}
+
+bool PictureTally::restartsBetween(int64_t before, int64_t after) const {
+    if (!restarts_) return false;
+    const int64_t from = byteOf(before), to = byteOf(after);
+    return from >= 0 && to >= 0 && restarts_(std::min(from, to), std::max(from, to));
+}
+
 std::vector<int64_t> PictureTally::lost(const std::vector<int64_t>& held) const {
     std::vector<int64_t> missing;
     if (length_ <= 0) return missing;
-    // The `n` pictures of a gap from `from` that lasts `gap`, spread evenly. A jump of a second or more is the clock
-    // starting anew, not pictures lost.
+    // The `n` pictures of a gap from `from` that lasts `gap`, spread evenly.
     const auto spread = [&](int64_t from, int64_t gap, int64_t n, int64_t parts) {
-        if (gap >= second_) return;
         for (int64_t k = 0; k < n; ++k) missing.push_back(from + gap * (k + parts - n) / parts);
     };
     for (std::size_t i = 1; i < held.size(); ++i) {
         const int64_t gap = held[i] - held[i - 1];
         const int64_t n = (gap + length_ / 2) / length_ - 1;  // whole pictures that fit between the two
-        if (gap >= length_ + length_ / 2) spread(held[i - 1], gap, n, n + 1);
+        if (gap >= length_ + length_ / 2 && !restartsBetween(held[i - 1], held[i])) spread(held[i - 1], gap, n, n + 1);
     }
     if (end_ == INT64_MAX) return missing;
-    // A range's own edges: it starts with a picture (or where one was lost), and ends where the next one starts.
+    // A range's own edges: it starts with a picture (or where one was lost), and ends where the next one starts. The
+    // pictures either side of an edge's gap are the last read before the range and the first read after it.
     const int64_t next = !held.empty() ? held.front() : (continues_ ? end_ : first_);
-    if (const int64_t gap = next - first_; gap >= apart_) {
+    const auto before = bytes_.lower_bound(first_);
+    const bool leadRestarts = before != bytes_.begin() && restartsBetween(std::prev(before)->first, next);
+    if (const int64_t gap = next - first_; gap >= apart_ && !leadRestarts) {
         const int64_t n = (gap + length_ / 2) / length_;
         spread(first_, gap, n, n);
     }
-    if (const int64_t gap = held.empty() ? 0 : end_ - held.back(); continues_ && gap >= length_ + length_ / 2) {
+    const auto after = bytes_.lower_bound(end_);
+    const bool tailRestarts = !held.empty() && after != bytes_.end() && restartsBetween(held.back(), after->first);
+    if (const int64_t gap = held.empty() ? 0 : end_ - held.back();
+        continues_ && gap >= length_ + length_ / 2 && !tailRestarts) {
         const int64_t n = (gap + length_ / 2) / length_ - 1;
         spread(held.back(), gap, n, n + 1);
     }

@@ -9,11 +9,14 @@
 //
 // A stream read without an index (a transport stream) gives no packet at all for a picture whose packets were
 // damaged: where its picture times leave a gap of whole pictures at its stated rate inside the range (at its edges
-// too), those pictures count as held and left out.
+// too), those pictures count as held and left out, however long the gap, unless the stream's clock starts anew
+// there.
 #include "platform/media/FFmpeg.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +25,17 @@ namespace dorvik {
 
 class PictureTally {
 public:
+    // Whether the stream's clock starts anew between the packets that begin at two byte positions (the first the
+    // lower).
+    using ClockRestarts = std::function<bool(int64_t fromByte, int64_t toByte)>;
+
     // Counts the pictures of `stream` that start in [first, end) of its ticks; `end` INT64_MAX: to the end. `decoded`:
     // the export decodes the pictures and says which it got (gave()); otherwise it copies them unchanged, and every
     // packet from the first keyframe on stands for a picture a decoder gives.
-    // `gapsArePictures`: the stream is read without an index, and a gap in its picture times is pictures lost.
-    PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures = false);
+    // `gapsArePictures`: the stream is read without an index, and a gap in its picture times is pictures lost, save
+    // where `restarts` says the clock starts anew between the pictures either side of it.
+    PictureTally(const AVStream* stream, int64_t first, int64_t end, bool decoded, bool gapsArePictures = false,
+                 ClockRestarts restarts = {});
 
     // A packet of the source's picture stream, as it is read. Packets before the first keyframe read are kept apart:
     // they cannot be decoded.
@@ -56,12 +65,17 @@ private:
     bool within(int64_t start, const std::vector<int64_t>& among) const;
     // The pictures of the range that gaps between the sorted picture starts `held` leave out.
     std::vector<int64_t> lost(const std::vector<int64_t>& held) const;
+    // Whether the clock starts anew between the pictures starting at `before` and `after`.
+    bool restartsBetween(int64_t before, int64_t after) const;
+    // Where the packet of the picture starting at `start` begins in the file; -1 when unknown.
+    int64_t byteOf(int64_t start) const;
 
     int64_t first_, end_;
     int64_t apart_ = 0;   // 3/4 of a picture at the slower stated rate: closer starts are one picture
     int64_t length_ = 0;  // one picture at that rate
-    int64_t second_ = 0;
     bool decoded_, gapsArePictures_;
+    ClockRestarts restarts_;
+    std::map<int64_t, int64_t> bytes_;  // where each picture packet read begins, by its start, in the range or not
     bool keyed_ = false;
     bool continues_ = false;  // a packet starts at or after the end
     int64_t firstGiven_ = AV_NOPTS_VALUE;  // the first picture the decoder gave, in the range or not

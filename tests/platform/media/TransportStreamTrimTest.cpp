@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -252,6 +254,78 @@ TEST(TransportStreamTrimTest, APassThroughTrimEndsExactlyAtItsOutPointAtEveryRat
             if (n % 4 == 1) {
                 EXPECT_EQ(pictureNumbers(outs[i]), picturesFrom(inPoint(n), inPoint(n) + n));
             }
+        }
+    }
+}
+
+namespace {
+
+// Two recordings of 2 s at 25 pictures a second, each numbered from 0, joined into one transport stream whose picture
+// times jump `jumpSeconds` from the first's last picture to the second's first (1 s: as if 24 pictures were lost);
+// `marked`: the second opens with the discontinuity indicator, as a recorder marks a new time base.
+fs::path joinedRecordings(const TempDir& dir, const std::string& name, double jumpSeconds, bool marked) {
+    const fs::path part = makeNumberedStream(dir, name + ".part.MTS", {.gop = 25, .seconds = 2, .channels = 0});
+    const auto remux = [&](const std::string& suffix, double offset) {
+        const fs::path out = dir / (name + suffix);
+        QStringList args{"-i", QString::fromStdString(part.string()), "-map", "0", "-c", "copy", "-f", "mpegts"};
+        if (marked)
+            args << "-mpegts_flags"
+                 << "+initial_discontinuity";
+        args << "-output_ts_offset" << QString::number(offset);
+        generateMedia(out, args);
+        return readFile(out);
+    };
+    std::ofstream(dir / name, std::ios::binary) << remux(".a.ts", 0) << remux(".b.ts", 2 + jumpSeconds);
+    return dir / name;
+}
+
+std::vector<int> picturesFrom(const std::vector<std::pair<int, int>>& runs) {
+    std::vector<int> numbers;
+    for (const auto& [from, to] : runs)
+        for (int n = from; n < to; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+}  // namespace
+
+// A gap in a transport stream's picture times is pictures lost, however long, and told as such; only a clock the
+// stream marks as starting anew explains a jump, whatever its length.
+TEST(TransportStreamTrimTest, AGapOfAnyLengthIsToldUnlessTheStreamsClockStartsAnewThere) {
+    TempDir dir;
+    // Pictures 0 to 99, keyframes every 25; a second of them (24) lost from picture 51 on.
+    const fs::path second = makeNumberedStream(dir, "00010.ts", {.gop = 25, .seconds = 4});
+    for (int n = 74; n >= 51; --n) losePicture(second, n);
+    const fs::path markedSecond = joinedRecordings(dir, "marked.ts", 1, true);
+    const fs::path markedHalf = joinedRecordings(dir, "half.ts", 0.5, true);
+    const fs::path unmarked = joinedRecordings(dir, "unmarked.ts", 1, false);
+    struct Case {
+        fs::path source;
+        std::optional<MediaTimeRange> range;
+        std::vector<int> pictures;
+        std::string note;
+    };
+    const MediaTimeRange pictures40To90{MediaTime(40, 25), MediaTime(50, 25)};
+    const Case cases[]{
+        {second, pictures40To90, picturesFrom({{40, 51}, {75, 90}}),
+         "24 of the 50 pictures of 00010.ts in this range were left out: they cannot be decoded."},
+        {second, std::nullopt, picturesFrom({{0, 51}, {75, 100}}),
+         "24 of the 100 pictures of 00010.ts were left out: they cannot be decoded."},
+        {markedSecond, std::nullopt, picturesFrom({{0, 50}, {0, 50}}), ""},
+        {markedHalf, std::nullopt, picturesFrom({{0, 50}, {0, 50}}), ""},
+        {unmarked, std::nullopt, picturesFrom({{0, 50}, {0, 50}}),
+         "24 of the 124 pictures of unmarked.ts were left out: they cannot be decoded."},
+    };
+    for (const Case& c : cases) {
+        for (const ExportPreset preset : {ExportPreset::passthrough, ExportPreset::highestQuality}) {
+            const std::string name = c.source.filename().string() + (c.range ? "-range-" : "-whole-") +
+                                     std::string(exportPresetName(preset)) + ".mp4";
+            SCOPED_TRACE(name);
+            MediaExportSession session(c.source, preset);
+            session.setOutputPath(dir / name);
+            session.setTimeRange(c.range);
+            ASSERT_NO_THROW(session.run());
+            EXPECT_EQ(pictureNumbers(dir / name), c.pictures);
+            EXPECT_EQ(session.notes().empty() ? "" : session.notes().front(), c.note);
         }
     }
 }
