@@ -457,6 +457,44 @@ TEST(WholeClipRow, ThePackagesClipDescribesTheFileItShips) {
     }
 }
 
+// A clip used in place whose file changed after its import (an offload still writing, a file rewritten under its
+// name): its byte copy is recorded by the file the package holds, not by the record of the import, so that a copy or
+// move of the package knows the file as the clip's own. With and without an HD copy after it.
+TEST(WholeClipRow, AByteCopyOfAFileChangedSinceItsImportRecordsTheFileWritten) {
+    struct Case {
+        const char* what;
+        HandoffOutputMode outputMode;
+        bool sameSize;  // rewritten with other bytes of the same size
+    };
+    for (const Case& c : {Case{"grown", HandoffOutputMode::primaryOnly, false},
+                          Case{"grown, with an HD copy", HandoffOutputMode::primaryAndHd, false},
+                          Case{"same size, other bytes", HandoffOutputMode::primaryOnly, true}}) {
+        SCOPED_TRACE(c.what);
+        RowRig rig(ExportBatch::Mode::fastCopy, c.outputMode);
+        rig.state.plan.naming.keepOriginalForWholeVideos = true;
+        HandoffClip source = rig.clip("C0001.MP4");
+        source.video.sourceImportMode = SourceImportMode::inPlace;
+        source.video.contentHash = ContentHasher::quickFingerprint(source.video.sourcePath);
+        if (c.sameSize) {
+            std::string bytes = readFile(source.video.sourcePath);
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+            writeFile(source.video.sourcePath, bytes);
+        } else {
+            const fs::path longer = makeRateClip(rig.cardDir, ".longer.mp4", "25", 2.0, 25, false, "64x36");
+            fs::rename(longer, source.video.sourcePath);
+        }
+        rig.whole(source);
+
+        ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+        const VideoItem& shipped = rig.state.packageClips[0];
+        const fs::path d = rig.state.mediaFolder / "C0001.MP4";
+        ASSERT_EQ(shipped.sourcePath, d.string());
+        EXPECT_EQ(shipped.fileSizeBytes, int64_t(fs::file_size(d)));
+        EXPECT_EQ(shipped.contentHash, ContentHasher::quickFingerprint(d));
+        EXPECT_NE(shipped.contentHash, source.video.contentHash);
+    }
+}
+
 TEST(WholeClipRow, RowsSharingAStemKeepApartTheirFilesAndHdCopies) {
     RowRig rig(ExportBatch::Mode::fastCopy, HandoffOutputMode::primaryAndHd);
     rig.state.plan.naming.keepOriginalForWholeVideos = true;
