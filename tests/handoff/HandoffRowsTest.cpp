@@ -203,6 +203,23 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
 }
 
+// A transcript the sender's screen shows, found by the clip's id, is in the package also when the clip no longer
+// records it (an undo took the record back and left the sidecar), copied or re-encoded.
+TEST(WholeClipRow, ATranscriptTheScreenShowsIsInThePackage) {
+    for (const ExportBatch::Mode mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        SCOPED_TRACE(int(mode));
+        RowRig rig(mode);
+        HandoffClip c = rig.clip("C0001.MP4");
+        ASSERT_FALSE(c.video.transcriptPath);
+        const std::string sidecar = std::string(R"({"videoId":")") + kClipId + R"(","segments":[]})";
+        writeFile(rig.sourceCache / "transcripts" / (std::string(kClipId) + ".json"), sidecar);
+        rig.whole(c);
+        ASSERT_TRUE(rig.state.failed.empty()) << rig.state.failed[0].error;
+        EXPECT_EQ(readFile(rig.state.cacheFolder / "transcripts" / (std::string(kClipId) + ".json")), sidecar);
+        EXPECT_TRUE(rig.state.droppedCacheFiles().empty());
+    }
+}
+
 // An original copy larger than the package's drive holds (FAT32 holds files below 4 GiB; the test's drive much
 // less) fails its row before a byte is copied, saying so, and leaves nothing in the package.
 TEST(WholeClipRow, AClipLargerThanThePackagesDriveHoldsIsRefusedBeforeItsCopy) {
