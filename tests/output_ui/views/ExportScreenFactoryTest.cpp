@@ -10,22 +10,15 @@
 #include "output_ui/views/SelectsHandoffView.h"
 #include "platform/Background.h"
 #include "platform/WorkerPool.h"
-#include "workspace/ClipRowContent.h"
 #include "workspace/ProjectLoadedView.h"
-#include "workspace/views/ClipListDelegate.h"
-#include "workspace/views/ClipListView.h"
-#include "workspace/views/ReviewWorkspaceView.h"
 #include "workspace/views/WorkspaceFixture.h"
 #include "workspace/views/WorkspaceModeBar.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace dorvik;
 
@@ -67,30 +60,6 @@ TEST(ExportScreenFactory, TheWindowShowsAFreshSheetForEachMode) {
     EXPECT_TRUE(w->window->contentShown());
 }
 
-namespace {
-
-void settle() {
-    for (int i = 0; i < 20; ++i) {
-        background::settle();
-        QApplication::processEvents();
-    }
-}
-
-// Whether the clip list shows the "HD" badge on the row of `fileName`.
-std::optional<bool> showsHd(workspace_test::WindowRig& w, const std::string& fileName) {
-    ClipListDelegate& rows = w.window->reviewWorkspace()->clipList()->delegate();
-    const int count = w.window->reviewWorkspace()->clipList()->list()->model()->rowCount();
-    for (int row = 0; row < count; ++row) {
-        const clip_row::Display shown = rows.display(row);
-        if (shown.fileName != fileName) continue;
-        return std::any_of(shown.badges.begin(), shown.badges.end(),
-                           [](const clip_row::Badge& b) { return b.kind == clip_row::Badge::Kind::hd; });
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 // The list's "HD" badge follows its file once an export or a hand-off ends, or the window is activated again: a copy
 // deleted loses it, a copy written at a path once seen missing gains it. Painting asks no drive, so nothing changes
 // before then.
@@ -115,9 +84,9 @@ TEST(ExportScreenFactory, TheHdBadgeFollowsItsFileWhenARunEndsOrTheWindowIsActiv
         const std::string kept = project.videos[2].fileName;
         const std::string written = project.videos[3].fileName;
         w.show();
-        settle();
-        ASSERT_EQ(showsHd(w, kept), true);
-        ASSERT_EQ(showsHd(w, written), false);
+        workspace_test::settleWork();
+        ASSERT_EQ(workspace_test::showsHdBadge(w, kept), true);
+        ASSERT_EQ(workspace_test::showsHdBadge(w, written), false);
 
         if (ending != Ending::activated) {
             if (ending == Ending::handoffDone) w.window->state().flags().outputSubMode.set(OutputSubMode::handoff);
@@ -125,8 +94,8 @@ TEST(ExportScreenFactory, TheHdBadgeFollowsItsFileWhenARunEndsOrTheWindowIsActiv
         }
         fs::remove(*project.videos[2].hdPath);
         test::writeFile(later, "hd");
-        settle();
-        EXPECT_EQ(showsHd(w, kept), true) << "not looked at again yet";
+        workspace_test::settleWork();
+        EXPECT_EQ(workspace_test::showsHdBadge(w, kept), true) << "not looked at again yet";
         switch (ending) {
             case Ending::exportDone: {
                 auto* sheet = qobject_cast<ExportView*>(w.window->replacingScreen());
@@ -149,8 +118,8 @@ TEST(ExportScreenFactory, TheHdBadgeFollowsItsFileWhenARunEndsOrTheWindowIsActiv
             }
         }
         if (ending != Ending::activated) w.window->state().flags().isExporting.set(false);
-        settle();
-        EXPECT_EQ(showsHd(w, kept), false);
-        EXPECT_EQ(showsHd(w, written), true);
+        workspace_test::settleWork();
+        EXPECT_EQ(workspace_test::showsHdBadge(w, kept), false);
+        EXPECT_EQ(workspace_test::showsHdBadge(w, written), true);
     }
 }
