@@ -216,9 +216,10 @@ std::vector<UnplacedCacheFile> copyCacheArtifacts(const VideoItem& clip, const f
                 if (plain == PlainPictures::carried) carryFilmstrip();
                 break;
             case project_cache::Kind::transcripts:
-                if (clip.transcriptPath && !clip.transcriptPath->empty())
-                    note(project_cache::transcript(clip.id),
-                         copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot));
+                // By the clip's id, as the transcript screen finds it, whatever the clip records: an undo may have
+                // taken the record back and left the transcript the screen shows.
+                note(project_cache::transcript(clip.id),
+                     copyTranscriptSidecar(clip.id, sourceCacheRoot, destinationCacheRoot));
                 break;
             case project_cache::Kind::proxies:
                 break;

@@ -53,14 +53,14 @@ QCoro::Task<std::optional<std::string>> fingerprintOf(fs::path file) {
     co_return co_await background::run(std::move(read));
 }
 
-std::optional<std::string> fingerprintBelow(const OpenFolder& folder, const std::string& name,
-                                            const std::optional<FileIdentity>& landed) noexcept {
+std::optional<ContentHasher::Measured> measureBelow(const OpenFolder& folder, const std::string& name,
+                                                    const std::optional<FileIdentity>& landed) noexcept {
     if (!landed) return std::nullopt;
     const FileDescriptor file(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // The file written is a regular one: the same identity means the same file, unchanged since.
     if (!file || FileIdentity::ofDescriptor(file.get()) != landed) return std::nullopt;
     try {
-        return ContentHasher::measure(file.get(), folder / name).fingerprint;
+        return ContentHasher::measure(file.get(), folder / name);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "export/AVExportSession.h"
 #include "export/ExportNaming.h"
 #include "handoff/HandoffRunState.h"
+#include "model/ContentHasher.h"
 #include "platform/base/FileIdentity.h"
 
 #include <QCoro/QCoroTask>
@@ -50,11 +51,11 @@ QCoro::Task<std::optional<std::string>> copyHd(const HandoffRunState& state, con
 // project records for a media file it holds, so that a copy or move of the package knows the file as the clip's own.
 // None when it cannot be read.
 QCoro::Task<std::optional<std::string>> fingerprintOf(std::filesystem::path file);
-// The same of the file `name` of `folder`, opened through the folder and never through a link, on the calling thread,
-// when it is still the file `landed` (PendingCopy::landedIdentity): a file someone put in its place since is not the
-// clip's, and lends it nothing. None then, and when it cannot be read.
-std::optional<std::string> fingerprintBelow(const OpenFolder& folder, const std::string& name,
-                                            const std::optional<FileIdentity>& landed) noexcept;
+// The size and quick fingerprint of the file `name` of `folder`, opened through the folder and never through a link,
+// on the calling thread, when it is still the file `landed` (PendingCopy::landedIdentity): a file someone put in its
+// place since is not the clip's, and lends it nothing. None then, and when it cannot be read.
+std::optional<ContentHasher::Measured> measureBelow(const OpenFolder& folder, const std::string& name,
+                                                    const std::optional<FileIdentity>& landed) noexcept;
 
 // For a media file of the package: a name found taken is never replaced, and the file is not made (the names
 // were free when the rows took them, so whatever holds one now was put there by someone else).

@@ -113,8 +113,6 @@ bool copyWaits(const HandoffRunState& state) {
 
 bool hasSidecar(const VideoItem& clip) { return clip.sidecarPath && !clip.sidecarPath->empty(); }
 
-bool hasFingerprint(const VideoItem& clip) { return clip.contentHash && !clip.contentHash->empty(); }
-
 // The slot the clip's cache carry-over reports its unplaced files into, kept by the run in row order.
 std::shared_ptr<std::vector<UnplacedCacheFile>> cacheCarry(HandoffRunState& state, const VideoItem& clip) {
     auto unplaced = std::make_shared<std::vector<UnplacedCacheFile>>();
@@ -248,20 +246,18 @@ QCoro::Task<std::vector<std::string>> writePrimary(HandoffRunState& state, const
         ImportCopier::PendingCopy copy = std::move(*written);
         if (waits) {
             const PackageCopies::Entries at{state.succeeded.size(), state.packageClips.size(), state.failed.size()};
-            // A clip that came without a fingerprint gets the one of its copy as landed, taken beside its cache
-            // carry-over rather than on the row's way: the copy's pages were just written.
-            std::shared_ptr<std::optional<std::string>> fingerprint;
-            if (!hasFingerprint(clip)) {
-                fingerprint = std::make_shared<std::optional<std::string>>();
-                state.landedFingerprints.push_back({destination.string(), fingerprint});
-            }
-            PackageCopies::OnceLanded carry = [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder,
-                                               unplaced = cacheCarry(state, clip), fingerprint, media = state.media,
-                                               name = destination.filename().string()](
-                                                  const std::optional<FileIdentity>& landedAs) {
-                if (fingerprint) *fingerprint = fingerprintBelow(media, name, landedAs);
-                *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
-            };
+            // The package records the size and fingerprint of the copy as landed, not the clip's: its source may
+            // have changed since the import. Taken beside its cache carry-over rather than on the row's way: the
+            // copy's pages were just written.
+            auto measured = std::make_shared<std::optional<ContentHasher::Measured>>();
+            state.landedMeasures.push_back({destination.string(), measured});
+            PackageCopies::OnceLanded carry =
+                [clip, from = state.plan.sourceCacheRoot, to = state.cacheFolder, unplaced = cacheCarry(state, clip),
+                 measured, media = state.media,
+                 name = destination.filename().string()](const std::optional<FileIdentity>& landedAs) {
+                    *measured = measureBelow(media, name, landedAs);
+                    *unplaced = SelectsHandoff::copyCacheArtifacts(clip, from, to);
+                };
             std::optional<PackageCopies::Follower> follower;
             if (sidecar) follower = sidecarFollower(state, clip, std::move(*sidecar));
             state.copies->keep(std::move(copy), HandoffRowFailure::forClip(clip, {}, false), at, std::move(carry),
@@ -396,13 +392,13 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
     }
 
     std::optional<WrittenFile> written;
-    std::optional<std::string> copiedFingerprint;
+    std::optional<ContentHasher::Measured> copied;
     // The probe makes the clip's thumbnail from the new file when none was carried.
     if (state.plan.mode == ExportBatch::Mode::accurateTranscode)
         written = co_await probeWritten(state, clip.id, destination);
-    else if (!waits && !hasFingerprint(clip)) {
-        auto read = [media = state.media, name, landed] { return fingerprintBelow(media, name, landed); };
-        copiedFingerprint = co_await background::run(std::move(read));  // the copy as it landed
+    else if (!waits) {
+        auto read = [media = state.media, name, landed] { return measureBelow(media, name, landed); };
+        copied = co_await background::run(std::move(read));  // the copy as it landed
     }
     if (baked) {
         QCoro::Task<> picturing = pictureFromMedia(state, clip, destination, name);
@@ -419,7 +415,12 @@ QCoro::Task<> copyWholeClipRow(HandoffRunState& state, const HandoffClip& handof
 
     VideoItem packaged = repointed(state, clip, destination, hdPath, sidecarCarried);
     if (written) describeWritten(packaged, destination, *written);
-    if (copiedFingerprint) packaged.contentHash = copiedFingerprint;
+    // A byte copy is described by the file written, which is the imported one only while the source is unchanged.
+    // One not measured keeps the clip's record, which then refuses whatever took the copy's place.
+    if (copied) {
+        packaged.fileSizeBytes = int64_t(copied->sizeBytes);
+        packaged.contentHash = copied->fingerprint;
+    }
     state.packageClips.push_back(std::move(packaged));
     state.succeeded.push_back({clip.id, destination.string(), hdPath, std::move(notes)});
     reportDone(state, name);

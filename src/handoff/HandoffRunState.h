@@ -1,7 +1,6 @@
 #pragma once
 // The working state of one hand-off run, kept for the run's duration and handed by reference to the row
 // operations, which read the plan and folders and append their outcome, their package clip and their names.
-#include "platform/base/CancelToken.h"
 #include "export/ExportNaming.h"
 #include "handoff/DroppedCacheFiles.h"
 #include "handoff/HandoffPlan.h"
@@ -10,7 +9,9 @@
 #include "handoff/HandoffRowOutcome.h"
 #include "handoff/HandoffServices.h"
 #include "handoff/PackageCopies.h"
+#include "model/ContentHasher.h"
 #include "model/VideoItem.h"
+#include "platform/base/CancelToken.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -61,13 +62,13 @@ struct HandoffRunState {
         std::shared_ptr<std::vector<UnplacedCacheFile>> unplaced;
     };
     std::vector<CacheCarry> cacheCarries;
-    // The fingerprints of waiting copies whose clip came without one, taken from each copy once it has landed (by
-    // its carry-over, on a worker thread), and given to the package clip of that file once every carry-over ended.
-    struct LandedFingerprint {
+    // The size and fingerprint of each waiting copy, taken once it has landed (by its carry-over, on a worker thread),
+    // and given to the package clip of that file once every carry-over ended.
+    struct LandedMeasure {
         std::string packagedPath;  // the package clip's sourcePath
-        std::shared_ptr<std::optional<std::string>> fingerprint;
+        std::shared_ptr<std::optional<ContentHasher::Measured>> measured;
     };
-    std::vector<LandedFingerprint> landedFingerprints;
+    std::vector<LandedMeasure> landedMeasures;
     ExportNaming::Names takenNames;       // lower-cased file names used in P/media
     ExportNaming::Names takenStems;       // lower-cased stems used in P/media, so HD copies never collide
     // The run's whole-clip byte copies waiting to land together; without it each row lands its own copy.
@@ -79,13 +80,16 @@ struct HandoffRunState {
     void report(const HandoffProgress& report) const {
         if (progress) progress(report);
     }
-    // Gives each landed copy's fingerprint to its package clip, once every carry-over has ended.
-    void recordLandedFingerprints() {
-        std::unordered_map<std::string, const std::optional<std::string>*> taken;
-        for (const LandedFingerprint& landed : landedFingerprints) taken[landed.packagedPath] = landed.fingerprint.get();
+    // Gives each landed copy's size and fingerprint to its package clip, once every carry-over has ended. A copy
+    // not measured (someone put another file in its place) leaves its clip's record, which refuses that file.
+    void recordLandedMeasures() {
+        std::unordered_map<std::string, const std::optional<ContentHasher::Measured>*> taken;
+        for (const LandedMeasure& landed : landedMeasures) taken[landed.packagedPath] = landed.measured.get();
         for (VideoItem& clip : packageClips)
-            if (const auto found = taken.find(clip.sourcePath); found != taken.end() && *found->second)
-                clip.contentHash = *found->second;
+            if (const auto found = taken.find(clip.sourcePath); found != taken.end() && *found->second) {
+                clip.fileSizeBytes = int64_t((*found->second)->sizeBytes);
+                clip.contentHash = (*found->second)->fingerprint;
+            }
     }
     // HandoffResult::droppedCacheFiles, once every carry-over has ended.
     std::vector<DroppedCacheFiles> droppedCacheFiles() const {

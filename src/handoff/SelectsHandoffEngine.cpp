@@ -257,7 +257,7 @@ QCoro::Task<HandoffResult> SelectsHandoffEngine::run(HandoffPlan plan, std::vect
         QCoro::Task<> carrying = state.copies->carriedOver();
         co_await std::move(carrying);
     }
-    state.recordLandedFingerprints();
+    state.recordLandedMeasures();
     auto carryLuts = [&state, resolve = services_.resolveLut] {
         return SelectsHandoff::copyReferencedLUTs(state.plan, resolve, state.package);
     };

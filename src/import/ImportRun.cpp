@@ -5,8 +5,8 @@
 #include "import/ImportTargetNames.h"
 #include "import/TranscriptionQueue.h"
 #include "jobs/ProgressChannel.h"
-#include "model/Project.h"
 #include "model/CacheFiles.h"
+#include "model/Project.h"
 #include "model/ProjectCache.h"
 #include "model/UnreadableMedia.h"
 #include "platform/Background.h"
@@ -14,6 +14,7 @@
 #include "platform/base/FileError.h"
 #include "platform/base/OpenFolder.h"
 #include "platform/base/TaskCancelled.h"
+#include "platform/base/Text.h"
 #include "platform/base/Uuid.h"
 #include "store/ClipEdits.h"
 #include "store/ClipReadings.h"
@@ -58,9 +59,17 @@ struct ImportRun::Work {
     // The destination, opened once from the folder that holds it: every copy is written through it.
     OpenFolder folder;
     ImportTargetNames names;
+    // The footage each row brings, by fingerprint: the scan's until the run reads the file, then what it read;
+    // none for a row left out, and for an empty file, which is no footage of anything.
+    struct Footage {
+        fs::path file;
+        std::optional<std::string> fingerprint;
+    };
+    std::vector<Footage> footage;
     // The copies started and not yet finished, in row order.
     struct InFlight {
         const ImportPreviewRow* row;
+        std::size_t index;
         ImportTargetNames::Claim claim;
         QCoro::Task<MeasuredCopy> copying;
     };
@@ -97,6 +106,22 @@ VideoItem makeInPlaceItem(const ImportPreviewRow& row, const ContentHasher::Meas
     return clip;
 }
 
+// What a file is as footage: nothing while it is empty (two files still to be written are not one footage).
+std::optional<std::string> footageOf(uint64_t sizeBytes, const std::optional<std::string>& fingerprint) {
+    if (sizeBytes == 0) return std::nullopt;
+    return fingerprint;
+}
+
+std::string changedIntoKnownText(const std::string& clipName) {
+    return "Left out: it changed after the scan and is now the same footage as \u201C" +
+           text::escapeControlBytes(clipName) + "\u201D, already in the project.";
+}
+
+std::string changedIntoOtherRowText(const fs::path& other) {
+    return "Left out: it changed after the scan and is now the same footage as " +
+           text::escapeControlBytes(other.native()) + ", which this import brings.";
+}
+
 }  // namespace
 
 ImportRun::ImportRun(ProjectStore* store, std::weak_ptr<TranscriptionQueue> transcription, Services services)
@@ -124,6 +149,7 @@ void ImportRun::clear() {
 void ImportRun::clearOutcome() {
     setCount(succeededCount_, 0, &ImportRun::succeededCountChanged);
     setCount(failedCount_, 0, &ImportRun::failedCountChanged);
+    setCount(skippedCount_, 0, &ImportRun::skippedCountChanged);
     setCount(sidecarsImportedCount_, 0, &ImportRun::sidecarsImportedCountChanged);
     failures_.clear();
     emit failuresChanged();
@@ -192,6 +218,8 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
     co_await store->backupNow();
     co_await leaveOutRefusedSidecars(rows);
 
+    for (const ImportPreviewRow& row : rows)
+        work.footage.push_back({row.source.path, footageOf(row.source.fileSizeBytes, row.source.contentHash)});
     const int total = int(rows.size());
     const bool copying = work.mode == SourceImportMode::copied && work.folder;
     std::vector<VideoItem> clips;
@@ -202,7 +230,7 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
         const ImportPreviewRow& row = rows[std::size_t(i)];
         if (copying) {
             for (; started < total && started < i + int(kCopiesInFlight); ++started)
-                startCopy(work, rows[std::size_t(started)], started + 1, stop);
+                startCopy(work, rows, started + 1, stop);
         }
         setProgress(ImportProgress{i + 1, total, row.proposedName, 0, row.source.fileSizeBytes});
         if (copying) {
@@ -214,7 +242,7 @@ QCoro::Task<> ImportRun::runImport(std::vector<ImportPreviewRow> rows, Settings 
             auto measure = [source = row.source.path] { return ContentHasher::measure(source); };
             try {
                 const ContentHasher::Measured file = co_await background::run(std::move(measure));
-                clips.push_back(makeInPlaceItem(row, file));
+                if (!leftOutAsKnown(work, row, std::size_t(i), file)) clips.push_back(makeInPlaceItem(row, file));
             } catch (const std::exception& e) {
                 setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
                 addFailure(row.proposedName, e.what());
@@ -282,7 +310,8 @@ QCoro::Task<> ImportRun::leaveOutRefusedSidecars(std::vector<ImportPreviewRow>& 
     if (refused) emit refusedSidecarsChanged();
 }
 
-void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, const StopFlagPtr& stop) {
+void ImportRun::startCopy(Work& work, const std::vector<ImportPreviewRow>& rows, int index, const StopFlagPtr& stop) {
+    const ImportPreviewRow& row = rows[std::size_t(index - 1)];
     const std::string ownName = row.source.path.filename().string();
     const std::optional<fs::path> sidecar =
         row.proposedSidecarName ? row.source.sidecarPath : std::optional<fs::path>();
@@ -307,7 +336,7 @@ void ImportRun::startCopy(Work& work, const ImportPreviewRow& row, int index, co
         return MeasuredCopy{std::move(video), std::move(written)};
     };
     QCoro::Task<MeasuredCopy> copying = background::run(std::move(copy));
-    work.inFlight.push_back({&row, std::move(claim), std::move(copying)});
+    work.inFlight.push_back({&row, std::size_t(index - 1), std::move(claim), std::move(copying)});
 }
 
 QCoro::Task<> ImportRun::finishCopy(Work& work) {
@@ -315,12 +344,43 @@ QCoro::Task<> ImportRun::finishCopy(Work& work) {
     work.inFlight.pop_front();
     try {
         MeasuredCopy done = co_await std::move(next.copying);
+        if (leftOutAsKnown(work, *next.row, next.index, done.written)) {
+            auto drop = [video = std::move(done.video)]() mutable { video.abandon(); };
+            co_await background::run(std::move(drop));
+            co_return;
+        }
         work.copied.push_back({*next.row, std::move(next.claim), std::move(done.video), std::move(done.written)});
     } catch (const TaskCancelled&) {
     } catch (const std::exception& e) {
         setCount(failedCount_, failedCount_ + 1, &ImportRun::failedCountChanged);
         addFailure(next.row->proposedName, e.what());
     }
+}
+
+bool ImportRun::leftOutAsKnown(Work& work, const ImportPreviewRow& row, std::size_t index,
+                               const ContentHasher::Measured& file) {
+    // A file unchanged since the scan was judged by the preview, as the user saw it.
+    if (row.source.contentHash == file.fingerprint) return false;
+    std::optional<std::string> reason;
+    const std::optional<std::string> footage = footageOf(file.sizeBytes, file.fingerprint);
+    if (footage && work.bound()) {
+        for (const VideoItem& clip : work.owner.store()->project()->videos)
+            if (clip.contentHash == footage) {
+                reason = changedIntoKnownText(clip.fileName);
+                break;
+            }
+    }
+    for (std::size_t other = 0; footage && !reason && other < work.footage.size(); ++other)
+        if (other != index && work.footage[other].fingerprint == footage)
+            reason = changedIntoOtherRowText(work.footage[other].file);
+    if (!reason) {
+        work.footage[index].fingerprint = footage;
+        return false;
+    }
+    work.footage[index].fingerprint.reset();
+    setCount(skippedCount_, skippedCount_ + 1, &ImportRun::skippedCountChanged);
+    addFailure(row.proposedName, *reason);
+    return true;
 }
 
 QCoro::Task<std::vector<VideoItem>> ImportRun::passOnCopies(Work& work) {

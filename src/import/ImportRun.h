@@ -8,6 +8,7 @@
 // cancel() stops it at once, the copy in flight too.
 #include "import/ImportPreviewRow.h"
 #include "jobs/JobRun.h"
+#include "model/ContentHasher.h"
 #include "model/SourceImportMode.h"
 #include "model/TranscriptionModelTier.h"
 #include "store/ProjectStoreServices.h"
@@ -65,6 +66,9 @@ public:
     const std::optional<ImportProgress>& progress() const { return progress_; }
     int succeededCount() const { return succeededCount_; }
     int failedCount() const { return failedCount_; }
+    // The rows left out because their file changed after the scan into footage the project holds or another row
+    // of the run brings; each is told of in failures().
+    int skippedCount() const { return skippedCount_; }
     int sidecarsImportedCount() const { return sidecarsImportedCount_; }
     const std::vector<Failure>& failures() const { return failures_; }
     // The file names of the sidecars the run did not attach, in row order: CameraSidecarRule refused them,
@@ -78,6 +82,7 @@ signals:
     void progressChanged();
     void succeededCountChanged();
     void failedCountChanged();
+    void skippedCountChanged();
     void sidecarsImportedCountChanged();
     void failuresChanged();
     void refusedSidecarsChanged();
@@ -96,8 +101,13 @@ private:
     // Starts copying the row, the `index`th of the run counting from 1, into a temporary file of the destination;
     // finishCopy waits for the earliest copy started and keeps it (work.copied) or records its failure. Several
     // copies run at once, and are kept, failed and reported in row order.
-    void startCopy(Work& work, const ImportPreviewRow& row, int index, const StopFlagPtr& stop);
+    void startCopy(Work& work, const std::vector<ImportPreviewRow>& rows, int index, const StopFlagPtr& stop);
     QCoro::Task<> finishCopy(Work& work);
+    // A row whose file changed since the scan is judged again on what the run read of it: true when it is to be
+    // left out (told of and counted as skipped), being footage the project holds or another row of the run brings.
+    // The row's footage is then what was read.
+    bool leftOutAsKnown(Work& work, const ImportPreviewRow& row, std::size_t index,
+                        const ContentHasher::Measured& file);
     // Starts syncing the copies kept so far while the next rows copy, and lands the batch synced before them.
     QCoro::Task<std::vector<VideoItem>> passOnCopies(Work& work);
     // Lands the batch passOnCopies is syncing, once its sync is done.
@@ -118,6 +128,7 @@ private:
     std::optional<ImportProgress> progress_;
     int succeededCount_ = 0;
     int failedCount_ = 0;
+    int skippedCount_ = 0;
     int sidecarsImportedCount_ = 0;
     std::vector<Failure> failures_;
     std::vector<std::string> refusedSidecars_;

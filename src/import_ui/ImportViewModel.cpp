@@ -41,7 +41,10 @@ void inspectFound(std::vector<ScannedVideo>& videos, const StopFlag* stop) {
         ScannedVideo& video = videos[i];
         if (video.notImportable) return;
         try {
-            video.contentHash = ContentHasher::quickFingerprint(video.path);
+            // The size goes with the fingerprint: both of the file as it was read.
+            ContentHasher::Measured measured = ContentHasher::measure(video.path);
+            video.fileSizeBytes = measured.sizeBytes;
+            video.contentHash = std::move(measured.fingerprint);
         } catch (const std::exception&) {
             video.contentHash.reset();
         }
@@ -49,6 +52,13 @@ void inspectFound(std::vector<ScannedVideo>& videos, const StopFlag* stop) {
             video.sidecarRefused = !CameraSidecarRule::judge(*video.sidecarPath, {video.path, std::nullopt}).accepted();
     };
     forEach(videos.size(), kFingerprintThreads, inspect, stop);
+}
+
+// The footage a scanned video is, by fingerprint: none for a file that cannot be imported or read, and none for an
+// empty one, which is no footage of anything yet (two offloads not yet written are two clips to come).
+std::optional<std::string> footageOf(const ScannedVideo& video) {
+    if (video.notImportable || video.fileSizeBytes == 0) return std::nullopt;
+    return video.contentHash;
 }
 
 }  // namespace
@@ -66,6 +76,7 @@ ImportViewModel::ImportViewModel(ProjectStore* store, std::weak_ptr<Transcriptio
     connect(run, &ImportRun::progressChanged, this, &ImportViewModel::progressChanged);
     connect(run, &ImportRun::succeededCountChanged, this, &ImportViewModel::succeededCountChanged);
     connect(run, &ImportRun::failedCountChanged, this, &ImportViewModel::failedCountChanged);
+    connect(run, &ImportRun::skippedCountChanged, this, &ImportViewModel::skippedCountChanged);
     connect(run, &ImportRun::sidecarsImportedCountChanged, this, &ImportViewModel::sidecarsImportedCountChanged);
     connect(run, &ImportRun::failuresChanged, this, &ImportViewModel::failuresChanged);
     connect(run, &ImportRun::refusedSidecarsChanged, this, &ImportViewModel::refusedSidecarsChanged);
@@ -206,13 +217,14 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
         row.source = video;
         row.proposedName = video.path.filename().string();
         if (video.sidecarPath && !video.sidecarRefused) row.proposedSidecarName = video.sidecarPath->filename().string();
-        const auto sameFootage = video.contentHash ? importedFrom.find(*video.contentHash) : importedFrom.end();
+        const std::optional<std::string> footage = footageOf(video);
+        const auto sameFootage = footage ? importedFrom.find(*footage) : importedFrom.end();
         const bool declined = declined_.contains(video.id);
         if (video.notImportable) {
             row.status = CollisionStatus::notImportable;
             row.included = false;
             row.proposedSidecarName.reset();
-        } else if (video.contentHash && known.contains(*video.contentHash)) {
+        } else if (footage && known.contains(*footage)) {
             row.status = CollisionStatus::alreadyImported;
             row.included = false;
         } else if (declined && sameFootage != importedFrom.end() && sameFootage->second != &video) {
@@ -222,7 +234,7 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
             row.status = CollisionStatus::alreadyImported;
             row.sameFootageAs = sameFootage->second->path;
             row.included = false;
-        } else if (declined && video.contentHash && footageRows(*video.contentHash) > 1) {
+        } else if (declined && footage && footageRows(*footage) > 1) {
             row.included = false;  // every copy of the footage unticked
         } else if (copying) {
             const auto claim = names.claim(row.proposedName, row.proposedSidecarName, row.proposedName,
@@ -237,9 +249,8 @@ std::vector<ImportPreviewRow> ImportViewModel::buildPreviewRows() const {
 }
 
 std::size_t ImportViewModel::footageRows(const std::string& fingerprint) const {
-    return std::size_t(std::count_if(scannedVideos_.begin(), scannedVideos_.end(), [&](const ScannedVideo& v) {
-        return !v.notImportable && v.contentHash == fingerprint;
-    }));
+    return std::size_t(std::count_if(scannedVideos_.begin(), scannedVideos_.end(),
+                                     [&](const ScannedVideo& v) { return footageOf(v) == fingerprint; }));
 }
 
 std::unordered_map<std::string, const ScannedVideo*>
@@ -249,11 +260,12 @@ ImportViewModel::keptCopies(const std::unordered_set<std::string>& known) const 
     const auto brings = [](const ScannedVideo& v) { return v.sidecarPath && !v.sidecarRefused ? 1 : 0; };
     std::unordered_map<std::string, const ScannedVideo*> kept;
     for (const ScannedVideo& video : scannedVideos_) {
-        if (video.notImportable || !video.contentHash || known.contains(*video.contentHash)) continue;
+        const std::optional<std::string> footage = footageOf(video);
+        if (!footage || known.contains(*footage)) continue;
         if (declined_.contains(video.id)) continue;
-        const auto [at, first] = kept.emplace(*video.contentHash, &video);
+        const auto [at, first] = kept.emplace(*footage, &video);
         if (first) continue;
-        const auto chosen = chosen_.find(*video.contentHash);
+        const auto chosen = chosen_.find(*footage);
         const bool chosenHere = chosen != chosen_.end() && chosen->second == video.id;
         const bool chosenThere = chosen != chosen_.end() && chosen->second == at->second->id;
         if (chosenHere || (!chosenThere && brings(video) > brings(*at->second))) at->second = &video;
@@ -277,7 +289,7 @@ void ImportViewModel::editRow(const std::string& rowId, F change) {
 void ImportViewModel::toggleIncluded(const std::string& rowId) {
     const auto it = std::find_if(previewRows_.begin(), previewRows_.end(), [&](const auto& r) { return r.id == rowId; });
     if (it == previewRows_.end() || it->status == CollisionStatus::notImportable) return;
-    const std::optional<std::string> footage = it->source.contentHash;
+    const std::optional<std::string> footage = footageOf(it->source);
     // A row of a footage that the scan found more than once: the user's choice decides which copy is imported.
     if (footage && it->status != CollisionStatus::alreadyImported && footageRows(*footage) > 1) {
         if (it->included) {
@@ -296,7 +308,7 @@ void ImportViewModel::toggleIncluded(const std::string& rowId) {
             if (before == previewRows_.end()) continue;
             row.hasSpeech = before->hasSpeech;
             row.autoTranscribeOnImport = before->autoTranscribeOnImport;
-            if (row.source.contentHash != footage) row.included = before->included;
+            if (footageOf(row.source) != footage) row.included = before->included;
         }
         setPreviewRows(std::move(rows));
         return;

@@ -78,7 +78,8 @@ public:
     // The run's progress and outcome (see ImportRun), and the rows the model left out of it.
     const std::optional<ImportProgress>& progress() const { return run_->progress(); }
     int succeededCount() const { return run_->succeededCount(); }
-    int skippedCount() const { return skippedCount_; }
+    // The rows left out when the import began, and those the run left out once their file had changed.
+    int skippedCount() const { return skippedCount_ + run_->skippedCount(); }
     int failedCount() const { return run_->failedCount(); }
     int sidecarsImportedCount() const { return run_->sidecarsImportedCount(); }
     const std::vector<Failure>& failures() const { return run_->failures(); }

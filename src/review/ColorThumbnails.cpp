@@ -2,12 +2,17 @@
 
 #include "color/engine/QImageGrading.h"
 #include "model/CacheFiles.h"
+#include "model/ContentHasher.h"
 #include "model/ProjectCache.h"
-#include "platform/base/Uuid.h"
+#include "model/RecordKey.h"
 #include "platform/ImageIOHelper.h"
+#include "platform/base/Uuid.h"
 #include "review/FilmstripService.h"
 #include "review/ThumbnailCache.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
@@ -27,8 +32,12 @@ bool stopped(const StopFlagPtr& stop) { return stop && stop->stopRequested(); }
 // Both never through a link below the folder that holds the cache.
 void removeQuietly(const fs::path& cache, const fs::path& file) { cache_files::remove(cache, file); }
 
-void writeQuietly(const QImage& image, const fs::path& cache, const fs::path& file) {
+// The key of the picture's text that records what it was made from (a comment of the JPEG file).
+constexpr const char* kMadeFromKey = "QuivaneDorvikMadeFrom";
+
+void writeQuietly(QImage image, const fs::path& cache, const fs::path& file, const std::string& made) {
     if (image.isNull()) return;
+    image.setText(QString::fromLatin1(kMadeFromKey), QString::fromStdString(made));
     try {
         ImageIOHelper::writeCacheJPEG(image, cache, file, kJPEGQuality);
     } catch (const std::exception&) {
@@ -89,6 +98,27 @@ std::vector<fs::path> filmstripFrames(const fs::path& cache, const std::string& 
 
 bool isNeutral(const std::optional<ColorAdjustment>& grade) { return !grade || grade->isNeutral(); }
 
+std::string madeFrom(std::optional<int> rotation, const std::optional<ColorAdjustment>& grade) {
+    std::string made = "rotation " + (rotation && *rotation != 0 ? std::to_string(*rotation) : std::string("none"));
+    if (isNeutral(grade)) return made + ", grade none";
+    // Every field of the grade, numbers to the bit, as a digest: the text stays short and plain.
+    std::string key;
+    appendRecordKey(key, *grade);
+    return made + ", grade " + ContentHasher::hex(ContentHasher::sha256(key));
+}
+
+std::optional<std::string> recordedMadeFrom(const fs::path& file) {
+    const std::optional<std::string> bytes = ThumbnailCache::readImageBytes(file);
+    if (!bytes) return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QString made = reader.text(QString::fromLatin1(kMadeFromKey));
+    if (made.isEmpty()) return std::nullopt;
+    return made.toStdString();
+}
+
 QImage gradedThumbnail(const fs::path& file, const std::optional<ColorAdjustment>& grade, ColorRenderService& colors) {
     if (isNeutral(grade)) return {};
     std::error_code error;
@@ -117,11 +147,13 @@ std::vector<fs::path> renderColorVariants(const std::string& clipId, const std::
         for (const fs::path& frame : frames) removeQuietly(cache, FilmstripService::colorCopy(frame));
         return {};
     }
-    writeQuietly(gradedThumbnail(plainThumbnail(cache, clipId), grade, colors), cache, colorThumbnail(cache, clipId));
+    const std::string made = madeFrom(std::nullopt, grade);
+    writeQuietly(gradedThumbnail(plainThumbnail(cache, clipId), grade, colors), cache, colorThumbnail(cache, clipId),
+                 made);
     for (const std::string& sub : subclipIds) {
         if (stopped(stop)) return {};
         writeQuietly(gradedThumbnail(plainSubclipThumbnail(cache, sub), grade, colors), cache,
-                     colorSubclipThumbnail(cache, sub));
+                     colorSubclipThumbnail(cache, sub), made);
     }
     if (stopped(stop)) return {};
     return frames;
@@ -142,10 +174,11 @@ void renderRotatedVariants(const std::string& clipId, std::optional<int> rotatio
     };
     const QImage main = render(plainThumbnail(cache, clipId));
     if (stopped(stop)) return;
-    writeQuietly(main, cache, rotatedThumbnail(cache, clipId));
+    const std::string made = madeFrom(rotation, grade);
+    writeQuietly(main, cache, rotatedThumbnail(cache, clipId), made);
     for (const std::string& sub : subclipIds) {
         if (stopped(stop)) return;
-        writeQuietly(render(plainSubclipThumbnail(cache, sub)), cache, rotatedSubclipThumbnail(cache, sub));
+        writeQuietly(render(plainSubclipThumbnail(cache, sub)), cache, rotatedSubclipThumbnail(cache, sub), made);
     }
 }
 

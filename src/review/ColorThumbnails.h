@@ -50,6 +50,13 @@ QImage gradedThumbnail(const std::filesystem::path& file, const std::optional<Co
 QImage rotatedThumbnail(const QImage& image, int degrees, const std::optional<ColorAdjustment>& grade,
                         ColorRenderService& colors);
 
+// What a turned or graded copy records it was made from, in the picture itself: the rotation (none for a graded
+// copy, which does not turn) and the grade (none when it changes nothing). A copy that no longer matches its clip is
+// made again.
+std::string madeFrom(std::optional<int> rotation, const std::optional<ColorAdjustment>& grade);
+// What the picture `file` records it was made from; none when it records nothing or cannot be read.
+std::optional<std::string> recordedMadeFrom(const std::filesystem::path& file);
+
 // The graded clip and subclip thumbnails: written for a grade that changes something, removed (with the
 // filmstrip's graded frames) for a neutral one. A raised `stop` ends the work between files. Returns the
 // filmstrip frames still to grade (none for a neutral grade or a stop), which the caller hands to

@@ -3,6 +3,7 @@
 #include "platform/Background.h"
 #include "speech/TranscriptionService.h"
 #include "store/AppPreferences.h"
+#include "store/ClipFileResolver.h"
 #include "store/ProjectStore.h"
 #include "transcript_ui/TranscribeAll.h"
 #include "transcript_ui/TranscriptLoadMemo.h"
@@ -30,11 +31,12 @@ transcribe_all::TranscriptLoads loadsThrough(std::shared_ptr<TranscriptLoadMemo>
 }
 
 // Counts on the shared pool over the project as it was when asked.
-QCoro::Task<> countInBackground(std::optional<Project> project, std::shared_ptr<TranscriptLoadMemo> transcripts,
+QCoro::Task<> countInBackground(std::optional<Project> project, transcribe_all::ClipFile files,
+                                std::shared_ptr<TranscriptLoadMemo> transcripts,
                                 std::function<void(std::size_t)> deliver) {
-    auto count = [project = std::move(project), transcripts = std::move(transcripts)] {
-        return transcribe_all::countNeedingTranscription(project ? &*project : nullptr, transcribe_all::sourceExists,
-                                                         loadsThrough(transcripts));
+    auto count = [project = std::move(project), files = std::move(files), transcripts = std::move(transcripts)] {
+        return transcribe_all::countNeedingTranscription(project ? &*project : nullptr, files,
+                                                         transcribe_all::sourceExists, loadsThrough(transcripts));
     };
     const std::size_t counted = co_await background::run(std::move(count));
     deliver(counted);
@@ -173,8 +175,11 @@ void TranscriptionControls::cancel(const VideoItem& clip) {
 }
 
 std::vector<VideoItem> TranscriptionControls::clipsNeedingTranscription() const {
-    return transcribe_all::clipsNeedingTranscription(store_.project(), transcribe_all::sourceExists,
-                                                     loadsThrough(transcripts_));
+    const Project* project = store_.project();
+    if (!project) return {};
+    return transcribe_all::clipsNeedingTranscription(project,
+                                                     transcribe_all::resolvedFiles(*project, ClipFileResolver(store_)),
+                                                     transcribe_all::sourceExists, loadsThrough(transcripts_));
 }
 
 void TranscriptionControls::transcribeAll() {
@@ -191,11 +196,16 @@ void TranscriptionControls::countNeeding() {
     recount_ = false;
     const Project* project = store_.project();
     std::optional<Project> snapshot = project ? std::optional<Project>(*project) : std::nullopt;  // shares its clips
+    // The resolver answers here, on the GUI thread, from the store; the files are looked for on the pool.
+    transcribe_all::ClipFile files =
+        project ? transcribe_all::resolvedFiles(*project, ClipFileResolver(store_))
+                : transcribe_all::ClipFile([](const VideoItem&) { return std::optional<std::filesystem::path>(); });
     QPointer<TranscriptionControls> self(this);
     std::function<void(std::size_t)> deliver = [self](std::size_t count) {
         if (self) self->finishCount(count);
     };
-    background::detach(countInBackground(std::move(snapshot), transcripts_, std::move(deliver)), kLog);
+    background::detach(countInBackground(std::move(snapshot), std::move(files), transcripts_, std::move(deliver)),
+                       kLog);
 }
 
 void TranscriptionControls::finishCount(std::size_t count) {

@@ -3,7 +3,8 @@
 // grade. Whichever screen changes them, and an undo or redo that brings others back, the variants are asked for
 // again: the turned ones when the rotation changed or a turned clip's grade did (they hold the grade they were made
 // with), the graded ones when the grade changed. A project opened with turned clips whose turned picture is not
-// there (a received hand-off package) has them made. GUI thread only.
+// there (a received hand-off package), or with pictures made from another rotation or grade, has them made. GUI
+// thread only.
 #include "model/Project.h"
 
 #include <QCoro/QCoroTask>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvik {
@@ -30,17 +32,19 @@ public:
     };
     using Render =
         std::function<void(const VideoItem& clip, const std::filesystem::path& cacheFolder, Request request)>;
-    // The ids among `clipIds` whose turned thumbnail is not in `cacheFolder`; run on the pool.
-    using MissingTurned = std::function<std::vector<std::string>(std::filesystem::path cacheFolder,
-                                                                 std::vector<std::string> clipIds)>;
+    // Which pictures of `clips` an open makes again, by clip id; run on the pool.
+    using Stale = std::function<std::vector<std::pair<std::string, Request>>(std::filesystem::path cacheFolder,
+                                                                             std::vector<VideoItem> clips)>;
 
     // Follows the project open in `store` from now on, and the ones opened later.
-    ClipVariantFollower(ProjectStore& store, Render render, MissingTurned missing = missingTurned,
-                        QObject* parent = nullptr);
+    ClipVariantFollower(ProjectStore& store, Render render, Stale stale = stalePictures, QObject* parent = nullptr);
     ~ClipVariantFollower() override;
 
-    // Looks in the cache folder for each clip's turned thumbnail.
-    static std::vector<std::string> missingTurned(std::filesystem::path cacheFolder, std::vector<std::string> clipIds);
+    // Looks in the cache folder at each clip's turned and graded thumbnails: a turned clip's turned one that is not
+    // there, and one that records being made from another rotation or grade than the clip's now (a render dropped
+    // as the project closed), are stale. One that records nothing is left as it is.
+    static std::vector<std::pair<std::string, Request>> stalePictures(std::filesystem::path cacheFolder,
+                                                                      std::vector<VideoItem> clips);
 
 signals:
     // The look for missing turned pictures of a project just opened has ended (its renders are asked for).
@@ -48,11 +52,11 @@ signals:
 
 private:
     void follow();
-    QCoro::Task<> makeMissing(std::string projectId, std::filesystem::path projectFile, std::vector<std::string> ids);
+    QCoro::Task<> makeStale(std::string projectId, std::filesystem::path projectFile, std::vector<VideoItem> clips);
 
     ProjectStore& store_;
     Render render_;
-    MissingTurned missing_;
+    Stale stale_;
     // The project as last seen: a clip's rotation and grade are compared with what they were there.
     std::optional<Project> seen_;
 };

@@ -100,14 +100,22 @@ TEST(CacheCarryOver, SizeCapsAreInclusive) {
     EXPECT_TRUE(transcript.carried("transcripts/C1.json"));
 }
 
-TEST(CacheCarryOver, EmptyOrMissingTranscriptPathCarriesNoTranscript) {
-    for (const std::optional<std::string>& path : {std::optional<std::string>(), std::optional<std::string>("")}) {
-        CacheScene scene;
-        scene.clip.transcriptPath = path;
-        scene.put("transcripts/C1.json");
-        scene.carry();
-        EXPECT_FALSE(scene.carried("transcripts/C1.json"));
-    }
+// The transcript goes as the transcript screen finds it, by the clip's id: also when the clip's record of it was
+// taken back by an undo (the sidecar kept). A clip without one carries nothing and reports nothing left out.
+TEST(CacheCarryOver, TheTranscriptGoesByTheClipsIdWhateverTheClipRecords) {
+    for (const std::optional<std::string>& path : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                   std::optional<std::string>("transcripts/C1.json")})
+        for (const bool present : {true, false}) {
+            SCOPED_TRACE(path.value_or("(none)") + (present ? ", present" : ", absent"));
+            CacheScene scene;
+            scene.clip.transcriptPath = path;
+            if (present) scene.put("transcripts/C1.json", R"({"videoId":"C1"})");
+            EXPECT_TRUE(scene.carry().empty());
+            EXPECT_EQ(scene.carried("transcripts/C1.json"), present);
+            if (present) {
+                EXPECT_EQ(test::readFile(scene.to / "transcripts/C1.json"), R"({"videoId":"C1"})");
+            }
+        }
 }
 
 TEST(CacheCarryOver, RefusesLinksAndPathsLeavingEitherCache) {

@@ -203,6 +203,23 @@ TEST(WholeClipRow, FastCopyIsAByteCopyRepointedWithItsCarryOverAndReports) {
     EXPECT_EQ(rig.reports.back(), (HandoffProgress{3, 9, "C0001.MP4", Phase::done, 0, 0, 1.0}));
 }
 
+// A transcript the sender's screen shows, found by the clip's id, is in the package also when the clip no longer
+// records it (an undo took the record back and left the sidecar), copied or re-encoded.
+TEST(WholeClipRow, ATranscriptTheScreenShowsIsInThePackage) {
+    for (const ExportBatch::Mode mode : {ExportBatch::Mode::fastCopy, ExportBatch::Mode::accurateTranscode}) {
+        SCOPED_TRACE(int(mode));
+        RowRig rig(mode);
+        HandoffClip c = rig.clip("C0001.MP4");
+        ASSERT_FALSE(c.video.transcriptPath);
+        const std::string sidecar = std::string(R"({"videoId":")") + kClipId + R"(","segments":[]})";
+        writeFile(rig.sourceCache / "transcripts" / (std::string(kClipId) + ".json"), sidecar);
+        rig.whole(c);
+        ASSERT_TRUE(rig.state.failed.empty()) << rig.state.failed[0].error;
+        EXPECT_EQ(readFile(rig.state.cacheFolder / "transcripts" / (std::string(kClipId) + ".json")), sidecar);
+        EXPECT_TRUE(rig.state.droppedCacheFiles().empty());
+    }
+}
+
 // An original copy larger than the package's drive holds (FAT32 holds files below 4 GiB; the test's drive much
 // less) fails its row before a byte is copied, saying so, and leaves nothing in the package.
 TEST(WholeClipRow, AClipLargerThanThePackagesDriveHoldsIsRefusedBeforeItsCopy) {
@@ -454,6 +471,44 @@ TEST(WholeClipRow, ThePackagesClipDescribesTheFileItShips) {
         EXPECT_EQ(shipped.id, source.video.id);
         EXPECT_EQ(shipped.rating, source.video.rating);
         EXPECT_EQ(shipped.tags, source.video.tags);
+    }
+}
+
+// A clip used in place whose file changed after its import (an offload still writing, a file rewritten under its
+// name): its byte copy is recorded by the file the package holds, not by the record of the import, so that a copy or
+// move of the package knows the file as the clip's own. With and without an HD copy after it.
+TEST(WholeClipRow, AByteCopyOfAFileChangedSinceItsImportRecordsTheFileWritten) {
+    struct Case {
+        const char* what;
+        HandoffOutputMode outputMode;
+        bool sameSize;  // rewritten with other bytes of the same size
+    };
+    for (const Case& c : {Case{"grown", HandoffOutputMode::primaryOnly, false},
+                          Case{"grown, with an HD copy", HandoffOutputMode::primaryAndHd, false},
+                          Case{"same size, other bytes", HandoffOutputMode::primaryOnly, true}}) {
+        SCOPED_TRACE(c.what);
+        RowRig rig(ExportBatch::Mode::fastCopy, c.outputMode);
+        rig.state.plan.naming.keepOriginalForWholeVideos = true;
+        HandoffClip source = rig.clip("C0001.MP4");
+        source.video.sourceImportMode = SourceImportMode::inPlace;
+        source.video.contentHash = ContentHasher::quickFingerprint(source.video.sourcePath);
+        if (c.sameSize) {
+            std::string bytes = readFile(source.video.sourcePath);
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+            writeFile(source.video.sourcePath, bytes);
+        } else {
+            const fs::path longer = makeRateClip(rig.cardDir, ".longer.mp4", "25", 2.0, 25, false, "64x36");
+            fs::rename(longer, source.video.sourcePath);
+        }
+        rig.whole(source);
+
+        ASSERT_EQ(rig.state.packageClips.size(), 1u) << rig.state.failed[0].error;
+        const VideoItem& shipped = rig.state.packageClips[0];
+        const fs::path d = rig.state.mediaFolder / "C0001.MP4";
+        ASSERT_EQ(shipped.sourcePath, d.string());
+        EXPECT_EQ(shipped.fileSizeBytes, int64_t(fs::file_size(d)));
+        EXPECT_EQ(shipped.contentHash, ContentHasher::quickFingerprint(d));
+        EXPECT_NE(shipped.contentHash, source.video.contentHash);
     }
 }
 

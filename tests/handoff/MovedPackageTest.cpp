@@ -299,8 +299,10 @@ struct Fixture {
 
     // A hand-off package of whole clips from the cards' `sources` (used in place by the source project), named by
     // `naming`, made in `root`/out; its folder.
+    // `afterImport` runs once the clips are recorded, before the hand-off: a source changed in between.
     fs::path package(const std::vector<fs::path>& sources, bool fingerprinted,
-                     ExportNamingOptions naming = ExportNamingOptions::startingValues()) const {
+                     ExportNamingOptions naming = ExportNamingOptions::startingValues(),
+                     const std::function<void()>& afterImport = {}) const {
         HandoffPlan plan;
         std::vector<std::string> approved;
         for (const fs::path& source : sources) {
@@ -311,6 +313,7 @@ struct Fixture {
             plan.clips.push_back(clip);
             approved.push_back(paths::standardized(source.parent_path()).string());
         }
+        if (afterImport) afterImport();
         plan.sourceProjectFilePath = (root / "Source.qvdorvik").string();
         plan.sourceCacheRoot = root / ".qvdorvik-cache";
         plan.destinationFolder = root / "out";
@@ -383,7 +386,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           false,
                           notOwnNotice("C0001.MP4")};
          }},
-        {"a copy whose original's file was replaced by one of another size", [&](const Fixture& f) {
+        {"a copy whose original's file was replaced by one of another size",
+         [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}, {cards.a2, "C0002.MP4"}});
              fs::copy(f.root / "Package", f.root / "Package copy", fs::copy_options::recursive);
              place(cards.longer, f.root / "Package" / "media" / "C0002.MP4");
@@ -395,7 +399,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
          }},
         // Its first open saves the re-point it is sure of; the clip left on the original's file is told of again at
         // the next open, from its own stored path.
-        {"a copy made after the original's file was replaced", [&](const Fixture& f) {
+        {"a copy made after the original's file was replaced",
+         [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}, {cards.a2, "C0002.MP4"}});
              place(cards.longer, f.root / "Package" / "media" / "C0002.MP4");
              fs::copy(f.root / "Package", f.root / "Package copy", fs::copy_options::recursive);
@@ -407,7 +412,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           true,
                           notOwnNotice("C0002.MP4")};
          }},
-        {"a copy whose own file was replaced, the original unchanged", [&](const Fixture& f) {
+        {"a copy whose own file was replaced, the original unchanged",
+         [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}});
              fs::copy(f.root / "Package", f.root / "Package copy", fs::copy_options::recursive);
              placeSameSizeOtherBytes(cards.a1, f.root / "Package copy" / "media" / "C0001.MP4");
@@ -415,7 +421,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
              return Scene{f.root / "Package copy" / "Shoot.qvdorvik",
                           {{stored, stored, std::nullopt, notApproved}}};
          }},
-        {"a copy whose own file is gone, the original's file replaced by one of another size", [&](const Fixture& f) {
+        {"a copy whose own file is gone, the original's file replaced by one of another size",
+         [&](const Fixture& f) {
              projectIn(f.root / "Package", {{cards.a1, "C0001.MP4"}, {cards.a2, "C0002.MP4"}});
              fs::copy(f.root / "Package", f.root / "Package copy", fs::copy_options::recursive);
              fs::remove(f.root / "Package copy" / "media" / "C0002.MP4");
@@ -428,7 +435,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           true,
                           notOwnNotice("C0002.MP4")};
          }},
-        {"two cards' C0001.MP4 handed off into one package, the package copied", [&](const Fixture& f) {
+        {"two cards' C0001.MP4 handed off into one package, the package copied",
+         [&](const Fixture& f) {
              const fs::path package = f.package({cards.a1, cards.b1}, true);
              fs::copy(package, f.root / "Trip copy", fs::copy_options::recursive);
              const fs::path media = f.root / "Trip copy" / "media";
@@ -437,7 +445,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                            {media / "C0001 (2).MP4", media / "C0001 (2).MP4", cards.b1}},
                           true};
          }},
-        {"two cards' C0001.MP4 handed off into one package, the package moved", [&](const Fixture& f) {
+        {"two cards' C0001.MP4 handed off into one package, the package moved",
+         [&](const Fixture& f) {
              fs::rename(f.package({cards.a1, cards.b1}, true), f.root / "Trip moved");
              const fs::path media = f.root / "Trip moved" / "media";
              return Scene{f.root / "Trip moved" / "Trip.qvdorvik",
@@ -446,7 +455,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           true};
          }},
         // Clips of a project without fingerprints: the hand-off records those of the files it writes.
-        {"a package named by project name and number, copied", [&](const Fixture& f) {
+        {"a package named by project name and number, copied",
+         [&](const Fixture& f) {
              const ExportNamingOptions naming{false, "Orig", false, false, false,
                                               ExportNamingOptions::NumberingMode::sequential, true, false};
              fs::copy(f.package({cards.a1}, false, naming), f.root / "Trip copy", fs::copy_options::recursive);
@@ -455,7 +465,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{media / "Orig_001.MP4", media / "Orig_001.MP4", cards.a1}},
                           true};
          }},
-        {"a package named by project name and number, moved", [&](const Fixture& f) {
+        {"a package named by project name and number, moved",
+         [&](const Fixture& f) {
              const ExportNamingOptions naming{false, "Orig", false, false, false,
                                               ExportNamingOptions::NumberingMode::sequential, true, false};
              fs::rename(f.package({cards.a1}, false, naming), f.root / "Trip moved");
@@ -464,7 +475,21 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{media / "Orig_001.MP4", media / "Orig_001.MP4", cards.a1}},
                           true};
          }},
-        {"a project moved with its media folder, the original gone", [&](const Fixture& f) {
+        // The package records the file it wrote, which is not the one its source project recorded.
+        {"a clip whose file grew after its import, handed off, the package moved",
+         [&](const Fixture& f) {
+             const fs::path offload = f.root / "offload" / "C0002.MP4";
+             place(cards.a2, offload);
+             const fs::path package = f.package({offload}, true, ExportNamingOptions::startingValues(),
+                                                [&] { place(cards.longer, offload); });
+             fs::rename(package, f.root / "Trip moved");
+             const fs::path media = f.root / "Trip moved" / "media";
+             return Scene{f.root / "Trip moved" / "Trip.qvdorvik",
+                          {{media / "C0002.MP4", media / "C0002.MP4", cards.longer}},
+                          true};
+         }},
+        {"a project moved with its media folder, the original gone",
+         [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}});
              fs::rename(f.root / "Shoot", f.root / "Moved shoot");
              const fs::path media = f.root / "Moved shoot" / "media";
@@ -474,7 +499,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
          }},
         // Its stored file is the very file at its place, so there is nothing to choose: taken unread, as through the
         // real path, also when it was rewritten since its fingerprint was recorded.
-        {"a project opened through a link to its folder, a clip's file rewritten in place", [&](const Fixture& f) {
+        {"a project opened through a link to its folder, a clip's file rewritten in place",
+         [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}});
              placeSameSizeOtherBytes(cards.a1, f.root / "Shoot" / "media" / "C0001.MP4");
              fs::create_directory_symlink(f.root / "Shoot", f.root / "Linked");
@@ -483,7 +509,8 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{media / "C0001.MP4", media / "C0001.MP4", cards.b1}},
                           true};
          }},
-        {"a clip without a fingerprint, copied beside its original", [&](const Fixture& f) {
+        {"a clip without a fingerprint, copied beside its original",
+         [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}}, false);
              fs::copy(f.root / "Shoot", f.root / "Shoot copy", fs::copy_options::recursive);
              const fs::path stored = f.root / "Shoot" / "media" / "C0001.MP4";
@@ -491,14 +518,16 @@ TEST(MovedPackage, EachClipTakesItsOwnFileAndExportsItsBytes) {
                           {{stored, stored, std::nullopt, notApproved}}};
          }},
         // Unsure, so used while open and never saved: the stored place counts again once it is back.
-        {"a clip without a fingerprint, moved with its media folder", [&](const Fixture& f) {
+        {"a clip without a fingerprint, moved with its media folder",
+         [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a1, "C0001.MP4"}}, false);
              fs::rename(f.root / "Shoot", f.root / "Moved shoot");
              return Scene{f.root / "Moved shoot" / "Shoot.qvdorvik",
                           {{f.root / "Moved shoot" / "media" / "C0001.MP4", f.root / "Shoot" / "media" / "C0001.MP4",
                             cards.a1}}};
          }},
-        {"a clip without a fingerprint, moved, beside a file of another size at its place", [&](const Fixture& f) {
+        {"a clip without a fingerprint, moved, beside a file of another size at its place",
+         [&](const Fixture& f) {
              projectIn(f.root / "Shoot", {{cards.a2, "C0002.MP4"}}, false);
              fs::rename(f.root / "Shoot", f.root / "Moved shoot");
              place(cards.longer, f.root / "Moved shoot" / "media" / "C0002.MP4");

@@ -527,6 +527,102 @@ TEST(ImportRun, OfOneFootageFoundTwiceTheCopyWithItsSidecarOrTheOneChosenIsImpor
     }
 }
 
+// An offload still writing at the scan and complete at Import is judged again on what the import reads of it: a second
+// copy of a clip the project holds, or of footage another row brings, is left out and told of; one that became other
+// footage is imported. Copied or used in place.
+TEST(ImportRun, AFileChangedBetweenTheScanAndImportIsJudgedAgain) {
+    const std::string take(300'000, 't');
+    const std::string otherTake(300'000, 'o');
+    struct Case {
+        const char* name;
+        bool imported;      // the card's file is in the project before the scan
+        bool cardScanned;   // the scan finds the card's file as well as the offload
+        std::string bytes;  // what the offload holds at Import
+        std::optional<std::string> reason;
+    };
+    const auto card = [](const ImportRig& t) { return t.footage / "card" / "C0001.MP4"; };
+    const std::vector<Case> cases = {
+        {"a second copy of an imported clip", true, false, take, "already in the project"},
+        {"a second copy of another row's file", false, true, take, "which this import brings"},
+        {"completed into other footage", true, false, otherTake, std::nullopt},
+    };
+    for (const SourceImportMode mode : {SourceImportMode::copied, SourceImportMode::inPlace})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == SourceImportMode::copied ? ", copied" : ", in place"));
+            ImportRig t;
+            t.vm->setMode(mode);
+            const ScannedVideo cardVideo = ImportRig::video(card(t), take);
+            if (c.imported) {
+                t.preview({cardVideo});
+                t.runImport();
+                ASSERT_EQ(t.store.project()->videos.size(), 1u);
+                t.vm->reset();
+                t.vm->setMode(mode);
+            }
+            const fs::path offload = t.footage / "offload" / "C0001.MP4";
+            std::vector<ScannedVideo> found{ImportRig::video(offload, take.substr(0, 100'000))};
+            if (c.cardScanned && !c.imported) found.push_back(ImportRig::video(card(t)));
+            t.preview(found);
+            ASSERT_EQ(t.vm->includedCount(), int(found.size())) << "different footage at the scan";
+            writeFile(offload, c.bytes);
+            t.runImport();
+
+            const int before = c.imported ? 1 : 0;
+            const int added = int(found.size()) - (c.reason ? 1 : 0);
+            EXPECT_EQ(t.vm->succeededCount(), added);
+            EXPECT_EQ(t.vm->skippedCount(), c.reason ? 1 : 0);
+            EXPECT_EQ(t.vm->failedCount(), 0);
+            EXPECT_EQ(int(t.store.project()->videos.size()), before + added);
+            std::set<std::string> fingerprints;
+            for (const VideoItem& clip : t.store.project()->videos) fingerprints.insert(clip.contentHash.value_or(""));
+            EXPECT_EQ(fingerprints.size(), t.store.project()->videos.size()) << "one clip per footage";
+            if (c.reason) {
+                ASSERT_EQ(t.vm->failures().size(), 1u);
+                const auto offloadRow =
+                    std::find_if(t.vm->previewRows().begin(), t.vm->previewRows().end(),
+                                 [&](const ImportPreviewRow& r) { return r.source.path == offload; });
+                ASSERT_NE(offloadRow, t.vm->previewRows().end());
+                EXPECT_EQ(t.vm->failures()[0].filename, offloadRow->proposedName);
+                EXPECT_NE(t.vm->failures()[0].message.find(*c.reason), std::string::npos)
+                    << t.vm->failures()[0].message;
+            } else {
+                EXPECT_TRUE(t.vm->failures().empty());
+            }
+            if (mode == SourceImportMode::copied) {
+                EXPECT_FALSE(fs::exists(t.media / "C0001 (2).MP4") && c.reason) << "nothing copied for it";
+                EXPECT_TRUE(namesStartingWith(t.media, ".tmp").empty());
+            }
+        }
+}
+
+// Files still empty at the scan share the empty file's fingerprint, yet are no footage of one another: each is
+// offered and imported, whether written by Import (as different clips) or still empty then.
+TEST(ImportRun, FilesEmptyAtTheScanAreEachImported) {
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "written by Import" : "still empty");
+        ImportRig t;
+        const fs::path a = t.footage / "A" / "C0001.MP4";
+        const fs::path b = t.footage / "B" / "C0002.MP4";
+        writeFile(a, "");
+        writeFile(b, "");
+        t.preview({ImportRig::video(a), ImportRig::video(b)});
+        for (const ImportPreviewRow& row : t.vm->previewRows()) {
+            EXPECT_EQ(row.status, CollisionStatus::ok) << row.proposedName;
+            EXPECT_TRUE(row.included) << row.proposedName;
+            EXPECT_FALSE(row.sameFootageAs) << row.proposedName;
+            EXPECT_TRUE(import_stage::includeEnabled(row)) << row.proposedName;
+        }
+        if (written) {
+            writeFile(a, std::string(50'000, 'a'));
+            writeFile(b, std::string(60'000, 'b'));
+        }
+        t.runImport();
+        EXPECT_EQ(t.vm->succeededCount(), 2);
+        EXPECT_EQ(t.vm->skippedCount(), 0);
+        EXPECT_EQ(t.store.project()->videos.size(), 2u);
+    }
+}
+
 TEST(ImportRun, BacksUpFirstCommitsOnceAndSavesBeforeAskingForTranscriptions) {
     ImportRig t;
     std::vector<std::string> order;

@@ -3,8 +3,10 @@
 #include "import/TranscriptionQueue.h"
 #include "model/TranscriptSidecar.h"
 #include "speech/TranscriptSidecarStore.h"
+#include "store/ClipFileResolver.h"
 #include "store/StoreFakes.h"
 #include "store/TestProjects.h"
+#include "support/Await.h"
 #include "support/TempFiles.h"
 #include "transcript_ui/TranscriptLoadMemo.h"
 
@@ -37,6 +39,11 @@ VideoItem clip(const std::string& id, std::optional<bool> speech, bool rejected 
     return c;
 }
 
+// Each clip's stored path, as the resolver gives it for a project whose files are all its own.
+const transcribe_all::ClipFile stored = [](const VideoItem& c) {
+    return std::optional<std::filesystem::path>(c.sourcePath);
+};
+
 std::vector<std::string> ids(const std::vector<VideoItem>& clips) {
     std::vector<std::string> out;
     for (const VideoItem& c : clips) out.push_back(c.id);
@@ -65,11 +72,11 @@ TEST(TranscribeAll, ChoosesSpeechMarkedClipsWithoutATranscriptThatLoadsWhoseMedi
         return c.id == "recorded" || c.id == "undone";
     };
     const std::vector<std::string> chosen = {"speech", "recordedGone", "later"};
-    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, exists, loads)), chosen);
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, stored, exists, loads)), chosen);
     EXPECT_EQ(asked, (std::vector<std::string>{"speech", "recorded", "recordedGone", "undone", "later"}))
         << "the transcript of every clip that may need one is looked for, recorded or not";
-    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, exists, loads), chosen.size());
-    EXPECT_TRUE(transcribe_all::clipsNeedingTranscription(nullptr, exists, loads).empty());
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, stored, exists, loads), chosen.size());
+    EXPECT_TRUE(transcribe_all::clipsNeedingTranscription(nullptr, stored, exists, loads).empty());
 }
 
 // A transcript counts while its sidecar loads, recorded on the clip or not (its record undone): one deleted with the
@@ -100,21 +107,55 @@ TEST(TranscribeAll, ARecordedTranscriptWhoseSidecarIsGoneOrRefusedIsNeededAgain)
     std::filesystem::remove(sidecar("gone"));
     std::filesystem::create_directories(sidecar("unreadable"));  // a read of it fails
 
-    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p)),
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, stored)),
               (std::vector<std::string>{"gone", "broken", "unreadable"}));
 
     TranscriptLoadMemo memo;
     const transcribe_all::TranscriptLoads remembered = [&](const Project& project, const VideoItem& c) {
         return memo.loads(project, c);
     };
-    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, transcribe_all::sourceExists, remembered), 3u);
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&p, stored, transcribe_all::sourceExists, remembered), 3u);
     // The broken sidecar is replaced by a good one, the kept one removed: the answers follow the files.
     Transcript mended;
     mended.videoId = "broken";
     TranscriptSidecarStore::save(mended, p);
     std::filesystem::remove(sidecar("kept"));
-    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, transcribe_all::sourceExists, remembered)),
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&p, stored, transcribe_all::sourceExists, remembered)),
               (std::vector<std::string>{"kept", "gone", "unreadable"}));
+}
+
+// A copy of a project opened elsewhere: a clip whose file at its stored path is not the one recorded (nor is the one in
+// the copy's media folder) is refused by the resolver, and its job would fail at once; the count leaves it out, as
+// it does a clip whose file is gone. A clip whose file is its own is counted.
+TEST(TranscribeAll, AClipWhoseFileTheResolverRefusesIsNotCounted) {
+    test::TempDir dir;
+    test::StoreRig rig;
+    const std::filesystem::path shoot = dir / "Shoot";
+    const std::filesystem::path copy = dir / "Copy" / "Shoot.qvdorvik";
+    VideoItem refused = clip("refused", true);
+    refused.sourceImportMode = SourceImportMode::copied;
+    refused.sourcePath = (shoot / "media" / "A001.mov").string();
+    refused.contentHash = std::string(64, '0');
+    test::writeFile(refused.sourcePath, "rewritten since");
+    test::writeFile(copy.parent_path() / "media" / "A001.mov", "another file");
+    VideoItem own = clip("own", true);
+    own.sourcePath = (dir / "footage" / "B001.mov").string();
+    test::writeFile(own.sourcePath, "footage");
+    Project p = test::makeProject({refused, own});
+    p.filePath = (shoot / "Shoot.qvdorvik").string();
+    rig.io->files[copy] = p;
+    test::await(rig.store.open(copy));
+    ASSERT_TRUE(rig.store.project());
+    ASSERT_TRUE(rig.store.pointsAtForeignFile("refused", refused.sourcePath));
+
+    const Project& opened = *rig.store.project();
+    const transcribe_all::ClipFile files = transcribe_all::resolvedFiles(opened, ClipFileResolver(rig.store));
+    const auto none = [](const Project&, const VideoItem&) { return false; };
+    EXPECT_EQ(files(opened.videos[0]), std::nullopt);
+    EXPECT_EQ(files(opened.videos[1]), std::filesystem::path(own.sourcePath));
+    EXPECT_EQ(transcribe_all::countNeedingTranscription(&opened, files, transcribe_all::sourceExists, none), 1u);
+    EXPECT_EQ(ids(transcribe_all::clipsNeedingTranscription(&opened, files, transcribe_all::sourceExists, none)),
+              std::vector<std::string>{"own"});
 }
 
 TEST(TranscribeAll, TheMediaTestLooksAtTheFileItself) {

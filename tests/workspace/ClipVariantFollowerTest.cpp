@@ -1,14 +1,18 @@
 #include "workspace/ClipVariantFollower.h"
 
+#include "color/engine/ColorRenderService.h"
 #include "model/ProjectCache.h"
 #include "platform/Background.h"
+#include "platform/WorkerPool.h"
+#include "review/ColorThumbnails.h"
 #include "store/ClipEdits.h"
 #include "store/StoreFakes.h"
 #include "support/TempFiles.h"
 
-#include <QCoreApplication>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QImage>
+#include <QSignalSpy>
 
 namespace dorvik {
 namespace {
@@ -111,6 +115,60 @@ TEST(ClipVariantFollower, AnOpenedProjectsTurnedClipsGetTheTurnedPicturesTheyLac
         const std::vector<Asked> wanted =
             present ? std::vector<Asked>{} : std::vector<Asked>{{"B", true, false, 90, {}}};
         EXPECT_EQ(f->asked, wanted) << (present ? "there" : "missing");
+    }
+}
+
+}  // namespace
+}  // namespace dorvik
+
+namespace dorvik {
+namespace {
+
+// A project opened with turned or graded pictures made for another grade (a render dropped as the project closed)
+// has them made again; those made for the clip's grade and turn now are left alone.
+TEST(ClipVariantFollower, AnOpenedProjectsPicturesMadeForAnotherGradeAreMadeAgain) {
+    WorkerPool pool{1};
+    ColorRenderService colors{pool, [](const std::string&) { return std::optional<fs::path>(); }};
+    struct Case {
+        const char* what;
+        bool turned;
+        double madeFor;  // the exposure the picture on disk was made with
+        std::vector<Asked> wanted;
+    };
+    const Case cases[] = {
+        {"turned, made for an older grade", true, 0.5, {{"B", true, false, 90, exposure(1.0)}}},
+        {"turned, made for its grade", true, 1.0, {}},
+        {"graded, made for an older grade", false, 0.5, {{"B", false, true, {}, exposure(1.0)}}},
+        {"graded, made for its grade", false, 1.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir folder;
+        test::StoreRig rig;
+        Project p = shoot(folder.path());
+        p.videos.edit(1, [&](VideoItem& clip) {
+            if (!c.turned) clip.manualRotationDegrees.reset();
+            clip.colorAdjustment = exposure(1.0);
+        });
+        const fs::path cache = project_cache::folder(p.filePath);
+        QImage plain(64, 36, QImage::Format_RGB32);
+        plain.fill(Qt::darkGray);
+        fs::create_directories(cache / "thumbnails");
+        ASSERT_TRUE(plain.save(QString::fromStdString((cache / project_cache::thumbnail("B")).string()), "JPG"));
+        if (c.turned)
+            ColorThumbnails::renderRotatedVariants("B", 90, exposure(c.madeFor), cache, {}, colors);
+        else
+            ColorThumbnails::renderColorVariants("B", exposure(c.madeFor), cache, {}, colors);
+        const auto variant = c.turned ? project_cache::Variant::rotated : project_cache::Variant::color;
+        ASSERT_EQ(ColorThumbnails::recordedMadeFrom(cache / project_cache::thumbnail("B", variant)),
+                  ColorThumbnails::madeFrom(c.turned ? std::optional<int>(90) : std::nullopt, exposure(c.madeFor)));
+
+        std::optional<Follow> f;
+        f.emplace(rig);
+        QSignalSpy checked(&f->follower, &ClipVariantFollower::openedChecked);
+        rig.store.setProject(p);
+        ASSERT_TRUE(checked.wait(5000));
+        EXPECT_EQ(f->asked, c.wanted);
     }
 }
 

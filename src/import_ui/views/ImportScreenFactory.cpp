@@ -14,6 +14,11 @@ ProjectWorkspaceWindow::ScreenFactory importScreenFactory(ImportSheetPresenter& 
         auto* page = new QStackedWidget;
         ImportView* sheet = presenter.present(*page, scaler);
         if (!sheet) return page;
+        // An import that ended may have written files the lists show: they look again. The run outlives the sheet.
+        ImportViewModel* model = &sheet->model();
+        QObject::connect(model, &ImportViewModel::taskFinished, &window, [&window, model] {
+            if (model->stage() == ImportViewModel::Stage::done) window.lookAgainAtFiles();
+        });
         QObject::connect(sheet, &ImportView::dismissRequested, page, [dismiss] { dismiss(); });
         QObject::connect(sheet, &ImportView::reviewRequested, page, [screens = QPointer<WorkspaceScreens>(&window.screens())] {
             if (screens) screens->switchWorkspace(DorvikMode::review);

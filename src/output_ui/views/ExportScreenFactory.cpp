@@ -24,6 +24,14 @@ ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, E
     return [&store, engineServices, &preferences, scaler, handoffServices](
                ProjectWorkspaceWindow& window, std::function<void()> dismiss) -> QWidget* {
         ProjectLoadedView& state = window.state();
+        // A run that ended has written files the lists may show (HD copies): they look again.
+        const auto followRuns = [&window](const std::shared_ptr<OutputSheetModel>& model) {
+            QObject::connect(model.get(), &OutputSheetModel::stageChanged, &window,
+                             [&window, sheet = std::weak_ptr<OutputSheetModel>(model)] {
+                                 const auto shown = sheet.lock();
+                                 if (shown && shown->stage() == JobStage::done) window.lookAgainAtFiles();
+                             });
+        };
         auto setOutputMode = [&state](OutputSubMode mode) { state.flags().outputSubMode.set(mode); };
         if (state.flags().outputSubMode() == OutputSubMode::handoff) {
             SelectsHandoffView::Actions actions;
@@ -32,16 +40,18 @@ ProjectWorkspaceWindow::ScreenFactory exportScreenFactory(ProjectStore& store, E
             actions.chooseFolder = titledChooser(QStringLiteral("Choose Handoff Destination"));
             actions.openFolder = openInFileBrowser;
             actions.reveal = revealInFileBrowser;
-            return new SelectsHandoffView(std::make_shared<SelectsHandoffViewModel>(preferences, handoffServices), store,
-                                          OutputSubMode::handoff, std::move(actions), scaler);
+            auto model = std::make_shared<SelectsHandoffViewModel>(preferences, handoffServices);
+            followRuns(model);
+            return new SelectsHandoffView(std::move(model), store, OutputSubMode::handoff, std::move(actions), scaler);
         }
         ExportView::Actions actions;
         actions.setOutputMode = setOutputMode;
         actions.onDismiss = std::move(dismiss);
         actions.chooseFolder = titledChooser(QStringLiteral("Choose Export Folder"));
         actions.reveal = revealInFileBrowser;
-        return new ExportView(std::make_shared<ExportViewModel>(engineServices), store, OutputSubMode::export_,
-                              std::move(actions), scaler);
+        auto model = std::make_shared<ExportViewModel>(engineServices);
+        followRuns(model);
+        return new ExportView(std::move(model), store, OutputSubMode::export_, std::move(actions), scaler);
     };
 }
 

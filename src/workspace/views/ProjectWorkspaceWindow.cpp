@@ -275,11 +275,8 @@ ProjectWorkspaceWindow::ProjectWorkspaceWindow(Services services, QWidget* paren
         // Thumbnails written anew at the paths they had: every list that shows them looks again.
         ClipListView* list = review_->clipList();
         const QPointer<PlayerPaneView> side(pane);
-        const auto thumbnailsChanged = [this, list, side](const QString& clipId) {
-            // The caches look again, off this thread, at the files they know: painting asks no drive.
-            clipThumbnails_->recheck();
-            subclipThumbnails_->recheck();
-            list->list()->viewport()->update();
+        const auto thumbnailsChanged = [this, side](const QString& clipId) {
+            lookAgainAtFiles();
             if (side) side->drawer()->list()->refreshThumbnails();
             if (color_) color_->thumbnailsChanged(clipId.toStdString());
         };
@@ -364,6 +361,19 @@ void ProjectWorkspaceWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     visible_ = false;
     setContentShown(false);
+}
+
+void ProjectWorkspaceWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Files may have come and gone while the user was in another application.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) lookAgainAtFiles();
+}
+
+void ProjectWorkspaceWindow::lookAgainAtFiles() {
+    // The caches look again, off this thread, at the files they know: painting asks no drive.
+    clipThumbnails_->recheck();
+    subclipThumbnails_->recheck();
+    review_->clipList()->list()->viewport()->update();
 }
 
 bool ProjectWorkspaceWindow::eventFilter(QObject* watched, QEvent* event) {

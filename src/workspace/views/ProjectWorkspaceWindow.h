@@ -143,6 +143,11 @@ public:
     QWidget* replacingScreen() const { return replacing_; }
     bool contentShown() const { return contentShown_; }
 
+    // A run that writes or removes files (an export, a hand-off, an import) has ended, or the user is back at the
+    // window: the lists' memory of files (HD copies, pictures) looks at them again, off this thread, and the rows
+    // whose files changed are drawn again.
+    void lookAgainAtFiles();
+
     // Puts the workspace's header bar in place of the plain one (the header bar's own widget).
     void setHeaderBar(QWidget* header);
     // Puts the player pane on the review workspace's player side.
@@ -155,6 +160,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

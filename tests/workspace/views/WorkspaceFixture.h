@@ -11,12 +11,17 @@
 #include "store/StoreFakes.h"
 #include "support/Samples.h"
 #include "support/TempFiles.h"
+#include "workspace/ClipRowContent.h"
+#include "workspace/views/ClipListDelegate.h"
+#include "workspace/views/ClipListView.h"
 #include "workspace/views/ProjectWorkspaceWindow.h"
+#include "workspace/views/ReviewWorkspaceView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -25,6 +30,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace dorvik::workspace_test {
 
@@ -182,5 +189,26 @@ struct WindowRig {
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     std::unique_ptr<ProjectWorkspaceWindow> window;
 };
+
+// Lets work on the pool come home and its answers reach the window.
+inline void settleWork() {
+    for (int i = 0; i < 20; ++i) {
+        background::settle();
+        QApplication::processEvents();
+    }
+}
+
+// Whether the clip list shows the "HD" badge on the row of `fileName`.
+inline std::optional<bool> showsHdBadge(WindowRig& w, const std::string& fileName) {
+    ClipListDelegate& rows = w.window->reviewWorkspace()->clipList()->delegate();
+    const int count = w.window->reviewWorkspace()->clipList()->list()->model()->rowCount();
+    for (int row = 0; row < count; ++row) {
+        const clip_row::Display shown = rows.display(row);
+        if (shown.fileName != fileName) continue;
+        return std::any_of(shown.badges.begin(), shown.badges.end(),
+                           [](const clip_row::Badge& b) { return b.kind == clip_row::Badge::Kind::hd; });
+    }
+    return std::nullopt;
+}
 
 }  // namespace dorvik::workspace_test
