@@ -90,18 +90,18 @@ QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelTok
                                           std::function<void(double)> progress,
                                           AVExportSession::GradeFilterMaker makeGrade, FolderOpened folderOpened) {
     if (!cancelToken) cancelToken = std::make_shared<CancelToken>();
-    // The folder the user chose is made and opened once, first, and the render writes through it alone, whatever its
-    // path comes to name; the project's own is judged here too, below the project's folder, so that a link swapped in
+    // The folder is judged once, first, and the render writes through it alone, whatever its path comes to name: a
+    // folder no longer at its path is not written into, nor is anything made in its place (a drive unmounted leaves
+    // its bare mount point there). The project's own is made below the project's folder, so that a link swapped in
     // since the screen looked at it leads nothing. Off the calling thread, with the proxy rule, which resolves links.
-    auto openFolder = [source = input.source, folder = input.destination.parent_path(), own = input.ownFolder,
-                       opened = std::move(folderOpened)] {
+    auto openFolder = [source = input.source, held = input.folder, path = input.destination.parent_path(),
+                       own = input.ownFolder, opened = std::move(folderOpened)] {
         ProxyInvariant::check(source);
+        if (!held.reachable()) throw ServiceError::writeFailed(OpenFolder::unreachableReason(path));
         // Its failure is thrown as it is.
-        OpenFolder made = own ? OpenFolder::openFollowingLinks(folder.parent_path())
-                                    .makeBelowNoLinks(folder.filename().string())
-                              : OpenFolder::makeFollowingLinks(folder);
-        if (opened) opened(folder);
-        return made;
+        OpenFolder folder = own ? held.makeBelowNoLinks(path.filename().string()) : held;
+        if (opened) opened(path);
+        return folder;
     };
     const OpenFolder folder = co_await background::run(std::move(openFolder));
     // A name the drive cannot hold is refused now, not after the render; from here on the temporary file goes with

@@ -11,6 +11,7 @@
 #include "model/ColorAdjustment.h"
 #include "platform/base/CancelToken.h"
 #include "platform/base/KindedError.h"
+#include "platform/base/OpenFolder.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/PictureRecipe.h"
 #include "reframe/NormalizedRect.h"
@@ -28,9 +29,14 @@ namespace dorvik::ReframeExportService {
 
 struct Input {
     std::filesystem::path source;
-    std::filesystem::path destination;  // its folder is created; an existing file there is kept (see render)
-    // The destination's folder is the project's own ("reframes"), not one the user picked: it is made and opened
-    // below the folder above it, never through a link (a link there fails the render).
+    // The file's path: its name, and its folder as messages and records name it. An existing file there is kept (see
+    // render).
+    std::filesystem::path destination;
+    // The folder written into, held since it was chosen: the folder the user picked, written into as it is and never
+    // made; or, with `ownFolder`, the project's folder held since the project was opened, below which the project's
+    // own folder (the destination's folder's name, "reframes") is made and opened, never through a link (a link there
+    // fails the render). Either is written into only while its path still names it.
+    OpenFolder folder;
     bool ownFolder = false;
     int outputWidth = 0;
     int outputHeight = 0;
@@ -83,12 +89,15 @@ int displayRotation(std::optional<int64_t> manualRotationDegrees, const AffineTr
 // transform ramp does), stretched to the output size, and `grade` last.
 PictureRecipe pictureRecipe(const Input& input, const TrimRange& range, int rotationDegrees, FrameFilter grade);
 
-// Called with the destination's folder on the background pool right after the render has opened it, before anything
-// is written there: the one place a test swaps what the path names.
+// Called with the destination's folder on the background pool right after the render has taken it (made it below the
+// project's folder, for its own), before anything is written there: the one place a test swaps what the path names.
 using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
 
-// Renders `input`; gives where the finished file now is. The destination's folder is made and opened once, at the
-// start (the project's own without following a link there), and the file is written, named and removed through it alone (see EncoderOutput): the encoder fills the
+// Renders `input`; gives where the finished file now is. The held folder is judged once, at the start: one whose path
+// no longer names it (moved, swapped for a link or another folder, its drive unmounted or gone) fails the render
+// (writeFailed, OpenFolder::unreachableReason) before anything is written or made anywhere; the project's own folder is
+// made below the held project folder then, without following a link. The file is written, named and removed through
+// that folder alone (see EncoderOutput): the encoder fills the
 // temporary file it was handed, and the file takes the destination's name only while that is free, else the next
 // free name (OutputFolderNames::nextFreeName); nothing there is replaced. A folder no longer in place when the file is
 // whole fails the render (writeFailed). Only a hard stage of `cancelToken` stops it (a graceful one lets it finish),
@@ -96,7 +105,7 @@ using FolderOpened = std::function<void(const std::filesystem::path& folder)>;
 // as pictures are written and exactly 1.0 before the file is named. `makeGrade` bakes a non-neutral grade. A name
 // the destination's drive cannot hold is refused before anything is rendered (writerSetup, naming the character and
 // the drive). Every file call is made off the calling thread. Throws ServiceError, ProxyInvariant::Violation,
-// MediaError when the source cannot be read, or FileError when the destination's folder cannot be made.
+// MediaError when the source cannot be read, or FileError when the project's own folder cannot be made.
 QCoro::Task<std::filesystem::path> render(Input input, std::shared_ptr<CancelToken> cancelToken,
                                           std::function<void(double)> progress,
                                           AVExportSession::GradeFilterMaker makeGrade, FolderOpened folderOpened = {});

@@ -67,12 +67,15 @@ void ReframeQueueService::runNext() {
         if (!store_) {
             next->status = Job::Status::failed;
             next->errorMessage = kNoStoreText;
+            next->input.folder = OpenFolder();
             emit jobsChanged();
             continue;
         }
         next->status = Job::Status::running;
         currentToken_ = std::make_shared<CancelToken>();
         const Job job = *next;
+        // The running render holds the folder from here until it ends; the list's row no longer does.
+        next->input.folder = OpenFolder();
         emit jobsChanged();
         setRunning(true);
         background::detach(runJob(this, store_->binding(), job, currentToken_, render_, &preferences_), kLog);
@@ -155,6 +158,7 @@ void ReframeQueueService::cancel(const std::string& jobId) {
     if (!job) return;
     if (job->status == Job::Status::pending) {
         job->status = Job::Status::cancelled;
+        job->input.folder = OpenFolder();
         emit jobsChanged();
         return;
     }
@@ -174,6 +178,7 @@ void ReframeQueueService::cancelAll() {
     for (Job& job : jobs_) {
         if (job.status != Job::Status::pending) continue;
         job.status = Job::Status::cancelled;
+        job.input.folder = OpenFolder();
         emit jobsChanged();
     }
 }

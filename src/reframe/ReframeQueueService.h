@@ -37,6 +37,8 @@ public:
         std::string sourceVideoId;
         std::string displayName;  // the queue panel's row text ("clip.mov → 9:16")
         ReframeAspectPreset aspectPreset = ReframeAspectPreset::vertical9x16;
+        // Its folder is held while the job is pending or running, released when it ends (a held folder keeps its
+        // drive busy).
         ReframeExportService::Input input;
         Status status = Status::pending;
         double progress = 0;

@@ -64,6 +64,7 @@ std::vector<ReframeQueueService::Job> jobs(const Project& project, const std::se
 
         input.source = clip.sourcePath;
         input.destination = output;
+        input.folder = settings.held;
         input.ownFolder = settings.ownFolder;
         input.outputWidth = reframe_aspect::outputWidth(settings.aspect);
         input.outputHeight = reframe_aspect::outputHeight(settings.aspect);

@@ -26,6 +26,7 @@ std::string jobDisplayName(const VideoItem& clip, const Subclip* subclip, Refram
 struct Settings {
     std::filesystem::path folder;
     bool ownFolder = false;  // the project's own (ReframeExportService::Input::ownFolder)
+    OpenFolder held;         // what the jobs are written into (ReframeExportService::Input::folder)
     ReframeAspectPreset aspect = ReframeAspectPreset::vertical9x16;
     NormalizedRect crop;
     std::optional<NormalizedRect> panStart;

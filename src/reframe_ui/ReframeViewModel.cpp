@@ -113,6 +113,10 @@ std::optional<std::filesystem::path> ReframeViewModel::makeOutputPath(const std:
     return candidate;
 }
 
+OpenFolder ReframeViewModel::heldDestination(const ProjectStore& store) const {
+    return outputDestinationIsOwn() ? store.projectFolder() : pickedFolder;
+}
+
 QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService& queue, std::optional<Subclip> subclip) {
     if (!sourceVideo()) {
         errorMessage.set(kNoSourceText);
@@ -131,6 +135,7 @@ QCoro::Task<> ReframeViewModel::enqueue(ProjectStore& store, ReframeQueueService
     ReframeExportService::Input input;
     input.source = clip.sourcePath;
     input.destination = *output;
+    input.folder = heldDestination(store);
     input.ownFolder = outputDestinationIsOwn();
     input.outputWidth = reframe_aspect::outputWidth(aspect);
     input.outputHeight = reframe_aspect::outputHeight(aspect);

@@ -7,6 +7,7 @@
 #include "model/VideoItem.h"
 #include "platform/Observed.h"
 #include "platform/ObservedState.h"
+#include "platform/base/OpenFolder.h"
 #include "reframe/NormalizedRect.h"
 #include "reframe/ReframeAspectPreset.h"
 
@@ -63,6 +64,10 @@ public:
     // The destination is the project's own "reframes", not a folder the user picked: a render opens it below the
     // project's folder without following a link.
     Observed<bool> outputDestinationIsOwn{this, false};
+    // The folder the user picked, held from the pick on (ReframeWorkspaceModel::chooseDestination): the renders are
+    // written into it alone. Empty while the destination is the project's own, and once released (another pick, the
+    // screen closed).
+    OpenFolder pickedFolder;
     Observed<double> progress{this, 0.0};
     Observed<std::optional<std::string>> errorMessage{this};
     Observed<std::optional<std::filesystem::path>> lastOutputFile{this};
@@ -85,6 +90,9 @@ public:
     // collision suffix once when that file exists or is in `taken`. None without a folder. A "/" typed into the
     // stem never leads into a sub-folder: it becomes "_".
     std::optional<std::filesystem::path> makeOutputPath(const std::set<std::filesystem::path>& taken) const;
+    // The folder a job of the destination is written into (ReframeExportService::Input::folder): the picked folder, or
+    // for the project's own the project's folder held since the project was opened.
+    OpenFolder heldDestination(const ProjectStore& store) const;
     // "%012llx-%08x" of the milliseconds since 1970 and a random 32-bit value.
     static std::string collisionSuffix();
 

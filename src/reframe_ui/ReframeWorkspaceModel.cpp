@@ -2,6 +2,7 @@
 
 #include "app/UnreadablePresetsNotice.h"
 #include "platform/Background.h"
+#include "platform/base/FileError.h"
 #include "platform/base/Uuid.h"
 #include "reframe/ReframePreferences.h"
 #include "reframe/ReframeQueueService.h"
@@ -166,7 +167,11 @@ ReframeWorkspaceModel::ReframeWorkspaceModel(ReframeViewModel& vm, ReframeSessio
     connect(&review_, &ReviewState::selectedVideoIdChanged, this, &ReframeWorkspaceModel::refreshShownClip);
 }
 
-ReframeWorkspaceModel::~ReframeWorkspaceModel() { keepClipTrim(); }
+ReframeWorkspaceModel::~ReframeWorkspaceModel() {
+    keepClipTrim();
+    // A held folder keeps its drive busy: the screen lets go of the one the user picked.
+    vm_.pickedFolder = OpenFolder();
+}
 
 const Project* ReframeWorkspaceModel::project() const { return store_.project(); }
 
@@ -181,6 +186,9 @@ bool ReframeWorkspaceModel::hasAudio() const {
 
 void ReframeWorkspaceModel::start() {
     started_ = true;
+    // A folder picked on an earlier visit was let go when that screen closed: it is not rendered into by its path.
+    if (vm_.outputDestinationFolder() && !vm_.outputDestinationIsOwn() && !vm_.pickedFolder)
+        vm_.outputDestinationFolder.set(std::nullopt);
     if (currentVideo()) appear();
 }
 
@@ -225,15 +233,34 @@ void ReframeWorkspaceModel::ensureDefaultFolder() {
     if (vm_.outputDestinationFolder() || !store_.project()) return;
     const std::filesystem::path projectFile = store_.filePath().value_or(store_.project()->filePath);
     if (projectFile.empty()) return;
+    background::detach(setDefaultFolder(projectFile, store_.projectFolder()), "reframe");
+}
+
+QCoro::Task<> ReframeWorkspaceModel::setDefaultFolder(std::filesystem::path projectFile, OpenFolder projectFolder) {
+    QPointer<ReframeWorkspaceModel> self(this);
+    const std::uint64_t picks = picks_;
     // A project may come from someone else: its "reframes" is rendered into only when it is a real folder of the
-    // project's own (or is yet to be made); otherwise the user picks a destination.
-    const own_folder::Standing folder = own_folder::inspect(projectFile, "reframes");
+    // project's own (or is yet to be made); otherwise the user picks a destination. It is made only in the project's
+    // folder held since the project was opened, while that folder's path still names it: a drive gone leaves nothing
+    // made in its bare mount point. Not made, it is still the destination; its renders then fail saying why.
+    auto judge = [projectFile, projectFolder] {
+        const own_folder::Standing folder = own_folder::inspect(projectFile, "reframes");
+        if (folder.usable() && projectFolder.reachable()) {
+            try {
+                projectFolder.makeBelowNoLinks("reframes");
+            } catch (const FileError&) {
+            }
+        }
+        return folder;
+    };
+    const own_folder::Standing folder = co_await background::run(std::move(judge));
+    // A destination chosen meanwhile stands.
+    if (!self || picks != picks_ || vm_.outputDestinationFolder()) co_return;
     if (!folder.usable()) {
         folderNotice_ = linkedDefaultFolderText(*folder.leadsTo).toStdString();
         vm_.errorMessage.set(folderNotice_);
-        return;
+        co_return;
     }
-    own_folder::make(projectFile, "reframes");  // the folder is still the destination when it cannot be made
     vm_.outputDestinationFolder.set(folder.folder);
     vm_.outputDestinationIsOwn.set(true);
 }
@@ -244,11 +271,33 @@ QString ReframeWorkspaceModel::linkedDefaultFolderText(const std::filesystem::pa
         .arg(QString::fromStdString(leadsTo.string()));
 }
 
-void ReframeWorkspaceModel::chooseDestination(std::filesystem::path folder) {
+QCoro::Task<> ReframeWorkspaceModel::chooseDestination(std::filesystem::path folder) {
+    QPointer<ReframeWorkspaceModel> self(this);
+    const std::uint64_t pick = ++picks_;
+    auto open = [folder] {
+        try {
+            return OpenFolder::openFollowingLinks(folder);
+        } catch (const FileError&) {
+            return OpenFolder();
+        }
+    };
+    OpenFolder opened = co_await background::run(std::move(open));
+    if (!self || pick != picks_) co_return;
     if (folderNotice_ && vm_.errorMessage() == folderNotice_) vm_.errorMessage.set(std::nullopt);
     folderNotice_.reset();
+    if (!opened) {
+        vm_.errorMessage.set(unopenedFolderText(folder));
+        co_return;
+    }
+    vm_.pickedFolder = std::move(opened);
     vm_.outputDestinationFolder.set(std::move(folder));
     vm_.outputDestinationIsOwn.set(false);
+}
+
+std::string ReframeWorkspaceModel::unopenedFolderText(const std::filesystem::path& folder) {
+    std::string text = OpenFolder::unreachableReason(folder) + ".";
+    text[0] = 'T';
+    return text;
 }
 
 void ReframeWorkspaceModel::loadIntoPlayer(const VideoItem& clip) {
@@ -510,8 +559,9 @@ bool ReframeWorkspaceModel::applyToSelection(ReframeQueueService& queue) {
     }
     vm_.errorMessage.set(std::nullopt);
     keepClipTrim();
-    const reframe_batch::Settings settings =
+    reframe_batch::Settings settings =
         reframe_batch::settingsOf(vm_, *vm_.outputDestinationFolder(), session_.trimByClip);
+    settings.held = vm_.heldDestination(store_);
     auto exists = [](const std::filesystem::path& path) {
         std::error_code ec;
         return std::filesystem::exists(path, ec);

@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -179,9 +180,14 @@ public:
     QCoro::Task<> enqueue(ReframeQueueService& queue);
     // Output: the batch enqueue of the multi-selection; true when it got past the folder test.
     bool applyToSelection(ReframeQueueService& queue);
-    // A destination the user chose (Pick…, Recent): used as chosen, and it ends the notice that the project's own
-    // default folder is a link.
-    void chooseDestination(std::filesystem::path folder);
+    // A destination the user chose (Pick…, Recent): opened at once, off the window's thread, following links as
+    // chosen, and held from then on (the one held before is let go); renders go into that folder alone. Once open it is
+    // the destination and ends the notice that the project's own default folder is a link; one that cannot be opened
+    // leaves the destination as it was and says so in the error line. A later choice wins over one still opening.
+    // The folder is held while this screen is open: the next visit starts from the project's own again.
+    QCoro::Task<> chooseDestination(std::filesystem::path folder);
+    // The error line when a chosen folder cannot be opened: "The destination folder “…” is no longer reachable."
+    static std::string unopenedFolderText(const std::filesystem::path& folder);
     // The error line when the project's "reframes" folder is a link to `leadsTo`: no default destination is set.
     static QString linkedDefaultFolderText(const std::filesystem::path& leadsTo);
     // The shown clip has an audio track.
@@ -191,6 +197,7 @@ private:
     void appear();
     QCoro::Task<> loadTask(VideoItem clip, bool full);
     void ensureDefaultFolder();
+    QCoro::Task<> setDefaultFolder(std::filesystem::path projectFile, OpenFolder projectFolder);
     void loadIntoPlayer(const VideoItem& clip);
     void checkCrop();
     const Subclip* activeSubclip() const;
@@ -208,6 +215,8 @@ private:
     std::optional<std::string> shownId_;
     // The error line ensureDefaultFolder set, while it stands.
     std::optional<std::string> folderNotice_;
+    // Grows with each destination chosen: an opening that ends after a later choice is dropped.
+    std::uint64_t picks_ = 0;
     QSizeF hasAutoCenteredForSize_{0, 0};
     bool didApplyDefaultAspect_ = false;
     bool started_ = false;

@@ -12,8 +12,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
+#include <map>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -35,13 +36,29 @@ fs::path makeHalves(const TempDir& dir, bool silent = true) {
     return out;
 }
 
-Input small(const fs::path& source, const fs::path& destination, NormalizedRect crop = {0, 0, 1, 1}) {
+Input unheld(const fs::path& source, const fs::path& destination, NormalizedRect crop = {0, 0, 1, 1}) {
     Input input;
     input.source = source;
     input.destination = destination;
     input.outputWidth = 90;
     input.outputHeight = 160;
     input.crop = crop;
+    return input;
+}
+
+// Into `destination`'s folder as the user picked it: there (made here when it is not yet), held from now on.
+Input small(const fs::path& source, const fs::path& destination, NormalizedRect crop = {0, 0, 1, 1}) {
+    Input input = unheld(source, destination, crop);
+    fs::create_directories(destination.parent_path());
+    input.folder = OpenFolder::openFollowingLinks(destination.parent_path());
+    return input;
+}
+
+// Into the project's own "reframes" below the project's folder `project`, held as it was when the project opened.
+Input intoOwnFolder(const fs::path& source, const fs::path& project) {
+    Input input = unheld(source, project / "reframes" / "out.mp4");
+    input.folder = OpenFolder::openFollowingLinks(project);
+    input.ownFolder = true;
     return input;
 }
 
@@ -79,6 +96,30 @@ Outcome renderOnce(const Input& input, std::shared_ptr<CancelToken> token = {},
 }
 
 std::vector<std::string> leftovers(const fs::path& folder) { return namesStartingWith(folder, ".tmp."); }
+
+// A render of `input` fails saying its destination folder is no longer reachable.
+void expectRefusedAsUnreachable(const Input& input, const std::string& what) {
+    const auto o = renderOnce(input);
+    ASSERT_TRUE(o.error) << what << ": " << o.otherError;
+    EXPECT_EQ(std::string(o.error->what()), "Write failed: the destination folder \u201C" +
+                                                input.destination.parent_path().string() +
+                                                "\u201D is no longer reachable")
+        << what;
+}
+
+// A clip to render and a folder of someone else's, "theirs", holding a file of theirs named as the render's output.
+struct TheirFolder {
+    TempDir dir;
+    fs::path clip = makeClip(dir, "clip.mp4", 1.0);
+    fs::path theirs = dir / "theirs";
+    std::map<std::string, std::string> before;
+
+    TheirFolder() {
+        writeFile(theirs / "out.mp4", "their own out.mp4");
+        before = listing(theirs);
+    }
+    bool untouched() const { return listing(theirs) == before; }
+};
 
 }  // namespace
 
@@ -353,13 +394,12 @@ TEST(ReframeRender, AFolderSwappedForALinkRightAfterTheStartReceivesNothing) {
 // lands in the link's target and the render fails naming the link. Yet to be made, it is made there; a folder the
 // user picked is still followed through a link, as picked.
 TEST(ReframeRender, TheProjectsOwnFolderIsOpenedWithoutFollowingALink) {
-    TempDir dir;
-    const auto clip = makeClip(dir, "clip.mp4", 1.0);
-    const fs::path theirs = dir / "theirs";
-    writeFile(theirs / "out.mp4", "their own out.mp4");
-    const auto before = listing(theirs);
-    Input own = small(clip, dir / "reframes" / "out.mp4");
-    own.ownFolder = true;
+    const TheirFolder t;
+    const TempDir& dir = t.dir;
+    const fs::path& clip = t.clip;
+    const fs::path& theirs = t.theirs;
+    const auto& before = t.before;
+    const Input own = intoOwnFolder(clip, dir.path());
     fs::create_directory_symlink(theirs, dir / "reframes");
     const auto linked = renderOnce(own);
     EXPECT_FALSE(linked.written);
@@ -381,12 +421,51 @@ TEST(ReframeRender, TheProjectsOwnFolderIsOpenedWithoutFollowingALink) {
     EXPECT_EQ(listing(theirs), before);
     EXPECT_EQ(namesStartingWith(dir / "reframes, moved aside", ""), std::vector<std::string>{"out.mp4"});
 
-    Input picked = small(clip, dir / "picked" / "out.mp4");
     fs::create_directory_symlink(theirs, dir / "picked");
+    const Input picked = small(clip, dir / "picked" / "out.mp4");
     const auto followed = renderOnce(picked);
     ASSERT_TRUE(followed.written) << (followed.error ? followed.error->what() : followed.otherError);
     EXPECT_EQ(*followed.written, dir / "picked" / "out (2).mp4");
     EXPECT_EQ(readFile(theirs / "out.mp4"), "their own out.mp4");
+}
+
+// The folder picked, or the project's folder held since it opened, no longer at its path when the render starts: moved
+// aside and a link, another folder of the same name or nothing put in its place. The render writes nothing into the
+// folder held nor into what the path names now, makes nothing there, and fails saying the destination is no longer
+// reachable.
+TEST(ReframeRender, AFolderNoLongerAtItsPathAtTheStartReceivesNothing) {
+    const TheirFolder t;
+    enum class Then { link, sameName, nothing };
+    struct Case {
+        const char* what;
+        bool own;
+        Then then;
+    } cases[] = {
+        {"picked, swapped for a link", false, Then::link},
+        {"picked, another folder of its name", false, Then::sameName},
+        {"picked, gone", false, Then::nothing},
+        {"the project's, swapped for a link", true, Then::link},
+        {"the project's, another folder of its name", true, Then::sameName},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path place = t.dir / ("place " + std::to_string(++n));
+        const fs::path aside = t.dir / ("aside " + std::to_string(n));
+        fs::create_directories(place);
+        const Input input = c.own ? intoOwnFolder(t.clip, place) : small(t.clip, place / "out.mp4");
+        fs::rename(place, aside);
+        if (c.then == Then::link) fs::create_directory_symlink(t.theirs, place);
+        if (c.then == Then::sameName) fs::create_directory(place);
+        expectRefusedAsUnreachable(input, c.what);
+        EXPECT_TRUE(fs::is_empty(aside)) << c.what;
+        EXPECT_TRUE(t.untouched()) << c.what;
+        if (c.then == Then::sameName) {
+            EXPECT_TRUE(fs::is_empty(place)) << c.what;
+        }
+        if (c.then == Then::nothing) {
+            EXPECT_FALSE(fs::exists(place)) << c.what;
+        }
+    }
 }
 
 // A link put in the place of the render's unfinished file, leading to a document of the user's, while the pictures
@@ -454,4 +533,37 @@ TEST(DrivesOnFuse, ARenderWhoseDriveIsPulledOutSaysTheFolderIsNoLongerReachable)
                     .starts_with("Write failed: the destination folder \u201C" + (*drive / "reframes").string() +
                                  "\u201D is no longer reachable"))
         << gone.error->what();
+}
+
+// The drive of the folder picked, or of the project's folder, lazily unmounted (its mount point left as an empty folder
+// of the system disk) or pulled out after the pick and before the render starts: the render fails in one plain sentence
+// saying the destination is no longer reachable, and writes or makes nothing, neither in the bare mount point nor on
+// the drive.
+TEST(DrivesOnFuse, ARenderWhoseDriveWentBeforeTheStartWritesNothingAnywhere) {
+    TempDir dir;
+    const auto clip = makeClip(dir, "clip.mp4", 1.0);
+    struct Case {
+        const char* what;
+        bool own;
+        bool pulled;
+    } cases[] = {
+        {"picked, unmounted", false, false},
+        {"picked, pulled out", false, true},
+        {"the project's, unmounted", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path disk = dir / ("disk " + std::to_string(++n));
+        fs::create_directories(disk);
+        DORVIK_FUSE_VIEW_OR_SKIP(view, disk);
+        const Input input = c.own ? intoOwnFolder(clip, view->path()) : small(clip, *view / "out" / "out.mp4");
+        ASSERT_TRUE(c.pulled ? view->pullOut() : view->unmountLazily()) << c.what;
+        expectRefusedAsUnreachable(input, c.what);
+        EXPECT_TRUE(fs::is_empty(view->path())) << c.what;
+        EXPECT_EQ(namesStartingWith(disk, ""), c.own ? std::vector<std::string>{} : std::vector<std::string>{"out"})
+            << c.what;
+        if (!c.own) {
+            EXPECT_TRUE(fs::is_empty(disk / "out")) << c.what;
+        }
+    }
 }

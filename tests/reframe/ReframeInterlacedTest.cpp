@@ -17,6 +17,7 @@ TEST(ReframeInterlaced, AVerticalReframeOfInterlacedFootageIsWholeAndProgressive
     ReframeExportService::Input input;
     input.source = card;
     input.destination = dir / "vertical.mp4";
+    input.folder = OpenFolder::openFollowingLinks(dir.path());
     // 9:16 from the middle of the 4:3 picture, scaled up twice.
     input.outputWidth = 270;
     input.outputHeight = 480;

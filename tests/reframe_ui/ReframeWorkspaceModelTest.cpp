@@ -11,11 +11,15 @@
 #include "support/TempFiles.h"
 #include "reframe_ui/FakeReframePlayer.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QThread>
 
 #include <limits>
 #include <regex>
+
+#include <sys/stat.h>
 
 using namespace dorvik;
 using namespace dorvik::test;
@@ -73,18 +77,69 @@ struct Rig {
     FakeReframePlayer player;
     std::unique_ptr<ReframeWorkspaceModel> model;
 
-    explicit Rig(std::vector<VideoItem> videos) {
-        Project p = projectOf(std::move(videos));
-        p.filePath = (dir / "P.qvdorvik").string();
-        store.store.setProject(p);
-        store.store.setFilePath(fs::path(p.filePath));
+    // The project's file in `folder` below the test's folder (in the test's folder itself by default), opened as the
+    // application opens one: its folder held from then on.
+    explicit Rig(std::vector<VideoItem> videos, const std::string& folder = {}) {
+        const fs::path place = folder.empty() ? dir.path() : dir / folder;
+        fs::create_directories(place);
+        test::await(store.store.adoptNewProject(projectOf(std::move(videos)), place / "P.qvdorvik"));
         model = std::make_unique<ReframeWorkspaceModel>(vm, session, review, store.store, player);
     }
     void start() {
         model->start();
         drain();
+        background::settle();
     }
 };
+
+// Renders nothing until stopped hard, for the open project with its clips' folder approved: the first job queued
+// runs, the others stay pending.
+struct IdleQueue {
+    IdleQueue(const TempDir& dir, StoreRig& store)
+        : settings(QString::fromStdString((dir / "prefs.ini").string())), preferences(settings, dir.path()) {
+        queue.bindStore(&store.store);
+        store.roots->approveRoot("/footage", store.store.project()->filePath);
+    }
+    ~IdleQueue() {
+        queue.cancelAll();
+        untilIdle();
+    }
+    void untilIdle() {
+        for (int i = 0; i < 5000 && queue.isRunning(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    }
+    Settings settings;
+    ReframePreferences preferences;
+    ReframeQueueService queue{[](ReframeExportService::Input, std::shared_ptr<CancelToken> token,
+                                 std::function<void(double)>) -> QCoro::Task<fs::path> {
+                                  while (token->stage() != CancelStage::hard)
+                                      co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+                                  throw ReframeExportService::ServiceError::cancelled();
+                              },
+                              preferences};
+};
+
+bool isFolder(const OpenFolder& held, const fs::path& folder) {
+    struct stat opened {};
+    struct stat named {};
+    return held && ::fstat(held.fd(), &opened) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// How many of this process's descriptors are open on `folder`.
+int descriptorsOn(const fs::path& folder) {
+    struct stat named {};
+    if (::stat(folder.c_str(), &named) != 0) return 0;
+    int n = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd")) {
+        struct stat opened {};
+        if (::stat(e.path().c_str(), &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            ++n;
+    }
+    return n;
+}
 
 // A queue with no store bound: queued jobs fail at once and the renderer is never reached.
 struct UnboundQueue {
@@ -222,7 +277,7 @@ TEST(ReframeWorkspace, ADefaultFolderThatIsALinkIsNotRenderedInto) {
                                          user.string() + "\u201D. Pick a destination.");
     EXPECT_TRUE(fs::is_empty(user));
 
-    rig.model->chooseDestination(rig.dir / "reframes");
+    test::await(rig.model->chooseDestination(rig.dir / "reframes"));
     EXPECT_EQ(rig.vm.outputDestinationFolder(), rig.dir / "reframes");
     EXPECT_EQ(rig.vm.errorMessage(), std::nullopt);
 }
@@ -250,10 +305,99 @@ TEST(ReframeWorkspace, JobsIntoTheProjectsOwnFolderSaySo) {
     ASSERT_EQ(queue.jobs().size(), 2u);
     for (const auto& job : queue.jobs()) EXPECT_TRUE(job.input.ownFolder) << job.input.destination;
 
-    r.model->chooseDestination(r.dir / "picked");
+    fs::create_directories(r.dir / "picked");
+    test::await(r.model->chooseDestination(r.dir / "picked"));
     generate();
     ASSERT_EQ(queue.jobs().size(), 4u);
     for (std::size_t i = 2; i < 4; ++i) EXPECT_FALSE(queue.jobs()[i].input.ownFolder) << queue.jobs()[i].input.destination;
+}
+
+// A folder the user picks is opened at the pick and held: swapped for a link before Generate, every job, single or
+// batch, is written into the folder picked, never into the link's target. The screen lets go of it when another is
+// picked (the jobs into it keep it until they end) and when it closes; the next visit starts from the project's own.
+TEST(ReframeWorkspace, APickedFolderIsHeldFromThePickUntilAnotherIsPickedOrTheScreenCloses) {
+    Rig r({clip("a"), clip("b")});
+    r.start();
+    const fs::path picked = r.dir / "picked", moved = r.dir / "picked, moved", theirs = r.dir / "theirs",
+                   other = r.dir / "other";
+    for (const fs::path& f : {picked, theirs, other}) fs::create_directories(f);
+    test::await(r.model->chooseDestination(picked));
+    EXPECT_EQ(r.vm.outputDestinationFolder(), picked);
+    EXPECT_FALSE(r.vm.outputDestinationIsOwn());
+    EXPECT_EQ(descriptorsOn(picked), 1);
+
+    fs::rename(picked, moved);
+    fs::create_directory_symlink(theirs, picked);
+    IdleQueue q(r.dir, r.store);
+    test::await(r.model->enqueue(q.queue));
+    test::await(r.model->enqueue(q.queue));
+    r.session.selection.set({ReframeSelectionItem{"a", std::nullopt}, ReframeSelectionItem{"b", std::nullopt}});
+    ASSERT_TRUE(r.model->applyToSelection(q.queue));
+    const auto& jobs = q.queue.jobs();
+    ASSERT_EQ(jobs.size(), 4u);
+    ASSERT_EQ(jobs[0].status, ReframeQueueService::Job::Status::running) << jobs[0].errorMessage.value_or("");
+    EXPECT_FALSE(jobs[0].input.folder) << "held by its render alone";
+    for (std::size_t i = 1; i < jobs.size(); ++i) {
+        EXPECT_TRUE(isFolder(jobs[i].input.folder, moved)) << i;
+        EXPECT_FALSE(jobs[i].input.ownFolder) << i;
+    }
+    EXPECT_EQ(descriptorsOn(theirs), 0);
+
+    test::await(r.model->chooseDestination(other));
+    EXPECT_EQ(r.vm.outputDestinationFolder(), other);
+    EXPECT_TRUE(isFolder(r.vm.pickedFolder, other));
+    q.queue.cancelAll();
+    q.untilIdle();
+    background::settle();
+    EXPECT_EQ(descriptorsOn(moved), 0);
+    EXPECT_EQ(descriptorsOn(other), 1);
+
+    r.model.reset();
+    EXPECT_EQ(descriptorsOn(other), 0);
+    r.model = std::make_unique<ReframeWorkspaceModel>(r.vm, r.session, r.review, r.store.store, r.player);
+    r.start();
+    EXPECT_EQ(r.vm.outputDestinationFolder(), r.dir / "reframes");
+    EXPECT_TRUE(r.vm.outputDestinationIsOwn());
+}
+
+// A pick that cannot be opened (the folder gone right after the panel closed) leaves the destination as it was and
+// says why; of two picks, the later one stands, whichever opens first.
+TEST(ReframeWorkspace, APickThatCannotBeOpenedOrIsOvertakenChangesNothing) {
+    Rig r({clip("a")});
+    r.start();
+    ASSERT_EQ(r.vm.outputDestinationFolder(), r.dir / "reframes");
+    test::await(r.model->chooseDestination(r.dir / "gone"));
+    EXPECT_EQ(r.vm.outputDestinationFolder(), r.dir / "reframes");
+    EXPECT_TRUE(r.vm.outputDestinationIsOwn());
+    EXPECT_EQ(r.vm.errorMessage(),
+              "The destination folder \u201C" + (r.dir / "gone").string() + "\u201D is no longer reachable.");
+    EXPECT_FALSE(fs::exists(r.dir / "gone"));
+
+    fs::create_directories(r.dir / "first");
+    fs::create_directories(r.dir / "second");
+    QCoro::Task<> first = r.model->chooseDestination(r.dir / "first");
+    QCoro::Task<> second = r.model->chooseDestination(r.dir / "second");
+    test::await(std::move(second));
+    test::await(std::move(first));
+    EXPECT_EQ(r.vm.outputDestinationFolder(), r.dir / "second");
+    EXPECT_TRUE(isFolder(r.vm.pickedFolder, r.dir / "second"));
+    EXPECT_EQ(descriptorsOn(r.dir / "first"), 0);
+}
+
+// The project's folder no longer at its path when the screen opens (moved, its drive unmounted: an empty folder in its
+// place): the project's own "reframes" is still the destination, but it is made nowhere, neither in what the path
+// names now nor in the folder held; the jobs into it carry the folder held, whose renders then fail.
+TEST(ReframeWorkspace, TheProjectsOwnFolderIsMadeOnlyInTheProjectsFolderWhileItIsInPlace) {
+    Rig r({clip("a")}, "project");
+    const fs::path place = r.dir / "project", moved = r.dir / "project, moved";
+    fs::rename(place, moved);
+    fs::create_directory(place);
+    r.start();
+    EXPECT_EQ(r.vm.outputDestinationFolder(), place / "reframes");
+    EXPECT_TRUE(r.vm.outputDestinationIsOwn());
+    EXPECT_TRUE(fs::is_empty(place));
+    EXPECT_FALSE(fs::exists(moved / "reframes"));
+    EXPECT_TRUE(isFolder(r.vm.heldDestination(r.store.store), moved));
 }
 
 TEST(ReframeWorkspace, ALateMeasurementOfAnEarlierClipIsDropped) {

@@ -111,7 +111,11 @@ bool OpenFolder::reachable() const noexcept {
 }
 
 std::string OpenFolder::unreachableReason() const {
-    return "the destination folder \u201C" + path_.string() + "\u201D is no longer reachable";
+    return unreachableReason(path_);
+}
+
+std::string OpenFolder::unreachableReason(const fs::path& folder) {
+    return "the destination folder \u201C" + folder.string() + "\u201D is no longer reachable";
 }
 
 std::string OpenFolder::whyWriteFailed(int file, std::optional<std::error_code> code) const {

@@ -41,6 +41,10 @@ public:
     OpenFolder makeBelowNoLinks(const std::string& name) const;
 
     explicit operator bool() const noexcept { return fd_ != nullptr; }
+    // The same opening: copies of one OpenFolder are equal, two openings of one folder are not.
+    friend bool operator==(const OpenFolder& a, const OpenFolder& b) noexcept {
+        return a.fd_ == b.fd_ && a.path_ == b.path_;
+    }
     int fd() const noexcept { return fd_ ? fd_->get() : -1; }
     // A descriptor of its own of the same folder, for a writer that owns one; empty when it cannot be had.
     FileDescriptor duplicate() const noexcept;
@@ -63,6 +67,8 @@ public:
     bool reachable() const noexcept;
     // "the destination folder “/media/card/out” is no longer reachable"
     std::string unreachableReason() const;
+    // The same words for `folder`, also one that was never opened or is not opened any more.
+    static std::string unreachableReason(const std::filesystem::path& folder);
     // Why a write of the open file `file` (-1 for none) in this folder failed with `code` (absent when the writer
     // does not know it), when the folder or its drive is why: the folder no longer reachable, the drive full or
     // a file larger than the drive holds. Empty otherwise: the system's reason then stands.

@@ -346,7 +346,8 @@ QWidget* ReframeModeView::buildOutputBar(QWidget* parent) {
         QMenu menu(this);
         for (const std::filesystem::path& folder : parts_.preferences.recentDestinations()) {
             QAction* a = menu.addAction(QString::fromStdString(folder.filename().string()));
-            connect(a, &QAction::triggered, this, [this, folder] { model_->chooseDestination(folder); });
+            connect(a, &QAction::triggered, this,
+                    [this, folder] { background::detach(model_->chooseDestination(folder), "reframe"); });
         }
         menu.exec(recent_->mapToGlobal(QPoint(0, recent_->height())));
     });
@@ -486,7 +487,8 @@ void ReframeModeView::refreshOutput() {
 void ReframeModeView::pickDestination() {
     const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Destination"));
     if (chosen.isEmpty()) return;
-    model_->chooseDestination(std::filesystem::path(chosen.toStdString()));
+    // Held from now on: opened off this thread right after the pick.
+    background::detach(model_->chooseDestination(std::filesystem::path(chosen.toStdString())), "reframe");
 }
 
 void ReframeModeView::savePreset() {

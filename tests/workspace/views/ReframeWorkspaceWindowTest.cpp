@@ -69,8 +69,8 @@ struct ReframeRig {
             clip.subclips.clear();
             p.videos.set(i, clip);
         }
-        w->rig.store.setProject(p);
-        w->rig.store.setFilePath(fs::path(p.filePath));
+        // Opened as the application opens a project: its folder, which receives "reframes", held from then on.
+        test::await(w->rig.store.adoptNewProject(p, fs::path(p.filePath)));
         w->rig.roots->approveRoot(footage, p.filePath);
         w->window->resize(1280, 800);
     }
