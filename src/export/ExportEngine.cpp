@@ -332,7 +332,8 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
         endRun(true);
         ExportBatchResult aborted =
             abortedBatch(input, jobs, folders.gone ? *folders.error : "create output folder: " + *folders.error,
-                         "skipped manifest — output folder unwritable");
+                         folders.gone ? "skipped manifest — output folder no longer reachable"
+                                      : "skipped manifest — output folder unwritable");
         aborted.outputFolderUnreachable = folders.gone;
         co_return aborted;
     }

@@ -8,6 +8,12 @@
 
 namespace dorvik::export_done {
 
+std::optional<std::filesystem::path> revealableFolder(const ExportBatchResult* result,
+                                                      const std::optional<std::filesystem::path>& folder) {
+    if (result && result->outputFolderUnreachable) return std::nullopt;
+    return folder;
+}
+
 QString headline(const ExportBatchResult* result) {
     if (!result) return QStringLiteral("Export complete");
     if (result->cancelled) return QStringLiteral("Export cancelled");

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ QString succeededTitle(const ExportBatchResult& result);
 QString failedTitle(const ExportBatchResult& result);
 QString backupWarning(const QString& error);
 QString manifestWarning(const QString& error);
+// The folder "Reveal Folder" opens: none once the run found the output folder gone (its drive unmounted, swapped).
+std::optional<std::filesystem::path> revealableFolder(const ExportBatchResult* result,
+                                                      const std::optional<std::filesystem::path>& folder);
 
 // The badge after a succeeded row's name: a written HD copy wins over an HD error.
 enum class HdBadge { none, written, skipped };

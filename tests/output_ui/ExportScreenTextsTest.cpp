@@ -260,10 +260,18 @@ TEST(ExportDoneTexts, HdBadgeAndRowNames) {
     EXPECT_EQ(export_done::manifestWarning("Read-only"), "Manifest: Read-only");
 }
 
-// A written row reveals its file while the output folder is where the run left it, and not once it is gone.
-TEST(ExportDoneTexts, AWrittenRowRevealsItsFileOnlyWhileTheFolderIsReachable) {
+// A written row, and the footer's Reveal Folder, reveal while the output folder is where the run left it, and not once
+// it is gone (a run refused at its start, with no row written, included).
+TEST(ExportDoneTexts, AWrittenRowAndTheFolderAreRevealedOnlyWhileTheFolderIsReachable) {
+    const std::filesystem::path folder = "/exports";
     ExportBatchResult result = ExportBatchResult::make({outcome("a")}, {}, {}, {});
     EXPECT_EQ(export_done::succeededRows(result).at(0).reveal, std::filesystem::path(outcome("a").destinationPath));
+    EXPECT_EQ(export_done::revealableFolder(&result, folder), folder);
+    EXPECT_EQ(export_done::revealableFolder(nullptr, folder), folder);
     result.outputFolderUnreachable = true;
     EXPECT_EQ(export_done::succeededRows(result).at(0).reveal, std::nullopt);
+    EXPECT_EQ(export_done::revealableFolder(&result, folder), std::nullopt);
+    ExportBatchResult refused = ExportBatchResult::make({}, {}, {}, {});
+    refused.outputFolderUnreachable = true;
+    EXPECT_EQ(export_done::revealableFolder(&refused, folder), std::nullopt);
 }

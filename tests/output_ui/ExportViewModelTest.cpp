@@ -52,6 +52,8 @@ struct SheetRig {
         vm = std::make_shared<ExportViewModel>(engineServices(), [this] { return startedAt; });
         vm->prepare(open());
     }
+    // A folder chosen is opened off the window's thread: its opening ends before the test does.
+    ~SheetRig() { background::settle(); }
 
     Project project(const std::string& id, const fs::path& file, const std::string& clipFile) const {
         VideoItem c;
@@ -126,6 +128,7 @@ TEST(ExportViewModel, SettersNotifyOnlyOnChange) {
     vm.setOutputFolder(fs::path("/out"));
     vm.setOutputFolder(fs::path("/out"));
     EXPECT_EQ(folder.count(), 1);
+    background::settle();  // the folder chosen is opened off the window's thread
 }
 
 TEST(ExportViewModel, AssigningAPresetAgainResetsTheNaming) {
@@ -650,6 +653,8 @@ void expectEveryRowSaysGone(const SheetRig& s, const fs::path& folder) {
     for (const ExportRowFailure& failure : result.failed)
         EXPECT_EQ(failure.error, "The destination folder \u201C" + folder.string() + "\u201D is no longer reachable.");
     EXPECT_TRUE(result.outputFolderUnreachable);
+    EXPECT_NE(result.manifestError.value_or("").find("no longer reachable"), std::string::npos)
+        << result.manifestError.value_or("(none)");
 }
 
 // A folder the user chose, then, before Start, swapped for a link to someone else's folder, or gone with its drive
@@ -703,6 +708,25 @@ TEST(ExportViewModel, AChosenFolderSwappedOrGoneBeforeStartReceivesNothingAndNot
         EXPECT_FALSE(s.open().videos[0].exportedAt);
         EXPECT_FALSE(s.vm->planJobs(s.open()).empty()) << "offered again";
     }
+}
+
+// A chosen folder yet to be made when it was chosen, exported into twice: the second run lists what the first wrote
+// there and names its files around them; nothing of the first is replaced.
+TEST(ExportViewModel, ASecondRunIntoAChosenFolderMadeByTheFirstNamesAroundItsFiles) {
+    SheetRig s;
+    const fs::path chosen = s.root / "new" / "out";
+    s.vm->setOutputFolder(chosen);
+    s.vm->setExportNewOnly(false);
+    s.run();
+    ASSERT_TRUE(s.vm->result());
+    ASSERT_FALSE(s.vm->result()->succeeded.empty());
+    const auto first = test::listing(chosen);
+    s.run();
+    ASSERT_TRUE(s.vm->result());
+    ASSERT_FALSE(s.vm->result()->succeeded.empty());
+    const auto second = test::listing(chosen);
+    for (const auto& [name, bytes] : first) EXPECT_EQ(second.at(name), bytes) << name;
+    EXPECT_EQ(second.size(), first.size() + s.vm->result()->succeeded.size()) << "every file of the second run is new";
 }
 
 // The project's own "selects" is made only inside the project's folder as it was opened: with the project's drive

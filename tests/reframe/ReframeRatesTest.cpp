@@ -58,6 +58,8 @@ TEST(ReframeRates, ARenderHoldsEveryPictureOfItsRangeAtTheSourcesOwnRate) {
     // Whole, and ranges whose ends fall inside pictures at each rate.
     const std::vector<std::pair<std::optional<double>, std::optional<double>>> ranges{
         {std::nullopt, std::nullopt}, {0.45, 1.1}, {0.2, std::nullopt}};
+    fs::create_directories(dir / "out");
+    const OpenFolder outFolder = OpenFolder::openFollowingLinks(dir / "out");
     for (const Shape& shape : shapes) {
         const fs::path source =
             makeNumberedStream(dir, shape.name, {.seconds = shape.seconds, .rate = shape.rate, .channels = 0});
@@ -73,6 +75,7 @@ TEST(ReframeRates, ARenderHoldsEveryPictureOfItsRangeAtTheSourcesOwnRate) {
             input.destination =
                 dir / "out" /
                 (shape.name + "-" + std::to_string(in.value_or(0)) + "-" + std::to_string(out.value_or(0)) + ".mp4");
+            input.folder = outFolder;
             input.outputWidth = 160;
             input.outputHeight = 32;
             input.crop = {0, 0, 1, 1};

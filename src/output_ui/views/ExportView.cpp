@@ -1,5 +1,7 @@
 #include "output_ui/views/ExportView.h"
 
+#include "output_ui/ExportDoneTexts.h"
+
 namespace dorvik {
 
 ExportView::ExportView(std::shared_ptr<ExportViewModel> vm, ProjectStore& store, OutputSubMode outputMode,
@@ -16,7 +18,8 @@ void ExportView::cancelRun() {
 }
 
 void ExportView::presentResult() {
-    done_->present(vm_->result() ? &*vm_->result() : nullptr, vm_->backupError(), vm_->outputFolder());
+    const ExportBatchResult* result = vm_->result() ? &*vm_->result() : nullptr;
+    done_->present(result, vm_->backupError(), export_done::revealableFolder(result, vm_->outputFolder()));
 }
 
 }  // namespace dorvik
