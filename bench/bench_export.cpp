@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
                 check(runOnce(engine, input(folder / "trims", ExportBatch::Mode::fastCopy), trimJobs, approved),
                       kPassthroughSubclips);
             });
-            report("20 pass-through subclips vs ffmpeg", trimsOurs, trimsPeer, 1.1);
+            report("20 pass-through subclips vs ffmpeg", trimsOurs, trimsPeer, 0.3);
         }
 
         // Graded re-encodes of 1 s subclips: the grade is the look LUT alone, so lut3d does the same work.

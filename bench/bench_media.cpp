@@ -1,7 +1,11 @@
 // The media layer beside the ffmpeg command on the same generated 1080p and 4K clips, with the same thread
 // count: a passthrough trim, a highest-quality transcode with the same encoder settings, a 1920×1080
-// transcode, one thumbnail grab and a probe against ffprobe. Prints each time and ratio (ours / ffmpeg).
+// transcode, one thumbnail grab and a probe against ffprobe; and a passthrough trim whose in point lies late in a
+// long group of pictures, as x264 and most screen recorders write them by default (250 pictures a group, no extra
+// keyframe at a scene cut), so that the check of the picture at the in point decodes most of a group. Prints each
+// time and ratio (ours / ffmpeg).
 // Usage: bench_media [seconds per clip, default 6] [threads, default 4] [heights, default "1080,2160"]
+//                    [clips|long-group, default both]
 #include "BenchTiming.h"
 #include "PeerRun.h"
 #include "platform/ImageIOHelper.h"
@@ -132,6 +136,31 @@ void benchClip(const fs::path& folder, int height, int seconds, int threads) {
            best(5, [&] { shell("ffprobe -v error -show_format -show_streams " + quoted(clip) + " > /dev/null"); }), 0);
 }
 
+// A 12 s clip at 30 pictures a second in groups of 250 with B-frames, trimmed from 8.2 s (picture 246 of the first
+// group) to 11.2 s, beside `ffmpeg -ss -c copy` doing the same trim.
+void benchLongGroupTrim(const fs::path& folder, int height) {
+    const int width = height * 16 / 9;
+    const std::string label = std::to_string(height) + "p";
+    const fs::path clip = folder / ("long-group-" + label + ".mp4");
+    shell("ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+          std::to_string(height) +
+          ":rate=30:duration=12 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=12"
+          " -c:v libx264 -preset veryfast -bf 3 -g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p -c:a aac "
+          "-shortest " +
+          quoted(clip));
+    const double in = 8.2, len = 3;
+    const MediaTimeRange range{MediaTime::fromSeconds(in), MediaTime::fromSeconds(len)};
+    const fs::path ours = folder / "ours.mp4", theirs = folder / "theirs.mp4";
+    const auto [oursTrim, theirsTrim] = bench::bestInTurns(
+        // Threads as the application leaves them: FFmpeg's choice.
+        5, [&] { exportWith(clip, ours, ExportPreset::passthrough, 0, range); },
+        [&] {
+            shell("ffmpeg -y -hide_banner -loglevel error -nostdin -ss " + std::to_string(in) + " -i " + quoted(clip) +
+                  " -t " + std::to_string(len) + " -map 0:v -map 0:a -c copy " + quoted(theirs));
+        });
+    report("long-group trim at 8.2 s " + label, oursTrim, theirsTrim, 1.10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +170,16 @@ int main(int argc, char** argv) {
     std::vector<int> heights;
     std::stringstream list(argc > 3 ? argv[3] : "1080,2160");
     for (std::string item; std::getline(list, item, ',');) heights.push_back(std::stoi(item));
+    const std::string only = argc > 4 ? argv[4] : "";
 
     const fs::path folder = fs::temp_directory_path() / ("dorvik-bench-media-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::printf("media layer vs ffmpeg: %d s clips, %d threads\n", seconds, threads);
     try {
-        for (int h : heights) benchClip(folder, h, seconds, threads);
+        if (only.empty() || only == "clips")
+            for (int h : heights) benchClip(folder, h, seconds, threads);
+        if (only.empty() || only == "long-group")
+            for (int h : heights) benchLongGroupTrim(folder, h);
     } catch (const std::exception& e) {
         std::printf("error: %s\n", e.what());
         report.fail();
