@@ -710,8 +710,8 @@ TEST(ExportViewModel, AChosenFolderSwappedOrGoneBeforeStartReceivesNothingAndNot
     }
 }
 
-// A chosen folder yet to be made when it was chosen, exported into twice: the second run lists what the first wrote
-// there and names its files around them; nothing of the first is replaced.
+// A chosen folder yet to be made when it was chosen, exported into twice: the second run writes beside what the first
+// wrote there, under names of its own; nothing of the first is replaced.
 TEST(ExportViewModel, ASecondRunIntoAChosenFolderMadeByTheFirstNamesAroundItsFiles) {
     SheetRig s;
     const fs::path chosen = s.root / "new" / "out";

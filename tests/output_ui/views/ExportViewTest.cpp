@@ -1,10 +1,10 @@
 // The export sheet over a real store and engine: configure, run on generated clips, cancel, done.
 #include "output_ui/views/ExportView.h"
 
+#include "color/engine/ColorRenderService.h"
+#include "kit/views/ElidedLabel.h"
 #include "kit/views/InlineListView.h"
 #include "kit/views/Style.h"
-#include "color/engine/ColorRenderService.h"
-#include "platform/WorkerPool.h"
 #include "output_ui/ExportViewModel.h"
 #include "output_ui/OutputPreviewModel.h"
 #include "output_ui/views/ExportDoneStageView.h"
@@ -12,7 +12,8 @@
 #include "output_ui/views/NamingOptionsSection.h"
 #include "output_ui/views/OutputModeToggle.h"
 #include "output_ui/views/SegmentedPicker.h"
-#include "kit/views/ElidedLabel.h"
+#include "platform/Background.h"
+#include "platform/WorkerPool.h"
 #include "review_ui/views/ShotHelpers.h"
 #include "store/StoreFakes.h"
 #include "support/MediaFixtures.h"
@@ -298,6 +299,35 @@ TEST_F(SheetFixture, AFolderFromTheChooserIsWhereTheRunWrites) {
     EXPECT_FALSE(fs::exists(planned));
     ASSERT_EQ(store.project()->exportBatches.size(), 1u);
     EXPECT_EQ(store.project()->exportBatches.front().outputFolder, delivery.string());
+}
+
+// A folder chosen, then swapped for a link to someone else's folder before Start: the done screen lists every row as
+// failed and offers to reveal nothing, neither the folder nor a row; a run into a folder in place offers both.
+TEST_F(SheetFixture, TheDoneScreenRevealsNothingOfAChosenFolderGoneBeforeStart) {
+    openProject(true);
+    makeView();
+    const fs::path delivery = dir / "Delivery";
+    fs::create_directories(delivery);
+    chooserAnswer = delivery;
+    QTest::mouseClick(view->configureStage()->chooseButton(), Qt::LeftButton);
+    runToEnd();
+    ASSERT_TRUE(vm->result()->failed.empty()) << vm->result()->failed.front().error;
+    EXPECT_TRUE(view->doneStage()->revealFolderButton()->isVisibleTo(view->doneStage()));
+
+    QTest::mouseClick(view->doneStage()->againButton(), Qt::LeftButton);
+    vm->setExportNewOnly(false);
+    QTest::mouseClick(view->configureStage()->chooseButton(), Qt::LeftButton);
+    background::settle();  // chosen and held
+    const fs::path theirs = dir / "theirs";
+    fs::create_directories(theirs);
+    fs::rename(delivery, dir / "Delivery, moved aside");
+    fs::create_directory_symlink(theirs, delivery);
+    runToEnd();
+    const ExportBatchResult& result = *vm->result();
+    EXPECT_TRUE(result.succeeded.empty());
+    EXPECT_FALSE(result.failed.empty());
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_FALSE(view->doneStage()->revealFolderButton()->isVisibleTo(view->doneStage()));
 }
 
 TEST_F(SheetFixture, CancelAndForceCancelFromTheRunningScreen) {
