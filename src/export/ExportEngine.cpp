@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCancelled = "Cancelled";
-// Whole-clip copies waiting to land together at most; each holds its temporary file open.
+// Whole-clip copies waiting to land together at most; each holds its temporary file open. A full batch lands while
+// the next one gathers, so that its flush does not hold the copies up.
 constexpr std::size_t kWaitingCopies = 64;
 // Whole-clip copies under way at most, the row at hand's included: the rows after it start theirs while it finishes,
 // so that a small clip's row does not wait for the hops of its own. Past the first, they stay under this many bytes,
@@ -212,6 +213,7 @@ struct ExportEngine::Rows {
     std::vector<std::optional<PreparedSidecar>> sidecarAhead;  // written with a waiting copy, not yet following it
     std::vector<std::optional<Ahead>> ahead;                   // copies under way, by row
     std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
+    std::optional<QCoro::Task<std::vector<CopyBatch::Landed>>> landing;  // a batch landing (startLanding)
     std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
     // The output folder and its "HD" folder, opened at the start: every file of the run goes through them.
     OpenFolder output;
@@ -349,6 +351,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
               std::vector<std::optional<PreparedSidecar>>(jobs.size()),
               std::vector<std::optional<Ahead>>(jobs.size()),
               std::vector<std::optional<std::string>>(jobs.size()),
+              std::nullopt,
               {},
               std::move(folders.output),
               std::move(folders.hd),
@@ -675,10 +678,22 @@ void ExportEngine::followCopy(const RowContext& row, PendingFile file) {
 }
 
 QCoro::Task<> ExportEngine::settleCopies(Rows& rows) {
+    co_await landingDone(rows);  // files appear in row order
     if (rows.copies.empty()) co_return;
+    startLanding(rows);
+    co_await landingDone(rows);
+}
+
+void ExportEngine::startLanding(Rows& rows) {
     std::function<ImportCopier::NextName()> next = [&rows] { return OutputFolderNames::nextFreeName(rows.output); };
-    QCoro::Task<std::vector<CopyBatch::Landed>> settling = rows.copies.settle(ImportCopier::Existing::refuse, next);
-    const std::vector<CopyBatch::Landed> settled = co_await std::move(settling);
+    rows.landing.emplace(rows.copies.settle(ImportCopier::Existing::refuse, std::move(next)));
+}
+
+QCoro::Task<> ExportEngine::landingDone(Rows& rows) {
+    if (!rows.landing) co_return;
+    QCoro::Task<std::vector<CopyBatch::Landed>> landing = std::move(*rows.landing);
+    rows.landing.reset();
+    const std::vector<CopyBatch::Landed> settled = co_await std::move(landing);
     for (const CopyBatch::Landed& landed : settled) {
         if (landed.path) {
             rows.landedAt[landed.key] = landed.path->string();
@@ -705,7 +720,10 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
     std::vector<std::string> leftBehind;
     try {
         if (!subclip && !transcode) {
-            if (row.rows.copies.size() >= kWaitingCopies) co_await settleCopies(row.rows);
+            if (row.rows.copies.size() >= kWaitingCopies) {
+                co_await landingDone(row.rows);
+                startLanding(row.rows);
+            }
             startCopiesAhead(row);
             auto& [group, gate, bytes] = *row.rows.ahead[static_cast<std::size_t>(row.index)];
             gate->open(row.progress);

@@ -106,7 +106,12 @@ private:
                                          ImportCopier::Progress onBytes);
     // Lands `file` right after the row's waiting copy, beside it.
     static void followCopy(const RowContext& row, PendingFile file);
+    // Lands the batch landing and every copy waiting, in row order.
     static QCoro::Task<> settleCopies(Rows& rows);
+    // Starts landing the copies waiting, once the batch before them has landed (landingDone).
+    static void startLanding(Rows& rows);
+    // Waits for the batch landing, if any, and takes what became of each of its rows.
+    static QCoro::Task<> landingDone(Rows& rows);
     // The 1080p file: how it ended, the path it took and what it left out, or the sentence why there is none.
     struct HdFile {
         RowOutcome outcome = RowOutcome::failed;

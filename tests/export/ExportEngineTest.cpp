@@ -708,6 +708,56 @@ TEST(ExportEngineTest, ABatchWithSidecarsFlushesOnce) {
     EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
 }
 
+// More whole clips than land at once: each batch lands while the next gathers, after the one before it, and every
+// row learns what became of its file, a row of the middle batch too; a subclip after them is written once all of
+// them have landed, so files appear in row order.
+TEST(ExportEngineTest, BatchesLandInRowOrderWhileTheNextGathers) {
+    Fixture f;
+    writeFile(f.media / "A001.xml", "<Clip name=\"A001\"/>");
+    constexpr int kWhole = 150;
+    std::vector<ExportRowJob> jobs;
+    for (int k = 1; k <= kWhole; ++k) {
+        auto job = f.whole(std::to_string(k), "R" + std::to_string(k) + ".mp4");
+        jobs.push_back(k % 7 == 0 ? f.withSidecar(job, "A001.xml") : job);
+    }
+    jobs.push_back(f.sub("S", "S.mp4", 0.4, 1.2));
+    writeFile(f.out / "R70.xml", "the user's own");
+    writeFile(f.out / "R140.mp4", "the user's own");
+    const auto landedClips = [&f] {
+        std::size_t n = 0;
+        for (const std::string& name : namesStartingWith(f.out, "R"))
+            n += fs::path(name).extension() == ".mp4" && readAll(f.out / name) == readAll(f.clip);
+        return n;
+    };
+    Recorder recorder;
+    auto services = recorder.services();
+    std::vector<std::size_t> landedAtFlush;
+    services.flush = [&](int fd) {
+        landedAtFlush.push_back(landedClips());
+        return flushFileSystem(fd);
+    };
+    ExportEngine engine(services);
+    std::optional<std::size_t> landedAtSubclip;
+    const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder, [&](const ExportProgress& p) {
+        if (p.index == kWhole && p.phase == Phase::inProgress && !landedAtSubclip) landedAtSubclip = landedClips();
+    });
+
+    EXPECT_EQ(landedAtFlush, (std::vector<std::size_t>{0, 64, 128}));
+    EXPECT_EQ(landedAtSubclip, std::size_t(kWhole));
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].rowId, "whole:70");
+    EXPECT_EQ(result.failed[0].error,
+              "R70.mp4 was written; sidecar copy: A file is already at R70.xml. Rename it or "
+              "pick another export folder. Nothing was replaced.");
+    EXPECT_EQ(readAll(f.out / "R70.xml"), "the user's own");
+    ASSERT_EQ(result.succeeded.size(), std::size_t(kWhole));
+    EXPECT_EQ(fs::path(result.succeeded[138].destinationPath).filename(), "R140 (2).mp4");
+    EXPECT_EQ(readAll(f.out / "R140.mp4"), "the user's own");
+    EXPECT_EQ(readAll(f.out / "R140 (2).xml"), readAll(f.media / "A001.xml"));
+    EXPECT_EQ(fs::path(result.succeeded.back().destinationPath).filename(), "S.mp4");
+    EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+}
+
 // While a row of a whole clip finishes, the copies of the next clips are under way, each in its temporary file
 // beside its destination; a cancel lets them finish and drops them, so their rows are cancelled and leave nothing.
 TEST(ExportEngineTest, TheNextClipsCopyWhileARowFinishes) {
