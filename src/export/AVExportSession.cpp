@@ -63,7 +63,7 @@ std::string failureText(const EncoderOutput::Failure& failure, const std::filesy
 
 }  // namespace
 
-QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
+QCoro::Task<Written> write(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
     // Without a run's open folder the destination's folder is made and opened here, once.
     OpenFolder folder = request.folder;
     if (!folder) {
@@ -123,20 +123,36 @@ QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> p
         throw SessionError::exportFailed(failureText(*failed, request.destination));
     }
     if (progress) progress(1.0);
-    // One rename replaces an existing destination (or, when asked, never does): it is never removed before the
-    // new file is in place.
     std::optional<EncoderOutput::NextName> ifTaken;
     if (request.nextIfTaken) ifTaken = request.nextIfTaken;
+    co_return Written{std::move(*output), std::move(ifTaken), session->notes()};
+}
+
+QCoro::Task<Exported> land(Written written) {
+    // One rename replaces an existing destination (or, when asked, never does): it is never removed before the
+    // new file is in place.
     std::optional<std::string> renameFailure;
-    std::filesystem::path written;
+    std::filesystem::path path;
     try {
-        QCoro::Task<std::filesystem::path> settling = output->settle(std::move(ifTaken));
-        written = co_await std::move(settling);
+        QCoro::Task<std::filesystem::path> settling = written.output.settle(std::move(written.nextIfTaken));
+        path = co_await std::move(settling);
     } catch (const FileError& e) {
         renameFailure = e.reason();
     }
     if (renameFailure) throw SessionError::exportFailed("rename: " + *renameFailure);
-    co_return Exported{written, session->notes()};
+    co_return Exported{path, std::move(written.notes)};
+}
+
+QCoro::Task<std::string> discard(Written written) {
+    QCoro::Task<std::string> discarding = written.output.discard();
+    co_return co_await std::move(discarding);
+}
+
+QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress, StopFlagPtr cancellation) {
+    QCoro::Task<Written> writing = write(std::move(request), std::move(progress), std::move(cancellation));
+    Written written = co_await std::move(writing);
+    QCoro::Task<Exported> landing = land(std::move(written));
+    co_return co_await std::move(landing);
 }
 
 }  // namespace dorvik::AVExportSession

@@ -3,6 +3,7 @@
 // written beside the destination under a hidden temporary name and given the destination's name only after a
 // successful export, so the destination is the old file or the whole new one; a request may also forbid
 // replacing what is there.
+#include "export/EncoderOutput.h"
 #include "model/ColorAdjustment.h"
 #include "platform/base/KindedError.h"
 #include "platform/base/OpenFolder.h"
@@ -83,6 +84,20 @@ void addNotes(std::vector<std::string>& notes, const std::vector<std::string>& m
 // gone) is named in the error.
 QCoro::Task<Exported> exportMedia(Request request, std::function<void(double)> progress,
                                   StopFlagPtr cancellation = {});
+
+// An export written whole into its hidden temporary file, not yet named: land() names it, discard() removes it.
+struct Written {
+    EncoderOutput output;
+    std::optional<EncoderOutput::NextName> nextIfTaken;
+    std::vector<std::string> notes;
+};
+
+// exportMedia() up to the rename, so that several exports can be written at once and named in their order.
+QCoro::Task<Written> write(Request request, std::function<void(double)> progress, StopFlagPtr cancellation = {});
+// Names the file as exportMedia() does. Throws SessionError.
+QCoro::Task<Exported> land(Written written);
+// Removes the file; the words naming it where it stays, else empty.
+QCoro::Task<std::string> discard(Written written);
 
 // The temporary name: temporary_name::forNewFile("mp4").
 std::string temporaryName();

@@ -36,6 +36,11 @@ constexpr std::size_t kWaitingCopies = 64;
 // so that large clips are still read one at a time.
 constexpr std::size_t kCopiesAhead = 8;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+// Pass-through trims written at once at most: a trim decodes the pictures its in point depends on, on one core, so
+// the next rows' trims run beside it, each into its hidden temporary file, and take their names in row order. A
+// trim starts as soon as one ends, up to this many rows past the row at hand, each written one holding its file open.
+constexpr std::size_t kTrimsAtOnce = 6;
+constexpr std::size_t kTrimsAhead = 16;
 
 std::string modeText(ExportBatch::Mode mode) {
     return mode == ExportBatch::Mode::accurateTranscode ? "accurate-transcode" : "fast-copy";
@@ -95,6 +100,12 @@ bool sidecarWaitsFor(const ExportRowJob& job, const ExportBatchInput& input) {
 // Whether the row is a whole clip's byte copy that may start before its turn (see kCopiesAhead).
 bool copiesAhead(const ExportRowJob& job, const ExportBatchInput& input, bool approved) {
     return job.kind == ExportRowKind::wholeClip && input.batch.mode == ExportBatch::Mode::fastCopy &&
+           input.batch.outputMode != OutputMode::hdOnly && !job.sourceIsForeign && approved;
+}
+
+// Whether the row is a pass-through trim that may start before its turn (see kTrimsAhead).
+bool trimsAhead(const ExportRowJob& job, const ExportBatchInput& input, bool approved) {
+    return job.kind == ExportRowKind::subclip && rangeOf(job) && input.batch.mode == ExportBatch::Mode::fastCopy &&
            input.batch.outputMode != OutputMode::hdOnly && !job.sourceIsForeign && approved;
 }
 
@@ -202,6 +213,11 @@ struct ExportEngine::Ahead {
     uint64_t bytes = 0;
 };
 
+struct ExportEngine::TrimAhead {
+    QCoro::Task<TrimWritten> written;
+    std::shared_ptr<ReportGate> gate;
+};
+
 // The run's rows and what is known of them, in row order. A whole clip's byte copy waits in `copies` to land
 // with others, its sidecar with it; its row counts as succeeded meanwhile and becomes a failure if its copy or
 // its sidecar cannot land (or its sidecar was refused or skipped, `sidecarMiss`).
@@ -212,6 +228,10 @@ struct ExportEngine::Rows {
     std::vector<std::optional<SidecarMiss>> sidecarMiss;
     std::vector<std::optional<PreparedSidecar>> sidecarAhead;  // written with a waiting copy, not yet following it
     std::vector<std::optional<Ahead>> ahead;                   // copies under way, by row
+    std::vector<std::optional<TrimAhead>> trimsAhead;          // pass-through trims under way or written, by row
+    std::vector<bool> trimStarted;                             // by row: a row's trim starts once at most
+    std::size_t trimsWriting = 0;
+    std::size_t atHand = 0;                            // the row whose turn it is
     std::vector<std::optional<std::string>> landedAt;  // where each landed byte copy took its name
     std::optional<QCoro::Task<std::vector<CopyBatch::Landed>>> landing;  // a batch landing (startLanding)
     std::vector<std::string> failedWithFile;           // ExportBatchResult::failedRowsWithFile
@@ -232,6 +252,17 @@ struct ExportEngine::Rows {
 };
 
 QCoro::Task<std::vector<std::string>> ExportEngine::dropAhead(Rows& rows, std::size_t index) {
+    if (std::optional<TrimAhead>& trim = rows.trimsAhead[index]) {
+        QCoro::Task<TrimWritten> finishing = std::move(trim->written);
+        trim.reset();
+        TrimWritten written = co_await std::move(finishing);
+        std::vector<std::string> left;
+        if (auto* file = std::get_if<AVExportSession::Written>(&written)) {
+            QCoro::Task<std::string> discarding = AVExportSession::discard(std::move(*file));
+            if (std::string stays = co_await std::move(discarding); !stays.empty()) left.push_back(std::move(stays));
+        }
+        co_return left;
+    }
     std::optional<Ahead>& ahead = rows.ahead[index];
     if (!ahead) co_return std::vector<std::string>{};
     QCoro::Task<CopyGroup> finishing = std::move(ahead->group);
@@ -350,6 +381,10 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
               std::vector<std::optional<SidecarMiss>>(jobs.size()),
               std::vector<std::optional<PreparedSidecar>>(jobs.size()),
               std::vector<std::optional<Ahead>>(jobs.size()),
+              std::vector<std::optional<TrimAhead>>(jobs.size()),
+              std::vector<bool>(jobs.size()),
+              0,
+              0,
               std::vector<std::optional<std::string>>(jobs.size()),
               std::nullopt,
               {},
@@ -360,6 +395,7 @@ QCoro::Task<ExportBatchResult> ExportEngine::run(ExportBatchInput input, std::ve
     for (int64_t i = 0; i < total; ++i) {
         const auto& job = jobs[static_cast<std::size_t>(i)];
         const RowContext row{job, input, *token, i, total, approvedFolders, progress, rows};
+        rows.atHand = static_cast<std::size_t>(i);
         // Once the output folder has gone (its drive unmounted, swapped for a link), no row starts: nothing is
         // written elsewhere.
         const bool gone = !row.cancelRequested() && !co_await inPlace(rows.output);
@@ -615,6 +651,57 @@ void ExportEngine::startCopiesAhead(const RowContext& row) {
     }
 }
 
+void ExportEngine::startTrimsAhead(const RowContext& row) {
+    Rows& rows = row.rows;
+    const auto first = static_cast<std::size_t>(row.index);
+    for (std::size_t i = first; i < rows.jobs.size() && i < first + kTrimsAhead; ++i) {
+        if (rows.trimStarted[i]) continue;
+        const ExportRowJob& job = rows.jobs[i];
+        // Only the row at hand starts once a cancel has been asked for.
+        if (i > first && (row.cancelRequested() || !trimsAhead(job, row.input, rows.sources[i].approved))) break;
+        if (i > first && rows.trimsWriting >= kTrimsAtOnce) break;
+        // Reports wait for the row to be the one at hand (see startCopiesAhead).
+        auto gate = std::make_shared<ReportGate>();
+        std::function<void(double)> onProgress =
+            [gate,
+             report = ExportProgress{int64_t(i), row.total, job.proposedName, modeText(row.input.batch.mode), job.kind,
+                                     ExportProgress::Phase::inProgress, 0, 0, 0}](double fraction) mutable {
+                report.rowProgress = fraction;
+                gate->pass(report);
+            };
+        rows.trimStarted[i] = true;
+        ++rows.trimsWriting;
+        // Eager: it runs up to its first hop before it is kept, and the next trim starts when it ends.
+        rows.trimsAhead[i].emplace(TrimAhead{writeTrim(row, job, std::move(onProgress)), std::move(gate)});
+    }
+}
+
+QCoro::Task<ExportEngine::TrimWritten> ExportEngine::writeTrim(RowContext row, const ExportRowJob& job,
+                                                               std::function<void(double)> progress) {
+    TrimWritten written;
+    try {
+        const OpenFolder& folder = row.rows.folderFor(job.destinationPath);
+        AVExportSession::Request request{job.sourcePath,
+                                         job.destinationPath,
+                                         ExportPreset::passthrough,
+                                         rangeOf(job),
+                                         std::nullopt,
+                                         services_.makeGrade,
+                                         OutputFolderNames::nextFreeName(folder),
+                                         folder};
+        QCoro::Task<AVExportSession::Written> writing =
+            AVExportSession::write(std::move(request), std::move(progress), row.token.hardStopFlag());
+        written = co_await std::move(writing);
+    } catch (...) {
+        written = std::current_exception();
+    }
+    --row.rows.trimsWriting;
+    // The next rows' trims start from the row at hand, whichever row started this one.
+    row.index = static_cast<int64_t>(row.rows.atHand);
+    if (row.rows.trimStarted[row.rows.atHand]) startTrimsAhead(row);
+    co_return written;
+}
+
 QCoro::Task<ExportEngine::CopyGroup> ExportEngine::copyWithCheck(const ExportRowJob& job, OpenFolder folder,
                                                                  std::optional<std::string> sidecarFolder,
                                                                  ImportCopier::Progress onBytes) {
@@ -735,6 +822,20 @@ QCoro::Task<ExportEngine::RowResult> ExportEngine::transferPrimary(const RowCont
             const auto key = static_cast<std::size_t>(row.index);
             row.rows.copies.keep(key, std::move(*done.copy));
             row.rows.sidecarAhead[key] = std::move(done.sidecar);
+        } else if (subclip && !transcode) {
+            co_await settleCopies(row.rows);  // files appear in row order
+            startTrimsAhead(row);
+            const auto key = static_cast<std::size_t>(row.index);
+            TrimAhead ahead = std::move(*row.rows.trimsAhead[key]);
+            row.rows.trimsAhead[key].reset();
+            ahead.gate->open(row.progress);
+            TrimWritten written = co_await std::move(ahead.written);
+            if (auto* error = std::get_if<std::exception_ptr>(&written)) std::rethrow_exception(*error);
+            QCoro::Task<AVExportSession::Exported> landing =
+                AVExportSession::land(std::get<AVExportSession::Written>(std::move(written)));
+            AVExportSession::Exported landed = co_await std::move(landing);
+            outcome.destinationPath = landed.path.string();
+            outcome.notes = std::move(landed.notes);
         } else {
             co_await settleCopies(row.rows);  // files appear in row order
             const OpenFolder& folder = row.rows.folderFor(job.destinationPath);

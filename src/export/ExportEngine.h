@@ -97,9 +97,16 @@ private:
     struct Ahead;
     // Starts the whole-clip copies of the row at hand and of the next rows (see kCopiesAhead) not yet started.
     void startCopiesAhead(const RowContext& row);
+    // A pass-through trim written into its temporary file, or what stopped it.
+    using TrimWritten = std::variant<std::exception_ptr, AVExportSession::Written>;
+    struct TrimAhead;
+    // Starts the pass-through trims of the row at hand and of the next rows (see kTrimsAhead) not yet started.
+    void startTrimsAhead(const RowContext& row);
+    // The trim of `job`, started while `row` was at hand.
+    QCoro::Task<TrimWritten> writeTrim(RowContext row, const ExportRowJob& job, std::function<void(double)> progress);
     // Drops the group's temporary files on the background pool; the words naming each that stays.
     static QCoro::Task<std::vector<std::string>> dropOffThread(CopyGroup group);
-    // Lets the copy started ahead for the row at `index`, if any, finish and drops it as dropOffThread does.
+    // Lets the copy or trim started ahead for the row at `index`, if any, finish and drops it as dropOffThread does.
     static QCoro::Task<std::vector<std::string>> dropAhead(Rows& rows, std::size_t index);
     // The copy with its check and, given the output folder, its sidecar.
     QCoro::Task<CopyGroup> copyWithCheck(const ExportRowJob& job, OpenFolder folder, std::optional<std::string> sidecarFolder,

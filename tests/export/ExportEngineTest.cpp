@@ -758,6 +758,45 @@ TEST(ExportEngineTest, BatchesLandInRowOrderWhileTheNextGathers) {
     EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
 }
 
+// The trims of the next rows are written while a row's trim runs, more of them than run at once, and each takes its
+// name at its row's turn: a later row whose trim ended first still takes the name after the earlier one's, no report
+// of a row comes before its turn, and a cancel drops the trims written ahead with their temporary files.
+TEST(ExportEngineTest, TrimsWrittenAheadTakeTheirNamesInRowOrder) {
+    Fixture f;
+    std::vector<ExportRowJob> jobs{f.sub("0", "T.mp4", 0.0, 1.96)};
+    for (int k = 1; k <= 8; ++k) jobs.push_back(f.sub(std::to_string(k), k == 1 ? "T.mp4" : "U.mp4", 0.4, 0.6));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled during the first trim" : "to the end");
+        fs::remove_all(f.out);
+        Recorder recorder;
+        ExportEngine engine(recorder.services());
+        bool pressed = false;
+        const auto result = runEngine(engine, f.input(), jobs, f.approved, recorder, [&](const ExportProgress& p) {
+            if (cancel && !pressed && p.index == 0 && p.phase == Phase::inProgress) {
+                pressed = true;
+                engine.cancel();
+            }
+        });
+
+        std::vector<int64_t> order;
+        for (const ExportProgress& p : recorder.reports) order.push_back(p.index);
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        std::vector<std::string> names;
+        for (const auto& outcome : result.succeeded) names.push_back(fs::path(outcome.destinationPath).filename());
+        if (cancel) {
+            EXPECT_EQ(names, std::vector<std::string>{"T.mp4"});
+            EXPECT_EQ(result.failed.size(), 8u);
+            for (const auto& failure : result.failed) EXPECT_TRUE(failure.cancelled) << failure.rowId;
+            EXPECT_EQ(namesStartingWith(f.out, "").size(), 1u) << "only the first row's file is left";
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"T.mp4", "T (2).mp4", "U.mp4", "U (2).mp4", "U (3).mp4",
+                                                       "U (4).mp4", "U (5).mp4", "U (6).mp4", "U (7).mp4"}));
+            EXPECT_GT(fs::file_size(f.out / "T.mp4"), fs::file_size(f.out / "T (2).mp4"));
+        }
+        EXPECT_TRUE(namesStartingWith(f.out, ".tmp.").empty());
+    }
+}
+
 // While a row of a whole clip finishes, the copies of the next clips are under way, each in its temporary file
 // beside its destination; a cancel lets them finish and drops them, so their rows are cancelled and leave nothing.
 TEST(ExportEngineTest, TheNextClipsCopyWhileARowFinishes) {
