@@ -44,7 +44,7 @@ void KeyframeReader::seekToStart(int stream, int64_t start) {
 KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool fromStart) {
     ahead_.clear();
     endCode_ = 0;
-    shownStart_ = shownEnd_ = AV_NOPTS_VALUE;
+    shownStart_ = shownEnd_ = keyframeStart_ = AV_NOPTS_VALUE;
     continuesAfter_ = false;
     undecodable_.clear();
     const AVStream* st = input_->streams[stream];
@@ -76,12 +76,14 @@ KeyframeReader::Landing KeyframeReader::readTo(int stream, int64_t target, bool 
         if (key && shown != AV_NOPTS_VALUE && shown <= target) {
             // A keyframe at or before the target: start from it rather than from any earlier one.
             keyed = true;
+            keyframeStart_ = shown;
             std::erase_if(ahead_, [stream](const ff::PacketPtr& p) { return p->stream_index == stream; });
         } else if (key && !keyed) {
             // The first keyframe after the landing lies past the target: the landing was too late, unless the
             // stream begins there.
             if (!fromStart && shown != AV_NOPTS_VALUE) return Landing::after;
             keyed = true;
+            keyframeStart_ = shown;
         }
         if (!keyed) {
             // Cannot be decoded without the keyframe before it; at the stream's start there is none.

@@ -41,6 +41,8 @@ public:
     int64_t shownStart() const { return shownStart_; }
     int64_t shownEnd() const { return shownEnd_; }
     bool continuesAfter() const { return continuesAfter_; }
+    // Where the keyframe of `stream` it starts from is shown, in its ticks; AV_NOPTS_VALUE where not known.
+    int64_t keyframeStart() const { return keyframeStart_; }
     // Where the pictures of `stream` start that it shows at or after the target but that had to be left out, as they
     // come before its first keyframe (a stream cut from a longer one) and cannot be decoded.
     const std::vector<int64_t>& undecodable() const { return undecodable_; }
@@ -55,6 +57,7 @@ private:
     std::deque<ff::PacketPtr> ahead_;  // read while checking, handed out first
     int endCode_ = 0;                  // what ended the file while checking; 0 while it goes on
     int64_t shownStart_ = AV_NOPTS_VALUE, shownEnd_ = AV_NOPTS_VALUE;
+    int64_t keyframeStart_ = AV_NOPTS_VALUE;
     bool continuesAfter_ = false;
     std::vector<int64_t> undecodable_;
 };

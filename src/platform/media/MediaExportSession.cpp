@@ -27,6 +27,11 @@ namespace dorvik {
 namespace {
 
 constexpr int kHdWidth = 1920, kHdHeight = 1080;
+// Pictures from a keyframe to an in point from which a pass-through's check of its in point decodes on frame threads,
+// and how many unless the session is given a number: more gain the run little, and an export checks several trims at
+// once.
+constexpr int kThreadedRun = 24;
+constexpr int kCheckThreads = 4;
 
 struct OutputDeleter {
     void operator()(AVFormatContext* c) const {
@@ -306,11 +311,19 @@ void MediaExportSession::runPassthrough() {
     const int picture = impl_->pictureStream;
     ff::CodecPtr probe;
     if (picture >= 0 && map[picture].out >= 0) {
-        // One thread: a decoder's threads cost more to start than the few pictures it decodes here, and frame
-        // threads would hold back the first picture. A stream this build has no decoder for is still copied, as it
-        // always was, unchecked.
+        // Frame threads where the run from the keyframe to the in point is long; one thread for a short run, which
+        // takes less time than threads take to start, and frame threads would hold back its first picture. The check
+        // never looks at the pixels: filtering them only sharpens what it drops. A stream this build has no decoder
+        // for is still copied, as it always was, unchecked.
+        const AVStream* st = ic->streams[picture];
+        const int64_t key = impl_->reader->keyframeStart();
+        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        const bool longRun = key != AV_NOPTS_VALUE && rate.num > 0 && rate.den > 0 &&
+                             av_compare_ts(map[picture].offset - key, st->time_base, kThreadedRun, av_inv_q(rate)) >= 0;
         try {
-            probe = ff::openDecoder(ic->streams[picture], 1, false);
+            probe = longRun ? ff::openDecoder(st, threads_ > 0 ? threads_ : kCheckThreads, true)
+                            : ff::openDecoder(st, 1, false);
+            probe->skip_loop_filter = AVDISCARD_ALL;
         } catch (const MediaError&) {
         }
     }

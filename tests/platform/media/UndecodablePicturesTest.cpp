@@ -110,6 +110,55 @@ TEST(UndecodablePicturesTest, ATrimOverADamagedOrLostPictureHoldsOnlyItsOwnPictu
     }
 }
 
+// The same far into a long group, where a pass-through decodes the run from the keyframe on frame threads: what it
+// tells is what the decoder gives, as in a short one.
+TEST(UndecodablePicturesTest, ATrimLateInALongGroupTellsADamagedOrLostInPointAlike) {
+    TempDir dir;
+    // One group of 75 pictures with three B-frames between the others: picture 61 is one.
+    const fs::path mov = makeNumberedStream(dir, "C0004.MOV", {.gop = 75, .audioCodec = "aac"});
+    damagePicture(mov, packetOfPicture(mov, 61));
+    const fs::path whole = makeNumberedStream(dir, "C0005.MOV", {.gop = 75, .audioCodec = "aac"});
+    const fs::path ts = makeNumberedStream(dir, "00010.MTS", {.gop = 75, .audioCodec = "aac"});
+    losePicture(ts, 61);
+    struct Case {
+        fs::path source;
+        int in, count;              // pictures
+        std::vector<int> pictures;  // what the file shows
+        std::string outcome;        // the note, or "throws: " and the failure
+    };
+    const std::string leftOut = " in this range was left out: it cannot be decoded.";
+    const std::string noneOut = " in this range could be exported: it cannot be decoded.";
+    const Case cases[]{
+        {mov, 61, 5, {62, 63, 64, 65}, "1 of the 5 pictures of C0004.MOV" + leftOut},
+        {mov, 61, 1, {}, "throws: Only 0 of the 1 pictures of C0004.MOV" + noneOut},
+        {ts, 58, 6, {58, 59, 60, 62, 63}, "1 of the 6 pictures of 00010.MTS" + leftOut},
+        {ts, 61, 1, {}, "throws: Only 0 of the 1 pictures of 00010.MTS" + noneOut},
+        {whole, 62, 5, {62, 63, 64, 65, 66}, ""},
+        {whole, 71, 4, {71, 72, 73, 74}, ""},
+    };
+    // The note, or "throws: " and the failure.
+    const auto trim = [&dir](const Case& c) -> std::string {
+        const fs::path out =
+            dir / (c.source.filename().string() + "-" + std::to_string(c.in) + "-" + std::to_string(c.count) + ".mp4");
+        MediaExportSession session(c.source, ExportPreset::passthrough);
+        session.setOutputPath(out);
+        session.setTimeRange(MediaTimeRange{MediaTime(c.in, 25), MediaTime(c.count, 25)});
+        try {
+            session.run();
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.kind(), MediaError::Kind::decodeFailed);
+            EXPECT_FALSE(fs::exists(out));
+            return std::string("throws: ") + e.what();
+        }
+        EXPECT_EQ(pictureNumbers(out), c.pictures);
+        return session.notes().empty() ? "" : session.notes().front();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.filename().string() + " from " + std::to_string(c.in));
+        EXPECT_EQ(trim(c), c.outcome);
+    }
+}
+
 namespace {
 
 // A picture stream of 25 pictures a second on a clock of 1/25 s, its picture starts being their numbers.
