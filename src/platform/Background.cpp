@@ -108,6 +108,11 @@ void logFailure(const char* category, std::exception_ptr error) {
     }
 }
 
+std::atomic<int>& detachedRunning() {
+    static std::atomic<int> running{0};
+    return running;
+}
+
 }  // namespace dorvik::background::detail
 
 namespace dorvik::background {
@@ -126,6 +131,16 @@ void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QThreadPool::globalInstance()->activeThreadCount() == 0 && detail::outbox().waiting() == 0) return;
     }
+}
+
+bool settleDetached(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (detail::detachedRunning().load() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace dorvik::background

@@ -18,6 +18,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -91,13 +93,18 @@ QCoro::Task<std::invoke_result_t<F&>> runVia(Post post, F job) {
 // Logs what a detached task threw; TaskCancelled only at debug level.
 void logFailure(const char* category, std::exception_ptr error);
 
+// Detached tasks not yet finished (settleDetached).
+std::atomic<int>& detachedRunning();
+
 template <typename T>
 QCoro::Task<> watch(QCoro::Task<T> task, const char* category) {
+    ++detachedRunning();
     try {
         co_await task;
     } catch (...) {
         logFailure(category, std::current_exception());
     }
+    --detachedRunning();
 }
 
 }  // namespace detail
@@ -124,5 +131,10 @@ void waitForPool();
 // Called on the GUI thread before the objects that awaited them go (at quit), so no task is left
 // suspended, holding its frame, when the process ends.
 void settle();
+
+// Runs the calling thread's events until every detached task has finished, or `timeout` has passed; whether they
+// all did. For tests whose objects go while a detached task waits on a thread of its own (a SerialExecutor), which
+// settle() does not wait for.
+bool settleDetached(std::chrono::milliseconds timeout);
 
 }  // namespace dorvik::background

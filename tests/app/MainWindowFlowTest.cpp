@@ -110,7 +110,9 @@ struct MainWindowFlow : ::testing::Test {
     // recent projects again) ends before the store goes: each listing queues behind it. An open's
     // last steps alternate between the registry and the pool, so on a loaded machine both are
     // waited for more than once.
+    // A close's lock record is let go on a thread of its own: that too ends first.
     ~MainWindowFlow() override {
+        background::settleDetached(std::chrono::seconds(10));
         for (int round = 0; round < 3; ++round) {
             for (int i = 0; i < 3; ++i) test::await(store.refreshRecentProjects());
             QCoreApplication::processEvents();
