@@ -695,10 +695,12 @@ QCoro::Task<ExportEngine::TrimWritten> ExportEngine::writeTrim(RowContext row, c
     } catch (...) {
         written = std::current_exception();
     }
-    --row.rows.trimsWriting;
+    Rows& rows = row.rows;
+    --rows.trimsWriting;
     // The next rows' trims start from the row at hand, whichever row started this one.
-    row.index = static_cast<int64_t>(row.rows.atHand);
-    if (row.rows.trimStarted[row.rows.atHand]) startTrimsAhead(row);
+    if (rows.trimStarted[rows.atHand])
+        startTrimsAhead(RowContext{rows.jobs[rows.atHand], row.input, row.token, static_cast<int64_t>(rows.atHand),
+                                   row.total, row.approvedFolders, row.progress, rows});
     co_return written;
 }
 
